@@ -1,0 +1,96 @@
+// The DOS file, directory and drive services, standing on the host file
+// system.  Drives are host directories (KIVO_DRIVES; C: is / by default);
+// each host name is seen through its 8.3 view; attributes come from the
+// permissions and user.DOSATTRIB; dates from the local modification time.
+//
+// Every call sets last_dos_error to the DOS error number (0 after success)
+// and also returns it, so callers may test either.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace kivo {
+
+// DOS error numbers that callers test.
+constexpr uint16_t DOS_OK = 0;
+constexpr uint16_t DOS_INVALID_FUNCTION = 1;
+constexpr uint16_t DOS_FILE_NOT_FOUND = 2;
+constexpr uint16_t DOS_PATH_NOT_FOUND = 3;
+constexpr uint16_t DOS_TOO_MANY_OPEN_FILES = 4;
+constexpr uint16_t DOS_ACCESS_DENIED = 5;
+constexpr uint16_t DOS_INVALID_HANDLE = 6;
+constexpr uint16_t DOS_INSUFFICIENT_MEMORY = 8;
+constexpr uint16_t DOS_INVALID_DRIVE = 15;
+constexpr uint16_t DOS_NOT_SAME_DEVICE = 17;
+constexpr uint16_t DOS_NO_MORE_FILES = 18;
+constexpr uint16_t DOS_WRITE_PROTECT = 19;
+constexpr uint16_t DOS_NOT_READY = 21;
+constexpr uint16_t DOS_GENERAL_FAILURE = 31;
+constexpr uint16_t DOS_FILE_EXISTS = 80;
+
+// The find buffer in the standard DOS layout; the first 21 bytes are the
+// search's own state.
+struct __attribute__((packed)) FindBuffer {
+  uint8_t reserved[21];
+  uint8_t attribute;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+  char name[13];
+};
+static_assert(offsetof(FindBuffer, attribute) == 0x15, "DOS find buffer layout");
+static_assert(offsetof(FindBuffer, time) == 0x16, "DOS find buffer layout");
+static_assert(offsetof(FindBuffer, date) == 0x18, "DOS find buffer layout");
+static_assert(offsetof(FindBuffer, size) == 0x1A, "DOS find buffer layout");
+static_assert(offsetof(FindBuffer, name) == 0x1E, "DOS find buffer layout");
+
+// Reads KIVO_DRIVES and the working directory: the drive map, the current
+// drive and each drive's current directory.  Called once at start-up (and by
+// tests after changing the environment).
+void dos_init();
+
+// Drives are numbered 0 = A:, 1 = B:, 2 = C: ...
+uint8_t dos_get_current_drive();
+// Returns the number of drive letters (26); an unmapped drive is not selected.
+uint8_t dos_select_disk(uint8_t drive);
+// drive: 0 = current, 1 = A:, ...  Writes the directory without drive and
+// without leading backslash ("" for the root, "DOS\\BIN"), at most 64 bytes.
+uint16_t dos_get_current_directory(uint8_t drive, char* buffer);
+uint16_t dos_change_directory(const char* path);
+
+uint16_t dos_get_file_attributes(const char* path, uint16_t* attributes);
+uint16_t dos_set_file_attributes(const char* path, uint16_t attributes);
+
+// The disk transfer area used by Find First and Find Next.
+FindBuffer* dos_get_dta();
+void dos_set_dta(FindBuffer* dta);
+uint16_t dos_find_first(const char* spec, uint16_t attribute_mask);
+uint16_t dos_find_next();
+
+// File handles.  Open modes: 0 read, 1 write, 2 read and write.
+uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle);
+uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle);
+// Creates a new file with a unique name in the directory path (which ends
+// with a backslash); the full name is appended to path (at least 13 bytes of
+// room must follow it).
+uint16_t dos_create_unique(char* path, uint16_t attributes, uint16_t* handle);
+uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done);
+uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
+uint16_t dos_close(uint16_t handle);
+uint16_t dos_delete(const char* path);
+uint16_t dos_rename(const char* old_path, const char* new_path);
+uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time);
+
+// Host-side answers for the parts that talk to the host itself (running
+// commands): the host path of a DOS path, or "" when it cannot be resolved.
+std::string dos_host_path(const char* dos_path);
+// A command-line argument that is a host path (it holds a '/' and names an
+// existing file or directory, or a pattern in an existing directory) in its
+// DOS form ("C:\\HOME\\ALICE\\*.TXT"); "" for any other argument.
+std::string dos_path_from_host(const char* argument);
+// The host root of a drive letter ("/" for C: by default), or "" when unmapped.
+std::string dos_drive_root(char letter);
+
+}  // namespace kivo

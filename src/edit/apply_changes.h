@@ -1,0 +1,11 @@
+// The x command: applies every pending rename, attribute, date and time
+// change of the current level and runs its pending command lines.
+#pragma once
+
+#include "startup/arena.h"
+
+namespace kivo {
+
+int apply_changes(const char* text, Handle entry);
+
+}  // namespace kivo

@@ -1,0 +1,23 @@
+#include "edit/edit_state.h"
+
+#include <cstring>
+
+namespace kivo {
+
+uint16_t saved_field_offset[7] = {};
+uint16_t current_field_mode = 0;
+uint16_t field_edited = 0;
+char description_undo[40] = {};
+char description_clipboard[40] = {};
+Handle clipboard_entry = 0;
+
+void reset_edit_state() {
+  std::memset(saved_field_offset, 0, sizeof saved_field_offset);
+  current_field_mode = 0;
+  field_edited = 0;
+  std::memset(description_undo, 0, sizeof description_undo);
+  std::memset(description_clipboard, 0, sizeof description_clipboard);
+  clipboard_entry = 0;
+}
+
+}  // namespace kivo

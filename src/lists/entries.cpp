@@ -1,0 +1,153 @@
+// Free stacks: a released run of entries is pushed as one block linked through
+// prev, so popping yields its last entry first, then its predecessors, then
+// older runs.  Command records use the same scheme one at a time.
+#include "lists/entries.h"
+
+#include <cstring>
+
+#include "startup/state.h"
+
+namespace kivo {
+
+Handle free_entries = 0;
+Handle free_command_records = 0;
+
+void reset_free_stacks() { free_entries = free_command_records = 0; }
+
+int set_entry_message(Handle entry, int code) {
+  if (current_level->first_entry != 0 && entry != 0) {
+    FileEntry& e = entry_at(entry);
+    e.message = static_cast<int16_t>(code);
+    e.repaint = 1;
+  }
+  return code;
+}
+
+Handle next_entry(Handle entry) { return entry == 0 ? 0 : entry_at(entry).next; }
+Handle prev_entry(Handle entry) { return entry == 0 ? 0 : entry_at(entry).prev; }
+Handle next_command_record(Handle record) { return record == 0 ? 0 : command_at(record).next; }
+Handle prev_command_record(Handle record) { return record == 0 ? 0 : command_at(record).prev; }
+
+namespace {
+
+// Pops the top of a free stack whose links run through prev (entries and
+// command records both keep prev and next as their last two handles).
+template <typename Record>
+Handle pop_free(Handle& top) {
+  Handle t = top;
+  if (t == 0) return 0;
+  top = far_record<Record>(t).prev;
+  if (top != 0) far_record<Record>(top).next = 0;
+  return t;
+}
+
+}  // namespace
+
+Handle allocate_entry(Level& level) {
+  Handle e = pop_free<FileEntry>(free_entries);
+  if (e == 0) e = carve(DIR_PARA);
+  if (e == 0) return 0;
+  Handle old_last = level.last_entry;
+  if (old_last == 0) {
+    level.first_entry = e;
+  } else {
+    entry_at(old_last).next = e;
+  }
+  level.last_entry = e;
+  std::memset(&entry_at(e), 0, FILE_ENTRY_CLEARED);
+  entry_at(e).prev = old_last;
+  return e;
+}
+
+void release_entries(Handle first, Handle last, Level& level) {
+  if (first == 0 || last == 0) return;
+  FileEntry& f = entry_at(first);
+  FileEntry& l = entry_at(last);
+  if (f.prev == 0) {
+    level.first_entry = l.next;
+  } else {
+    entry_at(f.prev).next = l.next;
+  }
+  if (l.next == 0) {
+    level.last_entry = f.prev;
+  } else {
+    entry_at(l.next).prev = f.prev;
+    l.next = 0;
+  }
+  for (Handle e = first; e != 0; e = entry_at(e).next) {
+    release_command_record(e, level);
+    if (e == last) break;
+  }
+  f.prev = free_entries;
+  if (free_entries != 0) entry_at(free_entries).next = first;
+  free_entries = last;
+}
+
+Handle get_command_record(Handle entry, Level& level) {
+  FileEntry& e = entry_at(entry);
+  if (e.command_record != 0) return e.command_record;
+  Handle r = pop_free<CommandRecord>(free_command_records);
+  if (r == 0) r = carve(CMD_PARA);
+  if (r == 0) {
+    set_entry_message(entry, -8);
+    return 0;
+  }
+  CommandRecord& c = command_at(r);
+  c.next = 0;
+  c.prev = level.last_command_record;
+  if (level.last_command_record == 0) {
+    level.first_command_record = r;
+  } else {
+    command_at(level.last_command_record).next = r;
+  }
+  level.last_command_record = r;
+  e.command_record = r;
+  c.marker = 1;
+  std::memset(c.text, ' ', sizeof c.text);
+  c.terminator = 0;
+  e.repaint = 1;
+  return r;
+}
+
+void release_command_record(Handle entry, Level& level) {
+  if (entry == 0) return;
+  FileEntry& e = entry_at(entry);
+  Handle r = e.command_record;
+  if (r == 0) return;
+  CommandRecord& c = command_at(r);
+  if (c.prev == 0) {
+    level.first_command_record = c.next;
+  } else {
+    command_at(c.prev).next = c.next;
+  }
+  if (c.next == 0) {
+    level.last_command_record = c.prev;
+  } else {
+    command_at(c.next).prev = c.prev;
+  }
+  c.next = 0;
+  c.prev = free_command_records;
+  if (free_command_records != 0) command_at(free_command_records).next = r;
+  free_command_records = r;
+  e.command_record = 0;
+  e.repaint = 1;
+}
+
+Handle step_forward(Handle entry, uint32_t n) {
+  while (entry != 0 && n-- > 0) entry = entry_at(entry).next;
+  return entry;
+}
+
+Handle step_back(Handle entry, uint32_t n) {
+  while (entry != 0 && n-- > 0) entry = entry_at(entry).prev;
+  return entry;
+}
+
+uint32_t position_of(Handle first, Handle target) {
+  if (first == 0 || target == 0) return 0;
+  uint32_t count = 1;
+  for (Handle e = first; e != 0 && e != target; e = entry_at(e).next) ++count;
+  return count;
+}
+
+}  // namespace kivo

@@ -1,0 +1,30 @@
+// The small operations every Part uses on file entries and command records:
+// walking a list, allocating and releasing records through the two free
+// stacks, and attaching messages to entries.
+#pragma once
+
+#include <cstdint>
+
+#include "lists/records.h"
+
+namespace kivo {
+
+extern Handle free_entries;          // top of the stack of released file entries
+extern Handle free_command_records;  // top of the stack of released command records
+
+void reset_free_stacks();
+
+int set_entry_message(Handle entry, int code);
+Handle next_entry(Handle entry);
+Handle prev_entry(Handle entry);
+Handle next_command_record(Handle record);
+Handle prev_command_record(Handle record);
+Handle allocate_entry(Level& level);
+void release_entries(Handle first, Handle last, Level& level);
+Handle get_command_record(Handle entry, Level& level);
+void release_command_record(Handle entry, Level& level);
+Handle step_forward(Handle entry, uint32_t n);
+Handle step_back(Handle entry, uint32_t n);
+uint32_t position_of(Handle first, Handle target);
+
+}  // namespace kivo

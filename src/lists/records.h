@@ -1,0 +1,114 @@
+// The records of a file list: Level (one per level, fixed storage), Group (one
+// per file specification read into a level), FileEntry and CommandRecord
+// (carved from the arena and named by handle).  Fields are in the documented
+// order with their documented widths; handles are 32-bit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "startup/arena.h"
+
+namespace kivo {
+
+constexpr int LEVEL_COUNT = 10;
+constexpr int GROUP_LIMIT = 9;
+constexpr int NAME_LENGTH = 8;
+constexpr int EXT_LENGTH = 3;
+constexpr int DESCRIPTION_LENGTH = 40;
+constexpr int COMMAND_LENGTH = 124;
+constexpr int PATH_LENGTH = 128;
+
+constexpr uint32_t DIR_PARA = 8;
+constexpr uint32_t DIR_PARAW = 14;
+constexpr uint32_t CMD_PARA = 9;
+constexpr uint32_t CMD_PARAW = 14;
+
+// DOS attribute bits.
+constexpr uint8_t ATTR_READ_ONLY = 0x01;
+constexpr uint8_t ATTR_HIDDEN = 0x02;
+constexpr uint8_t ATTR_SYSTEM = 0x04;
+constexpr uint8_t ATTR_VOLUME = 0x08;
+constexpr uint8_t ATTR_DIRECTORY = 0x10;
+constexpr uint8_t ATTR_ARCHIVE = 0x20;
+
+struct Group {
+  char drive[3];
+  char path[PATH_LENGTH];
+  char name_pattern[9];
+  char ext_pattern[5];
+  uint16_t path_attribute;
+  uint16_t drive_given;
+  uint16_t path_given;
+  uint16_t name_given;
+  uint16_t ext_given;
+  Handle first_entry;
+  Handle last_entry;
+};
+
+struct Level {
+  uint16_t group_count;
+  Group groups[GROUP_LIMIT];
+  uint8_t sort_key;
+  Handle last_entry;
+  Handle first_entry;
+  Handle saved_top;
+  Handle saved_bottom;
+  Handle saved_cursor;
+  Handle last_command_record;
+  Handle first_command_record;
+  uint32_t entry_count;  // 32-bit: a directory may hold more than 65,535 files
+  uint16_t stale_group;
+  uint32_t total_bytes;
+};
+
+struct FileEntry {
+  char drive[3];
+  uint16_t group;
+  char name[9];
+  char ext[4];
+  uint8_t attribute;
+  uint8_t size[4];  // packed BCD, most significant first; FF FF FF FF = directory
+  uint8_t year;     // BCD of (year - 1900) mod 100
+  uint8_t month;
+  uint8_t day;
+  uint8_t hour;
+  uint8_t minute;
+  char description[DESCRIPTION_LENGTH];
+  Handle command_record;
+  int16_t message;
+  uint16_t name_changed;
+  uint16_t ext_changed;
+  uint16_t attribute_changed;
+  uint16_t date_changed;
+  uint16_t time_changed;
+  uint16_t description_changed;
+  char disk_name[8];
+  char disk_ext[3];
+  uint8_t disk_attribute;
+  uint8_t disk_date[3];
+  uint8_t disk_time[2];
+  uint16_t repaint;
+  Handle batch_next;
+  Handle prev;
+  Handle next;
+  uint8_t unused[4];
+};
+static_assert(sizeof(FileEntry) == DIR_PARA * PARAGRAPH, "a file entry is 8 paragraphs");
+// Allocation clears every field; the spare bytes at the end are never used.
+constexpr size_t FILE_ENTRY_CLEARED = offsetof(FileEntry, unused);
+
+struct CommandRecord {
+  uint8_t marker;
+  char text[COMMAND_LENGTH];
+  uint8_t terminator;
+  Handle prev;
+  Handle next;
+  uint8_t unused[8];
+};
+static_assert(sizeof(CommandRecord) == CMD_PARA * PARAGRAPH, "a command record is 9 paragraphs");
+
+inline FileEntry& entry_at(Handle h) { return far_record<FileEntry>(h); }
+inline CommandRecord& command_at(Handle h) { return far_record<CommandRecord>(h); }
+
+}  // namespace kivo

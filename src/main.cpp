@@ -1,0 +1,56 @@
+// kivo's entry on the host: the host-only options, the terminal check, then
+// the program itself on the terminal back end.
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "screen/terminal_backend.h"
+#include "startup/startup.h"
+
+namespace {
+
+constexpr const char* VERSION_TEXT = "kivo 1.10\n";
+
+constexpr const char* HELP_TEXT =
+    "Usage: kivo [-q] [-pPROFILE] [-hHELPFILE] [FILESPEC]\n"
+    "\n"
+    "A full-screen, keyboard-driven file-list manager.\n"
+    "\n"
+    "  FILESPEC    files to list: a DOS-style specification (C:\\DOC\\*.TXT)\n"
+    "              or a host path (/home/alice, ./src/*.c); default *.*\n"
+    "              of the current directory\n"
+    "  -q          start without the version screen\n"
+    "  -pPROFILE   read PROFILE instead of kivo.pro\n"
+    "  -hHELPFILE  read HELPFILE instead of kivo.hlp\n"
+    "  --help      show this text and exit\n"
+    "  --version   show the version and exit\n"
+    "\n"
+    "Environment: KIVO_DRIVES maps drive letters to host directories\n"
+    "(D=/mnt/usb;E=/srv/data; C: is / by default), KIVO_MEMORY sets the\n"
+    "list memory in KiB (default 65536).\n";
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(HELP_TEXT, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::fputs(VERSION_TEXT, stdout);
+      return 0;
+    }
+  }
+  if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+    std::fputs("kivo: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  kivo::TerminalBackend terminal(STDIN_FILENO, STDOUT_FILENO);
+  if (!terminal.start()) {
+    std::fputs("kivo: cannot set up the terminal\n", stderr);
+    return 1;
+  }
+  return kivo::kivo_main(argc, argv, terminal);
+}

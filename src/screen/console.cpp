@@ -1,0 +1,319 @@
+// The console layer over a back end.  The grid here is the screen's model:
+// every write lands in it, scr_get_cell answers from it, and the back end is
+// asked to show it before every wait, sleep or hand-over, so that only the
+// cells changed since then need to reach the display.
+#include "screen/console.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace kivo {
+
+ConsoleState console;
+
+namespace {
+
+ConsoleBackend* backend = nullptr;
+uint16_t cells[MAX_COLUMNS * MAX_ROWS];
+
+// The keyboard buffer, as the BIOS keeps one: a small ring of key codes.
+constexpr int KEY_BUFFER_SIZE = 16;
+uint16_t key_buffer[KEY_BUFFER_SIZE];
+int key_head = 0;
+int key_count = 0;
+
+void put_cell(uint32_t index, uint8_t c) {
+  if (index < console.cell_count) cells[index] = static_cast<uint16_t>(console.current_attr << 8 | c);
+}
+
+uint32_t write_index() {
+  return static_cast<uint32_t>(console.write_row) * console.columns + console.write_column;
+}
+
+// Moves one key from the back end into the buffer when the buffer is empty,
+// and refreshes the shift state: every keyboard call does this first.
+void refresh_keyboard() {
+  if (backend == nullptr) return;
+  if (key_count == 0) {
+    uint16_t key;
+    if (backend->read_key(key)) {
+      key_buffer[(key_head + key_count) % KEY_BUFFER_SIZE] = key;
+      ++key_count;
+    }
+  }
+  console.shift_state = backend->shift_flags();
+}
+
+}  // namespace
+
+void console_attach(ConsoleBackend* b) {
+  backend = b;
+  std::memset(&console, 0, sizeof console);
+  console.current_attr = 0x07;
+  console.video_mode = 3;
+  console.adapter_type = 5;  // behaves as a VGA: colour, 25 to 60 rows
+  console.cursor_shape = 0x0607;
+  console.loops_per_millisecond = 1;
+  key_head = key_count = 0;
+  std::memset(cells, 0, sizeof cells);
+  scr_geometry();
+  console.write_column = console.cursor_column;
+  console.write_row = console.cursor_row;
+}
+
+ConsoleBackend* console_backend() { return backend; }
+const uint16_t* scr_cells() { return cells; }
+
+void scr_geometry() {
+  int columns = 80;
+  int rows = 25;
+  if (backend != nullptr) backend->get_size(columns, rows);
+  // A display larger than the largest screen shows it in its top-left corner.
+  if (columns > MAX_COLUMNS) columns = MAX_COLUMNS;
+  if (rows > MAX_ROWS) rows = MAX_ROWS;
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  console.columns = static_cast<uint16_t>(columns);
+  console.rows = static_cast<uint8_t>(rows);
+  console.cell_count = static_cast<uint16_t>(columns * rows);
+  console.bytes_per_row = static_cast<uint16_t>(columns * 2);
+}
+
+void scr_place_cursor() {
+  console.cursor_column = console.write_column;
+  console.cursor_row = console.write_row;
+}
+
+void scr_set_cursor_shape(uint16_t shape) { console.cursor_shape = shape; }
+uint16_t scr_get_cursor_shape() { return console.cursor_shape; }
+
+void scr_resync_cursor() {
+  console.write_column = console.cursor_column;
+  console.write_row = console.cursor_row;
+}
+
+void scr_goto(int column, int row) {
+  console.write_column = static_cast<uint16_t>(column);
+  console.write_row = static_cast<uint16_t>(row);
+}
+
+void scr_update() {
+  if (backend != nullptr) backend->present(console, cells);
+}
+
+bool scr_take_resize() { return backend != nullptr && backend->take_resize(); }
+
+void scr_text(const char* s) { scr_chars(s, static_cast<int>(std::strlen(s))); }
+
+void scr_chars(const void* buf, int n) {
+  const auto* bytes = static_cast<const uint8_t*>(buf);
+  uint32_t index = write_index();
+  for (int i = 0; i < n; ++i) put_cell(index + i, bytes[i]);
+  if (n > 0) console.write_column = static_cast<uint16_t>(console.write_column + n);
+}
+
+void scr_char(uint8_t c) { scr_chars(&c, 1); }
+
+void scr_repeat(uint8_t c, int n) {
+  uint32_t index = write_index();
+  for (int i = 0; i < n; ++i) put_cell(index + i, c);
+  if (n > 0) console.write_column = static_cast<uint16_t>(console.write_column + n);
+}
+
+void scr_vrepeat(uint8_t c, int n) {
+  uint32_t index = write_index();
+  for (int i = 0; i < n; ++i) put_cell(index + static_cast<uint32_t>(i) * console.columns, c);
+  if (n > 0) console.write_row = static_cast<uint16_t>(console.write_row + n);
+}
+
+void scr_clear() {
+  for (uint32_t i = 0; i < console.cell_count; ++i) put_cell(i, ' ');
+}
+
+void scr_scroll(int width, int height, int n) {
+  int left = console.write_column;
+  int top = console.write_row;
+  if (left >= console.columns || top >= console.rows || width <= 0 || height <= 0) return;
+  if (left + width > console.columns) width = console.columns - left;
+  if (top + height > console.rows) height = console.rows - top;
+  const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
+  auto row_at = [&](int r) { return cells + static_cast<size_t>(top + r) * console.columns + left; };
+  int count = n < 0 ? -n : n;
+  if (n == 0 || count >= height) {
+    for (int r = 0; r < height; ++r)
+      for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+    return;
+  }
+  if (n > 0) {
+    for (int r = 0; r < height - count; ++r) std::memmove(row_at(r), row_at(r + count), width * 2);
+    for (int r = height - count; r < height; ++r)
+      for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+  } else {
+    for (int r = height - 1; r >= count; --r) std::memmove(row_at(r), row_at(r - count), width * 2);
+    for (int r = 0; r < count; ++r)
+      for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+  }
+}
+
+uint16_t scr_get_cell(uint32_t offset) {
+  uint32_t index = offset / 2;
+  return index < console.cell_count ? cells[index] : 0;
+}
+
+void scr_put_cell(uint32_t offset, uint16_t cell) {
+  uint32_t index = offset / 2;
+  if (index < console.cell_count) cells[index] = cell;
+}
+
+namespace {
+
+// Teletype output of one byte: the rules scr_printf documents.
+void teletype(uint8_t c) {
+  switch (c) {
+    case '\r':
+      console.write_column = 0;
+      return;
+    case '\n':
+      console.write_column = 0;
+      ++console.write_row;
+      break;
+    case '\t':
+      do {
+        teletype(' ');
+      } while (console.write_column % 8 != 0);
+      return;
+    case '\b':
+      if (console.write_column > 0) --console.write_column;
+      return;
+    case '\a':
+      if (backend != nullptr) backend->bell();
+      return;
+    default:
+      if (console.write_column >= console.columns) {
+        console.write_column = 0;
+        ++console.write_row;
+      }
+      if (console.write_row >= console.rows) break;
+      put_cell(write_index(), c);
+      ++console.write_column;
+      return;
+  }
+  // Past the last row: scroll the whole screen up one row.
+  while (console.write_row >= console.rows) {
+    std::memmove(cells, cells + console.columns, static_cast<size_t>(console.rows - 1) * console.columns * 2);
+    const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
+    for (int col = 0; col < console.columns; ++col) cells[(console.rows - 1) * console.columns + col] = blank;
+    --console.write_row;
+  }
+  if (c != '\n') teletype(c);
+}
+
+}  // namespace
+
+void scr_printf(const char* format, ...) {
+  char text[512];
+  va_list args;
+  va_start(args, format);
+  int n = std::vsnprintf(text, sizeof text, format, args);
+  va_end(args);
+  if (n < 0) return;
+  if (n >= static_cast<int>(sizeof text)) n = sizeof text - 1;
+  for (int i = 0; i < n; ++i) teletype(static_cast<uint8_t>(text[i]));
+  scr_place_cursor();
+}
+
+uint16_t kbd_peek() {
+  refresh_keyboard();
+  if (key_count == 0) return 0;
+  uint16_t key = key_buffer[key_head];
+  return key == 0 ? 0xFFFF : key;
+}
+
+uint16_t kbd_read() {
+  kbd_wait();
+  uint16_t key = key_buffer[key_head];
+  key_head = (key_head + 1) % KEY_BUFFER_SIZE;
+  --key_count;
+  return key;
+}
+
+void kbd_flush() {
+  while (kbd_peek() != 0) {
+    key_head = (key_head + 1) % KEY_BUFFER_SIZE;
+    --key_count;
+  }
+}
+
+void kbd_wait() {
+  while (kbd_peek() == 0) {
+    scr_update();
+    if (backend == nullptr) std::abort();  // nothing could ever arrive
+    backend->wait_input(-1);
+  }
+}
+
+uint16_t kbd_wait_timeout(int timeout_ms) {
+  uint16_t key = kbd_peek();
+  if (key != 0) return key;
+  scr_update();
+  if (backend != nullptr) backend->wait_input(timeout_ms);
+  return kbd_peek();
+}
+
+bool kbd_store(uint16_t key) {
+  if (key_count == KEY_BUFFER_SIZE) return false;
+  key_buffer[(key_head + key_count) % KEY_BUFFER_SIZE] = key;
+  ++key_count;
+  return true;
+}
+
+bool kbd_detect_enhanced() {
+  if (!kbd_store(0x0101)) return false;
+  for (int i = 0; i < 16; ++i) {
+    if (kbd_peek() == 0) break;
+    if (kbd_read() == 0x0101) {
+      console.enhanced_keyboard = 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+void spk_tone(unsigned frequency, unsigned ms) {
+  (void)frequency;  // a terminal has one bell, whatever the pitch
+  if (backend != nullptr) backend->bell();
+  sys_delay(ms);
+}
+
+int sys_delay(unsigned ms) {
+  scr_update();
+  if (backend != nullptr) backend->sleep_ms(static_cast<int>(ms));
+  return 0;
+}
+
+void sys_calibrate_delay() { console.loops_per_millisecond = 1; }
+
+TimeOfDay sys_time_of_day() {
+  if (backend != nullptr) return backend->time_of_day();
+  return TimeOfDay{0, 0, 0, 0};
+}
+
+TimeOfDay time_of_day_from_ticks(uint32_t ticks) {
+  if (ticks >= 0x1800B0) ticks = 0;
+  // H = T * 327,680 / 59,659, rounded: the BIOS tick lasts 59,659/327,680 s.
+  uint64_t product = static_cast<uint64_t>(ticks) * 327680;
+  uint32_t h = static_cast<uint32_t>(product / 59659);
+  if (product % 59659 >= 29829) ++h;
+  TimeOfDay t;
+  t.hundredths = static_cast<uint8_t>(h % 100);
+  t.seconds = static_cast<uint8_t>((h / 100) % 60);
+  t.minutes = static_cast<uint8_t>((h / 6000) % 60);
+  t.hours = static_cast<uint8_t>(h / 360000);
+  return t;
+}
+
+int rows_from_bios_byte(int byte) { return byte >= 8 && byte <= 69 ? byte + 1 : 25; }
+
+}  // namespace kivo

@@ -1,0 +1,95 @@
+// The console layer: a grid of character cells with one attribute byte each,
+// a write position where all output starts, a hardware cursor that moves only
+// when asked, a keyboard of 16-bit BIOS key codes with a shift-state word, a
+// tone, a delay and the time of day.  Every other part of the program reaches
+// the screen and keyboard through these operations only.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/backend.h"
+#include "screen/keys.h"
+
+namespace kivo {
+
+constexpr int MAX_COLUMNS = 132;
+constexpr int MAX_ROWS = 60;
+
+struct ConsoleState {
+  uint16_t columns;
+  uint8_t rows;
+  uint16_t cell_count;
+  uint16_t bytes_per_row;
+  uint8_t current_attr;
+  uint16_t write_column;
+  uint16_t write_row;
+  uint16_t cursor_column;
+  uint16_t cursor_row;
+  uint16_t cursor_shape;
+  uint8_t video_mode;
+  uint8_t active_page;
+  uint8_t adapter_type;
+  uint8_t retrace;
+  uint16_t shift_state;
+  uint8_t enhanced_keyboard;
+  uint16_t loops_per_millisecond;
+};
+
+extern ConsoleState console;
+
+// Binds the back end and runs the one-time start-up steps (geometry, write
+// position at the cursor).  Must be called before any other operation.
+void console_attach(ConsoleBackend* backend);
+ConsoleBackend* console_backend();
+// The grid, for back ends and tests: columns x rows words.
+const uint16_t* scr_cells();
+
+// Screen geometry and cursor.
+void scr_geometry();
+void scr_place_cursor();
+void scr_set_cursor_shape(uint16_t shape);
+uint16_t scr_get_cursor_shape();
+void scr_resync_cursor();
+void scr_goto(int column, int row);  // sets the write position
+// Sends changed cells to the display now (the back end also does this before
+// every wait, sleep and hand-over).
+void scr_update();
+// True once after the display changed size.
+bool scr_take_resize();
+
+// Writing, at the write position in current_attr.
+void scr_text(const char* s);
+void scr_chars(const void* buf, int n);
+void scr_char(uint8_t c);
+void scr_repeat(uint8_t c, int n);
+void scr_vrepeat(uint8_t c, int n);
+void scr_clear();
+void scr_scroll(int width, int height, int n);
+uint16_t scr_get_cell(uint32_t offset);
+void scr_put_cell(uint32_t offset, uint16_t cell);
+void scr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Keyboard.
+uint16_t kbd_peek();
+uint16_t kbd_read();
+void kbd_flush();
+void kbd_wait();
+// Waits at most timeout_ms for a key (the main loop's idle sleep); returns
+// kbd_peek() afterwards.
+uint16_t kbd_wait_timeout(int timeout_ms);
+// The enhanced keyboard test: pushes 0101h and reads until it comes back.
+bool kbd_detect_enhanced();
+// Puts a key code into the keyboard buffer as the BIOS store service does.
+bool kbd_store(uint16_t key);
+
+// Speaker, delay and clock.
+void spk_tone(unsigned frequency, unsigned ms);
+int sys_delay(unsigned ms);
+void sys_calibrate_delay();
+TimeOfDay sys_time_of_day();
+// The BIOS rule for turning a tick count into a time of day.
+TimeOfDay time_of_day_from_ticks(uint32_t ticks);
+// The BIOS rule for the rows byte: 8..69 gives byte + 1 rows, else 25.
+int rows_from_bios_byte(int byte);
+
+}  // namespace kivo

@@ -1,0 +1,71 @@
+// The headless back end: the same grid with a scripted keyboard, a settable
+// size and a settable clock.  Whole-program tests drive kivo through it and
+// read the screen cell by cell.
+#pragma once
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <string>
+
+#include "screen/backend.h"
+
+namespace kivo {
+
+class HeadlessBackend : public ConsoleBackend {
+ public:
+  explicit HeadlessBackend(int columns = 80, int rows = 25);
+
+  // Script: keys are delivered in order, each with the shift state that is
+  // held while it is read.  A shift-only step changes the state without a key.
+  void push_key(uint16_t key, uint16_t shift = 0);
+  void push_shift(uint16_t shift);
+  // Each character as the PC keyboard would deliver it.
+  void type(const std::string& text, uint16_t shift = 0);
+  bool script_empty() const { return script_.empty(); }
+
+  void set_size(int columns, int rows);
+  void set_time(TimeOfDay t) { time_ = t; }
+  void set_shift(uint16_t shift) { shift_ = shift; }
+
+  // Called when the program waits for a key with a time limit and the script
+  // has run out.  The default ends the main loop (quit_requested := 1).
+  std::function<void()> on_idle;
+
+  int bells = 0;
+  int presents = 0;
+  int slept_ms = 0;
+  std::string farewell;
+
+  void get_size(int& columns, int& rows) override;
+  void present(const ConsoleState& state, const uint16_t* cells) override;
+  bool read_key(uint16_t& key) override;
+  bool wait_input(int timeout_ms) override;
+  uint16_t shift_flags() override { return shift_; }
+  void bell() override { ++bells; }
+  void sleep_ms(int ms) override;
+  TimeOfDay time_of_day() override { return time_; }
+  bool take_resize() override;
+  void shutdown(const char* text) override { farewell = text == nullptr ? "" : text; }
+
+ private:
+  struct Step {
+    bool has_key;
+    uint16_t key;
+    uint16_t shift;
+  };
+  std::deque<Step> script_;
+  int columns_;
+  int rows_;
+  bool resized_ = false;
+  uint16_t shift_ = 0;
+  TimeOfDay time_{0, 0, 0, 12};
+};
+
+// Reading the screen in tests: the character and attribute of one cell, and
+// a row's characters as text (NUL shown as a blank).
+uint8_t cell_char(int column, int row);
+uint8_t cell_attr(int column, int row);
+std::string row_text(int row);
+
+}  // namespace kivo

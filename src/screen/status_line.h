@@ -1,0 +1,20 @@
+// The status line on row 0, the two rows of function-key labels, the busy
+// marker, the start-up error display and the diagnostic display.
+#pragma once
+
+#include <cstdint>
+
+namespace kivo {
+
+extern uint8_t last_clock_second;
+
+void reset_status_line_state();
+
+// mode 1: whole line; 0: only the cursor position; 2: only the clock.
+void draw_status_line(int mode);
+void draw_key_labels();
+void mark_busy();
+void show_startup_error(int code);
+void show_diagnostics();
+
+}  // namespace kivo

@@ -1,0 +1,39 @@
+// The terminal back end: shows the cell grid on a real terminal (code page
+// 437 glyphs in UTF-8, PC attributes as colours, only changed cells written)
+// and decodes terminal input into BIOS key codes.
+#pragma once
+
+#include <memory>
+
+#include "screen/backend.h"
+
+namespace kivo {
+
+class TerminalBackend : public ConsoleBackend {
+ public:
+  TerminalBackend(int in_fd, int out_fd);
+  ~TerminalBackend() override;
+
+  // Raw mode, alternate screen, signal handling.  False when the terminal
+  // cannot be set up.
+  bool start();
+
+  void get_size(int& columns, int& rows) override;
+  void present(const ConsoleState& state, const uint16_t* cells) override;
+  bool read_key(uint16_t& key) override;
+  bool wait_input(int timeout_ms) override;
+  uint16_t shift_flags() override;
+  void bell() override;
+  void sleep_ms(int ms) override;
+  TimeOfDay time_of_day() override;
+  bool take_resize() override;
+  void suspend() override;
+  void resume() override;
+  void shutdown(const char* farewell) override;
+
+ private:
+  struct Impl;
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace kivo

@@ -1,0 +1,81 @@
+#include "startup/cmdline.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace kivo {
+
+int arg_count = 0;
+std::string arg_list[MAX_ARGUMENTS];
+char program_path[PROGRAM_PATH_LENGTH] = {};
+char help_file_name[FILE_NAME_BUFFER] = "kivo.hlp";
+char profile_file_name[FILE_NAME_BUFFER] = "kivo.pro";
+uint16_t quiet_start = 0;
+
+void reset_cmdline_state() {
+  arg_count = 0;
+  for (std::string& a : arg_list) a.clear();
+  std::memset(program_path, 0, sizeof program_path);
+  std::strcpy(help_file_name, "kivo.hlp");
+  std::strcpy(profile_file_name, "kivo.pro");
+  quiet_start = 0;
+}
+
+void tokenise_command_tail(const std::string& tail) {
+  arg_count = 1;  // entry 0 is the program path, set by the caller
+  for (int i = 1; i < MAX_ARGUMENTS; ++i) arg_list[i].clear();
+  size_t pos = 0;
+  while (arg_count < MAX_ARGUMENTS) {
+    while (pos < tail.size() && tail[pos] == ' ') ++pos;
+    if (pos >= tail.size()) break;
+    size_t end;
+    if (tail[pos] == '\'' || tail[pos] == '"') {
+      char quote = tail[pos++];
+      end = tail.find(quote, pos);
+      if (end == std::string::npos) end = tail.size();
+    } else {
+      end = tail.find(' ', pos);
+      if (end == std::string::npos) end = tail.size();
+    }
+    arg_list[arg_count++] = tail.substr(pos, end - pos);
+    if (end >= tail.size()) break;
+    pos = end + 1;
+  }
+}
+
+std::string command_tail_from_argv(int argc, const char* const* argv) {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    std::string a = argv[i];
+    if (!tail.empty()) tail += ' ';
+    if (a.find(' ') != std::string::npos || a.empty() || a[0] == '"' || a[0] == '\'') {
+      char quote = a.find('"') == std::string::npos ? '"' : '\'';
+      tail += quote + a + quote;
+    } else {
+      tail += a;
+    }
+  }
+  return tail;
+}
+
+bool is_switch_argument(const std::string& argument) {
+  return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
+}
+
+void process_switches(const std::string& argument) {
+  if (!is_switch_argument(argument)) return;
+  for (size_t i = 1; i < argument.size(); ++i) {
+    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[i])));
+    if (letter == 'h' || letter == 'p') {
+      // The rest of the argument is the name, and nothing more is a switch.
+      std::string rest = argument.substr(i + 1);
+      char* target = letter == 'h' ? help_file_name : profile_file_name;
+      std::strncpy(target, rest.c_str(), FILE_NAME_BUFFER - 1);
+      target[FILE_NAME_BUFFER - 1] = '\0';
+      return;
+    }
+    if (letter == 'q') ++quiet_start;
+  }
+}
+
+}  // namespace kivo

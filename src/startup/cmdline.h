@@ -1,0 +1,34 @@
+// The command line: the tokeniser of the command tail and the switches.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+constexpr int MAX_ARGUMENTS = 5;  // entry 0 (the program path) and four more
+constexpr int PROGRAM_PATH_LENGTH = 66;
+constexpr int FILE_NAME_BUFFER = 128;
+
+extern int arg_count;
+extern std::string arg_list[MAX_ARGUMENTS];
+extern char program_path[PROGRAM_PATH_LENGTH];
+extern char help_file_name[FILE_NAME_BUFFER];
+extern char profile_file_name[FILE_NAME_BUFFER];
+extern uint16_t quiet_start;
+
+void reset_cmdline_state();
+
+// Splits a command tail into arg_list[1..]: blanks separate arguments (only
+// the space; a TAB is an ordinary character), a leading ' or " quotes an
+// argument up to the same quote, and at most four arguments are kept.
+void tokenise_command_tail(const std::string& tail);
+// Rebuilds a command tail from arguments the host shell has already split,
+// quoting each argument that holds a space so that tokenising gives it back.
+std::string command_tail_from_argv(int argc, const char* const* argv);
+// Applies the h, p and q switch letters of one switch argument.
+void process_switches(const std::string& argument);
+bool is_switch_argument(const std::string& argument);
+
+}  // namespace kivo

@@ -1,0 +1,118 @@
+// One pass of the main loop repaints when needed, refreshes the clock, polls
+// the keyboard and hands a key to the field editor.  Where a DOS program would
+// busy-poll, this one sleeps until a key arrives or the clock's next second,
+// and only when nothing is waiting to be repainted.
+#include "startup/main_loop.h"
+
+#include "edit/field_editors.h"
+#include "lists/entries.h"
+#include "screen/console.h"
+#include "screen/list_screen.h"
+#include "screen/status_line.h"
+#include "startup/char_class.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+uint16_t pending_key = 0;
+uint16_t shift_state_shown = 0;
+
+void reset_main_loop_state() {
+  pending_key = 0;
+  shift_state_shown = 0;
+}
+
+namespace {
+
+uint16_t fixed_name_column() { return 3; }
+uint16_t fixed_ext_column() { return 12; }
+uint16_t fixed_command_column() { return 18; }
+uint16_t attribute_column_now() { return attr_column; }
+uint16_t date_column_now() { return date_column; }
+uint16_t time_column_now() { return time_column; }
+uint16_t description_column_now() { return desc_column; }
+
+// Column-table value to field editor; tried in this order, first match wins.
+struct FieldDispatch {
+  uint16_t (*column)();
+  void (*editor)(uint16_t& key);
+};
+
+constexpr FieldDispatch FIELD_DISPATCH[] = {
+    {fixed_name_column, name_editor},
+    {fixed_ext_column, extension_editor},
+    {fixed_command_column, command_editor},
+    {attribute_column_now, attribute_editor},
+    {date_column_now, date_editor},
+    {time_column_now, time_editor},
+    {description_column_now, description_editor},
+};
+
+bool repaint_due() { return repaint_all != 0 || key_since_repaint != 0; }
+
+int milliseconds_to_next_second() {
+  TimeOfDay now = sys_time_of_day();
+  return (100 - now.hundredths) * 10;
+}
+
+// A command line left blank is thrown away when the cursor leaves its entry.
+void release_blank_command(Handle entry, Level& level) {
+  if (entry == 0) return;
+  Handle record = entry_at(entry).command_record;
+  if (record == 0) return;
+  int width = screen_columns - 19;
+  if (width > COMMAND_LENGTH) width = COMMAND_LENGTH;
+  if (width < 0) width = 0;
+  if (all_blank(command_at(record).text, width)) release_command_record(entry, level);
+}
+
+}  // namespace
+
+void dispatch_key(uint16_t& key) {
+  uint16_t column = column_table[current_column];
+  if (column == 0) return;
+  for (const FieldDispatch& field : FIELD_DISPATCH) {
+    if (field.column() == column) {
+      field.editor(key);
+      return;
+    }
+  }
+}
+
+void main_loop() {
+  while (quit_requested == 0) {
+    if (scr_take_resize()) ++repaint_all;
+    if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) repaint_list();
+    if (quit_requested != 0) break;
+    draw_status_line(2);
+
+    Handle starting_entry = cursor_entry;
+    Level* starting_level = current_level;
+
+    pending_key = kbd_peek();
+    if (pending_key == 0 && !repaint_due() && !quit_requested) {
+      pending_key = kbd_wait_timeout(milliseconds_to_next_second());
+    }
+
+    if ((console.shift_state & 0x0F) != shift_state_shown) {
+      shift_state_shown = console.shift_state & 0x0F;
+      draw_key_labels();
+    }
+
+    if (pending_key != 0) {
+      pending_key = key_since_repaint = kbd_read();
+      if (cursor_entry != 0 && entry_at(cursor_entry).message != 0) set_entry_message(cursor_entry, 0);
+      if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
+        show_diagnostics();
+        pending_key = key_since_repaint = 0;
+        repaint_list();
+      } else {
+        dispatch_key(pending_key);
+      }
+    }
+
+    if (cursor_entry != starting_entry) release_blank_command(starting_entry, *starting_level);
+  }
+}
+
+}  // namespace kivo

@@ -1,0 +1,172 @@
+// Start-up, in the documented order, then the main loop and the shutdown
+// sequence.  On Linux there are no interrupt vectors to exchange: the
+// terminal's raw mode makes Ctrl-C and Ctrl-Break plain keys, and file calls
+// fail instead of prompting, which is what the handlers achieved on DOS.
+#include "startup/startup.h"
+
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+#include "commands/command_line.h"
+#include "dos/dos.h"
+#include "help/version_screen.h"
+#include "lists/entries.h"
+#include "lists/file_list.h"
+#include "profile/profile_loader.h"
+#include "screen/console.h"
+#include "screen/list_screen.h"
+#include "screen/messages.h"
+#include "screen/status_line.h"
+#include "startup/arena.h"
+#include "startup/char_class.h"
+#include "startup/cmdline.h"
+#include "startup/main_loop.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+uint16_t saved_cursor_shape = 0;
+
+namespace {
+
+bool screen_size_accepted() {
+  return screen_columns >= 80 && screen_columns <= 132 && screen_rows >= 25 && screen_rows <= 60;
+}
+
+// Ends the program at once after a failed screen or memory check: the
+// message stays where the user can still read it.
+int refuse_start(ConsoleBackend& backend, int code) {
+  show_startup_error(code);
+  scr_update();
+  backend.shutdown(error_text(code));
+  return code & 0xFF;
+}
+
+void read_program_path(const char* argv0) {
+  std::memset(program_path, 0, sizeof program_path);
+  std::error_code error;
+  std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
+  if (error && argv0 != nullptr) path = argv0;
+  // A path that does not fit is left empty, as DOS would leave it.
+  if (path.size() < PROGRAM_PATH_LENGTH) std::memcpy(program_path, path.c_str(), path.size() + 1);
+}
+
+// The file specification: the first argument that is not a switch, with a
+// host path turned into its DOS form.
+std::string choose_file_specification() {
+  for (int i = 1; i < arg_count; ++i) {
+    const std::string& a = arg_list[i];
+    std::string dos_form = dos_path_from_host(a.c_str());
+    if (!dos_form.empty()) return dos_form;
+    if (!is_switch_argument(a)) return a;
+  }
+  return "*.*";
+}
+
+void process_all_switches() {
+  // Entry 0 is a host path on Linux and is never a switch argument.
+  for (int i = 1; i < arg_count; ++i) {
+    const std::string& a = arg_list[i];
+    if (!dos_path_from_host(a.c_str()).empty()) continue;
+    process_switches(a);
+  }
+}
+
+void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
+  release_arena();
+  console.current_attr = 0x04;
+  scr_clear();
+  scr_set_cursor_shape(saved_cursor_shape);
+  scr_place_cursor();
+  scr_update();
+  backend.shutdown(farewell);
+}
+
+void draw_first_screen() {
+  pending_key = 0;
+  key_since_repaint = 0;
+  compute_column_layout();
+  draw_status_line(1);
+  draw_frame_rules();
+  repaint_list();
+  draw_key_labels();
+  kbd_peek();  // refreshes the shift state; a waiting key stays waiting
+  shift_state_shown = console.shift_state & 0x0F;
+}
+
+}  // namespace
+
+int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
+  reset_program_state();
+  reset_free_stacks();
+  reset_cmdline_state();
+  reset_main_loop_state();
+
+  console_attach(&backend);
+  dos_init();
+
+  saved_cursor_shape = scr_get_cursor_shape();
+  screen_columns = console.columns;
+  screen_rows = console.rows;
+  if (!screen_size_accepted()) return refuse_start(backend, -27);
+
+  enhanced_keyboard = kbd_detect_enhanced() ? 1 : 0;
+  console.current_attr = 0x07;
+  scr_clear();
+  scr_goto(2, 1);
+  console.current_attr = 0x87;
+  scr_text(message_text(0));
+  scr_place_cursor();
+  console.current_attr = 0x07;
+  if (console.adapter_type == 5) {
+    normal_cursor_shape = 0x0B0C;
+    insert_cursor_shape = 0x060C;
+  } else {
+    normal_cursor_shape = 0x060C;
+    insert_cursor_shape = 0x030C;
+  }
+  sys_calibrate_delay();
+
+  if (create_arena() != 0) return refuse_start(backend, -26);
+
+  read_program_path(argc > 0 ? argv[0] : nullptr);
+  arg_list[0] = program_path;
+  tokenise_command_tail(command_tail_from_argv(argc, argv));
+  build_char_class_tables();
+  last_clock_second = 0;
+  current_level = &levels[0];
+  current_level_number = 0;
+  process_all_switches();
+  load_profile();
+
+  std::string spec = choose_file_specification();
+  std::strncpy(path_buffer, spec.c_str(), sizeof path_buffer - 1);
+  path_buffer[sizeof path_buffer - 1] = '\0';
+  int code = build_file_list(path_buffer, LIST_REPLACE);
+  if (code != 0) {
+    show_startup_error(code);
+    shutdown_sequence(backend, error_text(code));
+    return 0;
+  }
+
+  if (profile_error != 0) set_entry_message(current_level->first_entry, profile_error);
+  if (startup_command_given != 0 && current_level->first_entry != 0) {
+    Handle record = get_command_record(current_level->first_entry, *current_level);
+    if (record != 0) {
+      CommandRecord& r = command_at(record);
+      size_t n = std::strlen(startup_command);
+      std::memcpy(r.text, startup_command, n < sizeof r.text ? n : sizeof r.text);
+      execute_command(nullptr, current_level->first_entry);
+    }
+  }
+  if (quiet_start == 0) show_version_screen();
+
+  draw_first_screen();
+  main_loop();
+
+  shutdown_sequence(backend, nullptr);
+  return 0;
+}
+
+}  // namespace kivo

@@ -1,0 +1,20 @@
+// The program's top level: start-up, the main loop and the shutdown sequence.
+#pragma once
+
+#include <cstdint>
+
+#include "screen/backend.h"
+
+namespace kivo {
+
+constexpr int EXIT_MEMORY_SIZING = 1;
+constexpr int EXIT_SCREEN_SIZE = 0xE5;
+constexpr int EXIT_LOW_MEMORY = 0xE6;
+
+extern uint16_t saved_cursor_shape;
+
+// Runs kivo on the given display with the host's argument vector and returns
+// the exit status.
+int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend);
+
+}  // namespace kivo

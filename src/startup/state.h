@@ -1,0 +1,86 @@
+// Program-wide state: the plain variables every subsystem reads and writes.
+// Their initial values live in one place, reset_program_state(), which also
+// puts every subsystem's own state back so that tests can start afresh.
+#pragma once
+
+#include <cstdint>
+
+#include "lists/records.h"
+
+namespace kivo {
+
+struct Options {
+  uint8_t chdir;
+  uint8_t echo;
+  uint8_t hold;
+  uint8_t pause;
+  uint8_t sound;
+  uint8_t show_attr;
+  uint8_t show_dscr;
+  uint8_t x_dscr;
+  uint8_t ems;
+  uint8_t xms;
+  uint8_t fms;
+  uint8_t retrace;
+};
+
+// Permission modes of an editable field.
+enum AlterMode : uint16_t { ALTER_NOCHANGE = 0, ALTER_ALLOW = 1, ALTER_PROMPT = 2, ALTER_BEEP = 3 };
+// Slots of alter_mode.
+enum AlterSlot { ALTER_NAME = 0, ALTER_EXT, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION };
+
+constexpr int COLOUR_COUNT = 13;
+constexpr int PATH_BUFFER_SIZE = 140;
+constexpr int STARTUP_COMMAND_LENGTH = 122;
+
+extern Level levels[LEVEL_COUNT];
+extern Level* current_level;
+extern uint16_t current_level_number;
+extern uint16_t active_level_count;
+extern uint16_t level_active[LEVEL_COUNT];
+
+extern Handle cursor_entry;
+extern Handle top_entry;
+extern Handle bottom_entry;
+extern Handle painted_top_entry;
+extern uint16_t cursor_row;
+extern uint16_t list_rows;
+
+extern uint16_t column_table[7];
+extern uint16_t current_column;
+extern uint16_t field_offset;
+extern uint16_t insert_mode;
+extern uint16_t alter_mode[6];
+
+extern uint16_t quit_requested;
+extern uint16_t repaint_all;
+extern uint16_t key_since_repaint;
+extern uint16_t screen_rows;
+extern uint16_t screen_columns;
+extern char path_buffer[PATH_BUFFER_SIZE];
+extern uint16_t last_dos_error;
+extern uint16_t enhanced_keyboard;
+extern uint16_t search_attribute;
+extern int16_t profile_error;
+extern char startup_command[STARTUP_COMMAND_LENGTH + 1];
+extern uint16_t startup_command_given;
+extern uint8_t colour_table[COLOUR_COUNT];
+extern Options options;
+
+// Sizes of the near tables that the profile fills.
+constexpr int KEY_SHIFT_STATES = 4;
+constexpr int KEYS_PER_STATE = 12;
+constexpr int KEY_ENTRY_SIZE = 154;
+constexpr int MACRO_COUNT = 36;
+constexpr int MACRO_ENTRY_SIZE = 141;
+constexpr int SYNONYM_TABLE_SIZE = 450;
+
+extern char function_key_table[KEY_SHIFT_STATES][KEYS_PER_STATE][KEY_ENTRY_SIZE];
+extern char macro_table[MACRO_COUNT][MACRO_ENTRY_SIZE];
+extern char synonym_table[SYNONYM_TABLE_SIZE];
+
+// Puts every program-wide variable (and every subsystem's own state) back to
+// its initial value.  The arena is not touched.
+void reset_program_state();
+
+}  // namespace kivo
