@@ -45,8 +45,8 @@ uint8_t colour_table[COLOUR_COUNT] = {0x1C, 0x01, 0x02, 0x03, 0x04, 0x70, 0x03,
                                       0x07, 0x06, 0x00, 0x71, 0x47, 0x1C};
 Options options = {};
 
-char function_key_table[KEY_SHIFT_STATES][KEYS_PER_STATE][KEY_ENTRY_SIZE];
-char macro_table[MACRO_COUNT][MACRO_ENTRY_SIZE];
+KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
+MacroDefinition macro_table[MACRO_COUNT];
 char synonym_table[SYNONYM_TABLE_SIZE];
 
 namespace {

@@ -75,8 +75,21 @@ constexpr int MACRO_COUNT = 36;
 constexpr int MACRO_ENTRY_SIZE = 141;
 constexpr int SYNONYM_TABLE_SIZE = 450;
 
-extern char function_key_table[KEY_SHIFT_STATES][KEYS_PER_STATE][KEY_ENTRY_SIZE];
-extern char macro_table[MACRO_COUNT][MACRO_ENTRY_SIZE];
+// Function key Fn held with shift state s (0 plain, 1 Shift, 2 Ctrl, 3 Alt)
+// is record s * 12 + n - 1.
+struct KeyDefinition {
+  char label[13];
+  char command[141];
+};
+static_assert(sizeof(KeyDefinition) == KEY_ENTRY_SIZE, "a function-key record is 154 bytes");
+struct MacroDefinition {
+  char command[141];
+};
+static_assert(sizeof(MacroDefinition) == MACRO_ENTRY_SIZE, "a macro record is 141 bytes");
+
+extern KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
+// Alt with the character at index i of "qwertyuiopasdfghjklzxcvbnm1234567890".
+extern MacroDefinition macro_table[MACRO_COUNT];
 extern char synonym_table[SYNONYM_TABLE_SIZE];
 
 // Puts every program-wide variable (and every subsystem's own state) back to
