@@ -1,0 +1,96 @@
+// The arena: its minimum size, carving that never takes the last paragraph,
+// free-space accounting, and far-memory access across paragraph boundaries.
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "startup/arena.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+class ArenaTest : public ::testing::Test {
+ protected:
+  void TearDown() override { release_arena(); }
+};
+
+TEST_F(ArenaTest, StartsWithExactly4096ParagraphsAndRefuses4095) {
+  EXPECT_EQ(create_arena_paragraphs(4095), -26);
+  EXPECT_EQ(free_paragraphs(), 0u);
+  EXPECT_EQ(create_arena_paragraphs(4096), 0);
+  EXPECT_EQ(free_paragraphs(), 4096u);
+  EXPECT_EQ(arena_last - arena_base + 1, 4096u);
+}
+
+TEST_F(ArenaTest, SizeComesFromKivoMemoryInKibibytes) {
+  struct Case {
+    const char* value;
+    int result;
+    uint32_t paragraphs;
+  };
+  const Case cases[] = {
+      {"63", -26, 0},
+      {"64", 0, 4096},
+      {"1024", 0, 65536},
+      {"", 0, 64u * 1024 * 64},          // unset or empty: 64 MiB
+      {"lots", 0, 64u * 1024 * 64},      // not a number: the default
+  };
+  for (const Case& c : cases) {
+    test::ScopedEnv env("KIVO_MEMORY", c.value);
+    EXPECT_EQ(create_arena(), c.result) << "KIVO_MEMORY=" << c.value;
+    EXPECT_EQ(arena_paragraphs, c.paragraphs) << "KIVO_MEMORY=" << c.value;
+  }
+}
+
+TEST_F(ArenaTest, CarvingNeverTakesTheLastParagraph) {
+  ASSERT_EQ(create_arena_paragraphs(4096), 0);
+  // 4096 paragraphs: carving 4095 leaves mem_fnext == arena_last.
+  Handle first = carve(4000);
+  EXPECT_EQ(first, arena_base);
+  Handle second = carve(95);
+  EXPECT_EQ(second, arena_base + 4000);
+  EXPECT_EQ(free_paragraphs(), 1u) << "the last paragraph still counts as free";
+  EXPECT_EQ(carve(1), 0u) << "mem_fnext + 1 would exceed arena_last";
+  EXPECT_EQ(free_paragraphs(), 1u);
+  EXPECT_EQ(scratch_start(), mem_fnext);
+}
+
+TEST_F(ArenaTest, CarvedBlocksAreDistinctAndZeroed) {
+  ASSERT_EQ(create_arena_paragraphs(4096), 0);
+  Handle a = carve(8);
+  Handle b = carve(8);
+  EXPECT_EQ(b - a, 8u);
+  for (uint32_t k = 0; k < 128; ++k) ASSERT_EQ(far_read_byte(a, k), 0) << k;
+}
+
+TEST_F(ArenaTest, FarAccessCarriesIntoFollowingParagraphs) {
+  ASSERT_EQ(create_arena_paragraphs(4096), 0);
+  Handle h = carve(4);
+  far_write_word(h, 15, 0xBEEF);  // straddles paragraphs h and h + 1
+  EXPECT_EQ(far_read_byte(h, 15), 0xEF);
+  EXPECT_EQ(far_read_byte(h + 1, 0), 0xBE);
+  EXPECT_EQ(far_read_word(h + 1, 0) & 0xFF, 0xBE);
+  far_fill(h, 30, 'x', 4);
+  EXPECT_EQ(far_read_byte(h + 1, 14), 'x');
+  EXPECT_EQ(far_read_byte(h + 2, 1), 'x');
+  EXPECT_EQ(far_read_byte(h + 2, 2), 0);
+}
+
+TEST_F(ArenaTest, FarCopyHandlesOverlapLikeAMemoryMove) {
+  ASSERT_EQ(create_arena_paragraphs(4096), 0);
+  Handle h = carve(2);
+  const char text[] = "abcdefgh";
+  far_copy_from_near(h, 0, text, 8);
+  far_copy(h, 2, h, 0, 8);  // forward overlap
+  char out[11] = {};
+  far_copy_to_near(out, h, 0, 10);
+  EXPECT_STREQ(out, "ababcdefgh");
+  far_copy(h, 0, h, 2, 8);  // backward overlap
+  far_copy_to_near(out, h, 0, 8);
+  out[8] = 0;
+  EXPECT_STREQ(out, "abcdefgh");
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,0 +1,108 @@
+// Start-up as a whole: the screen-size and memory checks with their messages
+// and exit statuses, and the order in which the first screen comes up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "screen/console.h"
+#include "screen/messages.h"
+#include "startup/arena.h"
+#include "startup/cmdline.h"
+#include "startup/state.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {}
+  test::FixtureDir fixture_;
+  test::ScopedEnv drives_{"KIVO_DRIVES", "C=" + fixture_.path()};
+  test::ScopedCwd cwd_{fixture_.path()};
+};
+
+struct SizeCase {
+  int columns;
+  int rows;
+  bool accepted;
+};
+
+class ScreenSizeTest : public StartupTest, public ::testing::WithParamInterface<SizeCase> {};
+
+TEST_P(ScreenSizeTest, AcceptsOnly80To132By25To60) {
+  const SizeCase& c = GetParam();
+  HeadlessBackend backend(c.columns, c.rows);
+  bool reached_loop = false;
+  backend.on_idle = [&] {
+    reached_loop = true;
+    quit_requested = 1;
+  };
+  int status = test::run_headless(backend, {"-q"});
+  if (c.accepted) {
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(reached_loop);
+    EXPECT_EQ(backend.farewell, "");
+  } else {
+    EXPECT_EQ(status, 0xE5);
+    EXPECT_FALSE(reached_loop);
+    const std::string message = "Screen width must be in [80 - 132] and length [25 - 60]";
+    // On a narrow screen the message runs on into the next row.
+    EXPECT_EQ((row_text(2) + row_text(3)).substr(0, message.size()), message);
+    EXPECT_EQ(backend.farewell, message) << "the refusal stays visible after exit";
+    EXPECT_EQ(backend.bells, 1) << "the refusal sounds the tone";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ScreenSizeTest,
+                         ::testing::Values(SizeCase{80, 25, true}, SizeCase{132, 60, true},
+                                           SizeCase{200, 70, true},  // uses the top-left 132 x 60
+                                           SizeCase{79, 25, false}, SizeCase{80, 24, false},
+                                           SizeCase{79, 24, false}, SizeCase{40, 10, false}));
+
+TEST_F(StartupTest, RefusesWithLessThan64KibibytesOfListMemory) {
+  test::ScopedEnv memory("KIVO_MEMORY", "63");
+  HeadlessBackend backend;
+  int status = test::run_headless(backend, {"-q"});
+  EXPECT_EQ(status, 0xE6);
+  const std::string message = "Minumum of 64K free required for this program";
+  EXPECT_EQ(row_text(2).substr(0, message.size()), message);
+  EXPECT_EQ(backend.farewell, message);
+  // The screen check had passed: "Working ..." stands on row 1 in blinking grey.
+  EXPECT_EQ(row_text(1).substr(2, 11), "Working ...");
+  EXPECT_EQ(cell_attr(2, 1), 0x87);
+}
+
+TEST_F(StartupTest, SilentRefusalPausesInsteadOfSounding) {
+  // Without a profile the sound option is on; the pause path is the
+  // same length, so the delay is what tells them apart here.
+  test::ScopedEnv memory("KIVO_MEMORY", "10");
+  HeadlessBackend backend;
+  EXPECT_EQ(test::run_headless(backend, {"-q"}), 0xE6);
+  EXPECT_EQ(backend.slept_ms, 250);
+}
+
+TEST_F(StartupTest, StartsWith64KibibytesAndReadsTheSwitches) {
+  test::ScopedEnv memory("KIVO_MEMORY", "64");
+  HeadlessBackend backend;
+  int status = test::run_headless(backend, {"-qpother.pro", "-hmy.hlp", "*.TXT", "extra"});
+  EXPECT_EQ(status, 0);
+  EXPECT_EQ(quiet_start, 1);
+  EXPECT_STREQ(profile_file_name, "other.pro");
+  EXPECT_STREQ(help_file_name, "my.hlp");
+  EXPECT_EQ(arg_count, 5);
+  EXPECT_EQ(arg_list[3], "*.TXT");
+  EXPECT_EQ(arena_paragraphs, 0u) << "the shutdown sequence released the arena";
+}
+
+TEST_F(StartupTest, ShutdownClearsTheScreenInRedOnBlack) {
+  HeadlessBackend backend;
+  EXPECT_EQ(test::run_headless(backend, {"-q"}), 0);
+  for (int r = 0; r < 25; ++r) {
+    ASSERT_EQ(row_text(r), std::string(80, ' ')) << r;
+    ASSERT_EQ(cell_attr(40, r), 0x04) << r;
+  }
+}
+
+}  // namespace
+}  // namespace kivo
