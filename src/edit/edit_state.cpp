@@ -1,10 +1,11 @@
+// The editor state and its initial values.
 #include "edit/edit_state.h"
 
 #include <cstring>
 
 namespace kivo {
 
-uint16_t saved_field_offset[7] = {};
+uint16_t saved_field_offset[FIELD_COUNT] = {};
 uint16_t current_field_mode = 0;
 uint16_t field_edited = 0;
 char description_undo[40] = {};

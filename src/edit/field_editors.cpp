@@ -1,14 +1,75 @@
-// Placeholder until the field editors land: keys are ignored.
+// The key steps the field editors share.  The editors themselves live one
+// per file: command_editor.cpp, name_editor.cpp (name and extension),
+// attribute_editor.cpp, date_time_editor.cpp, description_editor.cpp.
 #include "edit/field_editors.h"
+
+#include "edit/apply_changes.h"
+#include "edit/edit_state.h"
+#include "edit/field_common.h"
+#include "edit/line_editor.h"
+#include "edit/moves.h"
+#include "screen/console.h"
+#include "startup/state.h"
 
 namespace kivo {
 
-void command_editor(uint16_t&) {}
-void name_editor(uint16_t&) {}
-void extension_editor(uint16_t&) {}
-void attribute_editor(uint16_t&) {}
-void date_editor(uint16_t&) {}
-void time_editor(uint16_t&) {}
-void description_editor(uint16_t&) {}
+FileEntry& cursor_file_entry() { return entry_at(cursor_entry); }
+
+bool ctrl_held() { return (console.shift_state & SHIFT_CTRL) != 0; }
+
+bool is_dot_entry(const FileEntry& e) { return e.name[0] == '.'; }
+
+void field_changed() {
+  field_edited = 1;
+  repaint_entry(cursor_entry);
+}
+
+void consume(uint16_t& key) { key = 0; }
+
+void refuse(uint16_t& key) {
+  beep();
+  ignore_key();
+  key = 0;
+}
+
+bool file_field_leading_keys(uint16_t& key, EscapeRule rule) {
+  if (cursor_entry == 0) {
+    ignore_key();
+    return true;
+  }
+  if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
+    commit_field();
+    switch_field(key);
+    consume(key);
+    return true;
+  }
+  if (key == KEY_ENTER) {
+    commit_field();
+    apply_changes(nullptr, cursor_entry);
+    consume(key);
+    return true;
+  }
+  if (key == KEY_ESC) {
+    if (ctrl_held() || (rule == EscapeRule::UNDO_WHEN_EDITED && field_edited == 0)) {
+      ignore_key();
+      return true;
+    }
+    undo_field();
+    field_edited = 0;
+    repaint_entry(cursor_entry);
+    field_offset = 0;
+    consume(key);
+    return true;
+  }
+  return false;
+}
+
+bool passed_on_keys(uint16_t& key) {
+  if (handle_macro_key(key) || handle_common_key(key)) {
+    consume(key);
+    return true;
+  }
+  return false;
+}
 
 }  // namespace kivo

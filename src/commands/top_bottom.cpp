@@ -1,0 +1,25 @@
+// t and b move the view only; neither looks at its text or entry.
+#include "commands/top_bottom.h"
+
+#include "lists/entries.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+int top_command(const char*, Handle) {
+  cursor_entry = top_entry = current_level->first_entry;
+  field_offset = 0;
+  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
+  return 0;
+}
+
+int bottom_command(const char*, Handle) {
+  // A screen not yet measured counts as one row, so the last entry shows.
+  uint32_t back = list_rows > 0 ? list_rows - 1u : 0u;
+  Handle top = step_back(current_level->last_entry, back);
+  cursor_entry = top_entry = top != 0 ? top : current_level->first_entry;
+  field_offset = 0;
+  return 0;
+}
+
+}  // namespace kivo

@@ -1,0 +1,121 @@
+// The command field: the entry's pending command line.  Its record is fetched
+// (or made) on every key so that typing always has somewhere to go; a record
+// left blank is released by the main loop when the cursor leaves the entry.
+#include <algorithm>
+
+#include "edit/apply_changes.h"
+#include "edit/edit_state.h"
+#include "edit/field_common.h"
+#include "edit/field_editors.h"
+#include "edit/line_editor.h"
+#include "edit/moves.h"
+#include "edit/text_primitives.h"
+#include "lists/entries.h"
+#include "screen/keys.h"
+#include "screen/list_screen.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+namespace {
+
+// Ctrl-Esc: every command line and message of the level goes.
+void clear_level_commands() {
+  for (Handle e = current_level->first_entry; e != 0; e = next_entry(e)) {
+    set_entry_message(e, 0);
+    release_command_record(e, *current_level);
+  }
+  cursor_entry = top_entry = current_level->first_entry;
+  field_offset = 0;
+  painted_top_entry = 0;
+}
+
+void edit_command_text(uint16_t& key, CommandRecord& record) {
+  char* text = record.text;
+  // The cursor runs to the screen's right edge; deletions close the gap
+  // over the whole text.
+  const int editable = std::clamp(static_cast<int>(screen_columns) - 18, 1, COMMAND_LENGTH);
+  int p = field_offset < editable ? field_offset : editable - 1;
+  switch (text_key_of(key)) {
+    case TEXT_LEFT:
+      field_offset = static_cast<uint16_t>(text_left(p));
+      break;
+    case TEXT_RIGHT:
+      field_offset = static_cast<uint16_t>(text_right(p, editable));
+      break;
+    case TEXT_END:
+      field_offset = static_cast<uint16_t>(text_end(text, editable));
+      break;
+    case TEXT_WORD_LEFT:
+      field_offset = static_cast<uint16_t>(text_word_left(text, editable, p));
+      break;
+    case TEXT_WORD_RIGHT:
+      field_offset = static_cast<uint16_t>(text_word_right(text, editable, p));
+      break;
+    case TEXT_DELETE:
+      text_delete(text, COMMAND_LENGTH, p);
+      repaint_entry(cursor_entry);
+      break;
+    case TEXT_BACKSPACE:
+      field_offset = static_cast<uint16_t>(text_backspace(text, COMMAND_LENGTH, p));
+      repaint_entry(cursor_entry);
+      break;
+    case TEXT_BLANK_TO_END:
+      text_blank_to_end(text, COMMAND_LENGTH, p);
+      repaint_entry(cursor_entry);
+      break;
+    case TEXT_NONE: {
+      uint8_t c = char_code(key);
+      if (c < 0x20 || c > 0x7F) {
+        ignore_key();
+        return;
+      }
+      field_offset = static_cast<uint16_t>(text_type(text, editable, p, static_cast<char>(c), insert_mode != 0));
+      repaint_entry(cursor_entry);
+      break;
+    }
+  }
+  consume(key);
+}
+
+}  // namespace
+
+void command_editor(uint16_t& key) {
+  if (cursor_entry == 0) {
+    ignore_key();
+    return;
+  }
+  // With the arena exhausted the entry shows "Insufficient Internal Memory";
+  // the keys that need no record still work, so the user is never locked in.
+  Handle record = get_command_record(cursor_entry, *current_level);
+  if (field_offset > command_width) repaint_entry(cursor_entry);
+
+  if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
+    switch_field(key);
+    consume(key);
+    return;
+  }
+  if (key == KEY_ENTER) {
+    apply_changes(nullptr, cursor_entry);
+    consume(key);
+    return;
+  }
+  if (key == KEY_ESC) {
+    if (ctrl_held()) {
+      clear_level_commands();
+    } else {
+      release_command_record(cursor_entry, *current_level);
+      field_offset = 0;
+    }
+    consume(key);
+    return;
+  }
+  if (passed_on_keys(key)) return;
+  if (record == 0) {
+    consume(key);  // the message still has to be drawn
+    return;
+  }
+  edit_command_text(key, command_at(record));
+}
+
+}  // namespace kivo

@@ -1,0 +1,112 @@
+// The description field: forty characters of free text with an undo copy
+// taken at the first change of each edit, and a one-entry clipboard (Alt-L
+// or Alt-Z copy, Alt-C pastes) whose source line the list shows apart.
+#include <cstring>
+
+#include "edit/edit_state.h"
+#include "edit/field_common.h"
+#include "edit/field_editors.h"
+#include "edit/line_editor.h"
+#include "edit/moves.h"
+#include "edit/text_primitives.h"
+#include "screen/keys.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr uint16_t KEY_ALT_L = 0x2600;
+constexpr uint16_t KEY_ALT_Z = 0x2C00;
+constexpr uint16_t KEY_ALT_C = 0x2E00;
+
+void copy_description(FileEntry& e) {
+  std::memcpy(description_clipboard, e.description, DESCRIPTION_LENGTH);
+  repaint_entry(clipboard_entry);
+  clipboard_entry = cursor_entry;
+  repaint_entry(clipboard_entry);
+  painted_top_entry = 0;
+}
+
+void paste_description(FileEntry& e) {
+  if (clipboard_entry == 0) return;
+  field_edited = 1;
+  std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
+  std::memcpy(e.description, description_clipboard, DESCRIPTION_LENGTH);
+  repaint_entry(cursor_entry);
+}
+
+// The first change of an edit keeps the text it started from.
+void begin_change(const FileEntry& e) {
+  if (field_edited == 0) std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
+  field_changed();
+}
+
+}  // namespace
+
+void description_editor(uint16_t& key) {
+  if (file_field_leading_keys(key, EscapeRule::UNDO_WHEN_EDITED)) return;
+
+  FileEntry& e = cursor_file_entry();
+  if (key == KEY_ALT_L || key == KEY_ALT_Z) {
+    copy_description(e);
+    consume(key);
+    return;
+  }
+  if (key == KEY_ALT_C) {
+    if (clipboard_entry == 0) {
+      ignore_key();
+      return;
+    }
+    paste_description(e);
+    consume(key);
+    return;
+  }
+  if (passed_on_keys(key)) return;
+
+  char* text = e.description;
+  const int length = DESCRIPTION_LENGTH;
+  int p = field_offset < length ? field_offset : length - 1;
+  switch (text_key_of(key)) {
+    case TEXT_LEFT:
+      field_offset = static_cast<uint16_t>(text_left(p));
+      break;
+    case TEXT_RIGHT:
+      field_offset = static_cast<uint16_t>(text_right(p, length));
+      break;
+    case TEXT_END:
+      field_offset = static_cast<uint16_t>(text_end(text, length));
+      break;
+    case TEXT_WORD_LEFT:
+      field_offset = static_cast<uint16_t>(text_word_left(text, length, p));
+      break;
+    case TEXT_WORD_RIGHT:
+      field_offset = static_cast<uint16_t>(text_word_right(text, length, p));
+      break;
+    case TEXT_DELETE:
+      begin_change(e);
+      text_delete(text, length, p);
+      break;
+    case TEXT_BACKSPACE:
+      begin_change(e);
+      field_offset = static_cast<uint16_t>(text_backspace(text, length, p));
+      break;
+    case TEXT_BLANK_TO_END:
+      begin_change(e);
+      text_blank_to_end(text, length, p);
+      break;
+    case TEXT_NONE: {
+      uint8_t c = char_code(key);
+      if (c < 0x20) {
+        ignore_key();
+        return;
+      }
+      begin_change(e);
+      field_offset = static_cast<uint16_t>(text_type(text, length, p, static_cast<char>(c), insert_mode != 0));
+      break;
+    }
+  }
+  consume(key);
+}
+
+}  // namespace kivo

@@ -1,0 +1,35 @@
+// Steps of the key order that several field editors share: Tab, Shift-Tab,
+// Enter and Esc of the six file fields, then the macro and common keys.
+// Each returns true when it took the key, and then sets the key to 0 when
+// the key was consumed.
+#pragma once
+
+#include <cstdint>
+
+#include "lists/records.h"
+
+namespace kivo {
+
+// Esc in the name, extension, attribute, date and time fields undoes the
+// field whatever its state; in the description only a pending edit.
+enum class EscapeRule { ALWAYS_UNDO, UNDO_WHEN_EDITED };
+
+// Tab / Shift-Tab (commit, switch), Enter (commit, x), Esc.  Also takes
+// every key when there is no cursor entry to edit.
+bool file_field_leading_keys(uint16_t& key, EscapeRule rule);
+// Alt-key macros, then the common keys of the line editor.
+bool passed_on_keys(uint16_t& key);
+
+// The key changed the cursor entry's field: mark the edit and its line.
+void field_changed();
+// The key was consumed without changing the field.
+void consume(uint16_t& key);
+// A refused key: the tone, and no repaint owed.
+void refuse(uint16_t& key);
+
+FileEntry& cursor_file_entry();
+bool ctrl_held();
+// Names beginning with a full stop are the entries "." and "..".
+bool is_dot_entry(const FileEntry& e);
+
+}  // namespace kivo

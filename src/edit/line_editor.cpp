@@ -1,0 +1,300 @@
+// The shared part of the line editor.  The current field is current_column
+// itself: column_table holds one slot per field in cycle order, and a slot
+// is 0 exactly when that field is not in the cycle.
+#include "edit/line_editor.h"
+
+#include <cstring>
+
+#include "commands/command_line.h"
+#include "commands/top_bottom.h"
+#include "edit/edit_state.h"
+#include "edit/moves.h"
+#include "lists/entries.h"
+#include "screen/console.h"
+#include "screen/list_screen.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr uint16_t KEY_YES = 0x1579;
+constexpr uint16_t KEY_YES_UPPER = 0x1559;
+constexpr uint16_t KEY_NO = 0x316E;
+constexpr uint16_t KEY_NO_UPPER = 0x314E;
+
+constexpr uint8_t FULL_BLOCK = 0xDB;
+constexpr uint8_t RIGHT_POINTER = 0x10;
+constexpr const char KEEP_TEXT[] = " Keep ? [ Yes or No ] ";
+
+// The alter_mode slot of each field; the command field has none.
+constexpr int ALTER_SLOT[FIELD_COUNT] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE,
+                                         ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
+
+uint16_t* change_flag(FileEntry& e, uint16_t field) {
+  switch (field) {
+    case FIELD_NAME: return &e.name_changed;
+    case FIELD_EXT: return &e.ext_changed;
+    case FIELD_ATTRIBUTE: return &e.attribute_changed;
+    case FIELD_DATE: return &e.date_changed;
+    case FIELD_TIME: return &e.time_changed;
+    case FIELD_DESCRIPTION: return &e.description_changed;
+    default: return nullptr;
+  }
+}
+
+// The modal confirmation of prompt mode, drawn over the cursor line.
+// Returns the answering key.
+uint16_t ask_keep() {
+  uint16_t saved_column = console.write_column;
+  uint16_t saved_row = console.write_row;
+  uint8_t saved_attr = console.current_attr;
+  console.current_attr = colour_table[4];
+
+  int row = static_cast<int>(position_of(top_entry, cursor_entry)) + current_level->group_count + 2;
+  int column = 0;
+  if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
+    column = 18;
+    scr_goto(column, row);
+    scr_repeat(' ', screen_columns - column);
+  } else {
+    scr_goto(column, row);
+    scr_repeat(' ', command_rule);
+  }
+  scr_goto(column, row);
+  scr_repeat(FULL_BLOCK, 2);
+  scr_text(KEEP_TEXT);
+  scr_char(RIGHT_POINTER);
+  scr_place_cursor();
+
+  uint16_t key = 0;
+  for (;;) {
+    kbd_wait();
+    key = kbd_read();
+    kbd_flush();
+    if (key == KEY_YES || key == KEY_YES_UPPER) break;
+    if (key == KEY_NO || key == KEY_NO_UPPER) {
+      undo_field();
+      break;
+    }
+  }
+
+  field_edited = 0;
+  console.write_column = saved_column;
+  console.write_row = saved_row;
+  console.current_attr = saved_attr;
+  scr_place_cursor();
+  return key;
+}
+
+void mark() {
+  repaint_entry(cursor_entry);
+  commit_field();
+}
+
+void key_top() {
+  mark();
+  top_command(nullptr, cursor_entry);
+}
+
+void key_bottom() {
+  mark();
+  bottom_command(nullptr, cursor_entry);
+  cursor_entry = current_level->last_entry;
+  repaint_entry(cursor_entry);
+}
+
+void key_screen_top() {
+  mark();
+  cursor_entry = top_entry;
+  repaint_entry(cursor_entry);
+}
+
+void key_down() {
+  mark();
+  move_down();
+}
+
+void key_up() {
+  mark();
+  move_up();
+}
+
+void key_page_down() {
+  mark();
+  page_down();
+}
+
+void key_page_up() {
+  mark();
+  page_up();
+}
+
+void key_ctrl_tab() {
+  mark();
+  step_down();
+  field_offset = 0;
+}
+
+void key_home() {
+  field_offset = 0;
+  repaint_entry(cursor_entry);
+}
+
+void key_insert() { insert_mode = static_cast<uint16_t>(1 - insert_mode); }
+
+struct CommonKey {
+  uint8_t scan;
+  void (*action)();
+};
+
+const CommonKey COMMON_KEYS[] = {
+    {scan_code(KEY_UP), key_up},
+    {scan_code(KEY_DOWN), key_down},
+    {scan_code(KEY_PGUP), key_page_up},
+    {scan_code(KEY_PGDN), key_page_down},
+    {scan_code(KEY_CTRL_PGUP), key_top},
+    {scan_code(KEY_CTRL_PGDN), key_bottom},
+    {scan_code(KEY_CTRL_HOME), key_screen_top},
+    {scan_code(KEY_CTRL_TAB), key_ctrl_tab},
+    {scan_code(KEY_HOME), key_home},
+    {scan_code(KEY_INS), key_insert},
+};
+
+// Function keys by scan code: a run of scan codes and the definition number
+// of its first key.
+struct FunctionKeyRun {
+  uint8_t first_scan;
+  uint8_t last_scan;
+  int first_definition;
+};
+
+constexpr FunctionKeyRun FUNCTION_KEYS[] = {
+    {0x3B, 0x44, 0},  {0x85, 0x86, 10},  // F1-F10, F11-F12
+    {0x54, 0x5D, 12}, {0x87, 0x88, 22},  // with Shift
+    {0x5E, 0x67, 24}, {0x89, 0x8A, 34},  // with Ctrl
+    {0x68, 0x71, 36}, {0x8B, 0x8C, 46},  // with Alt
+};
+
+// Alt with a letter or digit: the key's place in "qwertyuiopasdfghjklzxcvbnm1234567890".
+constexpr FunctionKeyRun MACRO_KEYS[] = {
+    {0x10, 0x19, 0},   // Alt-Q .. Alt-P
+    {0x1E, 0x26, 10},  // Alt-A .. Alt-L
+    {0x2C, 0x32, 19},  // Alt-Z .. Alt-M
+    {0x78, 0x81, 26},  // Alt-1 .. Alt-0
+};
+
+int run_index(const FunctionKeyRun* runs, int count, uint8_t scan) {
+  for (int i = 0; i < count; ++i) {
+    if (scan >= runs[i].first_scan && scan <= runs[i].last_scan) return runs[i].first_definition + scan - runs[i].first_scan;
+  }
+  return -1;
+}
+
+}  // namespace
+
+void beep() {
+  if (options.sound) spk_tone(900, 150);
+}
+
+void ignore_key() { key_since_repaint = 0; }
+
+void switch_field(uint16_t key) {
+  saved_field_offset[current_column] = field_offset;
+  int step = key == KEY_TAB ? 1 : FIELD_COUNT - 1;
+  int column = current_column;
+  // The command field is always present; the bound only guards a table
+  // that was never filled.
+  for (int tries = 0; tries < FIELD_COUNT; ++tries) {
+    column = (column + step) % FIELD_COUNT;
+    if (column_table[column] != 0) break;
+  }
+  current_column = static_cast<uint16_t>(column);
+  field_offset = saved_field_offset[current_column];
+  if (ALTER_SLOT[current_column] >= 0) current_field_mode = alter_mode[ALTER_SLOT[current_column]];
+  repaint_entry(cursor_entry);
+}
+
+uint16_t commit_field() {
+  if (field_edited == 0) return 0;
+  if (cursor_entry == 0) {
+    field_edited = 0;
+    return 0;
+  }
+  repaint_entry(cursor_entry);
+  if (current_field_mode == ALTER_PROMPT) {
+    uint16_t answer = ask_keep();
+    if (answer == KEY_NO || answer == KEY_NO_UPPER) return answer;
+  } else if (current_field_mode == ALTER_BEEP) {
+    beep();
+  }
+  uint16_t* flag = change_flag(entry_at(cursor_entry), current_column);
+  if (flag != nullptr) *flag = 1;
+  field_edited = 0;
+  return 0;
+}
+
+void undo_field() {
+  if (cursor_entry == 0) return;
+  FileEntry& e = entry_at(cursor_entry);
+  switch (current_column) {
+    case FIELD_NAME:
+      std::memcpy(e.name, e.disk_name, sizeof e.disk_name);
+      e.name_changed = 0;
+      break;
+    case FIELD_EXT:
+      std::memcpy(e.ext, e.disk_ext, sizeof e.disk_ext);
+      e.ext_changed = 0;
+      break;
+    case FIELD_ATTRIBUTE:
+      e.attribute = e.disk_attribute;
+      e.attribute_changed = 0;
+      break;
+    case FIELD_DATE:
+      e.year = e.disk_date[0];
+      e.month = e.disk_date[1];
+      e.day = e.disk_date[2];
+      e.date_changed = 0;
+      break;
+    case FIELD_TIME:
+      e.hour = e.disk_time[0];
+      e.minute = e.disk_time[1];
+      e.time_changed = 0;
+      break;
+    case FIELD_DESCRIPTION:
+      std::memcpy(e.description, description_undo, sizeof e.description);
+      break;
+    default:
+      break;
+  }
+}
+
+int handle_common_key(uint16_t key) {
+  if (key == KEY_CTRL_ENTER) {
+    mark();
+    move_down();
+    field_offset = 0;
+    return 1;
+  }
+  uint8_t scan = scan_code(key);
+  for (const CommonKey& k : COMMON_KEYS) {
+    if (k.scan == scan) {
+      k.action();
+      return 1;
+    }
+  }
+  int definition = run_index(FUNCTION_KEYS, sizeof FUNCTION_KEYS / sizeof FUNCTION_KEYS[0], scan);
+  if (definition < 0) return 0;
+  run_key_command(function_key_table[definition].command);
+  return 1;
+}
+
+int handle_macro_key(uint16_t key) {
+  if (char_code(key) != 0) return 0;
+  int macro = run_index(MACRO_KEYS, sizeof MACRO_KEYS / sizeof MACRO_KEYS[0], scan_code(key));
+  if (macro < 0) return 0;
+  run_key_command(macro_table[macro].command);
+  return 1;
+}
+
+}  // namespace kivo

@@ -1,0 +1,30 @@
+// What the seven field editors share: the Tab cycle, the commit of a pending
+// edit under the field's permission mode (with the "Keep ?" prompt and the
+// beep), undo, the keys every field passes on (cursor-line moves, function
+// keys, Home, Ins) and the Alt-key macros.
+#pragma once
+
+#include <cstdint>
+
+namespace kivo {
+
+// Tab moves to the next field present in column_table, any other key to the
+// previous one; both wrap.
+void switch_field(uint16_t key);
+// Ends the edit of the current field.  Returns 0, or the key with which the
+// user refused the change at the prompt.
+uint16_t commit_field();
+// Restores the current field: from disk for name, extension, attributes,
+// date and time, from the undo copy for the description.
+void undo_field();
+// 1 when the key was one of the common keys (and has been acted on).
+int handle_common_key(uint16_t key);
+// 1 when the key was an Alt-key macro (and its command has been run).
+int handle_macro_key(uint16_t key);
+
+// The refusal tone, when the sound option is on.
+void beep();
+// A key no field takes: no repaint is owed for it.
+void ignore_key();
+
+}  // namespace kivo

@@ -1,0 +1,93 @@
+// Cursor and window moves over the current level.  bottom_entry is only
+// trusted as far as the last repaint set it; move_up leaves it for the next
+// repaint to settle, as page_down leaves the window.
+#include "edit/moves.h"
+
+#include "lists/entries.h"
+#include "screen/console.h"
+#include "startup/state.h"
+
+namespace kivo {
+
+namespace {
+
+bool scroll_lock_on() { return (console.shift_state & SHIFT_SCROLL_LOCK) != 0; }
+
+Handle next_or_last(Handle entry) {
+  Handle next = next_entry(entry);
+  return next != 0 ? next : current_level->last_entry;
+}
+
+}  // namespace
+
+void repaint_entry(Handle entry) {
+  if (entry != 0) entry_at(entry).repaint = 1;
+}
+
+void step_down() {
+  if (cursor_entry == 0) return;
+  Handle next = next_entry(cursor_entry);
+  if (next != 0) {
+    cursor_entry = next;
+  } else {
+    cursor_entry = scroll_lock_on() ? top_entry : current_level->last_entry;
+  }
+  // Stepping past the window's last line: wrap to its top, or scroll by one.
+  Handle before = prev_entry(cursor_entry);
+  if (before != 0 && before == bottom_entry) {
+    if (scroll_lock_on()) {
+      cursor_entry = top_entry;
+    } else {
+      top_entry = next_or_last(top_entry);
+      bottom_entry = next_or_last(bottom_entry);
+    }
+  }
+}
+
+void move_down() {
+  step_down();
+  repaint_entry(cursor_entry);
+}
+
+void move_up() {
+  if (cursor_entry == 0) return;
+  Handle old = cursor_entry;
+  Handle prev = prev_entry(old);
+  if (prev != 0) {
+    cursor_entry = prev;
+  } else {
+    cursor_entry = scroll_lock_on() ? bottom_entry : current_level->first_entry;
+  }
+  if (old == top_entry) {
+    if (scroll_lock_on()) {
+      cursor_entry = bottom_entry;
+    } else {
+      Handle before = prev_entry(top_entry);
+      top_entry = before != 0 ? before : current_level->first_entry;
+    }
+  }
+  // A window that was never painted has no bottom yet.
+  if (cursor_entry == 0) cursor_entry = old;
+  repaint_entry(cursor_entry);
+}
+
+void page_up() {
+  if (cursor_entry == 0) return;
+  Handle first = current_level->first_entry;
+  Handle top = step_back(top_entry, list_rows);
+  top_entry = top != 0 ? top : first;
+  Handle cursor = step_back(cursor_entry, list_rows);
+  cursor_entry = cursor != 0 ? cursor : first;
+  if (cursor_entry == first) repaint_entry(cursor_entry);
+}
+
+void page_down() {
+  if (cursor_entry == 0) return;
+  Handle last = current_level->last_entry;
+  Handle top = step_forward(top_entry, list_rows);
+  top_entry = top != 0 ? top : last;
+  Handle cursor = step_forward(cursor_entry, list_rows);
+  cursor_entry = cursor != 0 ? cursor : last;
+}
+
+}  // namespace kivo
