@@ -1,13 +1,257 @@
-// Placeholder until list building lands.
+// Building a file list: one DOS directory search per file specification, each
+// match turned into a FileEntry of the current level, either replacing the
+// level's list or appended to it as one more group.
+//
+// Results: 0 (also for an empty specification), -4 bad path, -6 bad drive,
+// -7 nothing selected, -8 no room for another entry, -12 bad name, -13 bad
+// extension, -19 group already in the list, -20 nine groups already, -25 a
+// parser result that should not exist.
 #include "lists/file_list.h"
 
 #include <cstring>
 
+#include "dos/dos.h"
+#include "edit/edit_state.h"
+#include "lists/descriptions.h"
+#include "lists/entries.h"
+#include "lists/sort.h"
+#include "startup/char_class.h"
+#include "startup/state.h"
+
 namespace kivo {
 
-int build_file_list(const char*, int) { return 0; }
-int parse_file_specification(const char*, Group& group) {
-  std::memset(&group, 0, sizeof group);
+namespace {
+
+constexpr int ERR_INVALID_PATH = -4;
+constexpr int ERR_INVALID_DRIVE = -6;
+constexpr int ERR_NO_FILES = -7;
+constexpr int ERR_NO_MEMORY = -8;
+constexpr int ERR_INVALID_NAME = -12;
+constexpr int ERR_INVALID_EXTENSION = -13;
+constexpr int ERR_GROUP_EXISTS = -19;
+constexpr int ERR_TOO_MANY_GROUPS = -20;
+constexpr int ERR_LOGIC = -25;
+
+constexpr char DESCRIPTION_FILE[] = "DESCRIPT.ION";
+constexpr size_t DESCRIPTION_FILE_LENGTH = sizeof DESCRIPTION_FILE - 1;
+constexpr uint32_t BCD_SIZE_LIMIT = 100000000;  // eight decimal digits
+
+int map_parse_result(int result) {
+  switch (result) {
+    case SPEC_BAD_DRIVE: return ERR_INVALID_DRIVE;
+    case SPEC_BAD_PATH: return ERR_INVALID_PATH;
+    case SPEC_BAD_NAME: return ERR_INVALID_NAME;
+    case SPEC_BAD_EXTENSION: return ERR_INVALID_EXTENSION;
+    default: return ERR_LOGIC;
+  }
+}
+
+uint8_t bcd(unsigned value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
+
+// Eight packed BCD digits, most significant first; larger sizes keep their
+// last eight digits.
+void store_bcd_size(uint8_t size[4], uint32_t bytes) {
+  uint32_t rest = bytes % BCD_SIZE_LIMIT;
+  for (int i = 3; i >= 0; --i) {
+    size[i] = bcd(rest % 100);
+    rest /= 100;
+  }
+}
+
+// drive + path + tail into path_buffer; false when it does not fit.
+bool compose_path(const Group& group, const char* tail1, const char* tail2) {
+  size_t drive = std::strlen(group.drive);
+  size_t path = std::strlen(group.path);
+  size_t t1 = std::strlen(tail1);
+  size_t t2 = std::strlen(tail2);
+  if (drive + path + t1 + t2 >= sizeof path_buffer) return false;
+  char* out = path_buffer;
+  std::memcpy(out, group.drive, drive);
+  std::memcpy(out += drive, group.path, path);
+  std::memcpy(out += path, tail1, t1);
+  std::memcpy(out += t1, tail2, t2);
+  out[t2] = '\0';
+  return true;
+}
+
+// Up to limit characters of text into a cleared field of limit + 1 bytes.
+void copy_part(char* field, const char* text, size_t limit) {
+  for (size_t i = 0; i < limit && text[i] != '\0'; ++i) field[i] = text[i];
+}
+
+// The match in the find buffer as a work record (list links left at 0).
+void convert_match(const FindBuffer& found, const Group& group, uint16_t group_index, FileEntry& work) {
+  std::memset(&work, 0, sizeof work);
+  std::memcpy(work.drive, group.drive, sizeof work.drive);
+  work.group = group_index;
+
+  char name[sizeof found.name + 1];
+  std::memcpy(name, found.name, sizeof found.name);
+  name[sizeof found.name] = '\0';
+  // "." and ".." keep their dots in the name; otherwise the first dot splits.
+  char* dot = name[0] == '.' ? nullptr : std::strchr(name, '.');
+  if (dot != nullptr) *dot = '\0';
+  copy_part(work.name, name, NAME_LENGTH);
+  if (dot != nullptr) copy_part(work.ext, dot + 1, EXT_LENGTH);
+
+  work.attribute = found.attribute;
+  if ((found.attribute & ATTR_DIRECTORY) != 0) {
+    std::memset(work.size, 0xFF, sizeof work.size);
+  } else {
+    store_bcd_size(work.size, found.size);
+  }
+  work.year = bcd(((found.date >> 9) + 80) % 100);
+  work.month = bcd((found.date >> 5) & 0x0F);
+  work.day = bcd(found.date & 0x1F);
+  work.hour = bcd(found.time >> 11);
+  work.minute = bcd((found.time >> 5) & 0x3F);
+
+  std::memcpy(work.disk_name, work.name, sizeof work.disk_name);
+  std::memcpy(work.disk_ext, work.ext, sizeof work.disk_ext);
+  work.disk_attribute = work.attribute;
+  work.disk_date[0] = work.year;
+  work.disk_date[1] = work.month;
+  work.disk_date[2] = work.day;
+  work.disk_time[0] = work.hour;
+  work.disk_time[1] = work.minute;
+}
+
+bool is_description_file(const FileEntry& work) {
+  return std::strncmp(work.name, "DESCRIPT", NAME_LENGTH) == 0 && std::strncmp(work.ext, "ION", EXT_LENGTH) == 0;
+}
+
+void reset_view(const Level& level) {
+  cursor_entry = top_entry = level.first_entry;
+  bottom_entry = level.last_entry;
+  painted_top_entry = 0;
+}
+
+// Once a level's entries are released, nothing may keep their handles: the
+// next allocation hands them out again.  The group headers themselves stay.
+void forget_released_entries(Level& level) {
+  for (Group& group : level.groups) group.first_entry = group.last_entry = 0;
+  clipboard_entry = 0;
+}
+
+// Nothing matched.  In replace mode the list becomes one "." placeholder
+// (a line to type the next command on) under the old group headers, with
+// the old counters; in add mode nothing changes.
+void handle_no_match(Level& level, int mode) {
+  if (mode != LIST_REPLACE) return;
+  char old_drive[sizeof level.groups[0].drive];
+  std::memcpy(old_drive, level.groups[0].drive, sizeof old_drive);
+  release_entries(level.first_entry, level.last_entry, level);
+  forget_released_entries(level);
+  Handle placeholder = allocate_entry(level);
+  if (placeholder != 0) {
+    FileEntry& e = entry_at(placeholder);
+    std::memcpy(e.drive, old_drive, sizeof e.drive);
+    e.name[0] = '.';
+    std::memset(e.size, 0xFF, sizeof e.size);
+  }
+  reset_view(level);
+}
+
+}  // namespace
+
+int build_file_list(const char* text, int mode) {
+  while (*text != '\0' && is_blank(static_cast<uint8_t>(*text))) ++text;
+  // Trailing blanks come with texts cut from blank-padded command lines.
+  size_t length = std::strlen(text);
+  while (length > 0 && is_blank(static_cast<uint8_t>(text[length - 1]))) --length;
+  if (length == 0) return 0;
+
+  Level& level = *current_level;
+  if (mode == LIST_ADD && level.group_count >= GROUP_LIMIT) return ERR_TOO_MANY_GROUPS;
+
+  Group group;
+  int parsed = parse_file_specification(text, length, group);
+  if (parsed != SPEC_OK) return map_parse_result(parsed);
+
+  if (mode == LIST_ADD) {
+    for (int i = 0; i < level.group_count; ++i) {
+      const Group& old = level.groups[i];
+      if (std::strcmp(old.drive, group.drive) == 0 && std::strcmp(old.path, group.path) == 0) return ERR_GROUP_EXISTS;
+    }
+  }
+
+  // The search specification and, later, the description file's name must
+  // both fit the path buffer; a path that leaves no room is refused.
+  if (std::strlen(group.drive) + std::strlen(group.path) + DESCRIPTION_FILE_LENGTH >= sizeof path_buffer ||
+      !compose_path(group, group.name_pattern, group.ext_pattern)) {
+    return ERR_INVALID_PATH;
+  }
+
+  FindBuffer find_buffer{};
+  FindBuffer* saved_dta = dos_get_dta();
+  dos_set_dta(&find_buffer);
+
+  if (dos_find_first(path_buffer, search_attribute) != DOS_OK) {
+    handle_no_match(level, mode);
+    dos_set_dta(saved_dta);
+    return ERR_NO_FILES;
+  }
+
+  uint32_t old_entry_count = level.entry_count;
+  uint32_t running_total = level.total_bytes;
+  if (mode == LIST_REPLACE) {
+    release_entries(level.first_entry, level.last_entry, level);
+    forget_released_entries(level);
+    running_total = 0;
+    level.entry_count = 0;
+  }
+  uint16_t group_index = mode == LIST_ADD ? level.group_count : 0;
+
+  uint32_t n = 0;
+  Handle first_added = 0;
+  Handle previous = 0;
+  FileEntry work;
+  do {
+    convert_match(find_buffer, group, group_index, work);
+    if (options.x_dscr && is_description_file(work)) continue;
+    Handle entry = allocate_entry(level);
+    if (entry == 0) {
+      dos_set_dta(saved_dta);
+      if (mode == LIST_REPLACE) reset_view(level);
+      return ERR_NO_MEMORY;
+    }
+    ++n;
+    if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.size;
+    if (first_added == 0) {
+      first_added = entry;
+    } else {
+      entry_at(previous).batch_next = entry;
+    }
+    previous = entry;
+    // Every field but the list links, which allocate_entry has set.
+    std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+  } while (dos_find_next() == DOS_OK);
+
+  dos_set_dta(saved_dta);
+  if (previous != 0) entry_at(previous).batch_next = 0;
+
+  if (n == 0) {
+    level.entry_count = old_entry_count;
+    handle_no_match(level, mode);
+    return ERR_NO_FILES;
+  }
+
+  level.total_bytes = running_total;
+  group.first_entry = first_added;
+  group.last_entry = previous;
+
+  compose_path(group, DESCRIPTION_FILE, "");
+  read_description_file(first_added, group_index);
+  clipboard_entry = 0;
+
+  if (mode == LIST_REPLACE) level.group_count = 0;
+  level.groups[level.group_count] = group;
+  ++level.group_count;
+  level.entry_count += n;
+
+  cursor_entry = level.first_entry;
+  if (level.sort_key != 0) sort_list();
+  reset_view(level);
   return 0;
 }
 

@@ -2,6 +2,8 @@
 // the DOS directory search and turned into entries of the current level.
 #pragma once
 
+#include <cstddef>
+
 #include "lists/records.h"
 
 namespace kivo {
@@ -9,7 +11,20 @@ namespace kivo {
 constexpr int LIST_REPLACE = 0;
 constexpr int LIST_ADD = 1;
 
+// Parser results; build_file_list maps them to the message codes.
+constexpr int SPEC_OK = 0;
+constexpr int SPEC_BAD_DRIVE = -1;
+constexpr int SPEC_BAD_PATH = -2;
+constexpr int SPEC_BAD_NAME = -3;
+constexpr int SPEC_BAD_EXTENSION = -4;
+
+// Returns 0, -4, -6, -7, -8, -12, -13, -19, -20 or -25 (see file_list.cpp).
 int build_file_list(const char* text, int mode);
+
+// Fills group (cleared first) from text, whose leading blanks are already
+// skipped.  Returns 0, -1 (drive), -2 (path), -3 (name) or -4 (extension).
 int parse_file_specification(const char* text, Group& group);
+// The same for the first length characters of text (no terminator needed).
+int parse_file_specification(const char* text, size_t length, Group& group);
 
 }  // namespace kivo
