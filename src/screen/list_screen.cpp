@@ -1,37 +1,204 @@
-// Placeholder: the list screen is drawn once it lands.
+// The list repaint.  Incremental on purpose: while top_entry stays where it
+// was painted, only entries whose repaint flag is set are drawn again; when
+// the top moved every list line is drawn; repaint_all (after a command or a
+// resize) rebuilds the whole screen with the geometry taken again.
 #include "screen/list_screen.h"
 
 #include <cstring>
 
+#include "lists/entries.h"
+#include "screen/console.h"
+#include "screen/messages.h"
+#include "screen/status_line.h"
 #include "startup/state.h"
 
 namespace kivo {
 
-uint16_t command_rule, command_width, attr_column, size_column, date_column, time_column;
-uint16_t desc_rule_column, desc_column, show_description, show_attributes, show_details;
 uint16_t normal_cursor_shape = 0x0B0C;
 uint16_t insert_cursor_shape = 0x060C;
+char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
 
 void reset_list_screen_state() {
   command_rule = command_width = attr_column = size_column = date_column = time_column = 0;
   desc_rule_column = desc_column = show_description = show_attributes = show_details = 0;
   normal_cursor_shape = 0x0B0C;
   insert_cursor_shape = 0x060C;
+  std::memset(find_pattern, 0, sizeof find_pattern);
 }
 
-void compute_column_layout() {}
-void repaint_list() {
-  key_since_repaint = 0;
+namespace {
+
+constexpr int MIN_COLUMNS = 80;
+constexpr int MIN_ROWS = 25;
+
+// Puts glyph at the column rules of a list row: the one after the
+// extension, the one after the command area and, with the description
+// shown, the one before it.
+void mark_column_rules(int row, uint8_t glyph) {
+  const int columns[3] = {COMMAND_RULE_LEFT, command_rule, show_description ? desc_rule_column : 0};
+  for (int column : columns) {
+    if (column == 0 || column >= screen_columns) continue;
+    scr_goto(column, row);
+    scr_char(glyph);
+  }
+}
+
+void draw_rule(int row, uint8_t junction) {
+  console.current_attr = colour_table[COLOUR_RULE];
+  scr_goto(0, row);
+  scr_repeat(GLYPH_HORIZONTAL, screen_columns);
+  if (junction != 0) mark_column_rules(row, junction);
+}
+
+// "C1 C:\PATH\*.*" and blanks to the end of the row; a path too long for
+// the row is cut at its edge rather than spilling into the next.
+void draw_group_header(int i) {
+  const Group& g = current_level->groups[i];
+  char text[3 + sizeof g.drive + sizeof g.path + sizeof g.name_pattern + sizeof g.ext_pattern];
+  int n = 0;
+  text[n++] = g.drive[0];
+  text[n++] = static_cast<char>('1' + i);
+  text[n++] = ' ';
+  const struct {
+    const char* text;
+    size_t size;
+  } parts[] = {{g.drive, sizeof g.drive}, {g.path, sizeof g.path}, {g.name_pattern, sizeof g.name_pattern},
+               {g.ext_pattern, sizeof g.ext_pattern}};
+  for (const auto& part : parts) {
+    size_t length = strnlen(part.text, part.size);
+    std::memcpy(text + n, part.text, length);
+    n += static_cast<int>(length);
+  }
+  if (n > screen_columns) n = screen_columns;
+  console.current_attr = colour_table[COLOUR_FIELD];
+  scr_goto(0, 2 + i);
+  scr_chars(text, n);
+  scr_repeat(' ', screen_columns - n);
+}
+
+// A list row without an entry: blank, with the column rules standing.
+void draw_empty_row(int row) {
+  console.current_attr = 0x00;
+  scr_goto(0, row);
+  scr_repeat(' ', screen_columns);
+  console.current_attr = colour_table[COLOUR_RULE];
+  mark_column_rules(row, GLYPH_VERTICAL);
+}
+
+bool screen_too_small() { return screen_columns < MIN_COLUMNS || screen_rows < MIN_ROWS; }
+
+void take_geometry() {
+  scr_geometry();
+  screen_columns = console.columns;
+  screen_rows = console.rows;
+}
+
+// A terminal shrunk below the smallest screen: say so and wait until it is
+// large enough again, rather than quitting and losing pending changes.
+// Keys typed meanwhile are discarded.  Returns false when the program was
+// asked to end while waiting.
+bool wait_for_usable_screen() {
+  int shown_columns = -1;
+  int shown_rows = -1;
+  while (screen_too_small()) {
+    if (screen_columns != shown_columns || screen_rows != shown_rows) {
+      console.current_attr = colour_table[COLOUR_FIELD];
+      scr_clear();
+      show_startup_error(-27);
+      shown_columns = screen_columns;
+      shown_rows = screen_rows;
+    }
+    kbd_wait_timeout(250);
+    kbd_flush();
+    if (quit_requested != 0) return false;
+    scr_take_resize();
+    take_geometry();
+  }
+  return true;
+}
+
+// The whole screen again: geometry, layout, and everything but the list.
+// Returns false when the list must not be drawn (the program is ending).
+bool rebuild_screen(int& row_of_cursor) {
+  const int old_columns = screen_columns;
+  const int old_rows = screen_rows;
+  take_geometry();
+  if (screen_too_small() && !wait_for_usable_screen()) return false;
+  const bool resized = screen_columns != old_columns || screen_rows != old_rows;
+
+  compute_column_layout();
   repaint_all = 0;
+  painted_top_entry = 0;
+  const int groups = current_level->group_count;
+  // A cursor that the smaller screen leaves below the list goes to the top.
+  if (row_of_cursor > screen_rows - 4) {
+    cursor_entry = top_entry;
+    row_of_cursor = groups + 3;
+  }
+  // Output a command left on the screen is held for the user to read; after
+  // a resize the screen only holds the old list, so there is nothing to hold.
+  if (options.hold && !resized && screen_has_text() != 0) show_corner_message(2, 1);
+
+  console.current_attr = colour_table[COLOUR_FIELD];
+  scr_clear();
+  scr_goto(0, 0);
+  draw_status_line(1);
+  draw_frame_rules();
+  draw_key_labels();
+  return true;
 }
-void draw_frame_rules() {}
-uint8_t screen_has_text() { return 0; }
-uint16_t show_corner_message(int, int) { return 0; }
-char* format_count(char* out, int, int width, char fill) {
-  std::memset(out, fill, width);
-  out[width] = 0;
-  return out;
+
+}  // namespace
+
+void draw_frame_rules() {
+  draw_rule(1, 0);
+  draw_rule(screen_rows - 3, GLYPH_UP_JUNCTION);
 }
-void format_bcd(char* out, const uint8_t*, int n, char) { std::memset(out, '0', 2 * n); }
+
+void repaint_list() {
+  const int groups = current_level->group_count;
+  int row_of_cursor = groups + 2 + static_cast<int>(position_of(top_entry, cursor_entry));
+  if (repaint_all != 0) {
+    if (!rebuild_screen(row_of_cursor)) {
+      repaint_all = 0;
+      key_since_repaint = 0;
+      return;
+    }
+  }
+  list_rows = static_cast<uint16_t>(screen_rows - groups - 6);
+  draw_status_line(0);
+
+  // painted_top_entry 0 means nothing on the screen is trusted, even when
+  // the list is empty and top_entry is 0 as well.
+  const bool all_lines = painted_top_entry == 0 || painted_top_entry != top_entry;
+  if (all_lines) {
+    for (int i = 0; i < groups; ++i) draw_group_header(i);
+    draw_rule(groups + 2, GLYPH_DOWN_JUNCTION);
+  }
+  Handle e = top_entry;
+  for (int i = 0; i < list_rows; ++i) {
+    const int row = groups + 3 + i;
+    if (e == 0) {
+      if (all_lines) draw_empty_row(row);
+      continue;
+    }
+    FileEntry& entry = entry_at(e);
+    if (all_lines || entry.repaint != 0) {
+      entry.repaint = 0;
+      draw_entry_line(e, row);
+    }
+    e = entry.next;
+  }
+
+  scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
+  painted_top_entry = top_entry;
+  bottom_entry = step_forward(top_entry, list_rows - 1u);
+  if (bottom_entry == 0) bottom_entry = current_level->last_entry;
+
+  scr_goto(column_table[current_column] + field_offset, row_of_cursor);
+  scr_place_cursor();
+  key_since_repaint = 0;
+  cursor_row = static_cast<uint16_t>(row_of_cursor);
+}
 
 }  // namespace kivo

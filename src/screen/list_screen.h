@@ -1,6 +1,10 @@
 // The file-list screen: the column layout for the screen width and options,
 // the incremental list repaint, the frame rules, and the small formatting
 // helpers shared with the status line.
+//
+// Screen rows (R rows, G groups): 0 status line, 1 rule, 2 .. G + 1 group
+// headers, G + 2 rule with down junctions, G + 3 .. R - 4 entry lines,
+// R - 3 rule with up junctions, R - 2 and R - 1 function-key labels.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +13,39 @@
 
 namespace kivo {
 
+// Code page 437 glyphs the list screen draws with.
+constexpr uint8_t GLYPH_HORIZONTAL = 0xC4;  // ─
+constexpr uint8_t GLYPH_VERTICAL = 0xB3;    // │
+constexpr uint8_t GLYPH_DOWN_JUNCTION = 0xC2;  // ┬
+constexpr uint8_t GLYPH_UP_JUNCTION = 0xC1;    // ┴
+constexpr uint8_t GLYPH_ABSENT = 0xFA;         // · for a clear attribute bit
+constexpr uint8_t GLYPH_HALF_BLOCK = 0xDD;     // ▌ field separator
+
+// Fixed columns of every entry line.
+constexpr int NAME_COLUMN = 3;
+constexpr int EXT_COLUMN = 12;
+constexpr int COMMAND_RULE_LEFT = 16;  // the │ between extension and command
+constexpr int COMMAND_COLUMN = 18;
+// Only this much of a command text is ever shown or tested.
+constexpr int COMMAND_SHOWN = 122;
+
+// Indexes of colour_table by role.
+enum ColourRole {
+  COLOUR_STATUS = 0,
+  COLOUR_RULE = 1,
+  COLOUR_FIELD = 2,
+  COLOUR_COMMAND = 3,
+  COLOUR_MESSAGE = 4,
+  COLOUR_KEY_NUMBER = 5,
+  COLOUR_KEY_LABEL = 6,
+  COLOUR_DESCRIPTION = 8,
+  COLOUR_SEPARATOR = 9,
+  COLOUR_CURSOR_LINE = 10,
+  COLOUR_CHANGED = 11,
+  COLOUR_CLIPBOARD = 12,
+};
+
+// The column layout, set by compute_column_layout.
 extern uint16_t command_rule;
 extern uint16_t command_width;
 extern uint16_t attr_column;
@@ -25,16 +62,33 @@ extern uint16_t show_details;
 extern uint16_t normal_cursor_shape;
 extern uint16_t insert_cursor_shape;
 
+// The last pattern of the find command: shown in front of its "Not Found"
+// message.  Up to 12 characters, terminated; empty until a find has run.
+constexpr int FIND_PATTERN_LENGTH = 12;
+extern char find_pattern[FIND_PATTERN_LENGTH + 1];
+
 void reset_list_screen_state();
 
+// Sets the layout and column_table from screen_columns, the show_attr and
+// show_dscr options and alter_mode.
 void compute_column_layout();
+// Brings the list screen up to date: only flagged lines while top_entry
+// stays put, every list line when it moved, the whole screen (geometry taken
+// again) when repaint_all is set.  Clears key_since_repaint and repaint_all.
 void repaint_list();
 void draw_frame_rules();
+// Draws one entry's line on a screen row, from a copy of the entry.
+void draw_entry_line(Handle entry, int row);
+// The first character on the screen that is not 00h, blank or FFh, or 0.
 uint8_t screen_has_text();
+// Writes message `index` in the bottom-right corner, blinking; with wait = 1
+// waits for a key and returns its code.
 uint16_t show_corner_message(int index, int wait);
 // Right-aligned decimal text of width characters into out (terminated).
+// Higher digits that do not fit are dropped; 0 gives only fill characters.
 char* format_count(char* out, int value, int width, char fill);
-// 2n digit characters from n packed BCD bytes (not terminated).
+// 2n digit characters from n packed BCD bytes (not terminated).  Unless fill
+// is '0', leading zeros become fill; the last digit always stays.
 void format_bcd(char* out, const uint8_t* bytes, int n, char fill);
 
 }  // namespace kivo

@@ -1,8 +1,14 @@
-// Placeholder until the status line lands; the start-up error display is
-// needed from the first day, so it is here already.
+// The status line on row 0 (version, level, byte and file totals, free
+// memory, cursor position, clock), the busy marker and the start-up error
+// display.
 #include "screen/status_line.h"
 
+#include <cstdio>
+#include <cstring>
+
+#include "lists/entries.h"
 #include "screen/console.h"
+#include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "startup/state.h"
 
@@ -12,9 +18,119 @@ uint8_t last_clock_second = 0;
 
 void reset_status_line_state() { last_clock_second = 0; }
 
-void draw_status_line(int) {}
-void draw_key_labels() {}
-void mark_busy() {}
+namespace {
+
+// The fixed text of the line; \xDD is the ▌ separator.
+constexpr char TEMPLATE[] = "KIVO V1.10 \xDD Level   \xDD            bytes in      files \xDD File      ";
+static_assert(sizeof TEMPLATE - 1 == 66, "the status-line template is 66 characters");
+
+constexpr int LEVEL_COLUMN = 19;
+constexpr int BYTES_LAST_COLUMN = 32;
+constexpr int COUNT_COLUMN = 43;
+constexpr int POSITION_COLUMN = 61;
+constexpr int MEMORY_COLUMN = 68;
+constexpr int MEMORY_END = 76;  // "Memory " + digits start at MEMORY_END - digits
+constexpr int MEMORY_WIDTH = 100;
+constexpr int CLOCK_OFFSET = 10;  // from the right edge
+
+void use_status_colour() { console.current_attr = colour_table[COLOUR_STATUS]; }
+
+void write_at(int column, const char* text, int n) {
+  scr_goto(column, 0);
+  scr_chars(text, n);
+}
+
+// Right to left from column 32, a comma before the 4th and 7th digits only:
+// a ten-digit total reaches column 21, the separator's place.
+void draw_total_bytes(uint32_t total) {
+  char text[16];
+  int start = sizeof text;
+  int digits = 0;
+  do {
+    if (digits == 3 || digits == 6) text[--start] = ',';
+    text[--start] = static_cast<char>('0' + total % 10);
+    total /= 10;
+    ++digits;
+  } while (total != 0);
+  const int n = static_cast<int>(sizeof text) - start;
+  write_at(BYTES_LAST_COLUMN - n + 1, text + start, n);
+}
+
+// Free arena bytes.  Here the arena is far larger than DOS memory ever was:
+// a figure too long for the room after the separator starts right after it
+// instead of over it.
+void draw_free_memory() {
+  const char separator[2] = {static_cast<char>(GLYPH_HALF_BLOCK), ' '};
+  write_at(MEMORY_COLUMN, separator, 2);
+  const uint64_t free_bytes = (static_cast<uint64_t>(arena_last) + 1 - mem_fnext) * PARAGRAPH;
+  char text[32];
+  const int n = std::snprintf(text, sizeof text, "Memory %llu", static_cast<unsigned long long>(free_bytes));
+  const int digits = n - 7;
+  int column = MEMORY_END - digits;
+  if (column < MEMORY_COLUMN + 2) column = MEMORY_COLUMN + 2;
+  write_at(column, text, n);
+}
+
+void draw_clock() {
+  const TimeOfDay now = sys_time_of_day();
+  if (now.seconds == last_clock_second) return;
+  char text[10];
+  text[0] = static_cast<char>(GLYPH_HALF_BLOCK);
+  text[1] = ' ';
+  text[2] = now.hours >= 10 ? static_cast<char>('0' + now.hours / 10) : ' ';
+  text[3] = static_cast<char>('0' + now.hours % 10);
+  text[4] = ':';
+  text[5] = static_cast<char>('0' + now.minutes / 10);
+  text[6] = static_cast<char>('0' + now.minutes % 10);
+  text[7] = ':';
+  text[8] = static_cast<char>('0' + now.seconds / 10);
+  text[9] = static_cast<char>('0' + now.seconds % 10);
+  write_at(console.columns - CLOCK_OFFSET, text, 10);
+  last_clock_second = now.seconds;
+}
+
+void draw_position() {
+  char text[5];
+  const Handle first = current_level->first_entry;
+  format_count(text, static_cast<int>(position_of(first, cursor_entry)), 4, ' ');
+  write_at(POSITION_COLUMN, text, 4);
+}
+
+}  // namespace
+
+void draw_status_line(int mode) {
+  const uint16_t column = console.write_column;
+  const uint16_t row = console.write_row;
+  const uint8_t attr = console.current_attr;
+  use_status_colour();
+  if (mode == 1) {
+    scr_goto(0, 0);
+    scr_repeat(' ', console.columns);
+    write_at(0, TEMPLATE, sizeof TEMPLATE - 1);
+    const char level = static_cast<char>('0' + current_level_number);
+    write_at(LEVEL_COLUMN, &level, 1);
+    draw_total_bytes(current_level->total_bytes);
+    char count[5];
+    format_count(count, static_cast<int>(current_level->entry_count), 4, ' ');
+    write_at(COUNT_COLUMN, count, 4);
+    if (console.columns >= MEMORY_WIDTH) draw_free_memory();
+  }
+  if (mode == 1 || mode == 2) draw_clock();
+  if (mode != 2) draw_position();
+  // The status line is drawn between other output; it leaves the write
+  // position and colour as it found them.
+  scr_goto(column, row);
+  console.current_attr = attr;
+}
+
+void mark_busy() {
+  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
+  if (cursor_row >= console.rows) return;
+  const uint32_t start = static_cast<uint32_t>(cursor_row) * console.columns;
+  for (uint32_t i = start; i < start + console.columns; ++i) {
+    scr_put_cell(i * 2, static_cast<uint16_t>(scr_get_cell(i * 2) | 0x8000));
+  }
+}
 
 void show_startup_error(int code) {
   uint16_t column = console.write_column;
@@ -31,7 +147,5 @@ void show_startup_error(int code) {
   kbd_flush();
   scr_goto(column, row);
 }
-
-void show_diagnostics() {}
 
 }  // namespace kivo

@@ -1,0 +1,119 @@
+// Column layout of an entry line: the four width/option cases at their
+// boundary widths, the editable-column table under alter modes, and for
+// every width 80..132 and option set that the columns shown neither overlap
+// nor run past the right edge.
+#include <gtest/gtest.h>
+
+#include "screen/list_screen.h"
+#include "startup/state.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+struct LayoutCase {
+  int width;
+  int show_attr;
+  int show_dscr;
+  int command_rule, attr, size, date, time, desc_rule, desc;
+  int show_description, show_attributes, show_details;
+};
+
+class ColumnLayoutTest : public ::testing::Test {
+ protected:
+  void SetUp() override { test::fresh_state(backend_); }
+  void layout(int width, int show_attr, int show_dscr) {
+    screen_columns = static_cast<uint16_t>(width);
+    options.show_attr = static_cast<uint8_t>(show_attr);
+    options.show_dscr = static_cast<uint8_t>(show_dscr);
+    compute_column_layout();
+  }
+  HeadlessBackend backend_{80, 25};
+};
+
+TEST_F(ColumnLayoutTest, CasesAtTheirWidths) {
+  const LayoutCase cases[] = {
+      // 80 columns, defaults: command 18-48, rule 50, attributes 52, size 57, date 66, time 75.
+      {80, 1, 0, 50, 52, 57, 66, 75, 0, 0, 0, 1, 1},
+      {80, 0, 0, 55, 0, 57, 66, 75, 0, 0, 0, 0, 1},
+      {80, 1, 1, 38, 0, 0, 0, 0, 38, 40, 1, 0, 0},
+      {80, 0, 1, 38, 0, 0, 0, 0, 38, 40, 1, 0, 0},
+      {96, 1, 1, 54, 0, 0, 0, 0, 54, 56, 1, 0, 0},
+      {96, 1, 0, 66, 68, 73, 82, 91, 0, 0, 0, 1, 1},
+      // From 97 columns everything shows, whatever the options say.
+      {97, 1, 0, 24, 26, 31, 40, 49, 55, 57, 1, 1, 1},
+      {97, 0, 1, 24, 26, 31, 40, 49, 55, 57, 1, 1, 1},
+      {97, 0, 0, 24, 26, 31, 40, 49, 55, 57, 1, 1, 1},
+      {132, 1, 0, 59, 61, 66, 75, 84, 90, 92, 1, 1, 1},
+  };
+  for (const LayoutCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "width " << c.width << " show_attr " << c.show_attr << " show_dscr "
+                                    << c.show_dscr);
+    layout(c.width, c.show_attr, c.show_dscr);
+    EXPECT_EQ(command_rule, c.command_rule);
+    EXPECT_EQ(command_width, c.command_rule - 19);
+    EXPECT_EQ(attr_column, c.attr);
+    EXPECT_EQ(size_column, c.size);
+    EXPECT_EQ(date_column, c.date);
+    EXPECT_EQ(time_column, c.time);
+    EXPECT_EQ(desc_rule_column, c.desc_rule);
+    EXPECT_EQ(desc_column, c.desc);
+    EXPECT_EQ(show_description, c.show_description);
+    EXPECT_EQ(show_attributes, c.show_attributes);
+    EXPECT_EQ(show_details, c.show_details);
+  }
+}
+
+TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
+  layout(80, 1, 0);
+  // Defaults: name and extension fixed, attributes, date and time editable.
+  const uint16_t defaults[7] = {0, 0, 18, 52, 66, 75, 0};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], defaults[i]) << "slot " << i;
+
+  for (int slot = 0; slot < 6; ++slot) alter_mode[slot] = ALTER_ALLOW;
+  options.show_dscr = 1;
+  compute_column_layout();
+  const uint16_t with_description[7] = {3, 12, 18, 0, 0, 0, 40};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], with_description[i]) << "slot " << i;
+
+  alter_mode[ALTER_DATE] = ALTER_NOCHANGE;
+  layout(132, 1, 0);
+  const uint16_t wide[7] = {3, 12, 18, 61, 0, 84, 92};
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], wide[i]) << "slot " << i;
+}
+
+// Every field shown lies after the command area, in order, a blank between
+// fields and rules, and the last one ends on the last column.
+TEST_F(ColumnLayoutTest, EveryWidthAndOptionSetFitsTheLine) {
+  for (int width = 80; width <= 132; ++width) {
+    for (int opts = 0; opts < 4; ++opts) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " options " << opts);
+      layout(width, opts & 1, opts >> 1);
+      ASSERT_GE(command_width, 5);
+      int next_free = command_rule + 1;
+      auto field = [&](int column, int length) {
+        if (column == 0) return;
+        EXPECT_GT(column, next_free);
+        next_free = column + length;
+      };
+      field(attr_column, 4);
+      field(size_column, 8);
+      field(date_column, 8);
+      field(time_column, 5);
+      if (show_description) {
+        // Without the details the description's rule is the command area's.
+        if (show_details) {
+          EXPECT_GT(desc_rule_column, next_free);
+        } else {
+          EXPECT_EQ(desc_rule_column, command_rule);
+        }
+        EXPECT_EQ(desc_column, desc_rule_column + 2);
+        next_free = desc_column + 40;
+      }
+      EXPECT_EQ(next_free, width);
+    }
+  }
+}
+
+}  // namespace
+}  // namespace kivo
