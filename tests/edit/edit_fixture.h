@@ -42,11 +42,8 @@ class EditFixture : public ::testing::Test {
     for (int i = 0; i < count; ++i) {
       Handle h = allocate_entry(level);
       EXPECT_NE(h, 0u);
-      char name[9];
-      std::snprintf(name, sizeof name, "FILE%02d", i);
-      char description[DESCRIPTION_LENGTH + 1];
-      std::snprintf(description, sizeof description, "note %d", i);
-      set_entry(h, name, "TXT", ATTR_ARCHIVE, description);
+      std::string number = std::to_string(100 + i).substr(1);
+      set_entry(h, "FILE" + number, "TXT", ATTR_ARCHIVE, "note " + std::to_string(i));
       entries.push_back(h);
     }
     level.entry_count = static_cast<uint32_t>(count);
@@ -56,14 +53,14 @@ class EditFixture : public ::testing::Test {
     settle_bottom();
   }
 
-  static void set_entry(Handle h, const char* name, const char* ext, uint8_t attribute,
-                        const char* description) {
+  static void set_entry(Handle h, const std::string& name, const std::string& ext, uint8_t attribute,
+                        const std::string& description) {
     FileEntry& e = entry_at(h);
     std::strcpy(e.drive, "C:");
     std::memset(e.name, 0, sizeof e.name);
     std::memset(e.ext, 0, sizeof e.ext);
-    std::strncpy(e.name, name, NAME_LENGTH);
-    std::strncpy(e.ext, ext, EXT_LENGTH);
+    name.copy(e.name, NAME_LENGTH);
+    ext.copy(e.ext, EXT_LENGTH);
     e.attribute = attribute;
     e.year = 0x91;
     e.month = 0x01;
@@ -71,7 +68,7 @@ class EditFixture : public ::testing::Test {
     e.hour = 0x09;
     e.minute = 0x05;
     std::memset(e.description, 0, sizeof e.description);
-    std::strncpy(e.description, description, DESCRIPTION_LENGTH);
+    description.copy(e.description, DESCRIPTION_LENGTH);
     std::memcpy(e.disk_name, e.name, sizeof e.disk_name);
     std::memcpy(e.disk_ext, e.ext, sizeof e.disk_ext);
     e.disk_attribute = e.attribute;

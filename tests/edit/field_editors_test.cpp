@@ -1,0 +1,405 @@
+// The seven field editors through the main loop: the name's full stop and
+// insert into a full name, the refusals on "." and "..", attribute letters by
+// case and on directories, date and time digits, blanks and separators, the
+// description's Backspace, undo copy and clipboard, Esc in edited and
+// unedited fields, and the command line: typing, the accepted characters,
+// Esc, Ctrl-Esc clearing the level, and an exhausted arena.
+#include "edit/edit_fixture.h"
+#include "edit/line_editor.h"
+
+namespace kivo::test {
+namespace {
+
+class FieldEditors : public EditFixture {
+ protected:
+  void allow_everything() {
+    for (uint16_t& mode : alter_mode) mode = ALTER_ALLOW;
+    fill_column_table();
+  }
+};
+
+constexpr uint16_t KEY_ALT_L = 0x2600;
+constexpr uint16_t KEY_ALT_C = 0x2E00;
+
+TEST_F(FieldEditors, FullStopInTheNameGoesOnToTheExtension) {
+  allow_everything();
+  enter_field(FIELD_NAME);
+  backend.push_key(KEY_CTRL_END);
+  backend.type("abcdef.ghi");
+  run_keys();
+  EXPECT_EQ(name_of(0), "abcdef  ");  // as typed, not upper-cased
+  EXPECT_EQ(entry(0).name_changed, 1);
+  EXPECT_EQ(current_column, FIELD_EXT);
+  EXPECT_EQ(ext_of(0), "ghi");
+  EXPECT_EQ(field_offset, 2);  // the last place: the cursor stays
+  EXPECT_EQ(field_edited, 1);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(entry(0).ext_changed, 1);
+}
+
+TEST_F(FieldEditors, InsertingIntoAFullNameDropsItsLastCharacter) {
+  allow_everything();
+  set_entry(entries[0], "ABCDEFGH", "TXT", ATTR_ARCHIVE, "");
+  enter_field(FIELD_NAME);
+  backend.push_key(KEY_RIGHT);
+  backend.push_key(KEY_INS);
+  backend.type("xy");
+  run_keys();
+  EXPECT_EQ(name_of(0), "AxyBCDEF");
+  EXPECT_EQ(field_offset, 3);
+}
+
+TEST_F(FieldEditors, NameTakesNoKeysFromTheNumericPadOrFunctionBlock) {
+  allow_everything();
+  enter_field(FIELD_NAME);
+  backend.push_key(0x4B34);  // "4" on the numeric pad
+  backend.push_key(0x4E2B);  // "+" on the numeric pad
+  backend.push_key(key_for_char(0x01));  // Ctrl-A
+  run_keys();
+  EXPECT_EQ(name_of(0), padded("FILE00", 8));
+  EXPECT_EQ(field_edited, 0);
+}
+
+TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
+  allow_everything();
+  set_entry(entries[0], "..", "", ATTR_DIRECTORY, "");
+  set_entry(entries[1], ".", "", ATTR_DIRECTORY, "");
+  struct Case {
+    int entry;
+    uint16_t field;
+  };
+  for (const Case& c : {Case{0, FIELD_NAME}, Case{1, FIELD_EXT}}) {
+    cursor_entry = entries[c.entry];
+    enter_field(c.field);
+    field_offset = 0;
+    backend.bells = 0;
+    std::string name_before = name_of(c.entry);
+    backend.type("a");
+    backend.push_key(KEY_DEL);
+    run_keys();
+    EXPECT_EQ(backend.bells, 1) << "entry " << c.entry;
+    EXPECT_EQ(name_of(c.entry), name_before);
+    EXPECT_EQ(ext_of(c.entry), padded("", 3));
+    EXPECT_EQ(field_edited, 0);
+  }
+  // With sound off the refusal is silent.
+  options.sound = 0;
+  backend.bells = 0;
+  backend.type("b");
+  run_keys();
+  EXPECT_EQ(backend.bells, 0);
+
+  cursor_entry = entries[0];
+  enter_field(FIELD_NAME);
+  backend.push_key(KEY_CTRL_END);
+  run_keys();
+  EXPECT_EQ(name_of(0), "        ");
+  EXPECT_EQ(field_edited, 1);
+}
+
+TEST_F(FieldEditors, AttributeLettersToggleByLowerCaseOnly) {
+  struct Case {
+    char letter;
+    uint8_t attribute_after;
+    uint16_t offset_after;
+  };
+  const Case cases[] = {
+      {'a', 0, 0},
+      {'s', ATTR_ARCHIVE | ATTR_SYSTEM, 1},
+      {'h', ATTR_ARCHIVE | ATTR_HIDDEN, 2},
+      {'r', ATTR_ARCHIVE | ATTR_READ_ONLY, 3},
+      {'A', ATTR_ARCHIVE, 1},  // upper case: nothing happens
+      {'R', ATTR_ARCHIVE, 1},
+      {'x', ATTR_ARCHIVE, 1},
+  };
+  for (const Case& c : cases) {
+    make_level(3);
+    enter_field(FIELD_ATTRIBUTE);
+    field_offset = 1;
+    backend.type(std::string(1, c.letter));
+    run_keys();
+    EXPECT_EQ(entry(0).attribute, c.attribute_after) << c.letter;
+    EXPECT_EQ(field_offset, c.offset_after) << c.letter;
+    EXPECT_EQ(field_edited, c.attribute_after != ATTR_ARCHIVE) << c.letter;
+  }
+}
+
+TEST_F(FieldEditors, DirectoriesRefuseAttributeDateAndTimeChanges) {
+  set_entry(entries[0], "SUBDIR", "", ATTR_DIRECTORY, "");
+  for (uint16_t field : {FIELD_ATTRIBUTE, FIELD_DATE, FIELD_TIME}) {
+    enter_field(field);
+    field_offset = 0;
+    backend.bells = 0;
+    backend.type(field == FIELD_ATTRIBUTE ? "a" : "2");
+    run_keys();
+    EXPECT_EQ(backend.bells, 1) << "field " << field;
+    EXPECT_EQ(field_edited, 0);
+    EXPECT_EQ(field_offset, 0);
+  }
+  EXPECT_EQ(entry(0).attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry(0).month, 0x01);
+  EXPECT_EQ(entry(0).hour, 0x09);
+}
+
+TEST_F(FieldEditors, DateDigitsAndBlanksSetTheNibblesAndSkipTheSeparators) {
+  enter_field(FIELD_DATE);
+  backend.type("13");  // month 13: accepted here, refused when applied
+  run_keys();
+  EXPECT_EQ(entry(0).month, 0x13);
+  EXPECT_EQ(field_offset, 3);
+  backend.type(" 7");  // a blank is the digit 0
+  run_keys();
+  EXPECT_EQ(entry(0).day, 0x07);
+  EXPECT_EQ(field_offset, 6);
+  backend.type("84");
+  run_keys();
+  EXPECT_EQ(entry(0).year, 0x84);
+  EXPECT_EQ(field_offset, 7);  // Right stops on the last place
+  backend.push_key(KEY_LEFT);
+  backend.push_key(KEY_LEFT);
+  run_keys();
+  EXPECT_EQ(field_offset, 4);
+  backend.push_key(KEY_RIGHT);
+  backend.push_key(KEY_RIGHT);
+  run_keys();
+  EXPECT_EQ(field_offset, 7);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(entry(0).date_changed, 1);
+  EXPECT_EQ(entry(0).time_changed, 0);
+}
+
+TEST_F(FieldEditors, TimeDigitsStopAtTheMinutesUnits) {
+  enter_field(FIELD_TIME);
+  backend.type("2359 ");
+  run_keys();
+  EXPECT_EQ(entry(0).hour, 0x23);
+  EXPECT_EQ(entry(0).minute, 0x50);  // the last blank landed on place 4 again
+  EXPECT_EQ(field_offset, 4);
+  backend.push_key(KEY_LEFT);
+  run_keys();
+  EXPECT_EQ(field_offset, 3);
+  backend.push_key(KEY_LEFT);
+  run_keys();
+  EXPECT_EQ(field_offset, 1);
+}
+
+TEST_F(FieldEditors, EscRestoresTheDiskValueOfAnEditedOrUneditedField) {
+  struct Case {
+    uint16_t field;
+    const char* keys;
+  };
+  for (const Case& c : {Case{FIELD_ATTRIBUTE, "rh"}, Case{FIELD_DATE, "0999"}, Case{FIELD_TIME, "11"}}) {
+    make_level(3);
+    enter_field(c.field);
+    backend.type(c.keys);
+    backend.push_key(KEY_TAB);  // committed: the change is pending
+    run_keys();
+    enter_field(c.field);
+    backend.type(c.keys);  // edited again, then Esc
+    backend.push_key(KEY_ESC);
+    run_keys();
+    EXPECT_EQ(entry(0).attribute, ATTR_ARCHIVE) << "field " << c.field;
+    EXPECT_EQ(entry(0).month, 0x01);
+    EXPECT_EQ(entry(0).day, 0x05);
+    EXPECT_EQ(entry(0).hour, 0x09);
+    EXPECT_EQ(entry(0).attribute_changed + entry(0).date_changed + entry(0).time_changed, 0);
+    EXPECT_EQ(field_edited, 0);
+    EXPECT_EQ(field_offset, 0);
+  }
+
+  // An unedited name with a pending change goes back to its disk name.
+  allow_everything();
+  std::memcpy(entry(1).name, "RENAMED\0", 8);
+  entry(1).name_changed = 1;
+  cursor_entry = entries[1];
+  enter_field(FIELD_NAME);
+  backend.push_key(KEY_ESC);
+  run_keys();
+  EXPECT_EQ(name_of(1), padded("FILE01", 8));
+  EXPECT_EQ(entry(1).name_changed, 0);
+
+  // Ctrl-Esc is not an undo in the file fields.
+  std::memcpy(entry(1).name, "RENAMED\0", 8);
+  backend.push_key(KEY_ESC, SHIFT_CTRL);
+  run_keys();
+  EXPECT_EQ(name_of(1), padded("RENAMED", 8));
+}
+
+class DescriptionEditor : public FieldEditors {
+ protected:
+  void SetUp() override {
+    make_level(5);
+    layout_97_columns();
+    enter_field(FIELD_DESCRIPTION);
+  }
+};
+
+TEST_F(DescriptionEditor, BackspaceAtOffsetZeroDeletesTheFirstCharacter) {
+  backend.push_key(KEY_BACKSPACE);
+  run_keys();
+  EXPECT_EQ(description_of(0), padded("ote 0", 39) + " ");
+  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(field_edited, 1);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(entry(0).description_changed, 1);
+}
+
+TEST_F(DescriptionEditor, WordMovesAndEnd) {
+  set_entry(entries[0], "FILE00", "TXT", ATTR_ARCHIVE, "one two  three");
+  backend.push_key(KEY_CTRL_RIGHT);
+  run_keys();
+  EXPECT_EQ(field_offset, 4);
+  backend.push_key(KEY_CTRL_RIGHT);
+  run_keys();
+  EXPECT_EQ(field_offset, 9);
+  backend.push_key(KEY_CTRL_LEFT);
+  run_keys();
+  EXPECT_EQ(field_offset, 4);
+  backend.push_key(KEY_END);
+  run_keys();
+  EXPECT_EQ(field_offset, 14);
+  backend.push_key(KEY_CTRL_LEFT);
+  backend.push_key(KEY_CTRL_LEFT);
+  backend.push_key(KEY_CTRL_LEFT);  // inside the first word: stays
+  run_keys();
+  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(field_edited, 0);
+}
+
+TEST_F(DescriptionEditor, EscUndoesOnlyTheCurrentEdit) {
+  // Unedited: Esc does nothing, not even to the offset.
+  field_offset = 3;
+  backend.push_key(KEY_ESC);
+  run_keys();
+  EXPECT_EQ(field_offset, 3);
+  EXPECT_EQ(description_of(0), padded("note 0", 40));
+
+  // A committed edit stays; Esc takes back only what came after it.
+  field_offset = 0;
+  backend.type("X");
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_UP);
+  backend.type("YZ");
+  backend.push_key(KEY_ESC);
+  run_keys();
+  EXPECT_EQ(description_of(0), padded("Xote 0", 40));
+  EXPECT_EQ(entry(0).description_changed, 1);
+  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(field_offset, 0);
+}
+
+TEST_F(DescriptionEditor, AltCPastesOnlyAfterACopy) {
+  backend.push_key(KEY_ALT_C);
+  run_keys();
+  EXPECT_EQ(description_of(0), padded("note 0", 40));
+  EXPECT_EQ(field_edited, 0);
+
+  backend.push_key(KEY_ALT_L);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_ALT_C);
+  run_keys();
+  EXPECT_EQ(clipboard_entry, entries[0]);
+  EXPECT_EQ(description_of(1), padded("note 0", 40));
+  EXPECT_EQ(field_edited, 1);
+  // The paste is an edit like any other: Esc takes it back.
+  backend.push_key(KEY_ESC);
+  run_keys();
+  EXPECT_EQ(description_of(1), padded("note 1", 40));
+}
+
+TEST_F(DescriptionEditor, AcceptsCharactersFromEightyHexUp) {
+  backend.push_key(0x0082);  // e acute, typed through the code page
+  run_keys();
+  EXPECT_EQ(static_cast<uint8_t>(entry(0).description[0]), 0x82);
+}
+
+class CommandEditor : public FieldEditors {};
+
+TEST_F(CommandEditor, TypingGoesIntoTheEntrysCommandLine) {
+  backend.type("copy ");
+  backend.push_key(0x0082);  // refused here
+  backend.type("x\x01y");    // Ctrl-A refused too
+  run_keys();
+  EXPECT_EQ(command_of(0), padded("copy xy", COMMAND_LENGTH, ' '));
+  EXPECT_EQ(field_offset, 7);
+  EXPECT_EQ(field_edited, 0);
+
+  // Deletions close the gap over the whole line.
+  command_at(entry(0).command_record).text[COMMAND_LENGTH - 1] = 'Z';
+  backend.push_key(KEY_HOME);
+  backend.push_key(KEY_DEL);
+  run_keys();
+  EXPECT_EQ(command_of(0), padded("opy xy", COMMAND_LENGTH - 2, ' ') + "Z ");
+}
+
+TEST_F(CommandEditor, TheCursorRunsToTheScreensRightEdge) {
+  backend.push_key(KEY_END);
+  for (int i = 0; i < 70; ++i) backend.push_key(KEY_RIGHT);
+  run_keys();
+  EXPECT_EQ(field_offset, 80 - 19);
+  backend.type("ab");  // the last place takes each character
+  run_keys();
+  EXPECT_EQ(command_of(0)[61], 'b');
+  EXPECT_EQ(command_of(0)[62], ' ');
+}
+
+TEST_F(CommandEditor, EscThrowsTheLineAway) {
+  backend.type("dir");
+  backend.push_key(KEY_ESC);
+  run_keys();
+  EXPECT_EQ(entry(0).command_record, 0u);
+  EXPECT_EQ(field_offset, 0);
+}
+
+TEST_F(CommandEditor, BlankLineIsReleasedWhenTheCursorLeaves) {
+  backend.push_key(KEY_DOWN);
+  backend.type("dir");
+  backend.push_key(KEY_DOWN);
+  run_keys();
+  EXPECT_EQ(entry(0).command_record, 0u);
+  EXPECT_NE(entry(1).command_record, 0u);
+  EXPECT_EQ(command_of(1).substr(0, 4), "dir ");
+}
+
+TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
+  for (int i : {0, 2, 4}) {
+    Handle r = get_command_record(entries[i], *current_level);
+    ASSERT_NE(r, 0u);
+    command_at(r).text[0] = 'x';
+  }
+  entry(1).message = -12;
+  entry(3).message = 5;
+  top_entry = entries[1];
+  cursor_entry = entries[3];
+  field_offset = 4;
+  backend.push_key(KEY_ESC, SHIFT_CTRL);
+  run_keys();
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(entry(i).command_record, 0u) << i;
+    EXPECT_EQ(entry(i).message, 0) << i;
+  }
+  EXPECT_EQ(current_level->first_command_record, 0u);
+  EXPECT_EQ(cursor_entry, entries[0]);
+  EXPECT_EQ(top_entry, entries[0]);
+  EXPECT_EQ(field_offset, 0);
+}
+
+TEST_F(CommandEditor, ExhaustedArenaShowsTheErrorAndStillLetsTheCursorMove) {
+  while (carve(CMD_PARA) != 0) {
+  }
+  backend.type("d");
+  run_keys();
+  EXPECT_EQ(entry(0).command_record, 0u);
+  EXPECT_EQ(entry(0).message, -8);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(cursor_entry, entries[1]);
+  EXPECT_EQ(current_column, FIELD_ATTRIBUTE);
+}
+
+}  // namespace
+}  // namespace kivo::test

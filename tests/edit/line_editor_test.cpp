@@ -1,0 +1,221 @@
+// The shared line editor: the Tab cycle over the fields present (with the
+// saved offset of each), wrap-around both ways, the commit under each
+// permission mode (the "Keep ?" prompt drawn over the cursor line, only
+// y/Y/n/N answering it, n restoring the value read from disk; the beep
+// only with sound on), function keys and macros leaving the edit pending,
+// and which keys are Alt-key macros.
+#include "edit/edit_fixture.h"
+#include "edit/line_editor.h"
+
+namespace kivo::test {
+namespace {
+
+class LineEditor : public EditFixture {};
+
+constexpr uint16_t KEY_Y = 0x1579;
+constexpr uint16_t KEY_N = 0x316E;
+constexpr uint16_t KEY_N_UPPER = 0x314E;
+
+TEST_F(LineEditor, TabAndShiftTabStayInTheCommandFieldWhenNothingElseMayChange) {
+  for (uint16_t& mode : alter_mode) mode = ALTER_NOCHANGE;
+  fill_column_table();
+  for (uint16_t key : {KEY_TAB, KEY_SHIFT_TAB}) {
+    backend.push_key(key);
+    run_keys();
+    EXPECT_EQ(current_column, FIELD_COMMAND) << std::hex << key;
+  }
+}
+
+TEST_F(LineEditor, TabWalksTheFieldsPresentAndWrapsBothWays) {
+  // Default modes at 80 columns: command, attributes, date, time.
+  const uint16_t forward[] = {FIELD_ATTRIBUTE, FIELD_DATE, FIELD_TIME, FIELD_COMMAND};
+  for (uint16_t expected : forward) {
+    backend.push_key(KEY_TAB);
+    run_keys();
+    EXPECT_EQ(current_column, expected);
+  }
+  backend.push_key(KEY_SHIFT_TAB);
+  run_keys();
+  EXPECT_EQ(current_column, FIELD_TIME);
+
+  // Every field present: Tab from the description wraps to the name,
+  // Shift-Tab from the name back to the description.
+  for (uint16_t& mode : alter_mode) mode = ALTER_ALLOW;
+  layout_97_columns();
+  enter_field(FIELD_DESCRIPTION);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(current_column, FIELD_NAME);
+  EXPECT_EQ(current_field_mode, ALTER_ALLOW);
+  backend.push_key(KEY_SHIFT_TAB);
+  run_keys();
+  EXPECT_EQ(current_column, FIELD_DESCRIPTION);
+}
+
+TEST_F(LineEditor, EachFieldKeepsItsOwnCursorOffset) {
+  backend.push_key(KEY_RIGHT);
+  backend.push_key(KEY_RIGHT);
+  backend.push_key(KEY_TAB);  // attributes
+  backend.type("h");          // offset 2
+  backend.push_key(KEY_SHIFT_TAB);
+  run_keys();
+  EXPECT_EQ(current_column, FIELD_COMMAND);
+  EXPECT_EQ(field_offset, 2);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(current_column, FIELD_ATTRIBUTE);
+  EXPECT_EQ(field_offset, 2);
+}
+
+TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
+  struct Case {
+    uint16_t field;
+    int column;  // where the prompt starts
+    int blanks;  // cells blanked before it is drawn
+  };
+  const Case cases[] = {{FIELD_NAME, 18, 80 - 18}, {FIELD_DATE, 0, 50}};
+  for (const Case& c : cases) {
+    make_level(5);
+    alter_mode[ALTER_NAME] = ALTER_PROMPT;
+    alter_mode[ALTER_DATE] = ALTER_PROMPT;
+    fill_column_table();
+    cursor_entry = entries[2];
+    enter_field(c.field);
+    scr_goto(0, 0);
+    scr_repeat('#', 80 * 25);
+    field_edited = 1;
+    backend.push_key(KEY_N);
+    EXPECT_EQ(commit_field(), KEY_N);
+
+    const int row = 1 + 2 + 3;  // one group header, then the third entry
+    std::string expected = "\xDB\xDB Keep ? [ Yes or No ] \x10";
+    ASSERT_EQ(expected.size(), 25u);
+    for (int i = 0; i < c.blanks; ++i) {
+      uint8_t want = i < 25 ? static_cast<uint8_t>(expected[i]) : ' ';
+      EXPECT_EQ(cell_char(c.column + i, row), want) << "field " << c.field << " cell " << i;
+      EXPECT_EQ(cell_attr(c.column + i, row), colour_table[4]);
+    }
+    if (c.column > 0) {
+      EXPECT_EQ(cell_char(c.column - 1, row), '#');
+    }
+    if (c.column + c.blanks < 80) {
+      EXPECT_EQ(cell_char(c.column + c.blanks, row), '#');
+    }
+    EXPECT_EQ(cell_char(0, row - 1), '#');
+    EXPECT_EQ(field_edited, 0);
+  }
+}
+
+TEST_F(LineEditor, PromptSwallowsOtherKeysAndNoRestoresTheNameFromDisk) {
+  alter_mode[ALTER_NAME] = ALTER_PROMPT;
+  alter_mode[ALTER_EXT] = ALTER_ALLOW;
+  fill_column_table();
+  // A change committed earlier is undone as well: n goes back to disk.
+  std::memcpy(entry(0).name, "OLDEDIT\0", 8);
+  entry(0).name_changed = 1;
+  enter_field(FIELD_NAME);
+  backend.type("zz");
+  backend.push_key(KEY_TAB);  // commit: the prompt stands
+  // A shift-only step keeps each key apart from the next, since the prompt
+  // empties the keyboard buffer after every key it takes.
+  for (uint16_t swallowed : {key_for_char('q'), KEY_ENTER, KEY_DOWN, KEY_ESC}) {
+    backend.push_key(swallowed);
+    backend.push_shift(0);
+  }
+  backend.push_key(KEY_N_UPPER);
+  run_keys();
+  EXPECT_EQ(name_of(0), padded("FILE00", 8));
+  EXPECT_EQ(entry(0).name_changed, 0);
+  EXPECT_EQ(field_edited, 0);
+  // The Tab went on, and none of the swallowed keys reached an editor.
+  EXPECT_EQ(current_column, FIELD_EXT);
+  EXPECT_EQ(cursor_entry, entries[0]);
+  EXPECT_EQ(ext_of(0), padded("TXT", 3));
+}
+
+TEST_F(LineEditor, PromptYesRecordsTheChange) {
+  alter_mode[ALTER_NAME] = ALTER_PROMPT;
+  fill_column_table();
+  enter_field(FIELD_NAME);
+  backend.type("ab");
+  backend.push_key(KEY_DOWN);  // leaving the line commits too
+  backend.push_key(KEY_Y);
+  run_keys();
+  EXPECT_EQ(name_of(0), padded("abLE00", 8));
+  EXPECT_EQ(entry(0).name_changed, 1);
+  EXPECT_EQ(cursor_entry, entries[1]);
+}
+
+TEST_F(LineEditor, BeepModeRecordsTheChangeAndBeepsOnlyWithSound) {
+  for (uint8_t sound : {0, 1}) {
+    make_level(5);
+    options.sound = sound;
+    backend.bells = 0;
+    enter_field(FIELD_ATTRIBUTE);  // beep mode by default
+    backend.type("r");
+    backend.push_key(KEY_TAB);
+    run_keys();
+    EXPECT_EQ(entry(0).attribute_changed, 1) << "sound " << int(sound);
+    EXPECT_EQ(entry(0).attribute, ATTR_ARCHIVE | ATTR_READ_ONLY);
+    EXPECT_EQ(backend.bells, sound);
+  }
+}
+
+TEST_F(LineEditor, AllowModeCommitsSilentlyAndAnUneditedFieldCommitsNothing) {
+  alter_mode[ALTER_DATE] = ALTER_ALLOW;
+  fill_column_table();
+  enter_field(FIELD_DATE);
+  backend.push_key(KEY_TAB);  // nothing typed
+  run_keys();
+  EXPECT_EQ(entry(0).date_changed, 0);
+  enter_field(FIELD_DATE);
+  backend.type("0");
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(entry(0).date_changed, 1);
+  EXPECT_EQ(backend.bells, 0);
+}
+
+TEST_F(LineEditor, FunctionKeysAndMacrosLeaveTheEditPending) {
+  enter_field(FIELD_ATTRIBUTE);
+  backend.type("s");
+  backend.push_key(KEY_F1);
+  backend.push_key(KEY_CTRL_F11);
+  backend.push_key(alt_key_for_char('q'));
+  backend.push_key(KEY_HOME);
+  run_keys();
+  EXPECT_EQ(field_edited, 1);
+  EXPECT_EQ(entry(0).attribute_changed, 0);
+  EXPECT_EQ(field_offset, 0);  // Home
+  backend.push_key(KEY_SHIFT_TAB);
+  run_keys();
+  EXPECT_EQ(entry(0).attribute_changed, 1);
+}
+
+TEST_F(LineEditor, InsKeyTogglesInsertModeAcrossFields) {
+  backend.push_key(KEY_INS);
+  backend.push_key(KEY_TAB);
+  run_keys();
+  EXPECT_EQ(insert_mode, 1);
+  backend.push_key(KEY_INS);
+  run_keys();
+  EXPECT_EQ(insert_mode, 0);
+}
+
+TEST_F(LineEditor, MacroKeysAreAltWithALetterOrDigit) {
+  struct Case {
+    uint16_t key;
+    int macro;
+  };
+  const Case cases[] = {
+      {0x1000, 1}, {0x1900, 1}, {0x1A00, 0},  // Alt-Q .. Alt-P
+      {0x1E00, 1}, {0x2600, 1}, {0x2700, 0},  // Alt-A .. Alt-L
+      {0x2C00, 1}, {0x3200, 1}, {0x3300, 0},  // Alt-Z .. Alt-M
+      {0x7800, 1}, {0x8100, 1}, {0x8200, 0},  // Alt-1 .. Alt-0
+      {0x1071, 0}, {KEY_ALT_ESC, 0}, {KEY_F1, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(handle_macro_key(c.key), c.macro) << std::hex << c.key;
+}
+
+}  // namespace
+}  // namespace kivo::test
