@@ -1,0 +1,153 @@
+// DOS attributes of host files.  D: a directory (links followed; a dangling
+// or looping link is a plain file).  Devices, sockets and FIFOs are files of
+// size 0 with S.  R: the owner write bit is clear.  A, S and H live in the
+// extended attribute user.DOSATTRIB as "0x" and two hex digits (the form
+// Linux file servers use); without it a regular file has A and a directory
+// nothing.  A name with a leading dot is always hidden.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+#include "lists/records.h"
+
+namespace kivo::dos {
+namespace {
+
+constexpr const char* DOSATTRIB = "user.DOSATTRIB";
+constexpr uint8_t STORED_BITS = ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN;
+
+// The stored bits, or -1 when there is no readable value.
+int parse_dosattrib(const char* text, ssize_t length) {
+  if (length < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return -1;
+  int value = 0;
+  int digits = 0;
+  for (ssize_t i = 2; i < length && text[i] != '\0'; ++i) {
+    char c = text[i];
+    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    if (d < 0 || ++digits > 4) return -1;
+    value = value * 16 + d;
+  }
+  return digits == 0 ? -1 : value;
+}
+
+int stored_bits(const char* full_path, bool follow) {
+  char buffer[32];
+  ssize_t n = follow ? getxattr(full_path, DOSATTRIB, buffer, sizeof buffer)
+                     : lgetxattr(full_path, DOSATTRIB, buffer, sizeof buffer);
+  return n > 0 ? parse_dosattrib(buffer, n) : -1;
+}
+
+struct HostFacts {
+  uint8_t attribute;  // as read
+  bool is_dir;
+  bool is_regular;
+  bool is_device;
+  bool dot_name;
+  mode_t mode;
+};
+
+// What attribute change touches: the current facts of a resolved entry.
+uint16_t host_facts(const Resolved& r, HostFacts* facts) {
+  struct stat st {};
+  if (stat(r.host_path.c_str(), &st) != 0) {
+    if (lstat(r.host_path.c_str(), &st) != 0) return error_from_errno(errno);
+    st.st_mode = S_IFREG | (st.st_mode & 07777);  // a dangling link counts as a plain file
+  }
+  facts->attribute = r.attribute;
+  facts->is_dir = S_ISDIR(st.st_mode);
+  facts->is_regular = S_ISREG(st.st_mode);
+  facts->is_device = !facts->is_dir && !facts->is_regular;
+  facts->dot_name = !r.host_name.empty() && r.host_name[0] == '.';
+  facts->mode = st.st_mode;
+  return DOS_OK;
+}
+
+}  // namespace
+
+bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info) {
+  struct statx sx {};
+  const unsigned mask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE;
+  bool link_broken = false;
+  if (statx(dirfd, name, AT_STATX_DONT_SYNC, mask, &sx) != 0) {
+    if (errno != ENOENT && errno != ELOOP) return false;
+    // A dangling or looping link is a plain file of its own.
+    if (statx(dirfd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return false;
+    link_broken = true;
+  }
+  uint8_t attribute = 0;
+  uint64_t size = sx.stx_size;
+  int stored = stored_bits(full_path, !link_broken);
+  if (link_broken || S_ISREG(sx.stx_mode)) {
+    attribute = stored >= 0 ? (stored & STORED_BITS) : ATTR_ARCHIVE;
+  } else if (S_ISDIR(sx.stx_mode)) {
+    attribute = ATTR_DIRECTORY | (stored >= 0 ? (stored & STORED_BITS) : 0);
+    size = 0;
+  } else {
+    attribute = ATTR_SYSTEM | (stored >= 0 ? (stored & STORED_BITS) : 0);
+    size = 0;
+  }
+  if ((sx.stx_mode & S_IWUSR) == 0) attribute |= ATTR_READ_ONLY;
+  if (is_dot_name) attribute |= ATTR_HIDDEN;
+  info->attribute = attribute;
+  info->size = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+  fat_date_time(sx.stx_mtime.tv_sec, &info->date, &info->time);
+  return true;
+}
+
+}  // namespace kivo::dos
+
+namespace kivo {
+
+using namespace dos;
+
+uint16_t dos_get_file_attributes(const char* path, uint16_t* attributes) {
+  Resolved r;
+  uint16_t e = resolve_path(path, true, &r);
+  if (e != DOS_OK) return fail(e);
+  if (r.last.empty() && !r.dir_is_root) return fail(DOS_FILE_NOT_FOUND);
+  if (!r.found) return fail(DOS_FILE_NOT_FOUND);
+  *attributes = r.attribute;
+  return ok();
+}
+
+uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
+  Resolved r;
+  uint16_t e = resolve_path(path, true, &r);
+  if (e != DOS_OK) return fail(e);
+  if (!r.found) return fail(DOS_FILE_NOT_FOUND);
+  if (r.host_name.empty()) return fail(DOS_ACCESS_DENIED);  // a root, "." or ".."
+  HostFacts facts{};
+  e = host_facts(r, &facts);
+  if (e != DOS_OK) return fail(e);
+  if ((attributes & ~0x3F) != 0 || (attributes & ATTR_VOLUME) != 0) return fail(DOS_ACCESS_DENIED);
+  if ((attributes & ATTR_DIRECTORY) != 0 && !facts.is_dir) return fail(DOS_ACCESS_DENIED);
+  if (facts.dot_name && (attributes & ATTR_HIDDEN) == 0) return fail(DOS_ACCESS_DENIED);
+
+  uint8_t wanted = attributes & STORED_BITS;
+  uint8_t have = facts.attribute & STORED_BITS;
+  if (facts.is_device) wanted |= ATTR_SYSTEM;  // devices are always system files
+  if (wanted != have) {
+    char text[8];
+    std::snprintf(text, sizeof text, "0x%02x", wanted);
+    if (setxattr(r.host_path.c_str(), DOSATTRIB, text, std::strlen(text), 0) != 0) return fail(DOS_ACCESS_DENIED);
+  }
+  bool read_only = (facts.mode & S_IWUSR) == 0;
+  bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
+  if (read_only != want_read_only) {
+    mode_t mode = facts.mode & 07777;
+    mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
+    if (chmod(r.host_path.c_str(), mode) != 0)
+      return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+  }
+  // Tables keep the attributes as read; searches read them afresh.
+  return ok();
+}
+
+}  // namespace kivo

@@ -1,0 +1,177 @@
+// Shared inside src/dos only: the pieces the DOS services are built from
+// (error mapping, the 8.3 view, directory tables, path resolution, entry
+// metadata, the drive map).  Nothing outside src/dos includes this.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kivo::dos {
+
+// ---- errors.cpp ----------------------------------------------------------
+// Sets last_dos_error and returns the code.
+uint16_t fail(uint16_t code);
+uint16_t ok();
+// errno after a host call -> DOS error.  missing is the code for ENOENT
+// (2 for a file, 3 for a directory on the way).
+uint16_t error_from_errno(int err, uint16_t missing = 2);
+
+// ---- names83.cpp ---------------------------------------------------------
+// An 8.3 name in directory-entry form: 8 + 3 characters, blank-padded.
+using FcbName = char[11];
+
+bool is_dos_name_char(uint8_t c);
+// Rule 1: a stem of 1-8 and an optional extension of 1-3 valid characters.
+bool is_dos_name(std::string_view name);
+// The name the first rules give (its own, upper-cased; a dot file's without
+// the dots; else the first alias).  Returns true when the entry is hidden by
+// its leading dot.
+bool base_dos_name(std::string_view host, FcbName out);
+// The alias for attempt n (0 = first).  Later attempts lengthen the hash part
+// once the two-character space is crowded, so that a name is always found.
+void alias_dos_name(std::string_view host, uint32_t attempt, FcbName out);
+// "NAME.EXT" (no dot without extension) into a 13-byte buffer.
+void fcb_to_text(const FcbName fcb, char* out);
+// A DOS path component (upper-cased) into directory-entry form; false when it
+// is not a valid 8.3 name (wildcards count as invalid here).
+bool text_to_fcb(std::string_view text, FcbName out);
+// A search pattern into directory-entry form with '?' for wildcards:
+// "*" fills the rest of its part, no dot means no extension.
+bool pattern_to_fcb(std::string_view text, FcbName out);
+bool fcb_matches(const FcbName pattern, const FcbName name);
+// The host name for a DOS name that no entry has yet: lower case.
+std::string host_name_for(const FcbName fcb);
+
+// ---- dir_table.cpp -------------------------------------------------------
+struct __attribute__((packed)) DirEntry {
+  uint32_t name_offset;  // into DirTable::names; the host name, no terminator
+  uint8_t name_length;   // 0 for the synthesised "." and ".."
+  char dos_name[11];
+  uint8_t attribute;
+  uint8_t flags;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+};
+static_assert(sizeof(DirEntry) == 26, "directory entries stay small");
+
+constexpr uint8_t ENTRY_GONE = 0x01;  // removed since the read
+
+struct DirTable {
+  std::string host_path;  // no trailing slash, except "/"
+  uint32_t id = 0;
+  bool is_root = false;
+  int64_t mtime_ns = 0;    // the directory's own modification time when read
+  int64_t read_at_ns = 0;  // when it was read
+  std::vector<char> names;
+  std::vector<DirEntry> entries;  // "." and ".." first, then host byte order
+  std::vector<uint32_t> index;    // open addressing by DOS name, entry + 1
+  // Names this program created here since the read: the name a re-read
+  // would give them, so that a change does not cost a whole re-read.
+  struct Added {
+    char dos_name[11];
+    std::string host_name;
+  };
+  std::vector<Added> added;
+
+  std::string_view host_name(const DirEntry& e) const {
+    return std::string_view(names.data() + e.name_offset, e.name_length);
+  }
+  // The entry with this DOS name (nullptr when none or removed).
+  DirEntry* find(const FcbName dos_name);
+  const Added* find_added(const FcbName dos_name) const;
+  size_t bytes() const;
+};
+using TablePtr = std::shared_ptr<DirTable>;
+
+// Reads the directory afresh (and caches it).  is_root: a drive's root, which
+// has no "." and "..".  On failure returns null with *error set.
+TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* error);
+// The cached table while the directory is unchanged, else a fresh read.
+TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error);
+// After a name was not found in a cached table: a fresh read when the table
+// may have missed a change made in the same clock tick, else null.
+TablePtr recheck_directory(const TablePtr& table, uint16_t* error);
+// Holds a table for Find Next.
+void hold_for_search(const TablePtr& table);
+// A table still held by a search or the cache, by id; null when gone.
+TablePtr table_by_id(uint32_t id);
+// A search has ended: its table need not be held for it any more.
+void release_search_table(uint32_t id);
+// Forget the cached table of a directory.
+void invalidate_directory(const std::string& host_path);
+// Keep the cached table of a directory in step with a change made here.
+void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name);
+void note_removed(const std::string& host_dir, const FcbName dos_name);
+void clear_directory_cache();
+// Bytes held by the cached tables, and their entries (for measurements).
+size_t cached_table_bytes(size_t* entries);
+
+// ---- attributes.cpp / dates.cpp -------------------------------------------
+struct EntryInfo {
+  uint8_t attribute;
+  uint16_t time;
+  uint16_t date;
+  uint32_t size;
+};
+// Metadata of name inside the open directory dirfd.  is_dot_name: the host
+// name begins with a dot.  xattr_path: full path for the xattr look-up.
+// Returns false when the entry has vanished.
+bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info);
+// FAT date and time words from a host time, clamped to 1980-2107.
+void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time);
+// Host time from FAT words (local time, seconds 0).
+int64_t host_time_from_fat(uint16_t date, uint16_t time);
+
+// ---- drives.cpp ----------------------------------------------------------
+constexpr int DRIVE_COUNT = 26;
+// Host root of drive (0 = A:), "" when unmapped.
+const std::string& drive_root(int drive);
+int current_drive();
+// The drive's current directory in DOS form ("" or "DOS\\BIN").
+const std::string& drive_directory(int drive);
+void set_drive_directory(int drive, const std::string& dos_dir);
+
+// ---- path_resolve.cpp ----------------------------------------------------
+constexpr size_t DOS_PATH_LIMIT = 127;    // an ASCIZ path of 128 bytes
+constexpr size_t DOS_DIRECTORY_LIMIT = 63;  // Get Current Directory's 64 bytes
+
+struct Resolved {
+  int drive = 0;
+  std::string host_dir;   // host directory holding the final component
+  std::string dos_dir;    // that directory in DOS form, "" for the root
+  bool dir_is_root = false;
+  std::string last;       // final component as given (upper-cased), "" if none
+  // Filled when the final component names an existing entry:
+  bool found = false;
+  std::string host_name;  // its host name ("" for the root or "."/"..")
+  std::string host_path;  // full host path of the final component
+  uint8_t attribute = 0;
+};
+
+// Splits "X:\DIR\NAME" and resolves the directory part; the final component
+// is looked up when want_last is set.  "." and ".." as final components
+// resolve to directories.  Returns a DOS error (0 on success: the directory
+// exists; found says whether the final component does).
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out);
+// Resolves a whole path that must name a directory: host path and DOS form.
+uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
+// The host path of drive + DOS directory form, through the tables.
+uint16_t host_of_dos_directory(int drive, const std::string& dos_dir, std::string* host);
+// A canonical absolute host path under a drive's root: the drive and the DOS
+// names of its components.
+bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::string>* parts);
+// Joins a host directory and a name.
+std::string host_join(const std::string& dir, std::string_view name);
+
+// ---- thread_pool.cpp -----------------------------------------------------
+// Runs body(begin, end) over [0, count) in chunks on the pool (the caller
+// works too) and returns when all are done.
+void parallel_for(size_t count, size_t chunk, void (*body)(void* context, size_t begin, size_t end),
+                  void* context);
+
+}  // namespace kivo::dos

@@ -1,0 +1,271 @@
+// File handles and the calls that create, change or remove directory
+// entries: Open, Create, Create Unique, Read, Write, Close, Delete, Rename,
+// Set File Date and Time.  New names are created on the host in lower case;
+// a renamed dot file keeps its leading dot.  Each change is noted in the
+// directory's cached table so that the next look-up needs no re-read.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+#include "lists/records.h"
+#include "startup/state.h"
+
+namespace kivo::dos {
+namespace {
+
+// Handles 0-4 are the standard devices on DOS; files start at 5.
+constexpr int FIRST_HANDLE = 5;
+constexpr int HANDLE_COUNT = 40;
+int host_fds[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
+                              -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+
+int host_fd(uint16_t handle) {
+  int i = handle - FIRST_HANDLE;
+  return (i >= 0 && i < HANDLE_COUNT) ? host_fds[i] : -1;
+}
+
+uint16_t open_host(const std::string& path, int flags, mode_t mode, uint16_t* handle) {
+  int slot = 0;
+  while (slot < HANDLE_COUNT && host_fds[slot] >= 0) ++slot;
+  if (slot == HANDLE_COUNT) return DOS_TOO_MANY_OPEN_FILES;
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  if (fd < 0) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    close(fd);
+    return DOS_ACCESS_DENIED;
+  }
+  host_fds[slot] = fd;
+  *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
+  return DOS_OK;
+}
+
+std::string dos_full(int drive, const std::string& dos_dir, const FcbName fcb) {
+  char text[13];
+  fcb_to_text(fcb, text);
+  std::string s(1, static_cast<char>('A' + drive));
+  s += ":\\";
+  s += dos_dir;
+  if (!dos_dir.empty()) s += '\\';
+  s += text;
+  return s;
+}
+
+// The attribute bits a created file is given.  A file system that cannot
+// keep A, S or H still gets its file.
+void give_attributes(const std::string& dos_path, uint16_t attributes) {
+  dos_set_file_attributes(dos_path.c_str(), attributes & (ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
+}
+
+uint16_t create_new(int drive, const std::string& host_dir, const std::string& dos_dir, const FcbName fcb,
+                    uint16_t attributes, uint16_t* handle) {
+  std::string host_name = host_name_for(fcb);
+  mode_t mode = (attributes & ATTR_READ_ONLY) ? 0444 : 0666;
+  uint16_t e = open_host(host_join(host_dir, host_name), O_RDWR | O_CREAT | O_EXCL, mode, handle);
+  if (e != DOS_OK) return e;
+  note_added(host_dir, fcb, host_name);
+  if ((attributes & (ATTR_HIDDEN | ATTR_SYSTEM)) != 0 || (attributes & ATTR_ARCHIVE) == 0)
+    give_attributes(dos_full(drive, dos_dir, fcb), attributes);
+  return DOS_OK;
+}
+
+bool is_dir(uint8_t attribute) { return (attribute & ATTR_DIRECTORY) != 0; }
+bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0; }
+
+}  // namespace
+
+void reset_file_handles() {
+  for (int& fd : host_fds) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+}  // namespace kivo::dos
+
+namespace kivo {
+
+using namespace dos;
+
+uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle) {
+  // The sharing bits (40h and the like) mean nothing here.
+  uint8_t access = mode & 0x07;
+  if (access > 2) return fail(DOS_INVALID_FUNCTION);
+  Resolved r;
+  uint16_t e = resolve_path(path, true, &r);
+  if (e != DOS_OK) return fail(e);
+  if (!r.found) return fail(DOS_FILE_NOT_FOUND);
+  if (r.host_name.empty() || is_dir(r.attribute)) return fail(DOS_ACCESS_DENIED);
+  // Checked here as well, since the host's root user may write anything.
+  if (access != 0 && is_read_only(r.attribute)) return fail(DOS_ACCESS_DENIED);
+  const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
+  return fail(open_host(r.host_path, flags[access], 0, handle));
+}
+
+uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
+  Resolved r;
+  uint16_t e = resolve_path(path, true, &r);
+  if (e != DOS_OK) return fail(e);
+  FcbName fcb;
+  if (r.last.empty() || !text_to_fcb(r.last, fcb) || fcb[0] == '.') return fail(DOS_PATH_NOT_FOUND);
+  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return fail(DOS_ACCESS_DENIED);
+  if (!r.found) return fail(create_new(r.drive, r.host_dir, r.dos_dir, fcb, attributes, handle));
+  if (is_dir(r.attribute) || is_read_only(r.attribute)) return fail(DOS_ACCESS_DENIED);
+  e = open_host(r.host_path, O_RDWR | O_TRUNC, 0, handle);
+  if (e != DOS_OK) return fail(e);
+  uint16_t wanted = attributes;
+  if (!r.host_name.empty() && r.host_name[0] == '.') wanted |= ATTR_HIDDEN;  // a dot file stays hidden
+  if ((r.attribute & 0x27) != wanted) give_attributes(path, wanted);
+  return ok();
+}
+
+uint16_t dos_create_unique(char* path, uint16_t attributes, uint16_t* handle) {
+  if (path == nullptr) return fail(DOS_PATH_NOT_FOUND);
+  int drive = 0;
+  std::string host;
+  std::string dos_dir;
+  uint16_t e = resolve_directory(path, &drive, &host, &dos_dir);
+  if (e != DOS_OK) return fail(e);
+  static uint32_t counter = 0;
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    uint32_t value = static_cast<uint32_t>(ts.tv_nsec) ^ (static_cast<uint32_t>(ts.tv_sec) << 12) ^
+                     (static_cast<uint32_t>(getpid()) << 20) ^ (++counter * 2654435761u);
+    char name[9];
+    std::snprintf(name, sizeof name, "%08X", value);
+    FcbName fcb;
+    text_to_fcb(name, fcb);
+    std::string full = dos_full(drive, dos_dir, fcb);
+    Resolved r;
+    if (resolve_path(full.c_str(), true, &r) != DOS_OK) return fail(DOS_PATH_NOT_FOUND);
+    if (r.found) continue;
+    e = create_new(drive, host, dos_dir, fcb, attributes, handle);
+    if (e == DOS_ACCESS_DENIED && access(host_join(host, host_name_for(fcb)).c_str(), F_OK) == 0) continue;
+    if (e != DOS_OK) return fail(e);
+    std::strcat(path, name);
+    return ok();
+  }
+  return fail(DOS_ACCESS_DENIED);
+}
+
+uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done) {
+  *done = 0;
+  int fd = host_fd(handle);
+  if (fd < 0) return fail(DOS_INVALID_HANDLE);
+  size_t total = 0;
+  while (total < count) {
+    ssize_t n = read(fd, static_cast<char*>(buffer) + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+    if (n == 0) break;
+    total += static_cast<size_t>(n);
+  }
+  *done = static_cast<uint16_t>(total);
+  return ok();
+}
+
+uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done) {
+  *done = 0;
+  int fd = host_fd(handle);
+  if (fd < 0) return fail(DOS_INVALID_HANDLE);
+  if (count == 0) {
+    // As on DOS, a write of nothing ends the file at the file pointer.
+    off_t at = lseek(fd, 0, SEEK_CUR);
+    if (at < 0 || ftruncate(fd, at) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+    return ok();
+  }
+  size_t total = 0;
+  while (total < count) {
+    ssize_t n = write(fd, static_cast<const char*>(buffer) + total, count - total);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *done = static_cast<uint16_t>(total);
+      return fail(n < 0 ? error_from_errno(errno, DOS_ACCESS_DENIED) : DOS_GENERAL_FAILURE);
+    }
+    total += static_cast<size_t>(n);
+  }
+  *done = static_cast<uint16_t>(total);
+  return ok();
+}
+
+uint16_t dos_close(uint16_t handle) {
+  int fd = host_fd(handle);
+  if (fd < 0) return fail(DOS_INVALID_HANDLE);
+  host_fds[handle - FIRST_HANDLE] = -1;
+  if (close(fd) != 0 && errno != EINTR) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+  return ok();
+}
+
+uint16_t dos_delete(const char* path) {
+  Resolved r;
+  uint16_t e = resolve_path(path, true, &r);
+  if (e != DOS_OK) return fail(e);
+  if (!r.found) return fail(DOS_FILE_NOT_FOUND);
+  if (r.host_name.empty() || is_dir(r.attribute) || is_read_only(r.attribute)) return fail(DOS_ACCESS_DENIED);
+  if (unlink(r.host_path.c_str()) != 0) return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
+  FcbName fcb;
+  if (text_to_fcb(r.last, fcb)) note_removed(r.host_dir, fcb);
+  return ok();
+}
+
+uint16_t dos_rename(const char* old_path, const char* new_path) {
+  Resolved from;
+  uint16_t e = resolve_path(old_path, true, &from);
+  if (e != DOS_OK) return fail(e);
+  if (!from.found) return fail(DOS_FILE_NOT_FOUND);
+  if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);
+  Resolved to;
+  e = resolve_path(new_path, true, &to);
+  if (e != DOS_OK) return fail(e);
+  if (to.drive != from.drive) return fail(DOS_NOT_SAME_DEVICE);
+  FcbName new_fcb;
+  FcbName old_fcb;
+  if (to.last.empty() || !text_to_fcb(to.last, new_fcb) || new_fcb[0] == '.') return fail(DOS_ACCESS_DENIED);
+  text_to_fcb(from.last, old_fcb);
+  if (to.found) {
+    // The same entry under the same name: nothing to do.
+    if (to.host_path == from.host_path) return ok();
+    return fail(DOS_ACCESS_DENIED);
+  }
+  // Directories are renamed in place, never moved.
+  if (is_dir(from.attribute) && to.host_dir != from.host_dir) return fail(DOS_ACCESS_DENIED);
+  std::string host_name = host_name_for(new_fcb);
+  if (from.host_name[0] == '.') {
+    std::string dotted(1, '.');
+    dotted += host_name;
+    host_name.swap(dotted);
+  }
+  std::string target = host_join(to.host_dir, host_name);
+  if (renameat2(AT_FDCWD, from.host_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
+    // A file system without the no-replace form: check, then rename.
+    if (access(target.c_str(), F_OK) == 0) return fail(DOS_ACCESS_DENIED);
+    if (rename(from.host_path.c_str(), target.c_str()) != 0)
+      return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
+  }
+  note_removed(from.host_dir, old_fcb);
+  note_added(to.host_dir, new_fcb, host_name);
+  return ok();
+}
+
+uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
+  int fd = host_fd(handle);
+  if (fd < 0) return fail(DOS_INVALID_HANDLE);
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(host_time_from_fat(date, time));
+  times[1].tv_nsec = 0;
+  if (futimens(fd, times) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+  return ok();
+}
+
+}  // namespace kivo

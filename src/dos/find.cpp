@@ -1,0 +1,102 @@
+// Find First and Find Next.  Find First reads the directory whole and fresh;
+// the search then walks that table.  The reserved bytes of the find buffer
+// hold the search: which table, the next entry, the attribute mask and the
+// pattern in directory-entry form, so several searches may run at once in
+// different buffers.
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+#include "lists/records.h"
+
+namespace kivo::dos {
+namespace {
+
+constexpr uint8_t SEARCH_MAGIC = 0xD5;
+
+struct __attribute__((packed)) SearchState {
+  uint8_t magic;
+  uint32_t table_id;
+  uint32_t next;
+  uint8_t mask;
+  char pattern[11];
+};
+static_assert(sizeof(SearchState) <= sizeof(FindBuffer::reserved), "the search fits the reserved bytes");
+
+FindBuffer default_dta;
+FindBuffer* dta = &default_dta;
+
+// Hidden, system and directory entries need their bit in the mask; read-only
+// and archive never exclude.
+bool attribute_allowed(uint8_t attribute, uint8_t mask) {
+  return (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
+}
+
+void fill(FindBuffer* buffer, const DirEntry& e) {
+  buffer->attribute = e.attribute;
+  buffer->time = e.time;
+  buffer->date = e.date;
+  buffer->size = (e.attribute & ATTR_DIRECTORY) ? 0 : e.size;
+  std::memset(buffer->name, 0, sizeof buffer->name);
+  fcb_to_text(e.dos_name, buffer->name);
+}
+
+uint16_t continue_search(FindBuffer* buffer) {
+  SearchState s;
+  std::memcpy(&s, buffer->reserved, sizeof s);
+  if (s.magic != SEARCH_MAGIC) return fail(DOS_NO_MORE_FILES);
+  TablePtr t = table_by_id(s.table_id);
+  if (!t) return fail(DOS_NO_MORE_FILES);
+  for (uint32_t i = s.next; i < t->entries.size(); ++i) {
+    const DirEntry& e = t->entries[i];
+    if ((e.flags & ENTRY_GONE) || !fcb_matches(s.pattern, e.dos_name) || !attribute_allowed(e.attribute, s.mask))
+      continue;
+    fill(buffer, e);
+    s.next = i + 1;
+    std::memcpy(buffer->reserved, &s, sizeof s);
+    return ok();
+  }
+  release_search_table(s.table_id);
+  s.magic = 0;
+  std::memcpy(buffer->reserved, &s, sizeof s);
+  return fail(DOS_NO_MORE_FILES);
+}
+
+}  // namespace
+
+void reset_find_state() {
+  std::memset(&default_dta, 0, sizeof default_dta);
+  dta = &default_dta;
+}
+
+}  // namespace kivo::dos
+
+namespace kivo {
+
+using namespace dos;
+
+FindBuffer* dos_get_dta() { return dta; }
+void dos_set_dta(FindBuffer* buffer) { dta = buffer != nullptr ? buffer : &default_dta; }
+
+uint16_t dos_find_first(const char* spec, uint16_t attribute_mask) {
+  std::memset(dta->reserved, 0, sizeof dta->reserved);
+  Resolved r;
+  uint16_t e = resolve_path(spec, true, &r);
+  if (e != DOS_OK) return fail(e);
+  if (r.last.empty()) return fail(DOS_NO_MORE_FILES);
+  SearchState s{};
+  if (!pattern_to_fcb(r.last, s.pattern)) return fail(DOS_NO_MORE_FILES);
+  TablePtr t = read_directory(r.host_dir, r.dir_is_root, &e);
+  if (!t) return fail(e);
+  hold_for_search(t);
+  s.magic = SEARCH_MAGIC;
+  s.table_id = t->id;
+  s.next = 0;
+  s.mask = static_cast<uint8_t>(attribute_mask);
+  std::memcpy(dta->reserved, &s, sizeof s);
+  return continue_search(dta);
+}
+
+uint16_t dos_find_next() { return continue_search(dta); }
+
+}  // namespace kivo

@@ -1,0 +1,233 @@
+// Find First and Find Next over the host file system: the reading order,
+// FCB-style wildcards, the attribute mask, a drive's root without "." and
+// "..", the date clamp, and directories that cannot be read or vanish.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "lists/records.h"
+#include "startup/state.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+using test::FixtureDir;
+using test::ScopedEnv;
+using test::ScopedCwd;
+
+struct Found {
+  std::string name;
+  uint8_t attribute;
+  uint16_t date;
+  uint16_t time;
+  uint32_t size;
+};
+
+std::vector<Found> find_all(const std::string& spec, uint16_t mask = 0x37) {
+  std::vector<Found> out;
+  FindBuffer buffer{};
+  FindBuffer* saved = dos_get_dta();
+  dos_set_dta(&buffer);
+  for (uint16_t e = dos_find_first(spec.c_str(), mask); e == DOS_OK; e = dos_find_next())
+    out.push_back({buffer.name, buffer.attribute, buffer.date, buffer.time, buffer.size});
+  dos_set_dta(saved);
+  return out;
+}
+
+std::map<std::string, Found> by_name(const std::vector<Found>& found) {
+  std::map<std::string, Found> map;
+  for (const auto& f : found) map[f.name] = f;
+  return map;
+}
+
+std::vector<std::string> names_of(const std::vector<Found>& found) {
+  std::vector<std::string> names;
+  for (const auto& f : found) names.push_back(f.name);
+  return names;
+}
+
+class FindTest : public ::testing::Test {
+ protected:
+  void SetUp() override { dos_init_for(fixture.path()); }
+  void dos_init_for(const std::string& c_root) {
+    env = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + c_root + ";D=" + other.path());
+    cwd = std::make_unique<ScopedCwd>(c_root);
+    dos_init();
+  }
+  FixtureDir fixture;
+  FixtureDir other;
+  std::unique_ptr<ScopedEnv> env;
+  std::unique_ptr<ScopedCwd> cwd;
+};
+
+TEST_F(FindTest, DotEntriesFirstThenHostByteOrder) {
+  fixture.dir("sub");
+  fixture.file("sub/zeta.txt");
+  fixture.file("sub/Alpha.txt");
+  fixture.file("sub/beta");
+  fixture.dir("sub/Gamma");
+  EXPECT_EQ(names_of(find_all("C:\\SUB\\*.*")),
+            (std::vector<std::string>{".", "..", "ALPHA.TXT", "GAMMA", "BETA", "ZETA.TXT"}));
+  EXPECT_EQ(last_dos_error, DOS_NO_MORE_FILES);
+}
+
+TEST_F(FindTest, RootOfADriveHasNoDotEntries) {
+  fixture.file("a.txt");
+  EXPECT_EQ(names_of(find_all("C:\\*.*")), (std::vector<std::string>{"A.TXT"}));
+  other.file("b.txt");
+  EXPECT_EQ(names_of(find_all("D:\\*.*")), (std::vector<std::string>{"B.TXT"}));
+}
+
+TEST_F(FindTest, WildcardsMatchLikeDos) {
+  for (const char* name : {"readme", "readme.txt", "read.me", "report.doc", "r.c", "notes.txt", "a.b"})
+    fixture.file(std::string("w/") + name);
+  struct Case {
+    const char* pattern;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {"*.*", {".", "..", "A.B", "NOTES.TXT", "R.C", "READ.ME", "README", "README.TXT", "REPORT.DOC"}},
+      {"*", {".", "..", "README"}},
+      {"*.", {".", "..", "README"}},
+      {"README", {"README"}},
+      {"readme.txt", {"README.TXT"}},
+      {"*.TXT", {"NOTES.TXT", "README.TXT"}},
+      {"RE*.*", {"READ.ME", "README", "README.TXT", "REPORT.DOC"}},
+      {"R?.*", {"R.C"}},
+      {"????.*", {".", "..", "A.B", "R.C", "READ.ME"}},
+      {"*.?", {".", "..", "A.B", "R.C", "README"}},
+      {"R*X.*", {"R.C", "READ.ME", "README", "README.TXT", "REPORT.DOC"}},
+      {"NOPE.*", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_of(find_all(std::string("C:\\W\\") + c.pattern)), c.expected) << c.pattern;
+}
+
+TEST_F(FindTest, AttributeMaskFiltersHiddenSystemAndDirectories) {
+  fixture.file("m/plain.txt");
+  fixture.file("m/.hidden");
+  fixture.dir("m/folder");
+  fixture.file("m/locked.txt");
+  chmod(fixture.host("m/locked.txt").c_str(), 0444);
+  ASSERT_EQ(mkfifo(fixture.host("m/pipe").c_str(), 0644), 0);
+  struct Case {
+    uint16_t mask;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {0x00, {"LOCKED.TXT", "PLAIN.TXT"}},
+      {0x01 | 0x20, {"LOCKED.TXT", "PLAIN.TXT"}},
+      {0x02, {"HIDDEN", "LOCKED.TXT", "PLAIN.TXT"}},
+      {0x04, {"LOCKED.TXT", "PIPE", "PLAIN.TXT"}},
+      {0x10, {".", "..", "FOLDER", "LOCKED.TXT", "PLAIN.TXT"}},
+      {0x37, {".", "..", "HIDDEN", "FOLDER", "LOCKED.TXT", "PIPE", "PLAIN.TXT"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(names_of(find_all("C:\\M\\*.*", c.mask)), c.expected) << c.mask;
+  auto all = by_name(find_all("C:\\M\\*.*"));
+  EXPECT_EQ(all["PIPE"].attribute, ATTR_SYSTEM) << "a FIFO is a system file";
+  EXPECT_EQ(all["PIPE"].size, 0u);
+  EXPECT_EQ(all["LOCKED.TXT"].attribute, ATTR_READ_ONLY | ATTR_ARCHIVE);
+  EXPECT_EQ(all["PLAIN.TXT"].attribute, ATTR_ARCHIVE);
+  EXPECT_EQ(all["FOLDER"].attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(all["HIDDEN"].attribute, ATTR_HIDDEN | ATTR_ARCHIVE);
+}
+
+TEST_F(FindTest, SizesAndDatesComeFromTheHost) {
+  fixture.sized_file("d/big.bin", 5000000000ull);
+  fixture.sized_file("d/small.bin", 1234);
+  fixture.file("d/old.txt");
+  fixture.file("d/future.txt");
+  fixture.file("d/mid.txt");
+  fixture.set_mtime("d/old.txt", 1975, 6, 1, 12, 0);
+  fixture.set_mtime("d/future.txt", 2150, 1, 1, 0, 0);
+  fixture.set_mtime("d/mid.txt", 1999, 12, 31, 23, 59, 58);
+  auto found = by_name(find_all("C:\\D\\*.*"));
+  EXPECT_EQ(found.size(), 7u);
+  EXPECT_EQ(found["BIG.BIN"].size, 0xFFFFFFFFu) << "sizes beyond 32 bits are clamped";
+  EXPECT_EQ(found["SMALL.BIN"].size, 1234u);
+  EXPECT_EQ(found["OLD.TXT"].date, (0 << 9) | (1 << 5) | 1);
+  EXPECT_EQ(found["OLD.TXT"].time, 0);
+  EXPECT_EQ(found["FUTURE.TXT"].date, (127 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(found["FUTURE.TXT"].time, (23 << 11) | (58 << 5));
+  EXPECT_EQ(found["MID.TXT"].date, (19 << 9) | (12 << 5) | 31);
+  EXPECT_EQ(found["MID.TXT"].time, (23 << 11) | (59 << 5) | 29);
+}
+
+TEST_F(FindTest, BadDirectoriesGiveDosErrors) {
+  EXPECT_TRUE(find_all("C:\\MISSING\\*.*").empty());
+  EXPECT_EQ(last_dos_error, DOS_PATH_NOT_FOUND);
+  EXPECT_TRUE(find_all("Q:\\*.*").empty());
+  EXPECT_EQ(last_dos_error, DOS_INVALID_DRIVE);
+  fixture.file("afile");
+  EXPECT_TRUE(find_all("C:\\AFILE\\*.*").empty());
+  EXPECT_EQ(last_dos_error, DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(FindTest, LinksThatLeadNowhereArePlainFiles) {
+  fixture.dir("l/real");
+  ASSERT_EQ(symlink("real", fixture.host("l/tolink").c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", fixture.host("l/dangle").c_str()), 0);
+  ASSERT_EQ(symlink("loop2", fixture.host("l/loop1").c_str()), 0);
+  ASSERT_EQ(symlink("loop1", fixture.host("l/loop2").c_str()), 0);
+  auto found = find_all("C:\\L\\*.*");
+  ASSERT_EQ(names_of(found), (std::vector<std::string>{".", "..", "DANGLE", "LOOP1", "LOOP2", "REAL", "TOLINK"}));
+  EXPECT_EQ(found[2].attribute & ATTR_DIRECTORY, 0);
+  EXPECT_EQ(found[3].attribute & ATTR_DIRECTORY, 0);
+  EXPECT_EQ(found[6].attribute & ATTR_DIRECTORY, ATTR_DIRECTORY) << "a link to a directory is followed";
+  EXPECT_TRUE(find_all("C:\\L\\LOOP1\\*.*").empty());
+  EXPECT_EQ(last_dos_error, DOS_PATH_NOT_FOUND);
+  uint16_t handle = 0;
+  EXPECT_EQ(dos_open("C:\\L\\DANGLE", 0, &handle), DOS_FILE_NOT_FOUND);
+}
+
+TEST_F(FindTest, DirectoryThatVanishesBetweenCalls) {
+  fixture.file("v/one");
+  fixture.file("v/two");
+  FindBuffer buffer{};
+  dos_set_dta(&buffer);
+  ASSERT_EQ(dos_find_first("C:\\V\\*.*", 0x37), DOS_OK);
+  std::filesystem::remove_all(fixture.host("v"));
+  int more = 0;
+  while (dos_find_next() == DOS_OK) ++more;
+  EXPECT_EQ(more, 3) << "the search walks the directory as it was read";
+  EXPECT_EQ(last_dos_error, DOS_NO_MORE_FILES);
+  EXPECT_EQ(dos_find_first("C:\\V\\*.*", 0x37), DOS_PATH_NOT_FOUND);
+  dos_set_dta(nullptr);
+}
+
+TEST_F(FindTest, UnreadableDirectory) {
+  fixture.file("u/x");
+  chmod(fixture.host("u").c_str(), 0);
+  if (geteuid() == 0) GTEST_SKIP() << "root reads any directory";
+  EXPECT_TRUE(find_all("C:\\U\\*.*").empty());
+  EXPECT_EQ(last_dos_error, DOS_ACCESS_DENIED);
+}
+
+TEST_F(FindTest, SearchesInTwoBuffersRunSideBySide) {
+  fixture.file("p/a");
+  fixture.file("p/b");
+  fixture.file("q/c");
+  FindBuffer one{};
+  FindBuffer two{};
+  dos_set_dta(&one);
+  ASSERT_EQ(dos_find_first("C:\\P\\*", 0), DOS_OK);
+  EXPECT_STREQ(one.name, "A");
+  dos_set_dta(&two);
+  ASSERT_EQ(dos_find_first("C:\\Q\\*", 0), DOS_OK);
+  EXPECT_STREQ(two.name, "C");
+  dos_set_dta(&one);
+  ASSERT_EQ(dos_find_next(), DOS_OK);
+  EXPECT_STREQ(one.name, "B");
+  EXPECT_EQ(dos_find_next(), DOS_NO_MORE_FILES);
+  dos_set_dta(&two);
+  EXPECT_EQ(dos_find_next(), DOS_NO_MORE_FILES);
+  dos_set_dta(nullptr);
+}
+
+}  // namespace
+}  // namespace kivo
