@@ -1,6 +1,8 @@
 // The terminal back end: shows the cell grid on a real terminal (code page
 // 437 glyphs in UTF-8, PC attributes as colours, only changed cells written)
-// and decodes terminal input into BIOS key codes.
+// and decodes terminal input into BIOS key codes.  It owns the terminal's
+// modes while kivo runs and gives them back on every way out: shutdown,
+// suspend, SIGTERM, SIGHUP, a fatal signal or exit().
 #pragma once
 
 #include <memory>
@@ -30,6 +32,11 @@ class TerminalBackend : public ConsoleBackend {
   void suspend() override;
   void resume() override;
   void shutdown(const char* farewell) override;
+
+  // Where the cursor stood on the normal screen when resume() took the
+  // terminal back (0-based), read by a cursor position report; false when
+  // the terminal did not answer.
+  bool normal_screen_cursor(int& column, int& row) const;
 
  private:
   struct Impl;
