@@ -1,0 +1,254 @@
+// Attribute changes (R through the permissions, A/S/H through
+// user.DOSATTRIB, the dot-file H rule), file handles, Create and Create
+// Unique, Delete, Rename (new names in lower case, dot files keep their dot),
+// and setting a file's date and time by handle.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "dos/dos.h"
+#include "lists/records.h"
+#include "startup/state.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+using test::FixtureDir;
+using test::ScopedCwd;
+using test::ScopedEnv;
+
+std::string stored_dosattrib(const std::string& path) {
+  char buffer[32] = {};
+  ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer - 1);
+  return n < 0 ? "" : std::string(buffer, n);
+}
+
+std::string content_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 0777;
+}
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + fixture.path() + ";D=" + other.path());
+    cwd = std::make_unique<ScopedCwd>(fixture.path());
+    fixture.file("plain.txt", "hello");
+    fixture.file(".profile", "dot");
+    fixture.dir("folder");
+    dos_init();
+  }
+  uint16_t attributes(const char* path) {
+    uint16_t a = 0xFFFF;
+    dos_get_file_attributes(path, &a);
+    return a;
+  }
+  FixtureDir fixture;
+  FixtureDir other;
+  std::unique_ptr<ScopedEnv> env;
+  std::unique_ptr<ScopedCwd> cwd;
+};
+
+TEST_F(FilesTest, ReadOnlyFollowsTheOwnerWriteBit) {
+  chmod(fixture.host("plain.txt").c_str(), 0664);
+  EXPECT_EQ(attributes("C:\\PLAIN.TXT"), ATTR_ARCHIVE);
+  ASSERT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_READ_ONLY | ATTR_ARCHIVE), DOS_OK);
+  EXPECT_EQ(mode_of(fixture.host("plain.txt")), 0444u) << "setting R removes every write bit";
+  EXPECT_EQ(attributes("C:\\PLAIN.TXT"), ATTR_READ_ONLY | ATTR_ARCHIVE);
+  ASSERT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_ARCHIVE), DOS_OK);
+  EXPECT_EQ(mode_of(fixture.host("plain.txt")), 0644u) << "clearing R adds the owner's";
+  EXPECT_EQ(stored_dosattrib(fixture.host("plain.txt")), "") << "nothing to store for a plain archive file";
+}
+
+TEST_F(FilesTest, ArchiveSystemHiddenLiveInTheExtendedAttribute) {
+  ASSERT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_HIDDEN | ATTR_SYSTEM), DOS_OK);
+  EXPECT_EQ(stored_dosattrib(fixture.host("plain.txt")), "0x06");
+  EXPECT_EQ(attributes("C:\\PLAIN.TXT"), ATTR_HIDDEN | ATTR_SYSTEM);
+  ASSERT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", 0), DOS_OK);
+  EXPECT_EQ(attributes("C:\\PLAIN.TXT"), 0) << "a stored 0 clears the default archive bit";
+  ASSERT_EQ(dos_set_file_attributes("C:\\FOLDER", ATTR_DIRECTORY | ATTR_HIDDEN), DOS_OK);
+  EXPECT_EQ(attributes("C:\\FOLDER"), ATTR_DIRECTORY | ATTR_HIDDEN);
+  // A value written by a file server is read the same way.
+  ASSERT_EQ(setxattr(fixture.host("plain.txt").c_str(), "user.DOSATTRIB", "0x24", 4, 0), 0);
+  EXPECT_EQ(attributes("C:\\PLAIN.TXT"), ATTR_ARCHIVE | ATTR_SYSTEM);
+}
+
+TEST_F(FilesTest, RefusedAttributeChanges) {
+  EXPECT_EQ(dos_set_file_attributes("C:\\PROFILE", ATTR_ARCHIVE), DOS_ACCESS_DENIED) << "a dot file stays hidden";
+  EXPECT_EQ(attributes("C:\\PROFILE"), ATTR_HIDDEN | ATTR_ARCHIVE);
+  EXPECT_EQ(dos_set_file_attributes("C:\\PROFILE", ATTR_HIDDEN | ATTR_READ_ONLY), DOS_OK);
+  EXPECT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_DIRECTORY), DOS_ACCESS_DENIED);
+  EXPECT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_VOLUME), DOS_ACCESS_DENIED);
+  EXPECT_EQ(dos_set_file_attributes("C:\\NOSUCH.TXT", 0), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(last_dos_error, DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_set_file_attributes("C:\\NODIR\\PLAIN.TXT", 0), DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_set_file_attributes("X:\\PLAIN.TXT", 0), DOS_INVALID_DRIVE);
+}
+
+TEST_F(FilesTest, GetAttributesOfPathsAndDirectories) {
+  EXPECT_EQ(attributes("C:\\FOLDER"), ATTR_DIRECTORY);
+  EXPECT_EQ(attributes("C:\\FOLDER\\.."), ATTR_DIRECTORY);
+  EXPECT_EQ(attributes("folder"), ATTR_DIRECTORY) << "relative to the current directory";
+  uint16_t a = 0;
+  EXPECT_EQ(dos_get_file_attributes("C:\\FOLDER\\", &a), DOS_FILE_NOT_FOUND) << "a trailing backslash names no file";
+  EXPECT_EQ(dos_get_file_attributes("C:", &a), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_get_file_attributes("C:\\*.*", &a), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_get_file_attributes(("C:\\" + std::string(130, 'A')).c_str(), &a), DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, OpenReadWriteClose) {
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\PLAIN.TXT", 2, &handle), DOS_OK);
+  char buffer[16] = {};
+  uint16_t done = 0;
+  ASSERT_EQ(dos_read(handle, buffer, sizeof buffer, &done), DOS_OK);
+  EXPECT_EQ(std::string(buffer, done), "hello");
+  ASSERT_EQ(dos_write(handle, " world", 6, &done), DOS_OK);
+  EXPECT_EQ(done, 6);
+  EXPECT_EQ(dos_close(handle), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("plain.txt")), "hello world");
+  EXPECT_EQ(dos_close(handle), DOS_INVALID_HANDLE);
+  EXPECT_EQ(dos_read(handle, buffer, 1, &done), DOS_INVALID_HANDLE);
+  EXPECT_EQ(dos_open("C:\\FOLDER", 0, &handle), DOS_ACCESS_DENIED);
+  EXPECT_EQ(dos_open("C:\\NOSUCH", 0, &handle), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_open("C:\\PLAIN.TXT", 0x40, &handle), DOS_OK) << "sharing bits are accepted";
+  EXPECT_EQ(dos_close(handle), DOS_OK);
+  // A read-only file is not opened for writing, even by the host's root.
+  chmod(fixture.host("plain.txt").c_str(), 0444);
+  EXPECT_EQ(dos_open("C:\\PLAIN.TXT", 2, &handle), DOS_ACCESS_DENIED);
+  EXPECT_EQ(dos_open("C:\\PLAIN.TXT", 0, &handle), DOS_OK);
+  EXPECT_EQ(dos_close(handle), DOS_OK);
+}
+
+TEST_F(FilesTest, CreateMakesLowerCaseHostNamesAndTruncates) {
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_create("C:\\FOLDER\\DESCRIPT.ION", ATTR_HIDDEN | ATTR_ARCHIVE, &handle), DOS_OK);
+  uint16_t done = 0;
+  ASSERT_EQ(dos_write(handle, "x y\n", 4, &done), DOS_OK);
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("folder/descript.ion")), "x y\n");
+  EXPECT_EQ(attributes("C:\\FOLDER\\DESCRIPT.ION"), ATTR_HIDDEN | ATTR_ARCHIVE);
+  ASSERT_EQ(dos_create("C:\\FOLDER\\descript.ion", ATTR_HIDDEN | ATTR_ARCHIVE, &handle), DOS_OK);
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("folder/descript.ion")), "") << "create truncates the existing file";
+  EXPECT_EQ(dos_create("C:\\FOLDER\\BAD*.TXT", 0, &handle), DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_create("C:\\NODIR\\A.TXT", 0, &handle), DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_create("C:\\FOLDER", 0, &handle), DOS_ACCESS_DENIED);
+}
+
+TEST_F(FilesTest, WriteOfNothingEndsTheFile) {
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\PLAIN.TXT", 2, &handle), DOS_OK);
+  char buffer[2];
+  uint16_t done = 0;
+  ASSERT_EQ(dos_read(handle, buffer, 2, &done), DOS_OK);
+  ASSERT_EQ(dos_write(handle, buffer, 0, &done), DOS_OK);
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("plain.txt")), "he");
+}
+
+TEST_F(FilesTest, CreateUniqueAppendsItsName) {
+  char path[80] = "C:\\FOLDER\\";
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_create_unique(path, ATTR_ARCHIVE, &handle), DOS_OK);
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  std::string name = std::string(path).substr(10);
+  EXPECT_EQ(name.size(), 8u);
+  EXPECT_FALSE(dos_host_path(path).empty());
+  char second[80] = "C:\\FOLDER\\";
+  ASSERT_EQ(dos_create_unique(second, ATTR_ARCHIVE, &handle), DOS_OK);
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  EXPECT_STRNE(path, second);
+  EXPECT_EQ(dos_delete(path), DOS_OK);
+  EXPECT_EQ(dos_delete(second), DOS_OK);
+  EXPECT_TRUE(std::filesystem::is_empty(fixture.host("folder")));
+  char missing[80] = "C:\\NODIR\\";
+  EXPECT_EQ(dos_create_unique(missing, 0, &handle), DOS_PATH_NOT_FOUND);
+}
+
+TEST_F(FilesTest, DeleteRefusesDirectoriesAndReadOnlyFiles) {
+  EXPECT_EQ(dos_delete("C:\\FOLDER"), DOS_ACCESS_DENIED);
+  chmod(fixture.host("plain.txt").c_str(), 0444);
+  EXPECT_EQ(dos_delete("C:\\PLAIN.TXT"), DOS_ACCESS_DENIED);
+  chmod(fixture.host("plain.txt").c_str(), 0644);
+  EXPECT_EQ(dos_delete("C:\\PLAIN.TXT"), DOS_OK);
+  EXPECT_FALSE(std::filesystem::exists(fixture.host("plain.txt")));
+  EXPECT_EQ(dos_delete("C:\\PLAIN.TXT"), DOS_FILE_NOT_FOUND);
+}
+
+TEST_F(FilesTest, RenameCreatesLowerCaseNames) {
+  fixture.file("Mixed Case Name.TXT", "m");
+  dos_init();
+  uint16_t a = 0;
+  FindBuffer buffer{};
+  dos_set_dta(&buffer);
+  ASSERT_EQ(dos_find_first("C:\\MIXED*.TXT", 0), DOS_OK);
+  std::string alias = std::string("C:\\") + buffer.name;
+  dos_set_dta(nullptr);
+  ASSERT_EQ(dos_rename(alias.c_str(), "C:\\NEWNAME.DOC"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("newname.doc")), "m");
+  EXPECT_EQ(dos_get_file_attributes("C:\\NEWNAME.DOC", &a), DOS_OK);
+  EXPECT_EQ(dos_get_file_attributes(alias.c_str(), &a), DOS_FILE_NOT_FOUND);
+  // A dot file keeps its leading dot.
+  ASSERT_EQ(dos_rename("C:\\PROFILE", "C:\\LOGIN"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host(".login")), "dot");
+  EXPECT_EQ(attributes("C:\\LOGIN"), ATTR_HIDDEN | ATTR_ARCHIVE);
+  // Into another directory of the same drive.
+  ASSERT_EQ(dos_rename("C:\\NEWNAME.DOC", "C:\\FOLDER\\MOVED.DOC"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("folder/moved.doc")), "m");
+}
+
+TEST_F(FilesTest, RefusedRenames) {
+  fixture.file("other.txt", "o");
+  EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\OTHER.TXT"), DOS_ACCESS_DENIED) << "the target exists";
+  EXPECT_EQ(content_of(fixture.host("other.txt")), "o");
+  EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "D:\\PLAIN.TXT"), DOS_NOT_SAME_DEVICE);
+  EXPECT_EQ(dos_rename("C:\\NOSUCH.TXT", "C:\\NEW.TXT"), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\BAD NAME.TXT"), DOS_ACCESS_DENIED);
+  EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\TOOLONGNAME.TXT"), DOS_ACCESS_DENIED);
+  EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\NODIR\\A.TXT"), DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(dos_rename("C:\\FOLDER", "C:\\FOLDER\\INSIDE"), DOS_ACCESS_DENIED);
+  EXPECT_TRUE(std::filesystem::exists(fixture.host("plain.txt")));
+}
+
+TEST_F(FilesTest, SetDateAndTimeByHandle) {
+  struct stat before {};
+  stat(fixture.host("plain.txt").c_str(), &before);
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\PLAIN.TXT", 2, &handle), DOS_OK);
+  uint16_t date = static_cast<uint16_t>(((1995 - 1980) << 9) | (7 << 5) | 14);
+  uint16_t time = static_cast<uint16_t>((13 << 11) | (45 << 5) | 10);
+  ASSERT_EQ(dos_set_file_date_time(handle, date, time), DOS_OK);
+  ASSERT_EQ(dos_close(handle), DOS_OK);
+  struct stat after {};
+  stat(fixture.host("plain.txt").c_str(), &after);
+  tm local{};
+  localtime_r(&after.st_mtime, &local);
+  EXPECT_EQ(local.tm_year + 1900, 1995);
+  EXPECT_EQ(local.tm_mon + 1, 7);
+  EXPECT_EQ(local.tm_mday, 14);
+  EXPECT_EQ(local.tm_hour, 13);
+  EXPECT_EQ(local.tm_min, 45);
+  EXPECT_EQ(local.tm_sec, 0) << "seconds are 0";
+  EXPECT_EQ(after.st_atim.tv_sec, before.st_atim.tv_sec) << "the access time is left alone";
+  EXPECT_EQ(dos_set_file_date_time(handle, date, time), DOS_INVALID_HANDLE);
+}
+
+}  // namespace
+}  // namespace kivo

@@ -1,0 +1,168 @@
+// The 8.3 view of host names in one directory: real DOS names upper-cased,
+// dot files without their dots (and hidden), hash aliases for every other
+// name, uniqueness without case (first in host byte order keeps a name), and
+// that each name resolves back to its own host file and keeps its alias when
+// other files come.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "dos/dos.h"
+#include "lists/records.h"
+#include "startup/state.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+using test::FixtureDir;
+using test::ScopedCwd;
+using test::ScopedEnv;
+
+// DOS name -> attribute for every entry of C:\N.
+std::map<std::string, uint8_t> listing() {
+  std::map<std::string, uint8_t> out;
+  FindBuffer buffer{};
+  dos_set_dta(&buffer);
+  for (uint16_t e = dos_find_first("C:\\N\\*.*", 0x37); e == DOS_OK; e = dos_find_next())
+    out[buffer.name] = buffer.attribute;
+  dos_set_dta(nullptr);
+  return out;
+}
+
+const std::string LONG_NAME = std::string(251, 'q') + ".txt";
+
+const std::vector<std::string> HOST_NAMES = {
+    "hello.c",             // a DOS name in lower case
+    "README.TXT",          // the same name in two cases
+    "readme.txt",
+    "My Long Document.txt",
+    "archive.tar.gz",
+    ".bashrc",
+    ".git",
+    "caf\xc3\xa9.txt",     // bytes that are not ASCII
+    "bad\x01\x1b[2Jname",  // control bytes
+    LONG_NAME,
+};
+
+class NamesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    for (const auto& n : HOST_NAMES) fixture.file("n/" + n, n);
+    env = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + fixture.path());
+    cwd = std::make_unique<ScopedCwd>(fixture.path());
+    dos_init();
+  }
+  // The DOS name that resolves to the given host name.
+  std::string dos_name_of(const std::string& host) {
+    for (const auto& [name, attr] : listing())
+      if (dos_host_path(("C:\\N\\" + name).c_str()) == fixture.host("n/" + host)) return name;
+    return "";
+  }
+  FixtureDir fixture;
+  std::unique_ptr<ScopedEnv> env;
+  std::unique_ptr<ScopedCwd> cwd;
+};
+
+TEST_F(NamesTest, EachHostNameGetsItsDosName) {
+  struct Case {
+    std::string host;
+    std::string pattern;  // the DOS name, as a regular expression
+  } cases[] = {
+      {"hello.c", "HELLO\\.C"},
+      {"README.TXT", "README\\.TXT"},
+      {"readme.txt", "READM~[0-9A-Z]{2}\\.TXT"},
+      {"My Long Document.txt", "MYLON~[0-9A-Z]{2}\\.TXT"},
+      {"archive.tar.gz", "ARCHI~[0-9A-Z]{2}\\.GZ"},
+      {".bashrc", "BASHRC"},
+      {".git", "GIT"},
+      {"caf\xc3\xa9.txt", "CAF__~[0-9A-Z]{2}\\.TXT"},
+      {"bad\x01\x1b[2Jname", "BAD__~[0-9A-Z]{2}"},
+      {LONG_NAME, "QQQQQ~[0-9A-Z]{2}\\.TXT"},
+  };
+  for (const auto& c : cases) {
+    std::string name = dos_name_of(c.host);
+    EXPECT_TRUE(std::regex_match(name, std::regex(c.pattern))) << "host " << c.host << " became " << name;
+  }
+  EXPECT_EQ(listing().size(), HOST_NAMES.size() + 2);
+}
+
+TEST_F(NamesTest, NoNameCarriesBytesOutsidePrintableAscii) {
+  for (const auto& [name, attr] : listing()) {
+    EXPECT_LE(name.size(), 12u);
+    for (unsigned char c : name) EXPECT_TRUE(c > 0x20 && c < 0x7F) << name;
+  }
+}
+
+TEST_F(NamesTest, DotFilesAreHidden) {
+  auto all = listing();
+  EXPECT_EQ(all[dos_name_of(".bashrc")], ATTR_HIDDEN | ATTR_ARCHIVE);
+  EXPECT_EQ(all[dos_name_of(".git")], ATTR_HIDDEN | ATTR_ARCHIVE);
+  EXPECT_EQ(all[dos_name_of("hello.c")], ATTR_ARCHIVE);
+}
+
+TEST_F(NamesTest, EveryNameResolvesBackToItsOwnFile) {
+  std::set<std::string> hosts;
+  for (const auto& [name, attr] : listing()) {
+    if (name == "." || name == "..") continue;
+    std::string host = dos_host_path(("C:\\N\\" + name).c_str());
+    EXPECT_FALSE(host.empty()) << name;
+    hosts.insert(host);
+    // Opening by the DOS name reads that file's own content.
+    uint16_t handle = 0;
+    ASSERT_EQ(dos_open(("C:\\N\\" + name).c_str(), 0, &handle), DOS_OK) << name;
+    char buffer[300] = {};
+    uint16_t done = 0;
+    EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, &done), DOS_OK);
+    EXPECT_EQ(fixture.host("n/" + std::string(buffer, done)), host);
+    EXPECT_EQ(dos_close(handle), DOS_OK);
+  }
+  EXPECT_EQ(hosts.size(), HOST_NAMES.size());
+}
+
+TEST_F(NamesTest, AliasesStayWhenOtherFilesComeAndGo) {
+  std::map<std::string, std::string> before;
+  for (const auto& n : HOST_NAMES) before[n] = dos_name_of(n);
+  fixture.file("n/another long name.txt");
+  fixture.file("n/0first.dat");
+  fixture.file("n/zzz last file.doc");
+  std::filesystem::remove(fixture.host("n/hello.c"));
+  for (const auto& n : HOST_NAMES) {
+    if (n == "hello.c") continue;
+    EXPECT_EQ(dos_name_of(n), before[n]) << n;
+  }
+}
+
+TEST_F(NamesTest, ARealNameAndAnAliasNeverCollide) {
+  // Whatever alias the lower-case twin got, a real file of that name claims
+  // it first (it sorts first: upper case before lower), and the twin moves on.
+  std::string alias = dos_name_of("readme.txt");
+  fixture.file("n/" + alias, "real");
+  std::set<std::string> names;
+  for (const auto& [name, attr] : listing()) EXPECT_TRUE(names.insert(name).second) << name;
+  EXPECT_EQ(dos_host_path(("C:\\N\\" + alias).c_str()), fixture.host("n/" + alias));
+  EXPECT_NE(dos_name_of("readme.txt"), alias);
+}
+
+TEST_F(NamesTest, ManySimilarNamesStayUnique) {
+  // Far more long names with one stem than two hash characters can tell apart.
+  for (int i = 0; i < 3000; ++i) fixture.file("n/similar_name_" + std::to_string(i) + ".txt");
+  auto all = listing();
+  EXPECT_EQ(all.size(), HOST_NAMES.size() + 2 + 3000);
+  std::set<std::string> hosts;
+  for (const auto& [name, attr] : all) {
+    EXPECT_LE(name.size(), 12u);
+    if (name.rfind("SIMIL", 0) == 0 || name.rfind("SIMI~", 0) == 0 || name.rfind("SIM~", 0) == 0)
+      hosts.insert(dos_host_path(("C:\\N\\" + name).c_str()));
+  }
+  EXPECT_EQ(hosts.size(), 3000u);
+}
+
+}  // namespace
+}  // namespace kivo
