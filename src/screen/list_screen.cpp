@@ -123,8 +123,11 @@ bool rebuild_screen(int& row_of_cursor) {
   const int old_columns = screen_columns;
   const int old_rows = screen_rows;
   take_geometry();
-  if (screen_too_small() && !wait_for_usable_screen()) return false;
-  const bool resized = screen_columns != old_columns || screen_rows != old_rows;
+  bool resized = screen_columns != old_columns || screen_rows != old_rows;
+  if (screen_too_small()) {
+    if (!wait_for_usable_screen()) return false;
+    resized = true;
+  }
 
   compute_column_layout();
   repaint_all = 0;
