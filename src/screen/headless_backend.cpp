@@ -16,6 +16,11 @@ HeadlessBackend::HeadlessBackend(int columns, int rows) : columns_(columns), row
 void HeadlessBackend::push_key(uint16_t key, uint16_t shift) { script_.push_back({true, key, shift}); }
 void HeadlessBackend::push_shift(uint16_t shift) { script_.push_back({false, 0, shift}); }
 
+void HeadlessBackend::push_pause() {
+  uint16_t held = script_.empty() ? shift_ : script_.back().shift;
+  script_.push_back({false, 0, held});
+}
+
 void HeadlessBackend::type(const std::string& text, uint16_t shift) {
   for (unsigned char c : text) push_key(key_for_char(c), shift);
 }

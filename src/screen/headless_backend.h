@@ -20,6 +20,9 @@ class HeadlessBackend : public ConsoleBackend {
   // held while it is read.  A shift-only step changes the state without a key.
   void push_key(uint16_t key, uint16_t shift = 0);
   void push_shift(uint16_t shift);
+  // A pause in the typing: for one poll nothing is waiting, so a wait that
+  // discards type-ahead (kbd_flush) sees the keys after it as typed later.
+  void push_pause();
   // Each character as the PC keyboard would deliver it.
   void type(const std::string& text, uint16_t shift = 0);
   bool script_empty() const { return script_.empty(); }

@@ -52,7 +52,9 @@ TEST_F(MainLoopTest, DiagnosticsTakeTheirKeysAwayFromTheEditors) {
   for (uint16_t opener : {KEY_ALT_EQUALS, KEY_ALT_ESC}) {
     make_level(3);
     backend.push_key(opener);
-    backend.type("ab");  // one key for each page of the display
+    backend.type("a");  // one key for each page of the display
+    backend.push_pause();
+    backend.type("b");
     run_keys();
     EXPECT_EQ(entry(0).command_record, 0u) << "no key reached the command editor";
     EXPECT_EQ(key_since_repaint, 0);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/messages.h"
@@ -16,7 +17,7 @@ namespace {
 
 class StartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {}
+  void SetUp() override { fixture_.file("readme.txt", "a file to list\n"); }
   test::FixtureDir fixture_;
   test::ScopedEnv drives_{"KIVO_DRIVES", "C=" + fixture_.path()};
   test::ScopedCwd cwd_{fixture_.path()};
@@ -102,6 +103,63 @@ TEST_F(StartupTest, ShutdownClearsTheScreenInRedOnBlack) {
     ASSERT_EQ(row_text(r), std::string(80, ' ')) << r;
     ASSERT_EQ(cell_attr(40, r), 0x04) << r;
   }
+}
+
+// What level 0 held when the main loop first went idle.
+struct FirstList {
+  std::string path;
+  std::string patterns;
+  std::vector<std::string> names;
+};
+
+FirstList run_and_capture(HeadlessBackend& backend, const std::vector<std::string>& args) {
+  FirstList seen;
+  backend.on_idle = [&] {
+    const Group& g = current_level->groups[0];
+    seen.path = g.path;
+    seen.patterns = std::string(g.name_pattern) + g.ext_pattern;
+    for (Handle e = current_level->first_entry; e != 0; e = entry_at(e).next) {
+      std::string name(entry_at(e).name);
+      if (entry_at(e).ext[0] != 0) name += "." + std::string(entry_at(e).ext);
+      seen.names.push_back(name);
+    }
+    quit_requested = 1;
+  };
+  EXPECT_EQ(test::run_headless(backend, args), 0);
+  return seen;
+}
+
+TEST_F(StartupTest, WithoutASpecificationTheWorkingDirectoryIsListed) {
+  fixture_.file("sub/b.txt");
+  fixture_.file("sub/a.txt");
+  test::ScopedCwd into(fixture_.host("sub"));
+  HeadlessBackend backend;
+  FirstList list = run_and_capture(backend, {"-q"});
+  EXPECT_EQ(list.path, "\\SUB\\");
+  EXPECT_EQ(list.patterns, "*.*");
+  EXPECT_EQ(list.names, (std::vector<std::string>{".", "..", "A.TXT", "B.TXT"}));
+}
+
+TEST_F(StartupTest, AHostPathArgumentIsTheFileSpecification) {
+  fixture_.file("docs/notes.md");
+  fixture_.file("docs/plan.txt");
+  HeadlessBackend backend;
+  FirstList list = run_and_capture(backend, {"-q", fixture_.host("docs") + "/*.txt"});
+  EXPECT_EQ(list.path, "\\DOCS\\");
+  EXPECT_EQ(list.patterns, "*.TXT");
+  EXPECT_EQ(list.names, (std::vector<std::string>{"PLAN.TXT"}));
+}
+
+TEST_F(StartupTest, AFirstListThatCannotBeBuiltEndsTheProgramWithItsMessage) {
+  HeadlessBackend backend;
+  bool reached_loop = false;
+  backend.on_idle = [&] {
+    reached_loop = true;
+    quit_requested = 1;
+  };
+  EXPECT_EQ(test::run_headless(backend, {"-q", "*.xyz"}), 0);
+  EXPECT_FALSE(reached_loop);
+  EXPECT_EQ(backend.farewell, "No File(s) Selected") << "the reason stays readable after exit";
 }
 
 }  // namespace
