@@ -11,7 +11,7 @@ namespace {
 
 constexpr char ALIAS_DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // Attempts per hash width before the alias takes one more hash character.
-constexpr uint32_t ATTEMPTS_PER_WIDTH = 24;
+constexpr uint32_t ATTEMPTS_PER_WIDTH = 6;
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
