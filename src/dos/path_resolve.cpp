@@ -49,7 +49,6 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
   if (!t) return e;
   for (int pass = 0; pass < 2; ++pass) {
     if (const DirEntry* entry = t->find(fcb)) {
-      if (entry->name_length == 0) break;
       out->found = true;
       out->host_name = std::string(t->host_name(*entry));
       return DOS_OK;
@@ -128,21 +127,19 @@ uint16_t split_path(const char* dos_path, int* drive, std::vector<std::string>* 
   if (text.empty() || !is_separator(text[0])) *dirs = split_dos(drive_directory(*drive));
   std::vector<std::string> given;
   size_t start = (!text.empty() && is_separator(text[0])) ? 1 : 0;
-  bool trailing = false;
   while (start <= text.size()) {
     size_t end = start;
     while (end < text.size() && !is_separator(text[end])) ++end;
     std::string part = text.substr(start, end - start);
     if (end == text.size()) {
-      if (part.empty()) trailing = !given.empty() || start > 0;
-      else given.push_back(part);
+      // A trailing separator leaves no final component.
+      if (!part.empty()) given.push_back(part);
       break;
     }
     if (part.empty()) return DOS_PATH_NOT_FOUND;
     given.push_back(part);
     start = end + 1;
   }
-  (void)trailing;
   if (want_last && !given.empty() && !text.empty() && !is_separator(text.back())) {
     *last = given.back();
     given.pop_back();
