@@ -1,0 +1,33 @@
+# kivo starts on the smallest and the largest accepted terminal and keeps
+# running; Ctrl-C and Ctrl-Z are keys, not signals, so neither ends or
+# stops it.
+. "$(dirname "$0")/lib.sh" "$1"
+
+start_kivo small 80 25
+start_kivo large 132 60
+
+wait_started small || fail "80 x 25: no running screen" small
+wait_started large || fail "132 x 60: no running screen" large
+
+# The list screen uses the whole terminal, down to its last row.
+if screen_text small | head -n 1 | grep -q "^KIVO V1.10"; then
+  [ -n "$(screen_text small | sed -n 25p | tr -d ' ')" ] || fail "80 x 25: last row left empty" small
+  [ -n "$(screen_text large | sed -n 60p | tr -d ' ')" ] || fail "132 x 60: last row left empty" large
+fi
+
+pid=$(child_pid small)
+[ -n "$pid" ] || fail "no kivo process" small
+[ "$(alternate_on small)" = "1" ] || fail "not on the alternate screen" small
+
+tm send-keys -t small C-c
+tm send-keys -t small C-z
+tm send-keys -t small C-backslash
+sleep 1
+kill -0 "$pid" 2>/dev/null || fail "Ctrl-C, Ctrl-Z or Ctrl-\\ ended kivo" small
+state=$(awk '{print $3}' "/proc/$pid/stat")
+[ "$state" != "T" ] || fail "Ctrl-Z stopped kivo" small
+screen_text small | grep -q "status=" && fail "kivo exited" small
+screen_text large | grep -q "status=" && fail "kivo exited at 132 x 60" large
+wait_started small || fail "running screen gone after Ctrl-C" small
+
+echo "ok"
