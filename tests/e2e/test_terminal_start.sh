@@ -1,6 +1,7 @@
 # kivo starts on the smallest and the largest accepted terminal and keeps
 # running; Ctrl-C and Ctrl-Z are keys, not signals, so neither ends or
-# stops it.
+# stops it; a resize is redrawn at the new size, and a terminal made too
+# small shows the size message and waits rather than ending the program.
 . "$(dirname "$0")/lib.sh" "$1"
 
 start_kivo small 80 25
@@ -21,7 +22,7 @@ pid=$(child_pid small)
 
 tm send-keys -t small C-c
 tm send-keys -t small C-z
-tm send-keys -t small C-backslash
+tm send-keys -t small 'C-\'
 sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Ctrl-C, Ctrl-Z or Ctrl-\\ ended kivo" small
 state=$(awk '{print $3}' "/proc/$pid/stat")
@@ -29,5 +30,21 @@ state=$(awk '{print $3}' "/proc/$pid/stat")
 screen_text small | grep -q "status=" && fail "kivo exited" small
 screen_text large | grep -q "status=" && fail "kivo exited at 132 x 60" large
 wait_started small || fail "running screen gone after Ctrl-C" small
+
+tm resize-window -t small -x 100 -y 30
+wait_for_text small "KIVO V1.10" || fail "no screen after growing to 100 x 30" small
+for _ in $(seq 50); do
+  [ -n "$(screen_text small | sed -n 30p | tr -d ' ')" ] && break
+  sleep 0.1
+done
+[ -n "$(screen_text small | sed -n 30p | tr -d ' ')" ] || fail "100 x 30: not redrawn to the last row" small
+
+tm resize-window -t small -x 70 -y 20
+wait_for_text small "Screen width must be in [80 - 132] and length [25 - 60]" ||
+  fail "70 x 20: no size message" small
+tm resize-window -t small -x 80 -y 25
+wait_started small || fail "no running screen after growing back to 80 x 25" small
+kill -0 "$pid" 2>/dev/null || fail "a resize ended kivo" small
+screen_text small | grep -q "status=" && fail "kivo exited after resizes" small
 
 echo "ok"
