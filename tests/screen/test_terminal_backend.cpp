@@ -2,7 +2,8 @@
 // exact modes back afterwards, the keyboard protocol chosen from the
 // terminal's answers, decoded keys through poll(), a lone Esc delivered after
 // its timeout, an idle wait that sleeps, a resize that wakes the wait, zero
-// bytes for an unchanged screen, and the farewell on the normal screen.
+// bytes for an unchanged screen, the farewell on the normal screen, and the
+// terminal given back when the program dies by a signal, a crash or exit().
 #include "screen/terminal_backend.h"
 
 #include <fcntl.h>
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -299,6 +301,71 @@ TEST(TerminalBackend, SuspendGivesCookedModeAndResumeReadsTheCursor) {
   EXPECT_LT(back.find("\x1b[6n"), back.find("\x1b[?1049h"));
   backend.shutdown(nullptr);
   EXPECT_TRUE(same_modes(modes_of(fake.slave()), before));
+}
+
+// A bare pty for the ways out: nobody answers the queries (start-up waits
+// its short limit) and kivo's output is read after the process has gone.
+struct BarePty {
+  BarePty() {
+    master = posix_openpt(O_RDWR | O_NOCTTY);
+    grantpt(master);
+    unlockpt(master);
+    slave = open(ptsname(master), O_RDWR | O_NOCTTY);
+    winsize ws{};
+    ws.ws_col = 80;
+    ws.ws_row = 25;
+    ioctl(master, TIOCSWINSZ, &ws);
+  }
+  ~BarePty() {
+    close(slave);
+    close(master);
+  }
+  std::string drain() const {
+    std::string out;
+    char buf[4096];
+    pollfd p{master, POLLIN, 0};
+    while (poll(&p, 1, 50) > 0 && (p.revents & POLLIN)) {
+      ssize_t n = read(master, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+  int master = -1;
+  int slave = -1;
+};
+
+void take_terminal_and(int slave, void (*die)()) {
+  static TerminalBackend* backend = nullptr;
+  backend = new TerminalBackend(slave, slave);
+  if (!backend->start()) std::_Exit(99);
+  die();
+}
+
+TEST(TerminalBackendDeathTest, TerminalIsGivenBackOnEveryWayOut) {
+  test::ScopedEnv term("TERM", "xterm");
+  struct Way {
+    const char* what;
+    void (*die)();
+    std::function<bool(int)> predicate;
+  };
+  const Way ways[] = {
+      {"SIGTERM", [] { raise(SIGTERM); }, testing::ExitedWithCode(128 + SIGTERM)},
+      {"SIGHUP", [] { raise(SIGHUP); }, testing::ExitedWithCode(128 + SIGHUP)},
+      {"abort", [] { std::abort(); }, testing::KilledBySignal(SIGABRT)},
+      {"exit without shutdown", [] { std::exit(3); }, testing::ExitedWithCode(3)},
+  };
+  for (const Way& way : ways) {
+    BarePty pty;
+    termios before = modes_of(pty.slave);
+    EXPECT_EXIT(take_terminal_and(pty.slave, way.die), way.predicate, "") << way.what;
+    EXPECT_TRUE(same_modes(modes_of(pty.slave), before)) << way.what;
+    std::string out = pty.drain();
+    size_t entered = out.find("\x1b[?1049h");
+    ASSERT_NE(entered, std::string::npos) << way.what;
+    EXPECT_NE(out.find("\x1b[?1049l", entered), std::string::npos) << way.what;
+    EXPECT_NE(out.find("\x1b[?25h", entered), std::string::npos) << way.what;
+  }
 }
 
 }  // namespace
