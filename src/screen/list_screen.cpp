@@ -17,6 +17,7 @@ namespace kivo {
 uint16_t normal_cursor_shape = 0x0B0C;
 uint16_t insert_cursor_shape = 0x060C;
 char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
+uint16_t screen_resized = 0;
 
 void reset_list_screen_state() {
   command_rule = command_width = attr_column = size_column = date_column = time_column = 0;
@@ -24,6 +25,7 @@ void reset_list_screen_state() {
   normal_cursor_shape = 0x0B0C;
   insert_cursor_shape = 0x060C;
   std::memset(find_pattern, 0, sizeof find_pattern);
+  screen_resized = 0;
 }
 
 namespace {
@@ -123,7 +125,8 @@ bool rebuild_screen(int& row_of_cursor) {
   const int old_columns = screen_columns;
   const int old_rows = screen_rows;
   take_geometry();
-  bool resized = screen_columns != old_columns || screen_rows != old_rows;
+  bool resized = screen_resized != 0 || screen_columns != old_columns || screen_rows != old_rows;
+  screen_resized = 0;
   if (screen_too_small()) {
     if (!wait_for_usable_screen()) return false;
     resized = true;

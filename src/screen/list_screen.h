@@ -67,6 +67,11 @@ extern uint16_t insert_cursor_shape;
 constexpr int FIND_PATTERN_LENGTH = 12;
 extern char find_pattern[FIND_PATTERN_LENGTH + 1];
 
+// Set by the main loop when the terminal changed size, together with a
+// full repaint request: the screen then holds only the old list, never a
+// command's output, so the full repaint has nothing to hold for the user.
+extern uint16_t screen_resized;
+
 void reset_list_screen_state();
 
 // Sets the layout and column_table from screen_columns, the show_attr and

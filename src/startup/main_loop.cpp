@@ -81,7 +81,10 @@ void dispatch_key(uint16_t& key) {
 
 void main_loop() {
   while (quit_requested == 0) {
-    if (scr_take_resize()) ++repaint_all;
+    if (scr_take_resize()) {
+      screen_resized = 1;
+      ++repaint_all;
+    }
     if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) repaint_list();
     if (quit_requested != 0) break;
     draw_status_line(2);

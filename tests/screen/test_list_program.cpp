@@ -123,6 +123,28 @@ TEST_F(ListProgramTest, AResizeIsAFullRepaintAtTheNewSize) {
   EXPECT_EQ(wide[27], rep('\xC4', 16) + "\xC1" + rep('\xC4', 42) + "\xC1" + rep('\xC4', 30) + "\xC1" + rep('\xC4', 41));
 }
 
+TEST_F(ListProgramTest, AResizeBackToTheSameSizeHoldsNothingAndLosesNoKey) {
+  std::vector<std::string> after;
+  int idle = 0;
+  backend_.on_idle = [&] {
+    switch (++idle) {
+      case 1:
+        // The window changed and changed back before the program looked.
+        backend_.set_size(80, 25);
+        backend_.type("ls");
+        break;
+      default:
+        after = screen();
+        quit_requested = 1;
+    }
+  };
+  ASSERT_EQ(run(), 0);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after[24].find("Holding"), std::string::npos);
+  // Both typed keys reached the command line: none was taken by a hold.
+  EXPECT_EQ(after[4].substr(18, 3), "ls ");
+}
+
 TEST_F(ListProgramTest, ATooSmallWindowWaitsAndKeepsPendingWork) {
   std::vector<std::string> small, back;
   int idle = 0;
