@@ -209,6 +209,9 @@ void switch_field(uint16_t key) {
     column = (column + step) % FIELD_COUNT;
     if (column_table[column] != 0) break;
   }
+  // Command texts longer than the command area are drawn whole only while
+  // the cursor is in the command field, on every line that has one.
+  if (current_column == FIELD_COMMAND || column == FIELD_COMMAND) painted_top_entry = 0;
   current_column = static_cast<uint16_t>(column);
   field_offset = saved_field_offset[current_column];
   if (ALTER_SLOT[current_column] >= 0) current_field_mode = alter_mode[ALTER_SLOT[current_column]];

@@ -146,6 +146,31 @@ TEST_F(WholeProgram, TypedCommandsStayOnTheirLines) {
   EXPECT_EQ(attrs[entry_row(0)][18], colour_table[3]);
 }
 
+TEST_F(WholeProgram, LongCommandIsCutOnEveryLineOnceTheCursorLeavesTheCommandField) {
+  const std::string long_command = "echo " + std::string(40, 'x');
+  backend.type(long_command);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);  // attributes: every command area is cut again
+  run();
+  int row = entry_row(0);
+  EXPECT_EQ(rows[row].substr(18, 31), long_command.substr(0, 31));
+  EXPECT_EQ(rows[row].substr(49, 7), " \xB3 A\xFA\xFA\xFA") << rows[row];
+}
+
+TEST_F(WholeProgram, LongCommandIsShownWholeOnReturningToTheCommandField) {
+  const std::string long_command = "echo " + std::string(40, 'x');
+  backend.type(long_command);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);
+  // A page down and back redraws every line cut at the command area.
+  backend.push_key(KEY_PGDN);
+  backend.push_key(KEY_PGUP);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_SHIFT_TAB);
+  run();
+  EXPECT_EQ(rows[entry_row(0)].substr(18, long_command.size()), long_command);
+}
+
 TEST_F(WholeProgram, CtrlEscClearsTheCommandLinesOfTheLevel) {
   backend.type("echo one");
   backend.push_key(KEY_DOWN);
