@@ -19,6 +19,9 @@ int bottom_command(const char*, Handle) {
   Handle top = step_back(current_level->last_entry, back);
   cursor_entry = top_entry = top != 0 ? top : current_level->first_entry;
   field_offset = 0;
+  // When the window stays put (a short list) only this flag redraws the
+  // line in the cursor colour.
+  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
   return 0;
 }
 

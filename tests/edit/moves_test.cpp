@@ -3,6 +3,7 @@
 // on, PgUp and PgDn on the first and last pages, Ctrl-PgUp, Ctrl-PgDn,
 // Ctrl-Home, Ctrl-Enter and Ctrl-Tab.
 #include "edit/edit_fixture.h"
+#include "commands/top_bottom.h"
 #include "edit/line_editor.h"
 
 namespace kivo::test {
@@ -131,6 +132,20 @@ TEST_F(Moves, CtrlPgUpAndCtrlPgDnGoToTheFirstAndLastScreenful) {
   run_keys();
   EXPECT_EQ(index_of(top_entry), 0);
   EXPECT_EQ(index_of(cursor_entry), 4);
+}
+
+TEST_F(Moves, BottomCommandFlagsTheLineItPutsTheCursorOn) {
+  // Run from a command or a key, the window may stay where it is (a list
+  // shorter than the screen): only the flag gets the new cursor line drawn.
+  make_level(5);
+  view(0, 2);
+  for (Handle h : entries) entry_at(h).repaint = 0;
+  field_offset = 3;
+  EXPECT_EQ(bottom_command("/b", cursor_entry), 0);
+  EXPECT_EQ(index_of(cursor_entry), 0);
+  EXPECT_EQ(index_of(top_entry), 0);
+  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(entry(0).repaint, 1);
 }
 
 TEST_F(Moves, CtrlHomeGoesToTheWindowTopAndCtrlEnterDownToOffsetZero) {
