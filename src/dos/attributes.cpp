@@ -111,7 +111,8 @@ uint16_t dos_get_file_attributes(const char* path, uint16_t* attributes) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
   if (e != DOS_OK) return fail(e);
-  if (r.last.empty() && !r.dir_is_root) return fail(DOS_FILE_NOT_FOUND);
+  // A trailing backslash or a bare drive names no file; "." and ".." (found
+  // by the resolver) name directories at any depth.
   if (!r.found) return fail(DOS_FILE_NOT_FOUND);
   *attributes = r.attribute;
   return ok();

@@ -104,6 +104,14 @@ TEST_F(FilesTest, RefusedAttributeChanges) {
 TEST_F(FilesTest, GetAttributesOfPathsAndDirectories) {
   EXPECT_EQ(attributes("C:\\FOLDER"), ATTR_DIRECTORY);
   EXPECT_EQ(attributes("C:\\FOLDER\\.."), ATTR_DIRECTORY);
+  // "." and ".." name directories below the root as well.
+  fixture.dir("folder/inner");
+  EXPECT_EQ(attributes("C:\\FOLDER\\INNER\\.."), ATTR_DIRECTORY);
+  EXPECT_EQ(attributes("C:\\FOLDER\\."), ATTR_DIRECTORY);
+  ASSERT_EQ(dos_change_directory("\\FOLDER\\INNER"), DOS_OK);
+  EXPECT_EQ(attributes(".."), ATTR_DIRECTORY);
+  EXPECT_EQ(attributes("C:."), ATTR_DIRECTORY);
+  ASSERT_EQ(dos_change_directory("\\"), DOS_OK);
   EXPECT_EQ(attributes("folder"), ATTR_DIRECTORY) << "relative to the current directory";
   uint16_t a = 0;
   EXPECT_EQ(dos_get_file_attributes("C:\\FOLDER\\", &a), DOS_FILE_NOT_FOUND) << "a trailing backslash names no file";

@@ -155,6 +155,25 @@ TEST_F(FileSpecTest, DottedPathOnAnotherDriveRestoresBothDrives) {
             std::filesystem::canonical(c.host("work")));
 }
 
+TEST_F(FileSpecTest, DotsAloneBelowTheFirstLevel) {
+  // Two levels down, "." and ".." name directories that are not the root.
+  ASSERT_EQ(dos_change_directory("C:\\WORK\\SUB"), DOS_OK);
+  struct Case {
+    const char* text;
+    const char* path;
+  } cases[] = {{"..", "\\WORK\\"}, {"C:..", "\\WORK\\"}, {".", "\\WORK\\SUB\\"}, {"c:.", "\\WORK\\SUB\\"}};
+  for (const auto& t : cases) {
+    SCOPED_TRACE(t.text);
+    Group g;
+    ASSERT_EQ(parse_file_specification(t.text, g), 0);
+    EXPECT_STREQ(g.path, t.path);
+    EXPECT_STREQ(g.name_pattern, "*");
+    EXPECT_STREQ(g.ext_pattern, ".*");
+    EXPECT_EQ(g.path_attribute, 0x10);
+    EXPECT_EQ(current_directory(3), "WORK\\SUB");
+  }
+}
+
 TEST_F(FileSpecTest, DottedPathFromTheRootOfTheCurrentDrive) {
   ASSERT_EQ(dos_change_directory("C:\\"), DOS_OK);
   Group g;
