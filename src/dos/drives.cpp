@@ -51,6 +51,13 @@ void read_drive_map() {
   }
 }
 
+// The host working directory follows the current drive's directory.
+void follow_working_directory() {
+  std::string host;
+  if (host_of_dos_directory(current, directories[current], &host) != DOS_OK) return;
+  if (chdir(host.c_str()) != 0) return;
+}
+
 void take_working_directory() {
   current = 2;
   char cwd[PATH_MAX];
@@ -71,6 +78,8 @@ void take_working_directory() {
         current = d;
       }
     }
+    // Children must start where the list says they are.
+    follow_working_directory();
     return;
   }
   current = drive;
@@ -79,14 +88,11 @@ void take_working_directory() {
     if (!dos.empty()) dos += '\\';
     dos += p;
   }
-  if (dos.size() <= DOS_DIRECTORY_LIMIT) directories[drive] = dos;
-}
-
-// The host working directory follows the current drive's directory.
-void follow_working_directory() {
-  std::string host;
-  if (host_of_dos_directory(current, directories[current], &host) != DOS_OK) return;
-  if (chdir(host.c_str()) != 0) return;
+  if (dos.size() <= DOS_DIRECTORY_LIMIT) {
+    directories[drive] = dos;
+  } else {
+    follow_working_directory();  // deeper than DOS can name: the drive's root
+  }
 }
 
 }  // namespace

@@ -122,6 +122,16 @@ TEST_F(DrivesTest, DirectoriesDeeperThanDosAllowsAreRefused) {
   EXPECT_EQ(host_cwd(), fixture.path());
 }
 
+TEST_F(DrivesTest, StartingTooDeepForDosStartsAtTheRootOnBothSides) {
+  std::string rel = "deep";
+  for (int i = 0; i < 9; ++i) rel += "/level" + std::to_string(i);
+  fixture.dir(rel);
+  start(rel);
+  EXPECT_EQ(dos_get_current_drive(), 2);
+  EXPECT_EQ(current_directory(0), "");
+  EXPECT_EQ(host_cwd(), fixture.path()) << "children start where the list is";
+}
+
 TEST_F(DrivesTest, HostPathsFromTheCommandLine) {
   start("Projects");
   struct Case {
