@@ -46,6 +46,8 @@ uint16_t show_corner_message(int index, int wait) {
   scr_goto(console.columns - CORNER_OFFSET, console.rows - 1);
   write_clipped(message_text(index));
   scr_place_cursor();
+  // Shown now: without a wait, the work it announces follows at once.
+  scr_update();
   uint16_t key = 0;
   if (wait == 1) {
     key = kbd_read();

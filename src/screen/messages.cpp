@@ -4,8 +4,8 @@ namespace kivo {
 
 namespace {
 
-// Texts exactly as the program shows them, blanks included (and one spelling
-// that users of the original wording will recognise: "Minumum").
+// Texts exactly as the program shows them, blanks included ("Minumum" is
+// spelt so on purpose).
 constexpr const char* MESSAGES[MESSAGE_COUNT] = {
     "Working ...",
     "Pausing ...",

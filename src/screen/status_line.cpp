@@ -130,6 +130,9 @@ void mark_busy() {
   for (uint32_t i = start; i < start + console.columns; ++i) {
     scr_put_cell(i * 2, static_cast<uint16_t>(scr_get_cell(i * 2) | 0x8000));
   }
+  // The work that follows neither waits nor sleeps, so nothing else would
+  // show the marker before the line is drawn again.
+  scr_update();
 }
 
 void show_startup_error(int code) {

@@ -1,9 +1,11 @@
-// The bottom-right corner message: its place and blinking attribute, the
-// wait for a key with " More ..." cut at the screen's last cell, and that the
-// write position, cursor and attribute come back as they were.
+// The bottom-right corner message: its place and blinking attribute, that it
+// reaches the display at once even without a wait, the wait for a key with
+// " More ..." cut at the screen's last cell, and that the write position,
+// cursor and attribute come back as they were.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screen/list_screen.h"
 #include "screen_builder.h"
@@ -55,6 +57,29 @@ TEST_F(CornerMessageTest, WaitTakesOneKeyAndDiscardsTheRest) {
   EXPECT_EQ(row_text(24), std::string(68, '~') + "Holding ... ");
   EXPECT_EQ(cell_attr(79, 24), 0x87);
   expect_restored();
+}
+
+// Keeps the last row each time the screen is sent to the display.
+class CornerBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void present(const ConsoleState& state, const uint16_t* cells) override {
+    HeadlessBackend::present(state, cells);
+    last_rows.push_back(row_text(console.rows - 1));
+  }
+  std::vector<std::string> last_rows;
+};
+
+// "Working ..." announces work that neither waits nor sleeps: unless the
+// message is sent to the display now, the user never sees it.
+TEST(CornerMessageShown, WithoutWaitReachesTheDisplayAtOnce) {
+  CornerBackend backend(80, 25);
+  test::fresh_state(backend);
+  console.current_attr = 0x07;
+  scr_clear();
+  show_corner_message(0, 0);
+  ASSERT_FALSE(backend.last_rows.empty());
+  EXPECT_EQ(backend.last_rows.back().substr(68), "Working ... ");
 }
 
 }  // namespace

@@ -1,10 +1,11 @@
 // The status line's fields at their columns (level, byte total with its two
 // commas, file count, position, free memory from 100 columns, the clock),
-// the three modes, the busy marker, and the function-key labels for each
-// shift state and keyboard.
+// the three modes, the busy marker (shown on the display at once), and the
+// function-key labels for each shift state and keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screen/keys.h"
 #include "screen/list_screen.h"
@@ -156,6 +157,34 @@ TEST_F(StatusLineTest, BusyMarkerBlinksTheCursorRow) {
   }
   EXPECT_EQ(cell_attr(0, 5), 0x5A);
   EXPECT_EQ(cell_attr(0, 7), 0x5A);
+}
+
+// Keeps the attributes of row 6 each time the screen is sent to the display.
+class BusyBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  void present(const ConsoleState& state, const uint16_t* cells) override {
+    HeadlessBackend::present(state, cells);
+    std::vector<uint8_t> attrs;
+    for (int c = 0; c < console.columns; ++c) attrs.push_back(cell_attr(c, 6));
+    row6_attrs.push_back(attrs);
+  }
+  std::vector<std::vector<uint8_t>> row6_attrs;
+};
+
+// The marker goes before a sort, a list read or applying changes, none of
+// which waits: it must reach the display by itself or it is never seen.
+TEST(BusyMarker, ReachesTheDisplayBeforeTheWork) {
+  BusyBackend backend(80, 25);
+  test::fresh_state(backend);
+  test::add_group("C:", "\\", "*", ".*");
+  test::add_entry("A", "", 0, 0);
+  console.current_attr = 0x02;
+  scr_clear();
+  cursor_row = 6;
+  mark_busy();
+  ASSERT_FALSE(backend.row6_attrs.empty());
+  for (int c = 0; c < 80; ++c) ASSERT_EQ(backend.row6_attrs.back()[c], 0x82) << c;
 }
 
 class KeyLabelTest : public StatusLineTest {
