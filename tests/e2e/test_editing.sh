@@ -1,52 +1,43 @@
 #!/usr/bin/env bash
 # Moving and editing in the list through a real terminal: arrow keys, PgUp
 # and PgDn, Ctrl-PgUp and Ctrl-PgDn, Ctrl-Home, Tab and Shift-Tab, typing a
-# command line and a description.  Each step is checked on the captured
-# screen; the status line's "File n" is the cursor's place in the list.
+# command line and a description, and a long command text cut again on its
+# line once the cursor leaves the command field.  Each step is checked on
+# the captured screen; the status line's "File n" is the cursor's place in
+# the list.  Nothing typed reaches the disk.
 # Usage: bash test_editing.sh path/to/kivo
-set -u
+. "$(dirname "$0")/lib.sh" "$1"
 
-KIVO=$(realpath "$1")
-WORK=$(mktemp -d)
-SOCKET="kivo-editing-$$"
 SESSION=editing
 FAILURES=0
 PASSES=0
 
-cleanup() {
-  tmux -L "$SOCKET" kill-server 2>/dev/null
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-
-screen() { tmux -L "$SOCKET" capture-pane -p -t "$SESSION"; }
-keys() { tmux -L "$SOCKET" send-keys -t "$SESSION" "$@"; }
-text() { tmux -L "$SOCKET" send-keys -t "$SESSION" -l "$1"; }
+keys() { tm send-keys -t "$SESSION" "$@"; }
+text() { tm send-keys -t "$SESSION" -l "$1"; }
 
 # Waits up to five seconds for the screen to match an extended regex.
 expect_screen() {
   local what=$1 pattern=$2
   for _ in $(seq 50); do
-    if screen | grep -Eq -- "$pattern"; then
+    if screen_text "$SESSION" | grep -Eq -- "$pattern"; then
       PASSES=$((PASSES + 1))
       return 0
     fi
     sleep 0.1
   done
   echo "FAIL: $what (wanted /$pattern/)"
-  screen | sed 's/^/    | /'
+  screen_text "$SESSION" | sed 's/^/    | /'
   FAILURES=$((FAILURES + 1))
   return 1
 }
 
 # 30 files: with one group on 25 rows the list shows 18 of them.
-mkdir -p "$WORK/c"
-for i in $(seq -w 1 30); do echo "file $i" > "$WORK/c/f$i.txt"; done
-before=$(cd "$WORK/c" && ls -la --time-style=+%s)
+rm -f "$FIXTURE"/*
+for i in $(seq -w 1 30); do echo "file $i" > "$FIXTURE/f$i.txt"; done
+before=$(cd "$FIXTURE" && ls -la --time-style=+%s)
 
 # 100 columns: the description column is shown and may be edited.
-tmux -L "$SOCKET" new-session -d -s "$SESSION" -x 100 -y 25 \
-  "cd '$WORK/c' && env KIVO_DRIVES='C=$WORK/c' KIVO='$WORK/none' '$KIVO' -q; sleep 30"
+start_kivo "$SESSION" 100 25 KIVO="$E2E_DIR/none"
 
 expect_screen "the list is shown" '^C1 F01      TXT' || exit 1
 expect_screen "the cursor starts on the first entry" 'File +1 '
@@ -76,21 +67,26 @@ keys C-PageUp
 expect_screen "Ctrl-PgUp goes to the first entry" 'File +1 '
 expect_screen "Ctrl-PgUp shows the first screenful" '^C1 F01      TXT'
 
-# Shift-Tab from the command field wraps back to the description; Tab from
-# the description wraps on to the command field (name and extension may not
-# be changed without a profile).
+# A command longer than the command area (eight columns at this width)
+# covers the line while the cursor is in the command field, and is cut at
+# the area once the cursor leaves the field.
+text "echo $(printf 'x%.0s' $(seq 30))"
 keys Down
-keys BTab
+expect_screen "a long command is shown whole in the command field" '^C1 F01      TXT │ echo x{30} *$'
+keys Tab
+expect_screen "Tab cuts the long command at the command area" '^C1 F01      TXT │ echo xxx │ A'
+
+keys BTab BTab
 text "second file"
 expect_screen "a description is typed" '^C1 F02      TXT .*│ second file'
-keys Tab
+keys Tab Home
 text "ls"
 expect_screen "Tab wraps on to the command field" '^C1 F02      TXT │ ls '
 keys Tab Tab
 text "9"
 expect_screen "Tab walks attributes to the date" '^C1 F02      TXT .* 9[0-9]-[0-9]{2}-[0-9]{2} '
 
-after=$(cd "$WORK/c" && ls -la --time-style=+%s)
+after=$(cd "$FIXTURE" && ls -la --time-style=+%s)
 if [ "$before" = "$after" ]; then
   PASSES=$((PASSES + 1))
 else
