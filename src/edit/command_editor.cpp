@@ -75,6 +75,9 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
       break;
     }
   }
+  // Past the command area the line is drawn to the screen's edge from this
+  // key on, not only from the next one.
+  if (field_offset > command_width) repaint_entry(cursor_entry);
   consume(key);
 }
 

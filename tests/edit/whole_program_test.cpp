@@ -171,6 +171,14 @@ TEST_F(WholeProgram, LongCommandIsShownWholeOnReturningToTheCommandField) {
   EXPECT_EQ(rows[entry_row(0)].substr(18, long_command.size()), long_command);
 }
 
+TEST_F(WholeProgram, CursorPastTheCommandAreaOpensTheLineAtOnce) {
+  // The cursor goes on past the area's 31 places to the screen's edge; the
+  // line is drawn to the edge from the key that takes it past the area.
+  for (int i = 0; i < 32; ++i) backend.push_key(KEY_RIGHT);
+  run();
+  EXPECT_EQ(rows[entry_row(0)].substr(18), std::string(80 - 18, ' '));
+}
+
 TEST_F(WholeProgram, CtrlEscClearsTheCommandLinesOfTheLevel) {
   backend.type("echo one");
   backend.push_key(KEY_DOWN);
