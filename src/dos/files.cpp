@@ -35,10 +35,12 @@ uint16_t open_host(const std::string& path, int flags, mode_t mode, uint16_t* ha
   int slot = 0;
   while (slot < HANDLE_COUNT && host_fds[slot] >= 0) ++slot;
   if (slot == HANDLE_COUNT) return DOS_TOO_MANY_OPEN_FILES;
-  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY, mode);
+  // Not blocking: a FIFO without a writer would hold the open for ever.
+  int fd = open(path.c_str(), flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, mode);
   if (fd < 0) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  // Only regular files: reading a FIFO, socket or device may never end.
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || fcntl(fd, F_SETFL, 0) != 0) {
     close(fd);
     return DOS_ACCESS_DENIED;
   }

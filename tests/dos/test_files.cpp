@@ -3,8 +3,11 @@
 // Unique, Delete, Rename (new names in lower case, dot files keep their dot),
 // and setting a file's date and time by handle.
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -141,6 +144,46 @@ TEST_F(FilesTest, OpenReadWriteClose) {
   chmod(fixture.host("plain.txt").c_str(), 0444);
   EXPECT_EQ(dos_open("C:\\PLAIN.TXT", 2, &handle), DOS_ACCESS_DENIED);
   EXPECT_EQ(dos_open("C:\\PLAIN.TXT", 0, &handle), DOS_OK);
+  EXPECT_EQ(dos_close(handle), DOS_OK);
+}
+
+// Runs call in a child process and returns its exit status, or -1 when it
+// has not ended within two seconds (the child is then killed).
+template <typename Call>
+int status_within_two_seconds(Call call) {
+  pid_t child = fork();
+  if (child == 0) _exit(call());
+  for (int i = 0; i < 200; ++i) {
+    int status = 0;
+    if (waitpid(child, &status, WNOHANG) == child) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    usleep(10000);
+  }
+  kill(child, SIGKILL);
+  waitpid(child, nullptr, 0);
+  return -1;
+}
+
+TEST_F(FilesTest, OnlyRegularFilesAreOpenedAndNothingBlocks) {
+  ASSERT_EQ(mkfifo(fixture.host("pipe").c_str(), 0644), 0);
+  // A FIFO nobody writes to: opening it must neither hang nor give a handle
+  // whose reads never end.
+  EXPECT_EQ(status_within_two_seconds([] {
+              uint16_t handle = 0;
+              return static_cast<int>(dos_open("C:\\PIPE", 0, &handle));
+            }),
+            DOS_ACCESS_DENIED);
+  EXPECT_EQ(status_within_two_seconds([] {
+              uint16_t handle = 0;
+              return static_cast<int>(dos_create("C:\\PIPE", ATTR_ARCHIVE, &handle));
+            }),
+            DOS_ACCESS_DENIED);
+  // A regular file opened the same way reads and writes normally.
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\PLAIN.TXT", 0, &handle), DOS_OK);
+  char buffer[8] = {};
+  uint16_t done = 0;
+  EXPECT_EQ(dos_read(handle, buffer, sizeof buffer, &done), DOS_OK);
+  EXPECT_EQ(std::string(buffer, done), "hello");
   EXPECT_EQ(dos_close(handle), DOS_OK);
 }
 
