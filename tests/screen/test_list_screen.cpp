@@ -202,7 +202,7 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
   add_group("C:", "\\SRC\\", "*", ".CPP");
   add_group("D:", "\\", "README", "");
   add_group("E:", "\\A\\B\\", "*", ".*");
-  Handle a = add_entry("MAIN", "CPP", ATTR_ARCHIVE, 99999999, 2000, 2, 29, 12, 0, 0);
+  add_entry("MAIN", "CPP", ATTR_ARCHIVE, 99999999, 2000, 2, 29, 12, 0, 0);
   add_entry("README", "", 0, 10, 1991, 1, 5, 9, 5, 1);
   add_entry("X", "", 0, test::DIRECTORY, 1991, 1, 5, 9, 5, 2);
   cursor_entry = current_level->last_entry;
@@ -226,7 +226,6 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
   }
   EXPECT_TRUE(row_is(57, ExpectedRow(junctions).put(16, UP, C1).put(59, UP, C1).put(90, UP, C1)));
   EXPECT_EQ(cursor_row, 8);
-  EXPECT_NE(a, 0u);
 }
 
 TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {

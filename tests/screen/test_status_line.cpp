@@ -1,7 +1,8 @@
 // The status line's fields at their columns (level, byte total with its two
 // commas, file count, position, free memory from 100 columns, the clock),
-// the three modes, the busy marker (shown on the display at once), and the
-// function-key labels for each shift state and keyboard.
+// the three modes, the busy marker (shown on the display at once), the
+// start-up error display, and the function-key labels for each shift state
+// and keyboard.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -185,6 +186,30 @@ TEST(BusyMarker, ReachesTheDisplayBeforeTheWork) {
   mark_busy();
   ASSERT_FALSE(backend.row6_attrs.empty());
   for (int c = 0; c < 80; ++c) ASSERT_EQ(backend.row6_attrs.back()[c], 0x82) << c;
+}
+
+// The start-up error display: row 2 blanked and the message written in the
+// attribute then current, the tone or the same pause without sound, keys
+// typed meanwhile discarded, the write position given back.
+TEST_F(StatusLineTest, StartupErrorOnRowTwo) {
+  for (int sound : {1, 0}) {
+    SCOPED_TRACE(testing::Message() << "sound " << sound);
+    start(80);
+    options.sound = static_cast<uint8_t>(sound);
+    backend_.bells = backend_.slept_ms = 0;
+    backend_.type("ab");
+    console.current_attr = 0x4E;
+    scr_goto(9, 11);
+    show_startup_error(-5);
+    EXPECT_TRUE(row_is(2, ExpectedRow(80, ' ', 0x4E).put(0, "Access Denied", 0x4E)));
+    EXPECT_EQ(row_text(1), rep('~', 80));
+    EXPECT_EQ(row_text(3), rep('~', 80));
+    EXPECT_EQ(backend_.bells, sound);
+    EXPECT_EQ(backend_.slept_ms, 250);
+    EXPECT_EQ(kbd_peek(), 0);
+    EXPECT_EQ(console.write_column, 9);
+    EXPECT_EQ(console.write_row, 11);
+  }
 }
 
 class KeyLabelTest : public StatusLineTest {
