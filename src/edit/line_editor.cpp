@@ -197,7 +197,12 @@ void beep() {
   if (options.sound) spk_tone(900, 150);
 }
 
-void ignore_key() { key_since_repaint = 0; }
+void ignore_key() {
+  // The main loop has just cleared the cursor line's message (or the key
+  // made its command record): that line is still owed its repaint.
+  if (cursor_entry != 0 && entry_at(cursor_entry).repaint != 0) return;
+  key_since_repaint = 0;
+}
 
 void switch_field(uint16_t key) {
   saved_field_offset[current_column] = field_offset;

@@ -24,7 +24,8 @@ int handle_macro_key(uint16_t key);
 
 // The refusal tone, when the sound option is on.
 void beep();
-// A key no field takes: no repaint is owed for it.
+// A key no field takes: no repaint is owed for it, unless the cursor line
+// is already flagged (its message was just cleared).
 void ignore_key();
 
 }  // namespace kivo

@@ -202,6 +202,30 @@ TEST_F(LineEditor, InsKeyTogglesInsertModeAcrossFields) {
   EXPECT_EQ(insert_mode, 0);
 }
 
+TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
+  struct Case {
+    uint16_t field;
+    uint16_t key;
+  };
+  const Case cases[] = {
+      {FIELD_COMMAND, key_for_char(0x01)},  // Ctrl-A
+      {FIELD_ATTRIBUTE, key_for_char('x')},
+      {FIELD_DATE, key_for_char('x')},
+      {FIELD_TIME, KEY_ESC},  // with Ctrl: ignored in the file fields
+  };
+  for (const Case& c : cases) {
+    make_level(5);
+    enter_field(c.field);
+    set_entry_message(entries[0], -12);
+    painted_top_entry = 0;
+    key_since_repaint = 1;  // the first pass draws the message
+    backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
+    run_keys();
+    EXPECT_EQ(entry(0).message, 0);
+    EXPECT_EQ(row_text(4).substr(18, 31), std::string(31, ' ')) << "field " << c.field << " key " << std::hex << c.key;
+  }
+}
+
 TEST_F(LineEditor, MacroKeysAreAltWithALetterOrDigit) {
   struct Case {
     uint16_t key;
