@@ -89,10 +89,29 @@ void draw_clock() {
   last_clock_second = now.seconds;
 }
 
+// A count in the status line's four places.  Lists can hold far more than
+// 9,999 entries; cutting the high digits would show 100,000 files as 0000,
+// so larger counts are shown in thousands or millions instead (" 12K").
+void format_status_count(char* out, uint32_t value) {
+  if (value <= 9999) {
+    format_count(out, static_cast<int>(value), 4, ' ');
+    return;
+  }
+  char unit = 'K';
+  uint32_t scaled = value / 1000;
+  if (scaled > 999) {
+    unit = 'M';
+    scaled = value / 1000000;
+  }
+  format_count(out, static_cast<int>(scaled), 3, ' ');
+  out[3] = unit;
+  out[4] = '\0';
+}
+
 void draw_position() {
   char text[5];
   const Handle first = current_level->first_entry;
-  format_count(text, static_cast<int>(position_of(first, cursor_entry)), 4, ' ');
+  format_status_count(text, position_of(first, cursor_entry));
   write_at(POSITION_COLUMN, text, 4);
 }
 
@@ -111,7 +130,7 @@ void draw_status_line(int mode) {
     write_at(LEVEL_COLUMN, &level, 1);
     draw_total_bytes(current_level->total_bytes);
     char count[5];
-    format_count(count, static_cast<int>(current_level->entry_count), 4, ' ');
+    format_status_count(count, current_level->entry_count);
     write_at(COUNT_COLUMN, count, 4);
     if (console.columns >= MEMORY_WIDTH) draw_free_memory();
   }

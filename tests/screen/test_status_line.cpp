@@ -90,6 +90,32 @@ TEST_F(StatusLineTest, NoEntriesShowBlankCountAndPosition) {
   EXPECT_EQ(field(48, 5), "files");
 }
 
+TEST_F(StatusLineTest, CountsPastFourDigitsAreShownInThousandsOrMillions) {
+  struct Case {
+    uint32_t count;
+    const char* text;
+  } cases[] = {
+      {9999, "9999"}, {10000, " 10K"}, {65536, " 65K"}, {100000, "100K"},
+      {999999, "999K"}, {1000000, "  1M"}, {42000000, " 42M"},
+  };
+  for (const Case& c : cases) {
+    start(80);
+    current_level->entry_count = c.count;
+    draw_status_line(1);
+    EXPECT_EQ(field(43, 4), c.text) << c.count;
+    EXPECT_EQ(field(47, 6), " files") << c.count;
+  }
+}
+
+TEST_F(StatusLineTest, PositionPastFourDigitsIsShownInThousands) {
+  start(80, 1u << 20);
+  test::add_group("C:", "\\", "*", ".*");
+  for (int i = 0; i < 12345; ++i) test::add_entry("F", "", 0, 0);
+  cursor_entry = current_level->last_entry;
+  draw_status_line(0);
+  EXPECT_EQ(field(61, 4), " 12K");
+}
+
 TEST_F(StatusLineTest, MemoryFigureOnlyFrom100Columns) {
   // 4096 paragraphs, one entry carved: (4096 - 8) x 16 = 65,408 bytes.
   start(99, 4096);
