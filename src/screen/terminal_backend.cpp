@@ -52,8 +52,12 @@ volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t continued_pending = 0;
 int wake_pipe[2] = {-1, -1};
 
-constexpr int HANDLED_SIGNALS[] = {SIGINT, SIGQUIT, SIGTSTP, SIGTERM, SIGHUP, SIGWINCH,
-                                   SIGCONT, SIGSEGV, SIGABRT, SIGBUS, SIGFPE, SIGILL};
+// Besides the keys and the wake-ups, every signal whose default action ends
+// the process: none may leave the terminal raw on the alternate screen.
+constexpr int HANDLED_SIGNALS[] = {SIGINT,  SIGQUIT, SIGTSTP, SIGTERM, SIGHUP,  SIGWINCH,  SIGCONT,
+                                   SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS,
+                                   SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+                                   SIGPIPE, SIGPWR,  SIGSTKFLT, SIGIO};
 constexpr int SIGNAL_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
 struct sigaction previous_actions[SIGNAL_COUNT];
 bool handlers_installed = false;
@@ -118,14 +122,20 @@ int signal_slot(int signal_number) {
   return -1;
 }
 
-// A crash: the terminal first, then whatever handled the signal before (the
-// default action, or a sanitizer's report).  A fault re-executes and meets
-// the old handler; a signal sent by kill() is raised again.
+bool is_fault_signal(int signal_number) {
+  return signal_number == SIGSEGV || signal_number == SIGBUS || signal_number == SIGFPE || signal_number == SIGILL;
+}
+
+// A crash or a deadly signal: the terminal first, then whatever handled the
+// signal before (the default action, or a sanitizer's report).  A fault the
+// program caused re-executes and meets the old handler; any other signal,
+// sent by kill() or by the kernel (a CPU limit, a timer), is raised again.
 void on_fatal(int signal_number, siginfo_t* info, void*) {
   give_terminal_back();
   int slot = signal_slot(signal_number);
   if (slot >= 0) sigaction(signal_number, &previous_actions[slot], nullptr);
-  if (info == nullptr || info->si_code <= 0) raise(signal_number);
+  bool reexecutes = is_fault_signal(signal_number) && info != nullptr && info->si_code > 0;
+  if (!reexecutes) raise(signal_number);
 }
 
 void install_handlers() {

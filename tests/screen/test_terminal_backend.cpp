@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/time.h>
 #include <termios.h>
 #include <unistd.h>
 
@@ -354,6 +355,19 @@ TEST(TerminalBackendDeathTest, TerminalIsGivenBackOnEveryWayOut) {
       {"SIGHUP", [] { raise(SIGHUP); }, testing::ExitedWithCode(128 + SIGHUP)},
       {"abort", [] { std::abort(); }, testing::KilledBySignal(SIGABRT)},
       {"exit without shutdown", [] { std::exit(3); }, testing::ExitedWithCode(3)},
+      // Signals whose default action ends the process, sent by kill() and
+      // by the kernel itself (a timer runs out).
+      {"SIGUSR1", [] { raise(SIGUSR1); }, testing::KilledBySignal(SIGUSR1)},
+      {"SIGXCPU", [] { raise(SIGXCPU); }, testing::KilledBySignal(SIGXCPU)},
+      {"SIGALRM from a timer",
+       [] {
+         itimerval timer{};
+         timer.it_value.tv_usec = 20000;
+         setitimer(ITIMER_REAL, &timer, nullptr);
+         pause();
+         std::_Exit(97);  // the signal was swallowed: kivo would run on
+       },
+       testing::KilledBySignal(SIGALRM)},
   };
   for (const Way& way : ways) {
     BarePty pty;
