@@ -87,18 +87,12 @@ wait_for_text() {
 }
 
 # Waits until kivo shows its running screen: the list screen's status line
-# ("KIVO V1.10" on row 0), or "Working ..." on row 1 where there is none yet.
+# ("KIVO V1.10" on row 0).  A start-up that stops at "Working ..." has not
+# started.
 wait_started() {
-  local name=$1 tries=100 working=0
+  local name=$1 tries=100
   while [ $tries -gt 0 ]; do
-    local screen
-    screen=$(screen_text "$name")
-    if printf '%s\n' "$screen" | head -n 1 | grep -q "^KIVO V1.10"; then return 0; fi
-    if printf '%s\n' "$screen" | sed -n 2p | grep -qF "Working ..."; then
-      working=$((working + 1))
-      # Give the list screen a moment to appear before taking the start-up one.
-      [ $working -ge 20 ] && return 0
-    fi
+    if screen_text "$name" | head -n 1 | grep -q "^KIVO V1.10"; then return 0; fi
     sleep 0.1
     tries=$((tries - 1))
   done

@@ -11,10 +11,8 @@ wait_started small || fail "80 x 25: no running screen" small
 wait_started large || fail "132 x 60: no running screen" large
 
 # The list screen uses the whole terminal, down to its last row.
-if screen_text small | head -n 1 | grep -q "^KIVO V1.10"; then
-  [ -n "$(screen_text small | sed -n 25p | tr -d ' ')" ] || fail "80 x 25: last row left empty" small
-  [ -n "$(screen_text large | sed -n 60p | tr -d ' ')" ] || fail "132 x 60: last row left empty" large
-fi
+[ -n "$(screen_text small | sed -n 25p | tr -d ' ')" ] || fail "80 x 25: last row left empty" small
+[ -n "$(screen_text large | sed -n 60p | tr -d ' ')" ] || fail "132 x 60: last row left empty" large
 
 pid=$(child_pid small)
 [ -n "$pid" ] || fail "no kivo process" small
