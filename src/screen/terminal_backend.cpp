@@ -36,8 +36,9 @@ constexpr const char* KITTY_POP = "\x1b[<u";
 constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
 constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
-// scroll), blank screen.
-constexpr const char* ENTER_SCREEN = "\x1b[?1049h\x1b[?7l\x1b[0m\x1b[H\x1b[2J";
+// scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
+// reads as Ctrl-Enter), blank screen.
+constexpr const char* ENTER_SCREEN = "\x1b[?1049h\x1b[?7l\x1b=\x1b[0m\x1b[H\x1b[2J";
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -230,7 +231,7 @@ struct TerminalBackend::Impl {
     if (kitty) s += KITTY_POP;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_RESET;
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
-    s += "\x1b[0m\x1b[?25h\x1b[?7h\x1b[?1049l";
+    s += "\x1b[0m\x1b[?25h\x1b[?7h\x1b>\x1b[?1049l";
     // The Linux console has no alternate screen: leave it blank instead.
     if (linux_console) s += "\x1b[H\x1b[2J";
     if (s.size() > sizeof restore_bytes) s.resize(sizeof restore_bytes);

@@ -1,7 +1,8 @@
 # kivo starts on the smallest and the largest accepted terminal and keeps
-# running; Ctrl-C and Ctrl-Z are keys, not signals, so neither ends or
-# stops it; a resize is redrawn at the new size, and a terminal made too
-# small shows the size message and waits rather than ending the program.
+# running; keypad Enter is Enter; Ctrl-C and Ctrl-Z are keys, not signals,
+# so neither ends or stops it; a resize is redrawn at the new size, and a
+# terminal made too small shows the size message and waits rather than
+# ending the program.
 . "$(dirname "$0")/lib.sh" "$1"
 
 start_kivo small 80 25
@@ -13,6 +14,12 @@ wait_started large || fail "132 x 60: no running screen" large
 # The list screen uses the whole terminal, down to its last row.
 [ -n "$(screen_text small | sed -n 25p | tr -d ' ')" ] || fail "80 x 25: last row left empty" small
 [ -n "$(screen_text large | sed -n 60p | tr -d ' ')" ] || fail "132 x 60: last row left empty" large
+
+# Keypad Enter is Enter, not Ctrl-Enter (which moves the cursor down a
+# line): tmux sends it as LF unless the keypad is in application mode.
+tm send-keys -t small KPEnter z
+wait_for_text small "│ z" 5 || fail "the key after keypad Enter never arrived" small
+screen_text small | grep -q "ALPHA .*│ z" || fail "keypad Enter moved the cursor down" small
 
 pid=$(child_pid small)
 [ -n "$pid" ] || fail "no kivo process" small

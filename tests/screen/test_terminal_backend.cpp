@@ -148,6 +148,8 @@ TEST(TerminalBackend, RawWhileRunningAndExactModesAfterwards) {
     std::string setup = fake.take_output();
     EXPECT_NE(setup.find("\x1b[?1049h"), std::string::npos);
     EXPECT_NE(setup.find("\x1b[?7l"), std::string::npos);
+    // Application keypad: tmux sends keypad Enter as LF (Ctrl-Enter) otherwise.
+    EXPECT_NE(setup.find("\x1b="), std::string::npos);
     EXPECT_NE(setup.find("\x1b[>4;1m"), std::string::npos);  // no kitty: modifyOtherKeys
     EXPECT_EQ(setup.find("\x1b[>31u"), std::string::npos);
     backend.shutdown("Minumum of 64K free required for this program");
@@ -158,6 +160,7 @@ TEST(TerminalBackend, RawWhileRunningAndExactModesAfterwards) {
     EXPECT_NE(after.find("\x1b[>4m"), std::string::npos);
     EXPECT_NE(after.find("\x1b[?25h"), std::string::npos);
     EXPECT_NE(after.find("\x1b[?7h"), std::string::npos);
+    EXPECT_NE(after.find("\x1b>"), std::string::npos);
     // The farewell comes after leaving the alternate screen, so it stays.
     EXPECT_GT(after.find("Minumum of 64K free required for this program"), left);
   }

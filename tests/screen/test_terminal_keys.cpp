@@ -60,6 +60,7 @@ const std::vector<Recorded> RECORDED = {
     {"tmux", "Home End", "\x1b[1~\x1b[4~", {0x4700, 0x4F00}},
     {"tmux", "F1 F5", "\x1bOP\x1b[15~", {0x3B00, 0x3F00}},
     {"tmux", "Ctrl-Left", "\x1b[1;5D", {0x7300}},
+    {"tmux", "keypad Enter 1 / - (application keypad)", "\x1bOM\x1bOq\x1bOo\x1bOm", {0x1C0D, 0x0231, 0x352F, 0x0C2D}},
     // The Linux console.
     {"linux", "F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
     {"linux", "Shift-F1 Shift-F2 (kf13 kf14)", "\x1b[25~\x1b[26~", {0x5400, 0x5500}},
