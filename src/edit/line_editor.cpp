@@ -242,6 +242,21 @@ uint16_t commit_field() {
   return 0;
 }
 
+void leave_vanished_field() {
+  if (column_table[current_column] != 0) return;
+  if (field_edited != 0 && cursor_entry != 0) {
+    uint16_t* flag = change_flag(entry_at(cursor_entry), current_column);
+    if (flag != nullptr) *flag = 1;
+  }
+  field_edited = 0;
+  saved_field_offset[current_column] = field_offset;
+  current_column = FIELD_COMMAND;
+  field_offset = saved_field_offset[FIELD_COMMAND];
+  // Long command texts widen on every line once the cursor is in the
+  // command field.
+  painted_top_entry = 0;
+}
+
 void undo_field() {
   if (cursor_entry == 0) return;
   FileEntry& e = entry_at(cursor_entry);

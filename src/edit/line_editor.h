@@ -22,6 +22,12 @@ int handle_common_key(uint16_t key);
 // 1 when the key was an Alt-key macro (and its command has been run).
 int handle_macro_key(uint16_t key);
 
+// After the layout changed under the cursor (a narrower window hides the
+// description, say): when the current field is gone, its pending edit is
+// kept as a change and the cursor goes to the command field, which is
+// always there.  Nothing is asked: there is no field left to ask about.
+void leave_vanished_field();
+
 // The refusal tone, when the sound option is on.
 void beep();
 // A key no field takes: no repaint is owed for it, unless the cursor line

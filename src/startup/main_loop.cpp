@@ -5,6 +5,7 @@
 #include "startup/main_loop.h"
 
 #include "edit/field_editors.h"
+#include "edit/line_editor.h"
 #include "lists/entries.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
@@ -85,7 +86,14 @@ void main_loop() {
       screen_resized = 1;
       ++repaint_all;
     }
-    if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) repaint_list();
+    if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) {
+      repaint_list();
+      // A new layout may have taken away the field the cursor was in.
+      if (column_table[current_column] == 0) {
+        leave_vanished_field();
+        repaint_list();
+      }
+    }
     if (quit_requested != 0) break;
     draw_status_line(2);
 
@@ -95,6 +103,14 @@ void main_loop() {
     pending_key = kbd_peek();
     if (pending_key == 0 && !repaint_due() && !quit_requested) {
       pending_key = kbd_wait_timeout(milliseconds_to_next_second());
+      // A key that arrives with a resize is taken after the new layout is
+      // drawn, so that it goes to the field the user now sees.
+      if (scr_take_resize()) {
+        screen_resized = 1;
+        ++repaint_all;
+        pending_key = 0;
+        continue;
+      }
     }
 
     if ((console.shift_state & 0x0F) != shift_state_shown) {

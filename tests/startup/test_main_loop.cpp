@@ -79,5 +79,37 @@ TEST_F(MainLoopTest, ShiftChangesRedrawTheKeyLabels) {
   EXPECT_EQ(shift_state_shown, SHIFT_ALT) << "only the low four bits count";
 }
 
+TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField) {
+  test::FixtureDir fixture;
+  fixture.file("notes.txt", "x");
+  test::ScopedEnv drives("KIVO_DRIVES", "C=" + fixture.path());
+  test::ScopedCwd cwd(fixture.path());
+  HeadlessBackend backend(100, 25);
+  for (int i = 0; i < 4; ++i) backend.push_key(KEY_TAB);  // command -> attributes -> date -> time -> description
+  backend.type("Q");
+  int idle = 0;
+  uint16_t column_after = 99;
+  std::string description, command;
+  uint16_t changed = 0;
+  backend.on_idle = [&] {
+    if (++idle == 1) {
+      backend.set_size(80, 25);  // no description column at 80
+      backend.type("y");
+      return;
+    }
+    column_after = current_column;
+    const FileEntry& e = entry_at(cursor_entry);
+    description.assign(e.description, 1);
+    changed = e.description_changed;
+    if (e.command_record != 0) command.assign(command_at(e.command_record).text, 1);
+    quit_requested = 1;
+  };
+  ASSERT_EQ(test::run_headless(backend, {"-q"}), 0);
+  EXPECT_EQ(column_after, 2) << "the cursor is in the command field";
+  EXPECT_EQ(description, "Q");
+  EXPECT_EQ(changed, 1) << "the edit is kept as a pending change";
+  EXPECT_EQ(command, "y") << "the next key went to the command field";
+}
+
 }  // namespace
 }  // namespace kivo
