@@ -118,6 +118,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   console.current_attr = 0x87;
   scr_text(message_text(0));
   scr_place_cursor();
+  scr_update();  // reading a large first list takes a moment: say so now
   console.current_attr = 0x07;
   if (console.adapter_type == 5) {
     normal_cursor_shape = 0x0B0C;

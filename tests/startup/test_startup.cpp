@@ -105,6 +105,21 @@ TEST_F(StartupTest, ShutdownClearsTheScreenInRedOnBlack) {
   }
 }
 
+TEST_F(StartupTest, WorkingIsOnTheDisplayBeforeTheFirstListIsRead) {
+  // A back end that remembers row 1 as it was first shown.
+  struct Recording : HeadlessBackend {
+    std::string first_row_1;
+    void present(const ConsoleState& state, const uint16_t* cells) override {
+      if (presents == 0) {
+        for (int c = 0; c < state.columns; ++c) first_row_1.push_back(static_cast<char>(cells[state.columns + c] & 0xFF));
+      }
+      HeadlessBackend::present(state, cells);
+    }
+  } backend;
+  EXPECT_EQ(test::run_headless(backend, {"-q"}), 0);
+  EXPECT_EQ(backend.first_row_1.substr(2, 11), "Working ...");
+}
+
 // What level 0 held when the main loop first went idle.
 struct FirstList {
   std::string path;
