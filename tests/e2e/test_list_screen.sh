@@ -38,8 +38,15 @@ case "$status" in
   "KIVO V1.10 ▌ Level 0 ▌      1,245 bytes in    4 files ▌ File    1"*) ;;
   *) fail "status line: [$status]" list ;;
 esac
-# The clock: "▌ hh:mm:ss" in the last ten columns.
-printf '%s\n' "$status" | grep -Eq '▌ [ 12][0-9]:[0-5][0-9]:[0-5][0-9]$' || fail "no clock: [$status]" list
+# The clock: "▌ hh:mm:ss" in the last ten columns.  A full status line
+# leaves the clock to the next change of second, so give it a little over one.
+clock_seen=no
+for _ in $(seq 25); do
+  status=$(row 1)
+  if printf '%s\n' "$status" | grep -Eq '▌ [ 12][0-9]:[0-5][0-9]:[0-5][0-9]$'; then clock_seen=yes; break; fi
+  sleep 0.1
+done
+[ "$clock_seen" = yes ] || fail "no clock: [$status]" list
 
 # Two rows of six function-key slots, 13 columns apart.
 labels=$(row 24)
