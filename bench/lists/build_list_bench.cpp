@@ -32,16 +32,26 @@ const int SIZES[] = {10000, 100000};
 
 std::string bench_root;
 
-std::string directory_name(int files) { return "F" + std::to_string(files); }
+// Two kinds of directory: names that are DOS names already (f0000001.dat),
+// so that the figures are those of the list and the directory read; and long
+// names as people give them, each of which needs an alias and keeps its
+// whole host name in the DOS layer's table.
+enum Names { SHORT_NAMES, LONG_NAMES };
 
-// Files named as DOS names already (F0000001.DAT ...), so that the figures
-// are those of the list and the directory read, not of alias hashing.
-void populate(int files) {
-  std::string dir = bench_root + "/" + directory_name(files);
+std::string directory_name(int files, Names names = SHORT_NAMES) {
+  return (names == SHORT_NAMES ? "F" : "L") + std::to_string(files);
+}
+
+void populate(int files, Names names = SHORT_NAMES) {
+  std::string dir = bench_root + "/" + directory_name(files, names);
   fs::create_directories(dir);
-  char name[32];
+  char name[64];
   for (int i = 0; i < files; ++i) {
-    std::snprintf(name, sizeof name, "/f%07d.dat", i);
+    if (names == SHORT_NAMES) {
+      std::snprintf(name, sizeof name, "/f%07d.dat", i);
+    } else {
+      std::snprintf(name, sizeof name, "/Quarterly report %07d (final).txt", i);
+    }
     int fd = ::open((dir + name).c_str(), O_CREAT | O_WRONLY, 0644);
     if (fd >= 0) {
       if (i % 3 == 0) (void)!::write(fd, "some bytes", 10);
@@ -65,7 +75,9 @@ void fresh_list_state() {
   dos_init();
 }
 
-std::string spec_for(int files) { return "C:\\" + directory_name(files) + "\\*.*"; }
+std::string spec_for(int files, Names names = SHORT_NAMES) {
+  return "C:\\" + directory_name(files, names) + "\\*.*";
+}
 
 void BM_build_file_list(benchmark::State& state) {
   int files = static_cast<int>(state.range(0));
@@ -90,24 +102,24 @@ void BM_ls_l(benchmark::State& state) {
 
 // Memory of one first build in a fresh state: arena carved, and resident
 // set growth (arena pages plus whatever the directory read keeps).
-void report_memory(int files) {
+void report_memory(int files, Names names = SHORT_NAMES) {
   fresh_list_state();
   long rss_before = resident_bytes();
   Handle carved_before = mem_fnext;
   auto start = std::chrono::steady_clock::now();
-  int result = build_file_list(spec_for(files).c_str(), LIST_REPLACE);
+  int result = build_file_list(spec_for(files, names).c_str(), LIST_REPLACE);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   long rss_after = resident_bytes();
-  std::string ls = "ls -l " + bench_root + "/" + directory_name(files) + " >/dev/null";
+  std::string ls = "ls -l '" + bench_root + "/" + directory_name(files, names) + "' >/dev/null";
   auto ls_start = std::chrono::steady_clock::now();
   (void)!std::system(ls.c_str());
   double ls_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ls_start).count();
   uint32_t entries = current_level->entry_count;
   double arena = static_cast<double>(mem_fnext - carved_before) * PARAGRAPH;
   std::printf(
-      "%7d files: result %d, %u entries, first build %.3f s, ls -l %.3f s (ratio %.2f), arena %.0f B/entry, "
+      "%7d %s names: result %d, %u entries, first build %.3f s, ls -l %.3f s (ratio %.2f), arena %.0f B/entry, "
       "RSS growth %.0f B/entry\n",
-      files, result, entries, seconds, ls_seconds, ls_seconds > 0 ? seconds / ls_seconds : 0.0,
+      files, names == SHORT_NAMES ? "short" : "long", result, entries, seconds, ls_seconds, ls_seconds > 0 ? seconds / ls_seconds : 0.0,
       entries ? arena / entries : 0.0,
               entries ? static_cast<double>(rss_after - rss_before) / entries : 0.0);
 }
@@ -160,9 +172,11 @@ int main(int argc, char** argv) {
   }
   bench_root = buffer.data();
   for (int files : SIZES) populate(files);
+  populate(100000, LONG_NAMES);
 
   // Memory first, while this process has built nothing yet.
   for (int files : SIZES) report_memory(files);
+  report_memory(100000, LONG_NAMES);
   for (int files : SIZES) report_breakdown(files);
 
   for (int files : SIZES) {
