@@ -207,6 +207,33 @@ constexpr KittyKey KITTY_KEYPAD[] = {
     {57424, K_END, 0}, {57425, K_INS, 0}, {57426, K_DEL, 0}, {57427, K_CENTER, 0},
 };
 
+// The final bytes that CSI and SS3 sequences share for the cursor block,
+// the keypad's centre and F1-F4; -1 for any other.
+int cursor_final_key(char final_byte) {
+  struct Final {
+    char byte;
+    int key;
+  };
+  static constexpr Final FINALS[] = {
+      {'A', K_UP},  {'B', K_DOWN},   {'C', K_RIGHT}, {'D', K_LEFT}, {'H', K_HOME}, {'F', K_END},
+      {'E', K_CENTER}, {'P', K_F1}, {'Q', K_F2},    {'R', K_F3},   {'S', K_F4},
+  };
+  for (const Final& f : FINALS)
+    if (f.byte == final_byte) return f.key;
+  return -1;
+}
+
+// rxvt's lower-case arrow finals (with Shift after CSI, Ctrl after SS3).
+int rxvt_arrow_key(char final_byte) {
+  switch (final_byte) {
+    case 'a': return K_UP;
+    case 'b': return K_DOWN;
+    case 'c': return K_RIGHT;
+    case 'd': return K_LEFT;
+    default: return -1;
+  }
+}
+
 }  // namespace
 
 void KeyDecoder::reset() { *this = KeyDecoder(); }
@@ -387,26 +414,11 @@ size_t KeyDecoder::parse_ss3(size_t start, size_t p, bool alt, bool force) {
   Parameters params(buffer_.substr(p, q - p));
   int bits = modifier_bits(static_cast<int>(params.get(params.count() - 1, 0, 1)));
   if (alt) bits |= MOD_ALT;
-  int key = -1;
-  switch (c) {
-    case 'A': key = K_UP; break;
-    case 'B': key = K_DOWN; break;
-    case 'C': key = K_RIGHT; break;
-    case 'D': key = K_LEFT; break;
-    case 'H': key = K_HOME; break;
-    case 'F': key = K_END; break;
-    case 'E': key = K_CENTER; break;
-    case 'P': key = K_F1; break;
-    case 'Q': key = K_F2; break;
-    case 'R': key = K_F3; break;
-    case 'S': key = K_F4; break;
-    case 'M': key = K_ENTER; break;
-    // rxvt's Ctrl with the arrows.
-    case 'a': key = K_UP; bits |= MOD_CTRL; break;
-    case 'b': key = K_DOWN; bits |= MOD_CTRL; break;
-    case 'c': key = K_RIGHT; bits |= MOD_CTRL; break;
-    case 'd': key = K_LEFT; bits |= MOD_CTRL; break;
-    default: break;
+  int key = cursor_final_key(c);
+  if (c == 'M') key = K_ENTER;
+  if (key < 0) {
+    key = rxvt_arrow_key(c);
+    if (key >= 0) bits |= MOD_CTRL;  // rxvt's Ctrl with the arrows
   }
   if (key >= 0) {
     emit(named_key(key, bits));
@@ -459,25 +471,11 @@ void KeyDecoder::interpret_csi(const std::string& text, char final_byte, bool al
   if (params.count() >= 2) reconcile_modifiers(mods);
   if (event == 3) return;
 
-  int key = -1;
+  int key = cursor_final_key(final_byte);
+  if (final_byte == 'G') key = K_CENTER;  // keypad 5 on the Linux console
+  if (key < 0) key = rxvt_arrow_key(final_byte);  // rxvt's Shift with the arrows
   switch (final_byte) {
-    case 'A': key = K_UP; break;
-    case 'B': key = K_DOWN; break;
-    case 'C': key = K_RIGHT; break;
-    case 'D': key = K_LEFT; break;
-    case 'H': key = K_HOME; break;
-    case 'F': key = K_END; break;
-    case 'E': case 'G': key = K_CENTER; break;  // keypad 5 (G: the Linux console)
-    case 'P': key = K_F1; break;
-    case 'Q': key = K_F2; break;
-    case 'R': key = K_F3; break;
-    case 'S': key = K_F4; break;
     case 'Z': key = K_TAB; bits |= MOD_SHIFT; break;
-    // rxvt's Shift with the arrows.
-    case 'a': key = K_UP; break;
-    case 'b': key = K_DOWN; break;
-    case 'c': key = K_RIGHT; break;
-    case 'd': key = K_LEFT; break;
     case '~': case '^': case '$': case '@': {
       int number = static_cast<int>(params.get(0, 0, 0));
       if (final_byte == '~' && number == 27) {
