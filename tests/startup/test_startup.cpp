@@ -74,12 +74,13 @@ TEST_F(StartupTest, RefusesWithLessThan64KibibytesOfListMemory) {
   EXPECT_EQ(cell_attr(2, 1), 0x87);
 }
 
-TEST_F(StartupTest, SilentRefusalPausesInsteadOfSounding) {
-  // Without a profile the sound option is on; the pause path is the
-  // same length, so the delay is what tells them apart here.
+TEST_F(StartupTest, TheRefusalToneLastsAQuarterSecondAndDoesNotWaitForAKey) {
+  // Without a profile the sound option is on: one tone of 250 ms, and the
+  // program ends without a key (the script is empty; waiting would abort).
   test::ScopedEnv memory("KIVO_MEMORY", "10");
   HeadlessBackend backend;
   EXPECT_EQ(test::run_headless(backend, {"-q"}), 0xE6);
+  EXPECT_EQ(backend.bells, 1);
   EXPECT_EQ(backend.slept_ms, 250);
 }
 
