@@ -10,40 +10,41 @@
 
 namespace kivo {
 
+// Defined without values: reset_program_state() below is the one place
+// that gives them, run once before main and again by every start and test.
 Level levels[LEVEL_COUNT];
-Level* current_level = &levels[0];
-uint16_t current_level_number = 0;
-uint16_t active_level_count = 1;
-uint16_t level_active[LEVEL_COUNT] = {1};
+Level* current_level;
+uint16_t current_level_number;
+uint16_t active_level_count;
+uint16_t level_active[LEVEL_COUNT];
 
-Handle cursor_entry = 0;
-Handle top_entry = 0;
-Handle bottom_entry = 0;
-Handle painted_top_entry = 0;
-uint16_t cursor_row = 0;
-uint16_t list_rows = 0;
+Handle cursor_entry;
+Handle top_entry;
+Handle bottom_entry;
+Handle painted_top_entry;
+uint16_t cursor_row;
+uint16_t list_rows;
 
-uint16_t column_table[7] = {};
-uint16_t current_column = 2;
-uint16_t field_offset = 0;
-uint16_t insert_mode = 0;
-uint16_t alter_mode[6] = {ALTER_NOCHANGE, ALTER_NOCHANGE, ALTER_BEEP, ALTER_BEEP, ALTER_BEEP, ALTER_ALLOW};
+uint16_t column_table[7];
+uint16_t current_column;
+uint16_t field_offset;
+uint16_t insert_mode;
+uint16_t alter_mode[6];
 
-uint16_t quit_requested = 0;
-uint16_t repaint_all = 0;
-uint16_t key_since_repaint = 0;
-uint16_t screen_rows = 25;
-uint16_t screen_columns = 80;
-char path_buffer[PATH_BUFFER_SIZE] = {};
-uint16_t last_dos_error = 0;
-uint16_t enhanced_keyboard = 0;
-uint16_t search_attribute = 0x37;
-int16_t profile_error = 0;
-char startup_command[STARTUP_COMMAND_LENGTH + 1] = {};
-uint16_t startup_command_given = 0;
-uint8_t colour_table[COLOUR_COUNT] = {0x1C, 0x01, 0x02, 0x03, 0x04, 0x70, 0x03,
-                                      0x07, 0x06, 0x00, 0x71, 0x47, 0x1C};
-Options options = {};
+uint16_t quit_requested;
+uint16_t repaint_all;
+uint16_t key_since_repaint;
+uint16_t screen_rows;
+uint16_t screen_columns;
+char path_buffer[PATH_BUFFER_SIZE];
+uint16_t last_dos_error;
+uint16_t enhanced_keyboard;
+uint16_t search_attribute;
+int16_t profile_error;
+char startup_command[STARTUP_COMMAND_LENGTH + 1];
+uint16_t startup_command_given;
+uint8_t colour_table[COLOUR_COUNT];
+Options options;
 
 KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
 MacroDefinition macro_table[MACRO_COUNT];
@@ -53,6 +54,8 @@ namespace {
 
 constexpr uint8_t DEFAULT_COLOURS[COLOUR_COUNT] = {0x1C, 0x01, 0x02, 0x03, 0x04, 0x70, 0x03,
                                                    0x07, 0x06, 0x00, 0x71, 0x47, 0x1C};
+constexpr uint16_t DEFAULT_ALTER_MODES[6] = {ALTER_NOCHANGE, ALTER_NOCHANGE, ALTER_BEEP,
+                                             ALTER_BEEP,     ALTER_BEEP,     ALTER_ALLOW};
 
 Options default_options() {
   Options o{};
@@ -68,12 +71,6 @@ Options default_options() {
   o.retrace = 0;
   return o;
 }
-
-// Runs before main so that the documented defaults hold even for code that
-// never calls reset_program_state().
-struct DefaultOptions {
-  DefaultOptions() { options = default_options(); }
-} default_options_at_start;
 
 }  // namespace
 
@@ -93,8 +90,7 @@ void reset_program_state() {
   current_column = 2;
   field_offset = 0;
   insert_mode = 0;
-  const uint16_t modes[6] = {ALTER_NOCHANGE, ALTER_NOCHANGE, ALTER_BEEP, ALTER_BEEP, ALTER_BEEP, ALTER_ALLOW};
-  std::memcpy(alter_mode, modes, sizeof alter_mode);
+  std::memcpy(alter_mode, DEFAULT_ALTER_MODES, sizeof alter_mode);
 
   quit_requested = 0;
   repaint_all = 0;
@@ -120,5 +116,12 @@ void reset_program_state() {
   reset_list_screen_state();
   reset_status_line_state();
 }
+
+namespace {
+// The documented initial values hold even before anything calls the reset.
+struct InitialValues {
+  InitialValues() { reset_program_state(); }
+} initial_values;
+}  // namespace
 
 }  // namespace kivo
