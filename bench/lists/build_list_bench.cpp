@@ -20,8 +20,8 @@
 #include "dos/dos.h"
 #include "lists/entries.h"
 #include "lists/file_list.h"
-#include "startup/arena.h"
-#include "startup/state.h"
+#include "core/arena.h"
+#include "core/state.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "screen/terminal_output.h"
-#include "startup/arena.h"
-#include "startup/state.h"
+#include "core/arena.h"
+#include "core/state.h"
 
 namespace kivo {
 namespace {

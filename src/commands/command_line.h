@@ -2,7 +2,7 @@
 // command, or a command for the host shell.
 #pragma once
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 

@@ -2,7 +2,7 @@
 #include "commands/top_bottom.h"
 
 #include "lists/entries.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

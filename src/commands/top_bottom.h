@@ -3,7 +3,7 @@
 // Ctrl-PgUp and Ctrl-PgDn call them too.
 #pragma once
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 

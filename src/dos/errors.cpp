@@ -4,7 +4,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo::dos {
 

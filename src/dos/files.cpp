@@ -14,8 +14,8 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "lists/records.h"
-#include "startup/state.h"
+#include "core/records.h"
+#include "core/state.h"
 
 namespace kivo::dos {
 namespace {

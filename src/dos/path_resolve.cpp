@@ -9,7 +9,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
-#include "lists/records.h"
+#include "core/records.h"
 
 namespace kivo::dos {
 namespace {

@@ -2,7 +2,7 @@
 // change of the current level and runs its pending command lines.
 #pragma once
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 

@@ -4,7 +4,7 @@
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -13,7 +13,7 @@
 #include "lists/entries.h"
 #include "screen/keys.h"
 #include "screen/list_screen.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -6,7 +6,7 @@
 #include "edit/line_editor.h"
 #include "edit/text_primitives.h"
 #include "screen/keys.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -10,7 +10,7 @@
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
 #include "screen/keys.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

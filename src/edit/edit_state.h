@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 

@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "lists/records.h"
+#include "core/records.h"
 
 namespace kivo {
 

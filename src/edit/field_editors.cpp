@@ -9,7 +9,7 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "screen/console.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

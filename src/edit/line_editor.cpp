@@ -12,7 +12,7 @@
 #include "lists/entries.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -3,7 +3,7 @@
 // cursor wraps inside the window instead of scrolling it.
 #pragma once
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 

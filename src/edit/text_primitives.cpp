@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "screen/keys.h"
-#include "startup/char_class.h"
+#include "core/char_class.h"
 
 namespace kivo {
 

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "screen/console.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

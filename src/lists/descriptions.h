@@ -2,7 +2,7 @@
 // rewritten when changes are applied.
 #pragma once
 
-#include "lists/records.h"
+#include "core/records.h"
 
 namespace kivo {
 

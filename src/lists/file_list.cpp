@@ -15,8 +15,8 @@
 #include "lists/descriptions.h"
 #include "lists/entries.h"
 #include "lists/sort.h"
-#include "startup/char_class.h"
-#include "startup/state.h"
+#include "core/char_class.h"
+#include "core/state.h"
 
 namespace kivo {
 

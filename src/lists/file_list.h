@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "lists/records.h"
+#include "core/records.h"
 
 namespace kivo {
 

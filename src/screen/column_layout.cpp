@@ -4,7 +4,7 @@
 // columns, and without it the attribute letters may be left out.
 #include "screen/list_screen.h"
 
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

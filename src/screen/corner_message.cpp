@@ -5,7 +5,7 @@
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -3,11 +3,11 @@
 // while it shows are consumed here.
 #include <cstdio>
 
-#include "lists/records.h"
+#include "core/records.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -5,12 +5,12 @@
 #include <cstring>
 
 #include "edit/edit_state.h"
-#include "lists/records.h"
+#include "core/records.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
-#include "startup/char_class.h"
-#include "startup/state.h"
+#include "core/char_class.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -4,7 +4,7 @@
 #include "screen/keys.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -10,7 +10,7 @@
 #include "screen/console.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 
@@ -27,6 +27,8 @@ void reset_list_screen_state() {
   std::memset(find_pattern, 0, sizeof find_pattern);
   screen_resized = 0;
 }
+// reset_program_state() puts this state back too.
+[[maybe_unused]] const bool reset_list_screen_state_registered = add_state_reset(reset_list_screen_state);
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 

@@ -10,8 +10,8 @@
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
-#include "startup/char_class.h"
-#include "startup/state.h"
+#include "core/char_class.h"
+#include "core/state.h"
 
 namespace kivo {
 

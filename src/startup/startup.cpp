@@ -18,11 +18,11 @@
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
-#include "startup/arena.h"
-#include "startup/char_class.h"
+#include "core/arena.h"
+#include "core/char_class.h"
 #include "startup/cmdline.h"
 #include "startup/main_loop.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

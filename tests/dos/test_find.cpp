@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "lists/records.h"
-#include "startup/state.h"
+#include "core/records.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

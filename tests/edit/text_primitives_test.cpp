@@ -9,7 +9,7 @@
 
 #include "edit/text_primitives.h"
 #include "screen/keys.h"
-#include "startup/char_class.h"
+#include "core/char_class.h"
 
 namespace kivo {
 namespace {

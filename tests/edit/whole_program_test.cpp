@@ -15,7 +15,7 @@
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 #include "screen/list_screen.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

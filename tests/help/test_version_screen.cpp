@@ -9,7 +9,7 @@
 #include "help/version_screen.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

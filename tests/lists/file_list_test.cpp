@@ -20,7 +20,7 @@
 #include "edit/edit_state.h"
 #include "lists/file_list.h"
 #include "lists/list_fixture.h"
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo::test {
 namespace {

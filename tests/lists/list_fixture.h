@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "lists/records.h"
+#include "core/records.h"
 #include "screen/headless_backend.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

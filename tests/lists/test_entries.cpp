@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "lists/entries.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "lists/entries.h"
-#include "lists/records.h"
+#include "core/records.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo::test {
 

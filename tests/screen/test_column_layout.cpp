@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "screen/list_screen.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

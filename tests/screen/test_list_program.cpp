@@ -11,7 +11,7 @@
 #include "screen/keys.h"
 #include "screen/list_screen.h"
 #include "screen_builder.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

@@ -8,7 +8,7 @@
 #include "lists/entries.h"
 #include "screen/keys.h"
 #include "startup/main_loop.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo {
 namespace {

@@ -7,9 +7,9 @@
 
 #include "screen/console.h"
 #include "screen/messages.h"
-#include "startup/arena.h"
+#include "core/arena.h"
 #include "startup/cmdline.h"
-#include "startup/state.h"
+#include "core/state.h"
 #include "support/fixture.h"
 
 namespace kivo {

@@ -12,9 +12,9 @@
 
 #include "lists/entries.h"
 #include "screen/console.h"
-#include "startup/arena.h"
+#include "core/arena.h"
 #include "startup/startup.h"
-#include "startup/state.h"
+#include "core/state.h"
 
 namespace kivo::test {
 

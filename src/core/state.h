@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "lists/records.h"
+#include "core/records.h"
 
 namespace kivo {
 
@@ -95,5 +95,11 @@ extern char synonym_table[SYNONYM_TABLE_SIZE];
 // Puts every program-wide variable (and every subsystem's own state) back to
 // its initial value.  The arena is not touched.
 void reset_program_state();
+
+// A subsystem above this floor that keeps state of its own hands its reset in
+// here (from a static initialiser in its own file), so that
+// reset_program_state() reaches it without this floor including it.  The
+// reset also runs once at once, so initial values hold before main.
+bool add_state_reset(void (*reset)());
 
 }  // namespace kivo

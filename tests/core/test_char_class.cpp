@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "startup/char_class.h"
+#include "core/char_class.h"
 
 namespace kivo {
 namespace {

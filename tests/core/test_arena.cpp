@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "startup/arena.h"
+#include "core/arena.h"
 #include "support/fixture.h"
 
 namespace kivo {

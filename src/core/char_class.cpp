@@ -1,4 +1,4 @@
-#include "startup/char_class.h"
+#include "core/char_class.h"
 
 #include <cstring>
 

@@ -1,7 +1,7 @@
 // The arena is one zeroed block reserved at start-up.  A block this large is
 // mapped lazily by the C library, so pages cost memory only once records are
 // carved into them.
-#include "startup/arena.h"
+#include "core/arena.h"
 
 #include <cstdlib>
 #include <cstring>

@@ -1,12 +1,9 @@
 // Definitions and initial values of the program-wide state.
-#include "startup/state.h"
+#include "core/state.h"
 
 #include <cstring>
 
-#include "edit/edit_state.h"
-#include "screen/list_screen.h"
-#include "screen/status_line.h"
-#include "startup/char_class.h"
+#include "core/char_class.h"
 
 namespace kivo {
 
@@ -51,6 +48,12 @@ MacroDefinition macro_table[MACRO_COUNT];
 char synonym_table[SYNONYM_TABLE_SIZE];
 
 namespace {
+
+// Plain data, so it is zero before any static initialiser runs and a
+// subsystem may register from its own.
+constexpr int MAX_STATE_RESETS = 32;
+void (*state_resets[MAX_STATE_RESETS])();
+int state_reset_count;
 
 constexpr uint8_t DEFAULT_COLOURS[COLOUR_COUNT] = {0x1C, 0x01, 0x02, 0x03, 0x04, 0x70, 0x03,
                                                    0x07, 0x06, 0x00, 0x71, 0x47, 0x1C};
@@ -112,9 +115,13 @@ void reset_program_state() {
   std::memset(synonym_table, 0, sizeof synonym_table);
 
   build_char_class_tables();
-  reset_edit_state();
-  reset_list_screen_state();
-  reset_status_line_state();
+  for (int i = 0; i < state_reset_count; ++i) state_resets[i]();
+}
+
+bool add_state_reset(void (*reset)()) {
+  if (state_reset_count < MAX_STATE_RESETS) state_resets[state_reset_count++] = reset;
+  reset();
+  return true;
 }
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "startup/arena.h"
+#include "core/arena.h"
 
 namespace kivo {
 
