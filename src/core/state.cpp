@@ -45,7 +45,13 @@ Options options;
 
 KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
 MacroDefinition macro_table[MACRO_COUNT];
-char synonym_table[SYNONYM_TABLE_SIZE];
+SynonymEntry synonym_table[SYNONYM_COUNT];
+uint16_t synonym_count;
+char special_characters[3];
+char whole_name_template[WHOLE_NAME_TEMPLATE_LENGTH + 1];
+char last_command[LAST_COMMAND_LENGTH + 1];
+char help_file_name[FILE_NAME_BUFFER];
+char profile_file_name[FILE_NAME_BUFFER];
 
 namespace {
 
@@ -113,6 +119,17 @@ void reset_program_state() {
   std::memset(function_key_table, 0, sizeof function_key_table);
   std::memset(macro_table, 0, sizeof macro_table);
   std::memset(synonym_table, 0, sizeof synonym_table);
+  synonym_count = 0;
+  special_characters[SPECIAL_COMMAND] = '/';
+  special_characters[SPECIAL_SEPARATOR] = '#';
+  special_characters[SPECIAL_CURSOR_MARK] = '_';
+  std::memset(whole_name_template, 0, sizeof whole_name_template);
+  std::memcpy(whole_name_template, "dpne", 4);
+  std::memset(last_command, 0, sizeof last_command);
+  std::memset(help_file_name, 0, sizeof help_file_name);
+  std::strcpy(help_file_name, "kivo.hlp");
+  std::memset(profile_file_name, 0, sizeof profile_file_name);
+  std::strcpy(profile_file_name, "kivo.pro");
 
   build_char_class_tables();
   for (int i = 0; i < state_reset_count; ++i) state_resets[i]();

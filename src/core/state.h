@@ -74,6 +74,10 @@ constexpr int KEY_ENTRY_SIZE = 154;
 constexpr int MACRO_COUNT = 36;
 constexpr int MACRO_ENTRY_SIZE = 141;
 constexpr int SYNONYM_TABLE_SIZE = 450;
+constexpr int SYNONYM_COUNT = 25;
+constexpr int FILE_NAME_BUFFER = 128;
+constexpr int LAST_COMMAND_LENGTH = 122;
+constexpr int WHOLE_NAME_TEMPLATE_LENGTH = 4;
 
 // Function key Fn held with shift state s (0 plain, 1 Shift, 2 Ctrl, 3 Alt)
 // is record s * 12 + n - 1.
@@ -90,7 +94,27 @@ static_assert(sizeof(MacroDefinition) == MACRO_ENTRY_SIZE, "a macro record is 14
 extern KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
 // Alt with the character at index i of "qwertyuiopasdfghjklzxcvbnm1234567890".
 extern MacroDefinition macro_table[MACRO_COUNT];
-extern char synonym_table[SYNONYM_TABLE_SIZE];
+// A synonym: a lower-case word of up to 8 characters and its replacement,
+// each NUL-terminated.
+struct SynonymEntry {
+  char word[9];
+  char replacement[9];
+};
+extern SynonymEntry synonym_table[SYNONYM_COUNT];
+static_assert(sizeof(synonym_table) == SYNONYM_TABLE_SIZE, "the synonym table is 450 bytes");
+extern uint16_t synonym_count;
+
+// The command character, the sub-command separator and the cursor mark.
+enum SpecialCharacter { SPECIAL_COMMAND = 0, SPECIAL_SEPARATOR = 1, SPECIAL_CURSOR_MARK = 2 };
+extern char special_characters[3];
+// Letters d, p, n, e (x and a add nothing) in the order the whole name is made.
+extern char whole_name_template[WHOLE_NAME_TEMPLATE_LENGTH + 1];
+// The last sub-command run through the shell, before substitution.
+extern char last_command[LAST_COMMAND_LENGTH + 1];
+
+// The help file and profile names; the h and p switches replace them.
+extern char help_file_name[FILE_NAME_BUFFER];
+extern char profile_file_name[FILE_NAME_BUFFER];
 
 // Puts every program-wide variable (and every subsystem's own state) back to
 // its initial value.  The arena is not touched.

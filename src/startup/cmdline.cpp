@@ -8,15 +8,15 @@ namespace kivo {
 int arg_count = 0;
 std::string arg_list[MAX_ARGUMENTS];
 char program_path[PROGRAM_PATH_LENGTH] = {};
-char help_file_name[FILE_NAME_BUFFER] = "kivo.hlp";
-char profile_file_name[FILE_NAME_BUFFER] = "kivo.pro";
 uint16_t quiet_start = 0;
 
 void reset_cmdline_state() {
   arg_count = 0;
   for (std::string& a : arg_list) a.clear();
   std::memset(program_path, 0, sizeof program_path);
+  std::memset(help_file_name, 0, sizeof help_file_name);
   std::strcpy(help_file_name, "kivo.hlp");
+  std::memset(profile_file_name, 0, sizeof profile_file_name);
   std::strcpy(profile_file_name, "kivo.pro");
   quiet_start = 0;
 }

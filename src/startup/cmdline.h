@@ -5,17 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "core/state.h"
+
 namespace kivo {
 
 constexpr int MAX_ARGUMENTS = 5;  // entry 0 (the program path) and four more
 constexpr int PROGRAM_PATH_LENGTH = 66;
-constexpr int FILE_NAME_BUFFER = 128;
 
 extern int arg_count;
 extern std::string arg_list[MAX_ARGUMENTS];
 extern char program_path[PROGRAM_PATH_LENGTH];
-extern char help_file_name[FILE_NAME_BUFFER];
-extern char profile_file_name[FILE_NAME_BUFFER];
 extern uint16_t quiet_start;
 
 void reset_cmdline_state();

@@ -1,0 +1,25 @@
+// Substitution codes and synonyms of command texts.
+#pragma once
+
+#include "core/arena.h"
+
+namespace kivo {
+
+// Who reads the expanded text: the host shell gets host names, each piece
+// quoted where it needs it; the program's own a, r and l get DOS names.
+enum SubstitutionTarget { SUBSTITUTE_FOR_SHELL, SUBSTITUTE_FOR_PROGRAM };
+
+// The host shell's command room, in characters.
+constexpr int HOST_COMMAND_ROOM = 4096;
+
+// Expands text for entry into out (at most size - 1 characters and a NUL).
+// mode 0 appends a blank and the whole name unless the text used a code; 1
+// never appends; -1 is 0 and expands an empty text too.  Returns the length,
+// 0 when there is nothing to run (an overflow has put -34 on cursor_entry).
+int expand_substitutions(Handle entry, const char* text, char* out, int size, int mode,
+                         SubstitutionTarget target);
+// Replaces the first word of command in place when a synonym matches; returns
+// the verb (the lower-cased word or its replacement).
+const char* apply_synonym(char* command, int size);
+
+}  // namespace kivo
