@@ -28,7 +28,7 @@ constexpr const char* HELP_TEXT =
     "\n"
     "Environment: KIVO_DRIVES maps drive letters to host directories\n"
     "(D=/mnt/usb;E=/srv/data; C: is / by default), KIVO_MEMORY sets the\n"
-    "list memory in KiB (default 65536).\n";
+    "list memory in KiB (default 262144).\n";
 
 }  // namespace
 

@@ -18,7 +18,9 @@ namespace {
 uint8_t* arena_memory = nullptr;
 size_t arena_bytes = 0;
 
-constexpr uint32_t DEFAULT_ARENA_KIB = 64 * 1024;
+// Room for a directory of two million files (128 bytes an entry) with its
+// sort table; untouched pages cost nothing, so the reserve can be generous.
+constexpr uint32_t DEFAULT_ARENA_KIB = 256 * 1024;
 
 uint32_t configured_kib() {
   const char* text = std::getenv("KIVO_MEMORY");

@@ -22,7 +22,7 @@ extern uint32_t arena_paragraphs;  // size of the arena in paragraphs
 extern Handle mem_fnext;           // next free paragraph
 extern Handle arena_last;          // last paragraph
 
-// Sizes the arena from KIVO_MEMORY (KiB; default 64 MiB) and reserves it
+// Sizes the arena from KIVO_MEMORY (KiB; default 256 MiB) and reserves it
 // without touching it.  Returns 0, or -26 with fewer than 4096 paragraphs.
 int create_arena();
 // The same with an explicit size, for tests.

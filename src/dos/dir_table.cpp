@@ -1,11 +1,16 @@
 // Directory tables: a host directory read whole into its 8.3 view.  One pass
-// of getdents collects the names into one packed buffer; the pool reads each
-// entry's metadata and first DOS name in parallel; one ordered pass then
-// makes the DOS names unique (the entry first in host byte order keeps a
-// name, later ones take aliases).  Tables are cached per host directory in a
-// small bounded cache, and this table is what resolves a DOS name back to
-// its host name.
+// of getdents collects the names; they are sorted into host byte order and
+// packed as records; the pool gives each its first DOS name; one ordered pass
+// then makes the DOS names unique (the entry first in host byte order keeps a
+// name, later ones take aliases) and notes in each record which alias it
+// took.  A table keeps only the records and an index by DOS name, about 20
+// bytes for a name of 14, so that a directory of a million files fits beside
+// its list; DOS names are computed again from the host names when asked for,
+// and metadata is read by search_runs.cpp only when a search needs it.
+// Tables are cached per host directory in a small bounded cache, and this
+// table is what resolves a DOS name back to its host name.
 #include <fcntl.h>
+#include <malloc.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -26,11 +31,14 @@ namespace {
 
 constexpr size_t GETDENTS_BUFFER = 1 << 20;
 constexpr size_t CACHED_TABLES = 8;
-// Beyond this many cached entries the oldest tables are let go (the newest
-// always stays).
+// Beyond this many cached entries, not counting the largest table, the
+// oldest tables are let go.
 constexpr size_t CACHED_ENTRIES = 400000;
 constexpr size_t SEARCH_TABLES = 4;
-constexpr size_t METADATA_CHUNK = 128;
+constexpr size_t NAME_CHUNK = 4096;
+// Large blocks come straight from the kernel and go straight back, so that
+// the buffers of one large read do not stay resident after it.
+constexpr int MMAP_THRESHOLD = 256 * 1024;
 
 int64_t directory_mtime(int fd) {
   struct statx sx {};
@@ -72,48 +80,27 @@ uint32_t fcb_hash(const char* name) {
   return h ^ (h >> 15);
 }
 
-struct MetadataJob {
-  DirTable* table;
-  int dirfd;
-};
-
-void read_metadata(void* context, size_t begin, size_t end) {
-  auto* job = static_cast<MetadataJob*>(context);
-  DirTable& t = *job->table;
-  char path[PATH_MAX + NAME_MAX + 2];
-  size_t dir_length = t.host_path.size();
-  std::memcpy(path, t.host_path.data(), dir_length);
-  if (dir_length == 0 || path[dir_length - 1] != '/') path[dir_length++] = '/';
-  for (size_t i = begin; i < end; ++i) {
-    DirEntry& e = t.entries[i];
-    const char* name = t.names.data() + e.name_offset;
-    bool dot_entry = e.name_length <= 2 && name[0] == '.' && (e.name_length == 1 || name[1] == '.');
-    size_t length = e.name_length;
-    if (dir_length + length >= sizeof path) {
-      e.flags |= ENTRY_GONE;
-      continue;
-    }
-    std::memcpy(path + dir_length, name, length + 1);
-    EntryInfo info{};
-    if (!read_entry_info(job->dirfd, name, path, !dot_entry && name[0] == '.', &info)) {
-      e.flags |= ENTRY_GONE;
-      continue;
-    }
-    e.attribute = info.attribute;
-    e.time = info.time;
-    e.date = info.date;
-    e.size = info.size;
-    if (dot_entry) {
-      std::memset(e.dos_name, ' ', 11);
-      std::memcpy(e.dos_name, name, length);
-    } else {
-      base_dos_name(std::string_view(name, length), e.dos_name);
-    }
-  }
+// The index has room for a fifth more than its entries, and any size.
+size_t home_slot(const char* dos_name, size_t slots) {
+  return static_cast<size_t>((static_cast<uint64_t>(fcb_hash(dos_name)) * slots) >> 32);
 }
 
-// Collects every name but "." and ".." with one large getdents buffer.
-bool collect_names(int fd, DirTable& t, int* err) {
+bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
+
+void dot_fcb(std::string_view name, FcbName out) {
+  std::memset(out, ' ', 11);
+  std::memcpy(out, name.data(), name.size());
+}
+
+void append_record(std::vector<uint8_t>& records, const char* name, size_t length) {
+  records.push_back(0);
+  records.push_back(static_cast<uint8_t>(length));
+  records.insert(records.end(), name, name + length);
+}
+
+// Collects every name but "." and ".." with one large getdents buffer: the
+// records in the order read, and where each starts.
+bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>& starts, int* err) {
   std::unique_ptr<char[]> buffer(new char[GETDENTS_BUFFER]);
   for (;;) {
     long n = syscall(SYS_getdents64, fd, buffer.get(), GETDENTS_BUFFER);
@@ -129,52 +116,118 @@ bool collect_names(int fd, DirTable& t, int* err) {
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       size_t length = std::strlen(name);
       if (length == 0 || length > 255) continue;
-      DirEntry e{};
-      e.name_offset = static_cast<uint32_t>(t.names.size());
-      e.name_length = static_cast<uint8_t>(length);
-      t.names.insert(t.names.end(), name, name + length + 1);
-      t.entries.push_back(e);
+      starts.push_back(static_cast<uint32_t>(records.size()));
+      append_record(records, name, length);
     }
   }
 }
 
-void add_dot_entry(DirTable& t, const char* name) {
-  DirEntry e{};
-  e.name_offset = static_cast<uint32_t>(t.names.size());
-  e.name_length = static_cast<uint8_t>(std::strlen(name));
-  t.names.insert(t.names.end(), name, name + e.name_length + 1);
-  t.entries.push_back(e);
+struct NameJob {
+  const DirTable* table;
+  const std::vector<uint32_t>* starts;
+  char* dos_names;  // 11 bytes per entry
+};
+
+void first_dos_names(void* context, size_t begin, size_t end) {
+  auto* job = static_cast<NameJob*>(context);
+  for (size_t i = begin; i < end; ++i) {
+    std::string_view name = job->table->host_name((*job->starts)[i]);
+    char* out = job->dos_names + i * 11;
+    if (is_dot_entry(name)) {
+      dot_fcb(name, out);
+    } else {
+      base_dos_name(name, out);
+    }
+  }
 }
 
-bool index_insert(std::vector<uint32_t>& index, const std::vector<DirEntry>& entries, uint32_t entry) {
-  size_t mask = index.size() - 1;
-  for (size_t slot = fcb_hash(entries[entry].dos_name) & mask;; slot = (slot + 1) & mask) {
+// Slots hold entry + 1 while the names are settled, record + 1 afterwards.
+bool index_insert(std::vector<uint32_t>& index, const char* dos_names, uint32_t entry) {
+  const char* name = dos_names + static_cast<size_t>(entry) * 11;
+  size_t slots = index.size();
+  for (size_t slot = home_slot(name, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
     if (index[slot] == 0) {
       index[slot] = entry + 1;
       return true;
     }
-    if (std::memcmp(entries[index[slot] - 1].dos_name, entries[entry].dos_name, 11) == 0) return false;
+    if (std::memcmp(dos_names + static_cast<size_t>(index[slot] - 1) * 11, name, 11) == 0) return false;
   }
 }
 
 // The ordered pass: each entry keeps its name unless an earlier one holds it.
-void make_names_unique(DirTable& t) {
-  size_t capacity = 16;
-  while (capacity < t.entries.size() + t.entries.size() / 3 + 1) capacity <<= 1;
-  t.index.assign(capacity, 0);
-  for (uint32_t i = 0; i < t.entries.size(); ++i) {
-    DirEntry& e = t.entries[i];
-    if (index_insert(t.index, t.entries, i)) continue;
+void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* dos_names) {
+  t.index.assign(t.count + t.count / 4 + 1, 0);
+  for (uint32_t i = 0; i < t.count; ++i) {
+    if (index_insert(t.index, dos_names, i)) continue;
+    char* name = dos_names + static_cast<size_t>(i) * 11;
     char base[11];
-    std::memcpy(base, e.dos_name, 11);
+    std::memcpy(base, name, 11);
+    uint32_t record = starts[i];
     for (uint32_t attempt = 0;; ++attempt) {
-      alias_dos_name(t.host_name(e), attempt, e.dos_name);
-      if (std::memcmp(base, e.dos_name, 11) == 0) continue;
-      if (index_insert(t.index, t.entries, i)) break;
+      alias_dos_name(t.host_name(record), attempt, name);
+      if (std::memcmp(base, name, 11) == 0) continue;
+      if (!index_insert(t.index, dos_names, i)) continue;
+      if (attempt + 1 < LONG_ATTEMPT) {
+        t.records[record] = static_cast<uint8_t>(attempt + 1);
+      } else {
+        t.records[record] = LONG_ATTEMPT;
+        t.long_attempts[record] = attempt;
+      }
+      break;
     }
   }
+  for (uint32_t& slot : t.index)
+    if (slot != 0) slot = starts[slot - 1] + 1;
 }
 
+// The first eight bytes of a name as a number that orders as the bytes do
+// (a shorter name is padded with zeros, which no name holds).
+uint64_t name_prefix(const uint8_t* record) {
+  size_t length = std::min<size_t>(record[1], 8);
+  uint64_t key = 0;
+  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < length ? record[RECORD_HEADER + i] : 0);
+  return key;
+}
+
+struct SortKey {
+  uint64_t prefix;
+  uint32_t start;
+};
+
+// The records again in host byte order ("." and ".." stay first), packed
+// into a block of their exact size; starts follows them.  The sort compares
+// prefixes, and whole names only when the prefixes tie, so that it seldom
+// leaves the key array.
+void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint32_t>& starts, size_t first) {
+  const uint8_t* data = unsorted.data();
+  {
+    std::vector<SortKey> keys(starts.size() - first);
+    for (size_t i = first; i < starts.size(); ++i) keys[i - first] = {name_prefix(data + starts[i]), starts[i]};
+    std::sort(keys.begin(), keys.end(), [data](const SortKey& a, const SortKey& b) {
+      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      size_t la = data[a.start + 1];
+      size_t lb = data[b.start + 1];
+      int c = std::memcmp(data + a.start + RECORD_HEADER, data + b.start + RECORD_HEADER, std::min(la, lb));
+      return c != 0 ? c < 0 : la < lb;
+    });
+    for (size_t i = first; i < starts.size(); ++i) starts[i] = keys[i - first].start;
+  }
+  t.records.resize(unsorted.size());
+  uint32_t at = 0;
+  for (uint32_t& start : starts) {
+    size_t size = RECORD_HEADER + data[start + 1];
+    std::memcpy(t.records.data() + at, data + start, size);
+    start = at;
+    at += static_cast<uint32_t>(size);
+  }
+  std::vector<uint8_t>().swap(unsorted);
+}
+
+// The newest table and the largest always stay; the others are let go,
+// oldest first, while there are too many or they hold too many entries.  A
+// directory larger than the bound is thus never read again only because a
+// small one was read after it, which would cost every file operation in it
+// a whole re-read.
 void remember(const TablePtr& table) {
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if ((*it)->host_path == table->host_path) {
@@ -183,11 +236,19 @@ void remember(const TablePtr& table) {
     }
   }
   cache.push_back(table);
+  auto largest = std::max_element(cache.begin(), cache.end(),
+                                  [](const TablePtr& a, const TablePtr& b) { return a->count < b->count; });
+  const DirTable* keep = largest->get();
   size_t entries = 0;
-  for (const auto& t : cache) entries += t->entries.size();
-  while (cache.size() > 1 && (cache.size() > CACHED_TABLES || entries > CACHED_ENTRIES)) {
-    entries -= cache.front()->entries.size();
-    cache.erase(cache.begin());
+  for (const auto& t : cache)
+    if (t.get() != keep) entries += t->count;
+  for (auto it = cache.begin(); it != cache.end() && (cache.size() > CACHED_TABLES || entries > CACHED_ENTRIES);) {
+    if (it->get() == keep || it->get() == table.get()) {
+      ++it;
+      continue;
+    }
+    entries -= (*it)->count;
+    it = cache.erase(it);
   }
 }
 
@@ -199,14 +260,28 @@ void refresh_mtime(DirTable& t) {
 
 }  // namespace
 
-DirEntry* DirTable::find(const FcbName dos_name) {
-  if (index.empty()) return nullptr;
-  size_t mask = index.size() - 1;
-  for (size_t slot = fcb_hash(dos_name) & mask; index[slot] != 0; slot = (slot + 1) & mask) {
-    DirEntry& e = entries[index[slot] - 1];
-    if (std::memcmp(e.dos_name, dos_name, 11) == 0) return (e.flags & ENTRY_GONE) ? nullptr : &e;
+void DirTable::dos_name(uint32_t record, FcbName out) const {
+  std::string_view name = host_name(record);
+  uint8_t code = records[record] & ALIAS_CODE;
+  if (is_dot_entry(name)) {
+    dot_fcb(name, out);
+  } else if (code == 0) {
+    base_dos_name(name, out);
+  } else {
+    alias_dos_name(name, code == LONG_ATTEMPT ? long_attempts.at(record) : code - 1u, out);
   }
-  return nullptr;
+}
+
+uint32_t DirTable::find(const FcbName dos_name) const {
+  if (index.empty()) return NO_RECORD;
+  size_t slots = index.size();
+  for (size_t slot = home_slot(dos_name, slots); index[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
+    uint32_t record = index[slot] - 1;
+    char name[11];
+    this->dos_name(record, name);
+    if (std::memcmp(name, dos_name, 11) == 0) return gone(record) ? NO_RECORD : record;
+  }
+  return NO_RECORD;
 }
 
 const DirTable::Added* DirTable::find_added(const FcbName dos_name) const {
@@ -216,13 +291,15 @@ const DirTable::Added* DirTable::find_added(const FcbName dos_name) const {
 }
 
 size_t DirTable::bytes() const {
-  size_t total = sizeof *this + host_path.capacity() + names.capacity() + entries.capacity() * sizeof(DirEntry) +
-                 index.capacity() * sizeof(uint32_t);
+  size_t total = sizeof *this + host_path.capacity() + records.capacity() + index.capacity() * sizeof(uint32_t) +
+                 run.capacity() * sizeof(SearchEntry) + long_attempts.size() * 2 * sizeof(uint64_t);
   for (const auto& a : added) total += sizeof a + a.host_name.capacity();
   return total;
 }
 
 TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* error) {
+  static const bool allocator_set = mallopt(M_MMAP_THRESHOLD, MMAP_THRESHOLD) != 0;
+  (void)allocator_set;
   int fd = open(host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) {
     *error = error_from_errno(errno, DOS_PATH_NOT_FOUND);
@@ -234,34 +311,28 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   table->mtime_ns = directory_mtime(fd);
   table->read_at_ns = now_ns();
   table->is_root = is_root;
+  std::vector<uint8_t> unsorted;
+  std::vector<uint32_t> starts;
   if (!is_root) {
-    add_dot_entry(*table, ".");
-    add_dot_entry(*table, "..");
+    starts = {0, 3};
+    append_record(unsorted, ".", 1);
+    append_record(unsorted, "..", 2);
   }
   int err = 0;
-  if (!collect_names(fd, *table, &err)) {
-    close(fd);
+  bool read = collect_names(fd, unsorted, starts, &err);
+  close(fd);
+  if (!read) {
     *error = error_from_errno(err, DOS_PATH_NOT_FOUND);
     return nullptr;
   }
-  size_t first = is_root ? 0 : 2;
-  const char* names = table->names.data();
-  std::sort(table->entries.begin() + static_cast<ptrdiff_t>(first), table->entries.end(),
-            [names](const DirEntry& a, const DirEntry& b) {
-              int c = std::memcmp(names + a.name_offset, names + b.name_offset,
-                                  std::min(a.name_length, b.name_length));
-              return c != 0 ? c < 0 : a.name_length < b.name_length;
-            });
-  MetadataJob job{table.get(), fd};
-  parallel_for(table->entries.size(), METADATA_CHUNK, read_metadata, &job);
-  close(fd);
-  // Entries that vanished while being read are not part of the directory.
-  table->entries.erase(std::remove_if(table->entries.begin(), table->entries.end(),
-                                      [](const DirEntry& e) { return (e.flags & ENTRY_GONE) != 0; }),
-                       table->entries.end());
-  table->entries.shrink_to_fit();
-  table->names.shrink_to_fit();
-  make_names_unique(*table);
+  table->count = static_cast<uint32_t>(starts.size());
+  sort_records(*table, unsorted, starts, is_root ? 0 : 2);
+  {
+    std::unique_ptr<char[]> dos_names(new char[static_cast<size_t>(table->count) * 11]);
+    NameJob job{table.get(), &starts, dos_names.get()};
+    parallel_for(table->count, NAME_CHUNK, first_dos_names, &job);
+    make_names_unique(*table, starts, dos_names.get());
+  }
   table->id = next_table_id++;
   if (next_table_id == 0) next_table_id = 1;
   remember(table);
@@ -306,8 +377,12 @@ TablePtr table_by_id(uint32_t id) {
 }
 
 void release_search_table(uint32_t id) {
-  for (auto& t : searches)
-    if (t && t->id == id) t.reset();
+  for (auto& t : searches) {
+    if (t && t->id == id) {
+      t->end_search();
+      t.reset();
+    }
+  }
 }
 
 void invalidate_directory(const std::string& host_path) {
@@ -322,7 +397,7 @@ void invalidate_directory(const std::string& host_path) {
 void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
-    if (t->find(dos_name) != nullptr || t->find_added(dos_name) != nullptr) return;
+    if (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr) return;
     DirTable::Added a;
     std::memcpy(a.dos_name, dos_name, 11);
     a.host_name = host_name;
@@ -337,7 +412,8 @@ void note_added(const std::string& host_dir, const FcbName dos_name, const std::
 void note_removed(const std::string& host_dir, const FcbName dos_name) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
-    if (DirEntry* e = t->find(dos_name)) e->flags |= ENTRY_GONE;
+    uint32_t record = t->find(dos_name);
+    if (record != NO_RECORD) t->mark_gone(record);
     refresh_mtime(*t);
     auto& added = t->added;
     added.erase(std::remove_if(added.begin(), added.end(),
@@ -358,7 +434,7 @@ size_t cached_table_bytes(size_t* entries) {
   size_t count = 0;
   for (const auto& t : cache) {
     bytes += t->bytes();
-    count += t->entries.size();
+    count += t->count;
   }
   if (entries != nullptr) *entries = count;
   return bytes;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace kivo::dos {
@@ -47,19 +48,29 @@ bool fcb_matches(const FcbName pattern, const FcbName name);
 std::string host_name_for(const FcbName fcb);
 
 // ---- dir_table.cpp -------------------------------------------------------
-struct __attribute__((packed)) DirEntry {
-  uint32_t name_offset;  // into DirTable::names; the host name, no terminator
-  uint8_t name_length;   // 0 for the synthesised "." and ".."
+// A directory's names are kept as records, one after the other in host byte
+// order ("." and ".." first): a state byte, the name's length, the name's
+// bytes.  The state byte holds ENTRY_GONE and the alias code: 0 for the name
+// base_dos_name gives, n in 1..126 for alias attempt n - 1, LONG_ATTEMPT when
+// the attempt is kept in long_attempts.  A DOS name is computed from the host
+// name when needed, so a table costs little more than its names.
+constexpr uint32_t NO_RECORD = 0xFFFFFFFFu;
+constexpr uint8_t ENTRY_GONE = 0x80;  // removed since the read
+constexpr uint8_t ALIAS_CODE = 0x7F;
+constexpr uint8_t LONG_ATTEMPT = 0x7F;
+constexpr size_t RECORD_HEADER = 2;
+
+// What a search reports of one entry; metadata is read when a search comes
+// to the run of entries that holds it.
+struct SearchEntry {
+  uint32_t record;
   char dos_name[11];
   uint8_t attribute;
-  uint8_t flags;
+  bool vanished;  // its metadata could not be read: gone from the host
   uint16_t time;
   uint16_t date;
   uint32_t size;
 };
-static_assert(sizeof(DirEntry) == 26, "directory entries stay small");
-
-constexpr uint8_t ENTRY_GONE = 0x01;  // removed since the read
 
 struct DirTable {
   std::string host_path;  // no trailing slash, except "/"
@@ -67,9 +78,10 @@ struct DirTable {
   bool is_root = false;
   int64_t mtime_ns = 0;    // the directory's own modification time when read
   int64_t read_at_ns = 0;  // when it was read
-  std::vector<char> names;
-  std::vector<DirEntry> entries;  // "." and ".." first, then host byte order
-  std::vector<uint32_t> index;    // open addressing by DOS name, entry + 1
+  std::vector<uint8_t> records;
+  uint32_t count = 0;           // records
+  std::vector<uint32_t> index;  // open addressing by DOS name, record + 1
+  std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
   // Names this program created here since the read: the name a re-read
   // would give them, so that a change does not cost a whole re-read.
   struct Added {
@@ -77,13 +89,28 @@ struct DirTable {
     std::string host_name;
   };
   std::vector<Added> added;
+  // The run of entries a search is in, with their metadata: entries
+  // [run_first, run_first + run.size()), whose records start at run_offset.
+  uint32_t run_first = 0;
+  uint32_t run_offset = 0;
+  uint32_t run_end_offset = 0;
+  std::vector<SearchEntry> run;
 
-  std::string_view host_name(const DirEntry& e) const {
-    return std::string_view(names.data() + e.name_offset, e.name_length);
+  std::string_view host_name(uint32_t record) const {
+    return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
+                            records[record + 1]);
   }
-  // The entry with this DOS name (nullptr when none or removed).
-  DirEntry* find(const FcbName dos_name);
+  uint32_t next_record(uint32_t record) const { return record + RECORD_HEADER + records[record + 1]; }
+  bool gone(uint32_t record) const { return (records[record] & ENTRY_GONE) != 0; }
+  void mark_gone(uint32_t record) { records[record] |= ENTRY_GONE; }
+  void dos_name(uint32_t record, FcbName out) const;
+  // The record with this DOS name (NO_RECORD when none or removed).
+  uint32_t find(const FcbName dos_name) const;
   const Added* find_added(const FcbName dos_name) const;
+  // Entry number n (in reading order) with its metadata; null past the end.
+  const SearchEntry* search_entry(uint32_t n);
+  // The search is over: its run's metadata is let go.
+  void end_search();
   size_t bytes() const;
 };
 using TablePtr = std::shared_ptr<DirTable>;

@@ -1,6 +1,6 @@
 // Find First and Find Next.  Find First reads the directory whole and fresh;
 // the search then walks that table.  The reserved bytes of the find buffer
-// hold the search: which table, the next entry, the attribute mask and the
+// hold the search: which table, the next entry (by number), the attribute mask and the
 // pattern in directory-entry form, so several searches may run at once in
 // different buffers.
 #include <cstring>
@@ -32,7 +32,7 @@ bool attribute_allowed(uint8_t attribute, uint8_t mask) {
   return (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
 }
 
-void fill(FindBuffer* buffer, const DirEntry& e) {
+void fill(FindBuffer* buffer, const SearchEntry& e) {
   buffer->attribute = e.attribute;
   buffer->time = e.time;
   buffer->date = e.date;
@@ -47,11 +47,13 @@ uint16_t continue_search(FindBuffer* buffer) {
   if (s.magic != SEARCH_MAGIC) return fail(DOS_NO_MORE_FILES);
   TablePtr t = table_by_id(s.table_id);
   if (!t) return fail(DOS_NO_MORE_FILES);
-  for (uint32_t i = s.next; i < t->entries.size(); ++i) {
-    const DirEntry& e = t->entries[i];
-    if ((e.flags & ENTRY_GONE) || !fcb_matches(s.pattern, e.dos_name) || !attribute_allowed(e.attribute, s.mask))
+  for (uint32_t i = s.next;; ++i) {
+    const SearchEntry* e = t->search_entry(i);
+    if (e == nullptr) break;
+    if (e->vanished || t->gone(e->record) || !fcb_matches(s.pattern, e->dos_name) ||
+        !attribute_allowed(e->attribute, s.mask))
       continue;
-    fill(buffer, e);
+    fill(buffer, *e);
     s.next = i + 1;
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();

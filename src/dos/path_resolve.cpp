@@ -48,9 +48,9 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
   TablePtr t = directory_table(dir, is_root, &e);
   if (!t) return e;
   for (int pass = 0; pass < 2; ++pass) {
-    if (const DirEntry* entry = t->find(fcb)) {
+    if (uint32_t record = t->find(fcb); record != NO_RECORD) {
       out->found = true;
-      out->host_name = std::string(t->host_name(*entry));
+      out->host_name = std::string(t->host_name(record));
       return DOS_OK;
     }
     if (const DirTable::Added* a = t->find_added(fcb)) {
@@ -254,18 +254,20 @@ bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::stri
     uint16_t e = DOS_OK;
     TablePtr t = directory_table(dir, parts->empty(), &e);
     if (!t) return false;
-    const DirEntry* match = nullptr;
-    for (int pass = 0; pass < 2 && match == nullptr; ++pass) {
-      for (const auto& entry : t->entries)
-        if ((entry.flags & ENTRY_GONE) == 0 && t->host_name(entry) == name) match = &entry;
-      if (match == nullptr && pass == 0) {
+    uint32_t match = NO_RECORD;
+    for (int pass = 0; pass < 2 && match == NO_RECORD; ++pass) {
+      for (uint32_t i = 0, record = 0; i < t->count; ++i, record = t->next_record(record))
+        if (!t->gone(record) && t->host_name(record) == name) match = record;
+      if (match == NO_RECORD && pass == 0) {
         t = read_directory(dir, parts->empty(), &e);
         if (!t) return false;
       }
     }
-    if (match == nullptr) return false;
+    if (match == NO_RECORD) return false;
+    FcbName fcb;
+    t->dos_name(match, fcb);
     char text[13];
-    fcb_to_text(match->dos_name, text);
+    fcb_to_text(fcb, text);
     parts->push_back(text);
     dir = host_join(dir, name);
   }

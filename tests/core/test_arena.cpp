@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/records.h"
 #include "support/fixture.h"
 
 namespace kivo {
@@ -33,14 +34,24 @@ TEST_F(ArenaTest, SizeComesFromKivoMemoryInKibibytes) {
       {"63", -26, 0},
       {"64", 0, 4096},
       {"1024", 0, 65536},
-      {"", 0, 64u * 1024 * 64},          // unset or empty: 64 MiB
-      {"lots", 0, 64u * 1024 * 64},      // not a number: the default
+      {"", 0, 256u * 1024 * 64},          // unset or empty: 256 MiB
+      {"lots", 0, 256u * 1024 * 64},      // not a number: the default
   };
   for (const Case& c : cases) {
     test::ScopedEnv env("KIVO_MEMORY", c.value);
     EXPECT_EQ(create_arena(), c.result) << "KIVO_MEMORY=" << c.value;
     EXPECT_EQ(arena_paragraphs, c.paragraphs) << "KIVO_MEMORY=" << c.value;
   }
+}
+
+// A directory of a million files must fit the default arena: every entry,
+// then the sort table of one 32-bit handle per entry in the free space left.
+TEST_F(ArenaTest, DefaultHoldsAMillionEntriesAndTheirSortTable) {
+  test::ScopedEnv env("KIVO_MEMORY", "");
+  ASSERT_EQ(create_arena(), 0);
+  constexpr uint32_t ENTRIES = 1000000;
+  for (uint32_t i = 0; i < ENTRIES; ++i) ASSERT_NE(carve(DIR_PARA), 0u) << "entry " << i;
+  EXPECT_GE(free_paragraphs(), ENTRIES * sizeof(Handle) / PARAGRAPH + 1);
 }
 
 TEST_F(ArenaTest, CarvingNeverTakesTheLastParagraph) {
