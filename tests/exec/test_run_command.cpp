@@ -48,13 +48,21 @@ int verbatim(Handle, const char* sub_command, char* out, int size) {
   return static_cast<int>(std::strlen(out));
 }
 
+// The signal masks are read first and without starting any process, since
+// the shell blocks signals of its own while it waits for one.
 constexpr const char* FAKE_SHELL = R"SH(#!/bin/sh
+while read -r key value; do
+  case "$key" in
+    SigIgn:) ignored=$value ;;
+    SigBlk:) blocked=$value ;;
+  esac
+done < /proc/$$/status
 {
   printf 'start\n'
+  printf 'ignored %s\nblocked %s\n' "$ignored" "$blocked"
   for a in "$@"; do printf 'arg %s\n' "$a"; done
   printf 'cwd %s\n' "$(pwd -P)"
   printf 'mark %s\n' "$KIVO_TEST_MARK"
-  sed -n 's/^SigIgn:[[:space:]]*/ignored /p; s/^SigBlk:[[:space:]]*/blocked /p' /proc/$$/status
   read pid comm state ppid group rest < /proc/$$/stat
   printf 'pid %s\ngroup %s\n' "$pid" "$group"
 } >> "$KIVO_TEST_LOG"
