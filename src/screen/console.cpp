@@ -24,6 +24,9 @@ uint16_t key_buffer[KEY_BUFFER_SIZE];
 int key_head = 0;
 int key_count = 0;
 
+// A key tone has sounded since the keyboard last ran dry.
+bool burst_bell_sounded = false;
+
 void put_cell(uint32_t index, uint8_t c) {
   if (index < console.cell_count) cells[index] = static_cast<uint16_t>(console.current_attr << 8 | c);
 }
@@ -57,6 +60,7 @@ void console_attach(ConsoleBackend* b) {
   console.cursor_shape = 0x0607;
   console.loops_per_millisecond = 1;
   key_head = key_count = 0;
+  burst_bell_sounded = false;
   std::memset(cells, 0, sizeof cells);
   scr_geometry();
   console.write_column = console.cursor_column;
@@ -248,6 +252,7 @@ void kbd_flush() {
 
 void kbd_wait() {
   while (kbd_peek() == 0) {
+    burst_bell_sounded = false;  // the keys have all been taken: a burst is over
     scr_update();
     if (backend == nullptr) std::abort();  // nothing could ever arrive
     backend->wait_input(-1);
@@ -257,6 +262,7 @@ void kbd_wait() {
 uint16_t kbd_wait_timeout(int timeout_ms) {
   uint16_t key = kbd_peek();
   if (key != 0) return key;
+  burst_bell_sounded = false;
   scr_update();
   if (backend != nullptr) backend->wait_input(timeout_ms);
   return kbd_peek();
@@ -285,6 +291,20 @@ void spk_tone(unsigned frequency, unsigned ms) {
   (void)frequency;  // a terminal has one bell, whatever the pitch
   if (backend != nullptr) backend->bell();
   sys_delay(ms);
+}
+
+void spk_key_tone(unsigned frequency, unsigned ms) {
+  if (kbd_peek() != 0) {
+    if (!burst_bell_sounded && backend != nullptr) backend->bell();
+    burst_bell_sounded = true;
+    return;
+  }
+  // The last key of a burst: its bell has sounded already.
+  if (burst_bell_sounded) {
+    burst_bell_sounded = false;
+    return;
+  }
+  spk_tone(frequency, ms);
 }
 
 int sys_delay(unsigned ms) {

@@ -84,6 +84,11 @@ bool kbd_store(uint16_t key);
 
 // Speaker, delay and clock.
 void spk_tone(unsigned frequency, unsigned ms);
+// The tone that answers a key (a refused key, a beep-mode change).  While
+// more keys are already waiting (a paste, type-ahead) it does not wait out
+// its length, and the burst sounds only its first bell: a pasted line of
+// refused keys would otherwise stall the program for seconds.
+void spk_key_tone(unsigned frequency, unsigned ms);
 int sys_delay(unsigned ms);
 void sys_calibrate_delay();
 TimeOfDay sys_time_of_day();
