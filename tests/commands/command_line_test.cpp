@@ -51,10 +51,11 @@ TEST_F(CommandLine, ALineIsRunAndLeftAsTheTableSays) {
       {"?", "", "", 0, 5},
       {"?", "copy / a:", "copy / a:", 0, 5},
       {"? ignored", "type /n", "type /n", 0, 5},
-      {"echo hi", "", "*echo hi", 0, 5},
-      {"  echo hi  ", "", "*echo hi", 0, 5},
-      {"=", "copy / a:", "*copy / a:", 0, 5},
-      {"=", "  type x", "*type x", 0, 5},
+      {"true hi", "", "*true hi", 0, 5},
+      {"  true hi  ", "", "*true hi", 0, 5},
+      {"=", "true / a:", "*true / a:", 0, 5},
+      {"=", "  true x", "*true x", 0, 5},
+      {"=", "false", "*false", 1, 5},
       {"=", "/4", "<none>", 0, 4},
       {"=", "/zz", "*/zz", -14, 5},
       {"=", "=", "*=", -14, 5},
@@ -96,7 +97,7 @@ TEST_F(CommandLine, ADoneMarkIsNeverRunAgain) {
 }
 
 TEST_F(CommandLine, TheDoneMarkKeepsTheFirst123Characters) {
-  std::string text = "echo " + std::string(117, 'x');  // 122 characters: all that is read
+  std::string text = "true " + std::string(117, 'x');  // 122 characters: all that is read
   set_line(nth(1), text + "yy");
   execute_command(nullptr, nth(1));
   EXPECT_EQ(line_of(nth(1)), "*" + text);
