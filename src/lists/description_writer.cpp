@@ -10,7 +10,8 @@
 // Merge mode (the list shows part of the directory) keeps every line no
 // entry claims.  Replace mode drops those only when no file of that name is
 // left in the directory, so a file hidden from the list by the search
-// attributes keeps its line.
+// attributes keeps its line; and never in a file with binary bytes, which
+// was not written as lines at all.
 //
 // The new file replaces the old one only when it is complete (a temporary
 // file renamed over it); any failure leaves the old file and the pending
@@ -113,6 +114,17 @@ class Output {
   std::string bytes_;
 };
 
+// Bytes no text file holds (TAB, LF, CR, the ^D some programs end a multi-
+// line description with, and the ^Z of old DOS editors aside).  Such a file
+// is not what kivo writes; none of its lines is dropped.
+bool looks_binary(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t c = data[i];
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != 0x04 && c != 0x1A) return true;
+  }
+  return false;
+}
+
 bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool merge) {
   if (matcher.owner_of(matcher.slot_of(e)) != DescriptionMatcher::NONE) return false;
   if (merge) return e.description_changed != 0;
@@ -120,6 +132,7 @@ bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool me
 }
 
 void compose(const MergeList& list, DescriptionMatcher& matcher, bool merge, Output& out) {
+  bool keep_unclaimed = merge || looks_binary(list.old_bytes, list.old_size);
   for (uint32_t i = 0; i < list.count; ++i) {
     const DescriptionRecord& r = list.records[i];
     bool keep = false;
@@ -131,7 +144,7 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, bool merge, Out
       keep = true;
     } else if ((r.flags & RECORD_DUPLICATE) != 0) {
       keep = (r.flags & RECORD_DROPPED) == 0;
-    } else if (merge) {
+    } else if (keep_unclaimed) {
       keep = true;
     } else {
       DescriptionLine line;
