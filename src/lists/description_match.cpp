@@ -22,10 +22,14 @@ uint32_t key_hash(const char key[KEY_LENGTH]) {
 }
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-bool has_lower_case(std::string_view text) {
-  for (char c : text)
-    if (c >= 'a' && c <= 'z') return true;
-  return false;
+// Written as a DOS name writes itself: upper case, valid characters only.
+bool written_as_dos_name(std::string_view text) {
+  static const char OTHERS[] = "!#$%&'()-@^_{}~.";
+  for (char c : text) {
+    bool valid = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != '\0' && std::strchr(OTHERS, c) != nullptr);
+    if (!valid) return false;
+  }
+  return true;
 }
 
 // Up to limit bytes of a field that may end early at a zero byte.
@@ -148,10 +152,11 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
     return lookup_key(key);
   };
   uint32_t found = NONE;
-  // A name written in upper case as a DOS name is its own file's DOS name
-  // (an upper-case host name always keeps its 8.3 form), so it needs no
-  // look-up among the host names: the usual case, and the fast one.
-  bool dos_written = line->dos_form && !has_lower_case(name);
+  // A name written as a DOS name writes itself is, when an entry has that
+  // DOS name, that entry's file (an upper-case host name keeps its 8.3 form
+  // unless a dot file took it first), so it needs no host names: the usual
+  // case, and the fast one.
+  bool dos_written = line->dos_form && written_as_dos_name(name);
   if (!dos_written) {
     load_host_names();
     auto exact = by_host_.find(name);
@@ -162,7 +167,7 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
     std::memcpy(key + 8, line->dos_ext, 3);
     found = lookup_key(key);
   }
-  if (found == NONE && !dos_written) found = entry_of_host(lookup_host(name));
+  if (found == NONE) found = entry_of_host(lookup_host(name));
   if (found == NONE && !line->quoted) {
     // A long name with blanks written without quotes: the name may run on
     // to any later blank of what looked like its description.
