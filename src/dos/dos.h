@@ -72,6 +72,10 @@ uint16_t dos_find_next();
 
 // File handles.  Open modes: 0 read, 1 write, 2 read and write.
 uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle);
+// Opens a host path (absolute, or relative to the working directory) for
+// reading, for files that live outside every drive (the user's configuration
+// and the data directory).  Only regular files open.
+uint16_t dos_open_host_read(const char* host_path, uint16_t* handle);
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle);
 // Creates a new file with a unique name in the directory path (which ends
 // with a backslash); the full name is appended to path (at least 13 bytes of

@@ -127,6 +127,11 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle) {
   return fail(open_host(r.host_path, flags[access], 0, handle));
 }
 
+uint16_t dos_open_host_read(const char* host_path, uint16_t* handle) {
+  if (host_path == nullptr || host_path[0] == '\0') return fail(DOS_FILE_NOT_FOUND);
+  return fail(open_host(host_path, O_RDONLY, 0, handle));
+}
+
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
