@@ -183,6 +183,9 @@ struct InteropCase {
 class DosAttribInterop : public ::testing::TestWithParam<InteropCase> {
  protected:
   FixtureDir fixture;
+  // The drive map moves the working directory into the fixture: it goes
+  // back before the fixture is removed.
+  ScopedCwd cwd{fixture.path()};
   void SetUp() override {
     fixture.file("shared.txt", "x");
     ScopedEnv drives("KIVO_DRIVES", "C=" + fixture.path());
