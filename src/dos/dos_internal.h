@@ -124,6 +124,9 @@ struct EntryInfo {
 bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info);
 // FAT date and time words from a host time, clamped to 1980-2107.
 void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time);
+// True when the words name a day that exists (no 31 February) and a time of
+// day; the host would roll anything else over into the next month or day.
+bool fat_date_exists(uint16_t date, uint16_t time);
 // Host time from FAT words (local time, seconds 0).
 int64_t host_time_from_fat(uint16_t date, uint16_t time);
 
