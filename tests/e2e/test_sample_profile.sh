@@ -17,4 +17,13 @@ for label in "F01►Help" "F02►View" "F03►Edit" "F04►Backup" "F10►Apply"
   esac
 done
 if screen_text sample | grep -q "Profile"; then fail "a profile message was shown" sample; fi
+
+# F4 on ALPHA.TXT: its backup beside it.  After the command kivo holds the
+# screen until a key comes.
+tm send-keys -t sample F4
+for _ in $(seq 50); do [ -f "$FIXTURE/alpha.bak" ] && break; sleep 0.1; done
+[ -f "$FIXTURE/alpha.bak" ] || fail "F4 made no backup" sample
+cmp -s "$FIXTURE/alpha.txt" "$FIXTURE/alpha.bak" || fail "the backup differs from its file" sample
+wait_for_text sample "Holding" 5 && tm send-keys -t sample Space
+wait_for_text sample "C1 ALPHA" || fail "the list did not come back" sample
 exit 0
