@@ -168,6 +168,20 @@ bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::stri
 // Joins a host directory and a name.
 std::string host_join(const std::string& dir, std::string_view name);
 
+// ---- files.cpp -----------------------------------------------------------
+// A host descriptor taken on as a DOS handle (the handle then owns it).
+uint16_t adopt_host_fd(int fd, uint16_t* handle);
+// The host descriptor of a handle, -1 when it is not open.
+int host_fd_of(uint16_t handle);
+// Forgets a handle without closing its descriptor.
+void forget_handle(uint16_t handle);
+
+// ---- replace_file.cpp ----------------------------------------------------
+// How many of count bytes written to handle may reach the disk: count, or
+// fewer for the write a test has chosen to fail.
+size_t replacement_write_allowance(uint16_t handle, size_t count);
+void reset_replacements();
+
 // ---- thread_pool.cpp -----------------------------------------------------
 // Runs body(begin, end) over [0, count) in chunks on the pool (the caller
 // works too) and returns when all are done.

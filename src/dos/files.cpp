@@ -83,6 +83,22 @@ bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0;
 
 }  // namespace
 
+uint16_t adopt_host_fd(int fd, uint16_t* handle) {
+  int slot = 0;
+  while (slot < HANDLE_COUNT && host_fds[slot] >= 0) ++slot;
+  if (slot == HANDLE_COUNT) return DOS_TOO_MANY_OPEN_FILES;
+  host_fds[slot] = fd;
+  *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
+  return DOS_OK;
+}
+
+int host_fd_of(uint16_t handle) { return host_fd(handle); }
+
+void forget_handle(uint16_t handle) {
+  int i = handle - FIRST_HANDLE;
+  if (i >= 0 && i < HANDLE_COUNT) host_fds[i] = -1;
+}
+
 void reset_file_handles() {
   for (int& fd : host_fds) {
     if (fd >= 0) close(fd);
@@ -189,9 +205,10 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
     if (at < 0 || ftruncate(fd, at) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
     return ok();
   }
+  size_t allowed = replacement_write_allowance(handle, count);
   size_t total = 0;
-  while (total < count) {
-    ssize_t n = write(fd, static_cast<const char*>(buffer) + total, count - total);
+  while (total < allowed) {
+    ssize_t n = write(fd, static_cast<const char*>(buffer) + total, allowed - total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *done = static_cast<uint16_t>(total);
