@@ -27,9 +27,18 @@ constexpr const char* HELP_TEXT =
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "\n"
+    "In kivo: arrows move, Tab goes to the next field, type a command\n"
+    "(less /) and press Enter to apply; /h shows the help, /q leaves.\n"
+    "\n"
     "Environment: KIVO_DRIVES maps drive letters to host directories\n"
     "(D=/mnt/usb;E=/srv/data; C: is / by default), KIVO_MEMORY sets the\n"
-    "list memory in KiB (default 65536).\n";
+    "list memory in KiB (default 65536).\n"
+    "\n"
+    "Exit status: 0 normally; 1 when standard input or output is not a\n"
+    "terminal or TERM is unset, empty or dumb; 2 when the first list cannot\n"
+    "be built; 229 when the screen is refused; 230 with too little memory.\n"
+    "\n"
+    "More: man kivo, and /h inside kivo.\n";
 
 // Why kivo cannot drive the terminal that TERM names, or nullptr when it
 // can.  An editor's shell buffer or a serial console says "dumb" (or

@@ -23,6 +23,7 @@ constexpr uint16_t DOS_TOO_MANY_OPEN_FILES = 4;
 constexpr uint16_t DOS_ACCESS_DENIED = 5;
 constexpr uint16_t DOS_INVALID_HANDLE = 6;
 constexpr uint16_t DOS_INSUFFICIENT_MEMORY = 8;
+constexpr uint16_t DOS_INVALID_DATA = 13;
 constexpr uint16_t DOS_INVALID_DRIVE = 15;
 constexpr uint16_t DOS_NOT_SAME_DEVICE = 17;
 constexpr uint16_t DOS_NO_MORE_FILES = 18;
@@ -85,7 +86,14 @@ uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
 uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 uint16_t dos_close(uint16_t handle);
 uint16_t dos_delete(const char* path);
-uint16_t dos_rename(const char* old_path, const char* new_path);
+// Never replaces an existing file.  final_name (13 bytes), when given,
+// receives the DOS name the file has afterwards: the new name, or, when the
+// host kept a long stem or extension of an aliased name, the alias a re-read
+// gives that host name.
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr);
+// Sets the modification time (the access time stays), seconds 0.  A date
+// that does not exist (31 February) is refused with DOS_INVALID_DATA rather
+// than rolled over into the next month.
 uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time);
 
 // A whole file replaced safely: the new contents go to a temporary file in

@@ -157,8 +157,7 @@ TEST_F(ProfileProgram, TheStartUpCommandSortsTheFirstList) {
   for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[entry_row(i)].substr(3, 5).find(by_date[i]), 0u) << rows[entry_row(i)];
 }
 
-// Waits for apply_rename to land.
-TEST_F(ProfileProgram, DISABLED_AlterNameAllowLetsEnterApplyARename) {
+TEST_F(ProfileProgram, AlterNameAllowLetsEnterApplyARename) {
   profile("alter name allow\n");
   backend.push_key(KEY_SHIFT_TAB);  // from the command field back to the name
   backend.type("OMEGA");
