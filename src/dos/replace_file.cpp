@@ -114,11 +114,10 @@ size_t replacement_write_allowance(uint16_t handle, size_t count) {
   return count / 2;
 }
 
+// The seams stay armed: a test arms them before the program starts.
 void reset_replacements() {
   for (Replacement& r : replacements)
     if (r.handle != 0) discard(r);
-  writes_until_fault = 0;
-  rename_fault = false;
 }
 
 }  // namespace kivo::dos
