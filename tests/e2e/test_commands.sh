@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Built-in commands through a real terminal: /f finds an entry, /sd sorts by
-# date (2001 newest, before 1995), /l on a directory entry opens it as level
-# 1 (the status line says so), /q returns to level 0, and /q on the last
-# level ends kivo with status 0 and the terminal given back.
+# Running commands through a real terminal: a command's output shows on the
+# terminal's normal screen, "Holding ..." waits for a key, and the list comes
+# back (alternate screen) with the line's done mark; a failing command shows
+# its code on its line; "dos" opens the shell and "exit" returns to the
+# list; Ctrl-C ends a running command, not kivo; an attribute and a date
+# edited in the list and applied with Enter reach the file.
 # Usage: bash test_commands.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1"
 
@@ -12,11 +14,10 @@ PASSES=0
 
 keys() { tm send-keys -t "$SESSION" "$@"; }
 text() { tm send-keys -t "$SESSION" -l "$1"; }
-status_line() { screen_text "$SESSION" | head -n 1; }
 
 expect_screen() {
-  local what=$1 pattern=$2
-  for _ in $(seq 50); do
+  local what=$1 pattern=$2 seconds=${3:-5}
+  for _ in $(seq $((seconds * 10))); do
     if screen_text "$SESSION" | grep -Eq -- "$pattern"; then
       PASSES=$((PASSES + 1))
       return 0
@@ -29,60 +30,106 @@ expect_screen() {
   return 1
 }
 
-rm -rf "${FIXTURE:?}"/*
-echo a > "$FIXTURE/alpha.txt"
-echo b > "$FIXTURE/beta.txt"
-echo z > "$FIXTURE/zeta.txt"
-mkdir -p "$FIXTURE/docs"
-echo i > "$FIXTURE/docs/inner.txt"
-touch -d "1991-01-05 09:05" "$FIXTURE/alpha.txt"
-touch -d "2001-10-15 14:30" "$FIXTURE/beta.txt"
-touch -d "1995-06-01 12:00" "$FIXTURE/zeta.txt"
-touch -d "1990-12-31 23:59" "$FIXTURE/docs"
+expect_alternate() {
+  local what=$1 wanted=$2
+  for _ in $(seq 50); do
+    if [ "$(alternate_on "$SESSION")" = "$wanted" ]; then
+      PASSES=$((PASSES + 1))
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "FAIL: $what (alternate screen $(alternate_on "$SESSION"), wanted $wanted)"
+  FAILURES=$((FAILURES + 1))
+  return 1
+}
 
-start_kivo "$SESSION" 80 25 KIVO="$E2E_DIR/none"
-wait_started "$SESSION" || fail "no running screen" "$SESSION"
+check() {
+  local what=$1
+  shift
+  if "$@"; then
+    PASSES=$((PASSES + 1))
+  else
+    echo "FAIL: $what"
+    FAILURES=$((FAILURES + 1))
+  fi
+}
+
+# One fresh line for each case: ALPHA, BETA, DELTA, EPSILON, GAMMA.
+for name in delta epsilon gamma; do echo "$name" > "$FIXTURE/$name.txt"; done
+touch -d '1991-01-05 09:05' "$FIXTURE"/*.txt
+
+start_kivo "$SESSION" 80 25 KIVO="$E2E_DIR/none" COMSPEC=/bin/sh XDG_CONFIG_HOME="$E2E_DIR/config"
+wait_started "$SESSION" || fail "kivo did not start" "$SESSION"
 expect_screen "the list is shown" '^C1 ALPHA +TXT' || exit 1
 
-text "/f beta"
+# 1. Output on the normal screen, held, then the list with the done mark.
+text "echo hello /"
 keys Enter
-expect_screen "/f moves the cursor to the file found" 'File +2 *$|File +2 '
+expect_screen "the command's output" "^hello $FIXTURE/alpha.txt"
+expect_screen "the command's echo" '^echo hello '
+expect_screen "Holding" 'Holding \.\.\.'
+expect_alternate "commands run on the normal screen" 0
+keys Space
+expect_screen "the list again" '^C1 ALPHA +TXT'
+expect_alternate "the list is on the alternate screen" 1
+expect_screen "the done mark" '^C1 ALPHA +TXT │ \*echo hello /'
 
-text "/sd"
+# 2. A failing command's code on its line.
+keys Down
+text "false"
 keys Enter
-expect_screen "/sd puts the newest file first" '^C1 BETA +TXT'
-expect_screen "/sd: 1995 after 2001" '^C1 ZETA +TXT'
-rows=$(screen_text "$SESSION" | sed -n '5,8p' | cut -c1-15 | tr -s ' ' | tr '\n' '|')
-if [ "$rows" = "C1 BETA TXT|C1 ZETA TXT|C1 ALPHA TXT|C1 DOCS |" ]; then
-  PASSES=$((PASSES + 1))
-else
-  echo "FAIL: date order, got [$rows]"
-  FAILURES=$((FAILURES + 1))
+expect_screen "Holding after false" 'Holding \.\.\.'
+keys Space
+expect_screen "false shows its code" '^C1 BETA +TXT .*\[001\]'
+
+# 3. An interactive shell, left with exit.
+keys Down
+text "dos"
+keys Enter
+expect_alternate "the shell runs on the normal screen" 0
+sleep 0.5
+text "echo inside-the-shell"
+keys Enter
+expect_screen "the shell runs commands" '^inside-the-shell'
+text "exit"
+keys Enter
+expect_screen "Holding after the shell" 'Holding \.\.\.'
+keys Space
+expect_screen "back in the list after exit" '^C1 DELTA +TXT │ \*dos'
+expect_alternate "the list is back" 1
+
+# 4. Ctrl-C ends the running command, not kivo.  (The file's name goes to
+# echo, after the sleep, which Ctrl-C ends together with its shell.)
+keys Down
+text "sleep 30; echo /"
+keys Enter
+expect_screen "sleep is echoed" '^sleep 30'
+sleep 0.5
+started=$(date +%s)
+keys C-c
+expect_screen "Holding after Ctrl-C" 'Holding \.\.\.'
+check "Ctrl-C ended the sleep at once" test $(($(date +%s) - started)) -lt 10
+keys Space
+expect_screen "kivo is still running, the sleep's code on its line" '^C1 EPSILON +TXT .*\[130\]'
+
+# 5. An attribute and a date edited in the list reach the file.
+keys Down
+keys Tab
+text "hs"
+keys Tab
+text "1209"
+keys Enter
+expect_screen "the line shows the new attributes and date" '^C1 GAMMA +TXT .*ASH. +6 12-09-91'
+sleep 0.5
+date_on_disk=$(stat -c %y "$FIXTURE/gamma.txt" | cut -c1-16)
+check "the date reached the file ($date_on_disk)" test "$date_on_disk" = "1991-12-09 09:05"
+stored=$(python3 -c 'import os,sys; print(os.getxattr(sys.argv[1], "user.DOSATTRIB"))' "$FIXTURE/gamma.txt" 2>&1)
+check "the attributes reached the file ($stored)" test "$stored" = "b'0x26\\x00'"
+
+keys C-x
+if [ "$FAILURES" -ne 0 ]; then
+  echo "$FAILURES failed, $PASSES passed"
+  exit 1
 fi
-
-text "/f docs"
-keys Enter
-expect_screen "/f finds the directory" 'File +4 '
-text "/l"
-keys Enter
-expect_screen "/l opens the directory as level 1" '^KIVO V1.10 ▌ Level 1 '
-expect_screen "level 1 lists the directory" '^C1 INNER +TXT'
-
-text "/q"
-keys Enter
-expect_screen "/q returns to level 0" '^KIVO V1.10 ▌ Level 0 '
-expect_screen "the done mark of /l stays on its line" '^C1 DOCS +│ \*/l'
-
-keys Up
-text "/q"
-keys Enter
-expect_screen "/q on the last level ends kivo with status 0" '^status=0$'
-if [ "$(alternate_on "$SESSION")" = "0" ]; then
-  PASSES=$((PASSES + 1))
-else
-  echo "FAIL: the alternate screen is still on after kivo ended"
-  FAILURES=$((FAILURES + 1))
-fi
-
-echo "$PASSES passed, $FAILURES failed"
-[ "$FAILURES" -eq 0 ]
+echo "all $PASSES passed"
