@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir=build
-flags=()
+flags=(-DKIVO_WERROR=ON)
 if [ "${1:-}" = "--sanitize" ]; then
   dir=build-asan
   flags+=(-DKIVO_SANITIZE=ON -DKIVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=Debug)

@@ -39,7 +39,11 @@ std::string bench_root;
 enum Names { SHORT_NAMES, LONG_NAMES };
 
 std::string directory_name(int files, Names names = SHORT_NAMES) {
-  return (names == SHORT_NAMES ? "F" : "L") + std::to_string(files);
+  // Appended rather than "F" + std::to_string(...): GCC 12 at -O3 reports a
+  // false -Wrestrict on the inlined operator+.
+  std::string name(names == SHORT_NAMES ? "F" : "L");
+  name += std::to_string(files);
+  return name;
 }
 
 void populate(int files, Names names = SHORT_NAMES) {

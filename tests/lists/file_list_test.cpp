@@ -282,7 +282,11 @@ TEST_F(FileListTest, AddAppendsAGroupAndPutsTheCursorOnTheWholeListsFirstEntry) 
 }
 
 TEST_F(FileListTest, AddRefusesASecondGroupOfTheSameDirectoryAndATenthGroup) {
-  for (int i = 1; i <= 9; ++i) c.file("g" + std::to_string(i) + "/f.txt", "f");
+  for (int i = 1; i <= 9; ++i) {
+    std::string path = "g";  // not "g" + ...: a false -Wrestrict in GCC 12 -O3
+    path += std::to_string(i);
+    c.file(path + "/f.txt", "f");
+  }
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.TXT", LIST_REPLACE), 0);
   // Patterns are not compared: same drive and path is the same group.

@@ -350,7 +350,11 @@ TEST_F(ListScreenTest, EmptyListDrawsHeadersAndEmptyRowsEveryTime) {
 TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   start(80, 25);
   add_group("C:", "\\", "*", ".*");
-  for (int i = 0; i < 30; ++i) add_entry(("F" + std::to_string(i)).c_str(), "", 0, i);
+  for (int i = 0; i < 30; ++i) {
+    std::string name = "F";  // not "F" + ...: a false -Wrestrict in GCC 12 -O3
+    name += std::to_string(i);
+    add_entry(name.c_str(), "", 0, i);
+  }
   draw_first_screen();
   // The cursor on row 24 of a 40-row screen: too low once the screen has
   // 25 rows again, so it moves to the top entry.

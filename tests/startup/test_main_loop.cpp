@@ -99,9 +99,9 @@ TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField
     }
     column_after = current_column;
     const FileEntry& e = entry_at(cursor_entry);
-    description.assign(e.description, 1);
+    description.assign(1, e.description[0]);  // (1, c): (p, 1) trips a false -Wrestrict in GCC 12 -O3
     changed = e.description_changed;
-    if (e.command_record != 0) command.assign(command_at(e.command_record).text, 1);
+    if (e.command_record != 0) command.assign(1, command_at(e.command_record).text[0]);
     quit_requested = 1;
   };
   ASSERT_EQ(test::run_headless(backend, {"-q"}), 0);
