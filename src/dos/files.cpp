@@ -309,8 +309,10 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);
+  // A miss here needs no fresh read: the host refuses to replace a file
+  // that the table has not seen yet.
   Resolved to;
-  e = resolve_path(new_path, true, &to);
+  e = resolve_path(new_path, true, &to, false);
   if (e != DOS_OK) return fail(e);
   if (to.drive != from.drive) return fail(DOS_NOT_SAME_DEVICE);
   FcbName new_fcb;
