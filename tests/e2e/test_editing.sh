@@ -6,7 +6,7 @@
 # the captured screen; the status line's "File n" is the cursor's place in
 # the list.  Nothing typed reaches the disk.
 # Usage: bash test_editing.sh path/to/kivo
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=editing
 FAILURES=0
@@ -96,4 +96,5 @@ else
 fi
 
 echo "$PASSES passed, $FAILURES failed"
-[ "$FAILURES" -eq 0 ]
+[ "$FAILURES" -eq 0 ] && [ "$PASSES" -gt 0 ] || exit 1
+e2e_pass
