@@ -58,11 +58,11 @@ class KeyDecoder {
  private:
   size_t parse_one(size_t pos, bool force);
   size_t parse_escape(size_t pos, bool force);
-  size_t parse_csi(size_t pos, size_t start, bool alt, bool force);
-  size_t parse_ss3(size_t pos, size_t start, bool alt, bool force);
+  size_t parse_csi(size_t start, size_t p, bool alt, bool force);
+  size_t parse_ss3(size_t start, size_t p, bool alt, bool force);
   size_t parse_utf8(size_t pos, bool force, bool swallow);
   void parse(bool force);
-  void interpret_csi(const std::string& params, char final_byte, bool alt);
+  void interpret_csi(const std::string& text, char final_byte, bool alt);
   void text_key(uint32_t code, uint32_t shifted, uint32_t text, int mods, int event);
   void modifier_event(uint32_t code, int event);
   void reconcile_modifiers(int mods);
