@@ -1,8 +1,9 @@
-// kivo's entry on the host: the host-only options, the terminal check, then
+// kivo's entry on the host: the host-only options, the terminal checks, then
 // the program itself on the terminal back end.
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "screen/terminal_backend.h"
@@ -26,9 +27,28 @@ constexpr const char* HELP_TEXT =
     "  --help      show this text and exit\n"
     "  --version   show the version and exit\n"
     "\n"
+    "In kivo: arrows move, Tab goes to the next field, type a command\n"
+    "(less /) and press Enter to apply; /h shows the help, /q leaves.\n"
+    "\n"
     "Environment: KIVO_DRIVES maps drive letters to host directories\n"
     "(D=/mnt/usb;E=/srv/data; C: is / by default), KIVO_MEMORY sets the\n"
-    "list memory in KiB (default 65536).\n";
+    "list memory in KiB (default 65536).\n"
+    "\n"
+    "Exit status: 0 normally; 1 when standard input or output is not a\n"
+    "terminal or TERM is unset, empty or dumb; 2 when the first list cannot\n"
+    "be built; 229 when the screen is refused; 230 with too little memory.\n"
+    "\n"
+    "More: man kivo, and /h inside kivo.\n";
+
+// Why kivo cannot drive the terminal that TERM names, or nullptr when it
+// can.  An editor's shell buffer or a serial console says "dumb" (or
+// nothing): escape sequences would land there as text.
+const char* unusable_terminal(const char* term) {
+  if (term == nullptr) return "kivo: TERM is not set: kivo needs a full-screen terminal\n";
+  if (term[0] == '\0') return "kivo: TERM is empty: kivo needs a full-screen terminal\n";
+  if (std::strcmp(term, "dumb") == 0) return "kivo: TERM is dumb: kivo needs a full-screen terminal\n";
+  return nullptr;
+}
 
 }  // namespace
 
@@ -45,6 +65,10 @@ int main(int argc, char** argv) {
   }
   if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
     std::fputs("kivo: standard input and output must be a terminal\n", stderr);
+    return 1;
+  }
+  if (const char* refusal = unusable_terminal(std::getenv("TERM"))) {
+    std::fputs(refusal, stderr);
     return 1;
   }
   kivo::TerminalBackend terminal(STDIN_FILENO, STDOUT_FILENO);

@@ -2,12 +2,21 @@
 // command, or a command for the host shell.
 #pragma once
 
+#include <cstdint>
+
 #include "core/arena.h"
 
 namespace kivo {
 
+// field_offset as it stood when execute_command last began (it then sets
+// field_offset to 0); the w command keeps it for the field it leaves.
+extern uint16_t executed_field_offset;
+
+void reset_command_line_state();
+
 // text: a command text, or nullptr to take the entry's command line; entry:
-// an entry of the current level, or 0 for its first entry.
+// an entry of the current level, or 0 for its first entry.  Returns 0, or the
+// error that was put on the entry's line.
 int execute_command(const char* text, Handle entry);
 // The command text of a function key or Alt-key macro.
 void run_key_command(const char* text);

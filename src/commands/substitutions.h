@@ -9,7 +9,8 @@ namespace kivo {
 // quoted where it needs it; the program's own a, r and l get DOS names.
 enum SubstitutionTarget { SUBSTITUTE_FOR_SHELL, SUBSTITUTE_FOR_PROGRAM };
 
-// The host shell's command room, in characters.
+// The host shell's command room, in characters: a shell command is expanded
+// into a buffer of HOST_COMMAND_ROOM + 1.
 constexpr int HOST_COMMAND_ROOM = 4096;
 
 // Expands text for entry into out (at most size - 1 characters and a NUL).
@@ -19,7 +20,9 @@ constexpr int HOST_COMMAND_ROOM = 4096;
 int expand_substitutions(Handle entry, const char* text, char* out, int size, int mode,
                          SubstitutionTarget target);
 // Replaces the first word of command in place when a synonym matches; returns
-// the verb (the lower-cased word or its replacement).
+// the verb (the lower-cased word or its replacement).  When the replacement
+// would not fit size, the command becomes empty (nothing to run), the verb is
+// "" and -34 is on cursor_entry.
 const char* apply_synonym(char* command, int size);
 
 }  // namespace kivo

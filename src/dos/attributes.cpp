@@ -1,9 +1,10 @@
 // DOS attributes of host files.  D: a directory (links followed; a dangling
 // or looping link is a plain file).  Devices, sockets and FIFOs are files of
 // size 0 with S.  R: the owner write bit is clear.  A, S and H live in the
-// extended attribute user.DOSATTRIB as "0x" and two hex digits (the form
-// Linux file servers use); without it a regular file has A and a directory
-// nothing.  A name with a leading dot is always hidden.
+// extended attribute user.DOSATTRIB as "0x" and hex digits (the form Linux
+// file servers use, or their full form, which is kept: dosattrib.cpp);
+// without it a regular file has A and a directory nothing.  A name with a
+// leading dot is always hidden.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -12,6 +13,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -23,25 +25,29 @@ namespace {
 constexpr const char* DOSATTRIB = "user.DOSATTRIB";
 constexpr uint8_t STORED_BITS = ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN;
 
-// The stored bits, or -1 when there is no readable value.
-int parse_dosattrib(const char* text, ssize_t length) {
-  if (length < 3 || text[0] != '0' || (text[1] != 'x' && text[1] != 'X')) return -1;
-  int value = 0;
-  int digits = 0;
-  for (ssize_t i = 2; i < length && text[i] != '\0'; ++i) {
-    char c = text[i];
-    int d = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
-    if (d < 0 || ++digits > 4) return -1;
-    value = value * 16 + d;
+// Room for any value a file server writes (its full form is under 100
+// bytes; the old version 2 adds a name).
+constexpr size_t DOSATTRIB_ROOM = 512;
+
+// The whole stored value; false when there is none (or it cannot be read).
+bool read_dosattrib(const char* full_path, bool follow, std::vector<uint8_t>* value) {
+  value->resize(DOSATTRIB_ROOM);
+  ssize_t n = follow ? getxattr(full_path, DOSATTRIB, value->data(), value->size())
+                     : lgetxattr(full_path, DOSATTRIB, value->data(), value->size());
+  if (n < 0) {
+    value->clear();
+    return false;
   }
-  return digits == 0 ? -1 : value;
+  value->resize(static_cast<size_t>(n));
+  return n > 0;
 }
 
-int stored_bits(const char* full_path, bool follow) {
-  char buffer[32];
+// The stored attribute word, or -1 when there is no readable value.
+long stored_bits(const char* full_path, bool follow) {
+  uint8_t buffer[DOSATTRIB_ROOM];
   ssize_t n = follow ? getxattr(full_path, DOSATTRIB, buffer, sizeof buffer)
                      : lgetxattr(full_path, DOSATTRIB, buffer, sizeof buffer);
-  return n > 0 ? parse_dosattrib(buffer, n) : -1;
+  return n > 0 ? dosattrib_decode(buffer, static_cast<size_t>(n)) : -1;
 }
 
 struct HostFacts {
@@ -83,7 +89,7 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
   }
   uint8_t attribute = 0;
   uint64_t size = sx.stx_size;
-  int stored = stored_bits(full_path, !link_broken);
+  long stored = stored_bits(full_path, !link_broken);
   if (link_broken || S_ISREG(sx.stx_mode)) {
     attribute = stored >= 0 ? (stored & STORED_BITS) : ATTR_ARCHIVE;
   } else if (S_ISDIR(sx.stx_mode)) {
@@ -134,13 +140,21 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   uint8_t wanted = attributes & STORED_BITS;
   uint8_t have = facts.attribute & STORED_BITS;
   if (facts.is_device) wanted |= ATTR_SYSTEM;  // devices are always system files
-  if (wanted != have) {
-    char text[8];
-    std::snprintf(text, sizeof text, "0x%02x", wanted);
-    if (setxattr(r.host_path.c_str(), DOSATTRIB, text, std::strlen(text), 0) != 0) return fail(DOS_ACCESS_DENIED);
-  }
   bool read_only = (facts.mode & S_IWUSR) == 0;
   bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
+  // A stored value is rewritten when A, S or H change, and when R changes
+  // under one that a file server keeps: it reads R from there too.  Bits
+  // this program does not know stay as they were.
+  std::vector<uint8_t> old_value;
+  const bool stored = read_dosattrib(r.host_path.c_str(), true, &old_value);
+  if (wanted != have || (stored && read_only != want_read_only)) {
+    long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
+    uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
+    word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
+           (want_read_only ? ATTR_READ_ONLY : 0);
+    std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
+    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0) return fail(DOS_ACCESS_DENIED);
+  }
   if (read_only != want_read_only) {
     mode_t mode = facts.mode & 07777;
     mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);

@@ -24,6 +24,17 @@ void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time) {
   *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
 }
 
+bool fat_date_exists(uint16_t date, uint16_t time) {
+  const int year = 1980 + (date >> 9);
+  const int month = (date >> 5) & 0x0F;
+  const int day = date & 0x1F;
+  static constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  if (month < 1 || month > 12 || day < 1) return false;
+  const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+  const int last = DAYS[month - 1] + (month == 2 && leap ? 1 : 0);
+  return day <= last && (time >> 11) <= 23 && ((time >> 5) & 0x3F) <= 59;
+}
+
 int64_t host_time_from_fat(uint16_t date, uint16_t time) {
   tm local{};
   local.tm_year = 80 + (date >> 9);

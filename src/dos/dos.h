@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -22,6 +23,7 @@ constexpr uint16_t DOS_TOO_MANY_OPEN_FILES = 4;
 constexpr uint16_t DOS_ACCESS_DENIED = 5;
 constexpr uint16_t DOS_INVALID_HANDLE = 6;
 constexpr uint16_t DOS_INSUFFICIENT_MEMORY = 8;
+constexpr uint16_t DOS_INVALID_DATA = 13;
 constexpr uint16_t DOS_INVALID_DRIVE = 15;
 constexpr uint16_t DOS_NOT_SAME_DEVICE = 17;
 constexpr uint16_t DOS_NO_MORE_FILES = 18;
@@ -71,6 +73,10 @@ uint16_t dos_find_next();
 
 // File handles.  Open modes: 0 read, 1 write, 2 read and write.
 uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle);
+// Opens a host path (absolute, or relative to the working directory) for
+// reading, for files that live outside every drive (the user's configuration
+// and the data directory).  Only regular files open.
+uint16_t dos_open_host_read(const char* host_path, uint16_t* handle);
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle);
 // Creates a new file with a unique name in the directory path (which ends
 // with a backslash); the full name is appended to path (at least 13 bytes of
@@ -80,8 +86,48 @@ uint16_t dos_read(uint16_t handle, void* buffer, uint16_t count, uint16_t* done)
 uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t* done);
 uint16_t dos_close(uint16_t handle);
 uint16_t dos_delete(const char* path);
-uint16_t dos_rename(const char* old_path, const char* new_path);
+// Never replaces an existing file.  final_name (13 bytes), when given,
+// receives the DOS name the file has afterwards: the new name, or, when the
+// host kept a long stem or extension of an aliased name, the alias a re-read
+// gives that host name.
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr);
+// Sets the modification time (the access time stays), seconds 0.  A date
+// that does not exist (31 February) is refused with DOS_INVALID_DATA rather
+// than rolled over into the next month.
 uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time);
+
+// A whole file replaced safely: the new contents go to a temporary file in
+// the same directory, and only a complete, flushed file takes the old one's
+// place (by rename), so a failure at any point leaves the old file as it was.
+// Create the replacement, write it with dos_write (a short count is the
+// caller's to notice, as on a full DOS disk), then commit or abandon it.
+// attributes are the new file's (hidden and archive for DESCRIPT.ION).
+uint16_t dos_create_replacement(const char* path, uint16_t attributes, uint16_t* handle);
+// Flushes and closes the replacement and renames it over the old file.  On
+// failure the temporary file is removed and the old file is untouched.
+uint16_t dos_commit_replacement(uint16_t handle);
+// Closes and removes the replacement; the old file is untouched.
+void dos_abandon_replacement(uint16_t handle);
+// Test seams.  The nth write (1-based, counted from this call) into any
+// replacement writes only part of its bytes and reports the shorter count
+// without an error, as DOS does on a full disk; 0 disarms it.
+void dos_fail_replacement_write(uint32_t nth);
+// While set, committing a replacement fails at the rename.
+void dos_fail_replacement_rename(bool fail);
+
+// The names of a directory's entries as the host knows them, for files that
+// other programs describe by their host names.  dos_directory is a drive and
+// path ending with a backslash ("C:\DOC\").
+struct DosHostName {
+  char dos_name[13];     // "NAME.EXT", or "NAME" without an extension
+  uint32_t host_offset;  // into DosDirectoryNames::host_names
+  uint32_t host_length;
+};
+struct DosDirectoryNames {
+  std::vector<DosHostName> entries;
+  std::vector<char> host_names;
+};
+uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out);
 
 // Host-side answers for the parts that talk to the host itself (running
 // commands): the host path of a DOS path, or "" when it cannot be resolved.

@@ -124,8 +124,30 @@ struct EntryInfo {
 bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info);
 // FAT date and time words from a host time, clamped to 1980-2107.
 void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time);
+// True when the words name a day that exists (no 31 February) and a time of
+// day; the host would roll anything else over into the next month or day.
+bool fat_date_exists(uint16_t date, uint16_t time);
 // Host time from FAT words (local time, seconds 0).
 int64_t host_time_from_fat(uint16_t date, uint16_t time);
+
+// ---- dosattrib.cpp --------------------------------------------------------
+// Where a full user.DOSATTRIB value keeps its parts.
+struct DosAttribForm {
+  uint16_t version;      // 1-5
+  size_t text_length;    // the hex text, without its NUL
+  size_t body_offset;    // the version's structure
+  size_t attrib_offset;  // its 32-bit attribute word
+};
+// True when value is the full form (text, NUL, version 1-5 and its
+// structure); form says where its parts lie.
+bool dosattrib_full_form(const uint8_t* value, size_t length, DosAttribForm* form);
+// The attribute word: the hex text up to its NUL, or, when the text is
+// empty, the word of a full form; -1 when neither can be read.
+long dosattrib_decode(const uint8_t* value, size_t length);
+// The value that stores attributes: a full old value keeps its form and
+// every byte of its structure but the attribute word; anything else gives
+// the compatible form, "0x" and hex digits and a NUL.
+std::vector<uint8_t> dosattrib_encode(const uint8_t* old_value, size_t old_length, uint32_t attributes);
 
 // ---- drives.cpp ----------------------------------------------------------
 constexpr int DRIVE_COUNT = 26;
@@ -167,6 +189,20 @@ uint16_t host_of_dos_directory(int drive, const std::string& dos_dir, std::strin
 bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::string>* parts);
 // Joins a host directory and a name.
 std::string host_join(const std::string& dir, std::string_view name);
+
+// ---- files.cpp -----------------------------------------------------------
+// A host descriptor taken on as a DOS handle (the handle then owns it).
+uint16_t adopt_host_fd(int fd, uint16_t* handle);
+// The host descriptor of a handle, -1 when it is not open.
+int host_fd_of(uint16_t handle);
+// Forgets a handle without closing its descriptor.
+void forget_handle(uint16_t handle);
+
+// ---- replace_file.cpp ----------------------------------------------------
+// How many of count bytes written to handle may reach the disk: count, or
+// fewer for the write a test has chosen to fail.
+size_t replacement_write_allowance(uint16_t handle, size_t count);
+void reset_replacements();
 
 // ---- thread_pool.cpp -----------------------------------------------------
 // Runs body(begin, end) over [0, count) in chunks on the pool (the caller

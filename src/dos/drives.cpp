@@ -124,6 +124,7 @@ using namespace dos;
 
 void dos_init() {
   clear_directory_cache();
+  reset_replacements();
   reset_file_handles();
   reset_find_state();
   read_drive_map();

@@ -78,10 +78,89 @@ uint16_t create_new(int drive, const std::string& host_dir, const std::string& d
   return DOS_OK;
 }
 
+// A host name as its stem and last extension; leading dots stay with the
+// stem, as the 8.3 view reads them.
+void split_host_name(const std::string& host, std::string* stem, std::string* ext) {
+  size_t lead = host.find_first_not_of('.');
+  size_t dot = lead == std::string::npos ? std::string::npos : host.rfind('.');
+  if (dot == std::string::npos || dot < lead) {
+    *stem = host;
+    ext->clear();
+    return;
+  }
+  *stem = host.substr(0, dot);
+  *ext = host.substr(dot + 1);
+}
+
+std::string lower_part(const char* part, size_t n) {
+  std::string s;
+  for (size_t i = 0; i < n && part[i] != ' '; ++i)
+    s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
+  return s;
+}
+
+// The host name a rename gives.  A new DOS name is created in lower case and
+// a dot file keeps its dot; but where the old name was shown under an alias
+// and the user kept the alias's stem (or extension), the host's own stem (or
+// extension) is kept, so that editing one half never loses the long other.
+std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb, const FcbName new_fcb) {
+  // Shown under an alias: the host name is no DOS name of its own (rules 1
+  // and 2 of the 8.3 view), or another entry took that name first.
+  const size_t lead = old_host.find_first_not_of('.');
+  const bool own_name = is_dos_name(old_host) || (lead != 0 && lead != std::string::npos &&
+                                                   is_dos_name(std::string_view(old_host).substr(lead)));
+  FcbName own;
+  base_dos_name(old_host, own);
+  const bool aliased = !own_name || std::memcmp(own, old_fcb, 11) != 0;
+  const bool stem_kept = std::memcmp(old_fcb, new_fcb, 8) == 0;
+  const bool ext_kept = std::memcmp(old_fcb + 8, new_fcb + 8, 3) == 0;
+  if (aliased && stem_kept != ext_kept) {
+    std::string stem;
+    std::string ext;
+    split_host_name(old_host, &stem, &ext);
+    if (stem_kept) ext = lower_part(new_fcb + 8, 3);
+    else stem = (old_host[0] == '.' ? "." : "") + lower_part(new_fcb, 8);
+    return ext.empty() ? stem : stem + "." + ext;
+  }
+  std::string name = host_name_for(new_fcb);
+  return old_host[0] == '.' ? "." + name : name;
+}
+
+// The DOS name a re-read of dir would give the new host name: its own name
+// (rule 1 or 2) when that is free, else the first free alias.  The entry's
+// old name counts as free, since it goes with the rename.
+void renamed_dos_name(const Resolved& to, const std::string& host_name, const FcbName old_fcb, bool same_dir,
+                      FcbName out) {
+  uint16_t e = DOS_OK;
+  TablePtr table = directory_table(to.host_dir, to.dir_is_root, &e);
+  auto taken = [&](const FcbName f) {
+    if (!table || (same_dir && std::memcmp(f, old_fcb, 11) == 0)) return false;
+    return table->find(f) != nullptr || table->find_added(f) != nullptr;
+  };
+  base_dos_name(host_name, out);
+  for (uint32_t attempt = 0; taken(out) && attempt < 1000; ++attempt) alias_dos_name(host_name, attempt, out);
+}
+
 bool is_dir(uint8_t attribute) { return (attribute & ATTR_DIRECTORY) != 0; }
 bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0; }
 
 }  // namespace
+
+uint16_t adopt_host_fd(int fd, uint16_t* handle) {
+  int slot = 0;
+  while (slot < HANDLE_COUNT && host_fds[slot] >= 0) ++slot;
+  if (slot == HANDLE_COUNT) return DOS_TOO_MANY_OPEN_FILES;
+  host_fds[slot] = fd;
+  *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
+  return DOS_OK;
+}
+
+int host_fd_of(uint16_t handle) { return host_fd(handle); }
+
+void forget_handle(uint16_t handle) {
+  int i = handle - FIRST_HANDLE;
+  if (i >= 0 && i < HANDLE_COUNT) host_fds[i] = -1;
+}
 
 void reset_file_handles() {
   for (int& fd : host_fds) {
@@ -109,6 +188,11 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle) {
   if (access != 0 && is_read_only(r.attribute)) return fail(DOS_ACCESS_DENIED);
   const int flags[3] = {O_RDONLY, O_WRONLY, O_RDWR};
   return fail(open_host(r.host_path, flags[access], 0, handle));
+}
+
+uint16_t dos_open_host_read(const char* host_path, uint16_t* handle) {
+  if (host_path == nullptr || host_path[0] == '\0') return fail(DOS_FILE_NOT_FOUND);
+  return fail(open_host(host_path, O_RDONLY, 0, handle));
 }
 
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
@@ -184,9 +268,10 @@ uint16_t dos_write(uint16_t handle, const void* buffer, uint16_t count, uint16_t
     if (at < 0 || ftruncate(fd, at) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
     return ok();
   }
+  size_t allowed = replacement_write_allowance(handle, count);
   size_t total = 0;
-  while (total < count) {
-    ssize_t n = write(fd, static_cast<const char*>(buffer) + total, count - total);
+  while (total < allowed) {
+    ssize_t n = write(fd, static_cast<const char*>(buffer) + total, allowed - total);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       *done = static_cast<uint16_t>(total);
@@ -218,7 +303,7 @@ uint16_t dos_delete(const char* path) {
   return ok();
 }
 
-uint16_t dos_rename(const char* old_path, const char* new_path) {
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name) {
   Resolved from;
   uint16_t e = resolve_path(old_path, true, &from);
   if (e != DOS_OK) return fail(e);
@@ -234,33 +319,44 @@ uint16_t dos_rename(const char* old_path, const char* new_path) {
   text_to_fcb(from.last, old_fcb);
   if (to.found) {
     // The same entry under the same name: nothing to do.
-    if (to.host_path == from.host_path) return ok();
+    if (to.host_path == from.host_path) {
+      if (final_name != nullptr) fcb_to_text(new_fcb, final_name);
+      return ok();
+    }
     return fail(DOS_ACCESS_DENIED);
   }
   // Directories are renamed in place, never moved.
   if (is_dir(from.attribute) && to.host_dir != from.host_dir) return fail(DOS_ACCESS_DENIED);
-  std::string host_name = host_name_for(new_fcb);
-  if (from.host_name[0] == '.') {
-    std::string dotted(1, '.');
-    dotted += host_name;
-    host_name.swap(dotted);
-  }
+  std::string host_name = renamed_host_name(from.host_name, old_fcb, new_fcb);
+  FcbName final_fcb;
+  renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
   std::string target = host_join(to.host_dir, host_name);
+  // Never over an existing file, whatever its DOS name.
   if (renameat2(AT_FDCWD, from.host_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) return fail(DOS_ACCESS_DENIED);
     if (errno != EINVAL && errno != ENOSYS) return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
-    // A file system without the no-replace form: check, then rename.
-    if (access(target.c_str(), F_OK) == 0) return fail(DOS_ACCESS_DENIED);
-    if (rename(from.host_path.c_str(), target.c_str()) != 0)
-      return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
+    // A file system without the no-replace form: link, then unlink, which
+    // cannot replace either (directories: check, then rename).
+    if (!is_dir(from.attribute) && link(from.host_path.c_str(), target.c_str()) == 0) {
+      unlink(from.host_path.c_str());
+    } else if (!is_dir(from.attribute) && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
+      return fail(errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND));
+    } else {
+      if (access(target.c_str(), F_OK) == 0) return fail(DOS_ACCESS_DENIED);
+      if (rename(from.host_path.c_str(), target.c_str()) != 0)
+        return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
+    }
   }
   note_removed(from.host_dir, old_fcb);
-  note_added(to.host_dir, new_fcb, host_name);
+  note_added(to.host_dir, final_fcb, host_name);
+  if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
   return ok();
 }
 
 uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
   int fd = host_fd(handle);
   if (fd < 0) return fail(DOS_INVALID_HANDLE);
+  if (!fat_date_exists(date, time)) return fail(DOS_INVALID_DATA);
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;

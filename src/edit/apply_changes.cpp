@@ -1,8 +1,87 @@
-// Placeholder: pending changes stay pending until applying lands.
+// The x command's walk over the current level: for each entry its pending
+// rename, attribute change and date/time change, then its command line.
+// When any file change was pending anywhere in the level, every group's
+// description file is written afterwards.  A command line may run x again
+// (which then does nothing), switch levels, re-read the list or end the
+// program; the walk stops at once after any of those.
 #include "edit/apply_changes.h"
+
+#include "commands/command_line.h"
+#include "core/state.h"
+#include "edit/edit_state.h"
+#include "lists/descriptions.h"
+#include "lists/entries.h"
+#include "screen/list_screen.h"
+#include "screen/status_line.h"
 
 namespace kivo {
 
-int apply_changes(const char*, Handle) { return 0; }
+uint16_t applying_changes = 0;
+
+namespace {
+
+void reset_apply_changes_state() { applying_changes = 0; }
+[[maybe_unused]] const bool reset_apply_changes_registered = add_state_reset(reset_apply_changes_state);
+
+constexpr int MESSAGE_WORKING = 0;
+constexpr int MESSAGE_MORE = 3;
+
+// The three file steps of one entry.  Returns whether any change was
+// pending, whether or not its step succeeded.
+bool apply_file_steps(Handle entry) {
+  FileEntry& e = entry_at(entry);
+  bool pending = false;
+  if (e.name_changed != 0 || e.ext_changed != 0) {
+    pending = true;
+    apply_rename(entry);
+  }
+  if (e.attribute_changed != 0) {
+    pending = true;
+    apply_attributes(entry);
+  }
+  if (e.date_changed != 0 || e.time_changed != 0) {
+    pending = true;
+    apply_date_time(entry);
+  }
+  // After the rename, which may have set it.
+  return pending || e.description_changed != 0;
+}
+
+void rewrite_descriptions(Level& level) {
+  if (repaint_all != 0) show_corner_message(MESSAGE_WORKING, 0);
+  for (int group = 0; group < level.group_count; ++group) {
+    if (rewrite_description_file(level, group) != 0) return;  // its error is on cursor_entry
+  }
+  clipboard_entry = 0;
+  if (repaint_all != 0) show_corner_message(MESSAGE_MORE, 0);
+}
+
+}  // namespace
+
+int apply_changes(const char*, Handle) {
+  if (applying_changes++ != 0) return 0;
+  mark_busy();
+
+  Level* const level = current_level;
+  const uint32_t generation = list_generation[level - levels];
+  bool file_changes = false;
+  bool list_kept = true;
+  for (Handle e = level->first_entry; e != 0;) {
+    if (quit_requested != 0 || current_level != level) break;
+    if (apply_file_steps(e)) file_changes = true;
+    if (entry_at(e).command_record != 0) execute_command(nullptr, e);
+    // A command that re-read or closed the level released this entry: its
+    // links may already belong to another list.
+    if (list_generation[level - levels] != generation) {
+      list_kept = false;
+      break;
+    }
+    e = entry_at(e).next;
+  }
+  if (file_changes && list_kept && current_level == level) rewrite_descriptions(*level);
+
+  applying_changes = 0;
+  return 0;
+}
 
 }  // namespace kivo

@@ -6,6 +6,10 @@
 
 namespace kivo {
 
+// Nonzero while apply_changes runs: an x inside a command line it runs does
+// nothing.
+extern uint16_t applying_changes;
+
 int apply_changes(const char* text, Handle entry);
 
 // The three per-entry steps.  Each returns 0 on success (and clears the

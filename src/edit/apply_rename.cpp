@@ -1,8 +1,87 @@
-// Placeholder: the change stays pending until the file step lands.
+// The rename step of applying changes: the edited name and extension, each
+// one word (leading blanks dropped), upper-cased, become the file's new name.
+// The line shows the normalised new name before the file system is asked,
+// so that after a refusal the user sees what was tried; the flags stay set
+// and the next x tries again from the same old name.  A name left all blank
+// is refused like a name the file system refuses.
+#include <cstring>
+
+#include "core/char_class.h"
+#include "dos/dos.h"
 #include "edit/apply_changes.h"
+#include "edit/entry_names.h"
+#include "lists/entries.h"
 
 namespace kivo {
+namespace {
 
-int apply_rename(Handle) { return 0; }
+constexpr int INVALID_NAME = -12;
+constexpr int INVALID_RENAME = -35;
+
+// One word of a fixed field: leading blanks skipped, up to the next blank;
+// false when anything but blanks follows that blank.
+bool take_word(const char* field, size_t width, char* out) {
+  size_t i = 0;
+  while (i < width && is_blank(static_cast<uint8_t>(field[i]))) ++i;
+  size_t n = 0;
+  while (i < width && !is_blank(static_cast<uint8_t>(field[i]))) {
+    char c = field[i++];
+    out[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+  }
+  out[n] = '\0';
+  for (; i < width; ++i)
+    if (!is_blank(static_cast<uint8_t>(field[i]))) return false;
+  return true;
+}
+
+// "NAME.EXT" as the zero-filled name and extension fields.
+void split_dos_name(const char* text, char* name, char* ext) {
+  std::memset(name, 0, NAME_LENGTH);
+  std::memset(ext, 0, EXT_LENGTH);
+  const char* dot = std::strchr(text, '.');
+  size_t stem = dot != nullptr ? static_cast<size_t>(dot - text) : std::strlen(text);
+  std::memcpy(name, text, stem < NAME_LENGTH ? stem : NAME_LENGTH);
+  if (dot != nullptr) {
+    size_t extension = std::strlen(dot + 1);
+    std::memcpy(ext, dot + 1, extension < EXT_LENGTH ? extension : EXT_LENGTH);
+  }
+}
+
+}  // namespace
+
+int apply_rename(Handle handle) {
+  FileEntry& entry = entry_at(handle);
+  char name[NAME_LENGTH + 1];
+  char ext[EXT_LENGTH + 1];
+  if (!take_word(entry.name, NAME_LENGTH, name) || !take_word(entry.ext, EXT_LENGTH, ext)) {
+    set_entry_message(handle, INVALID_NAME);
+    return INVALID_NAME;
+  }
+  char old_name[FULL_NAME_ROOM];
+  char new_name[FULL_NAME_ROOM];
+  build_disk_name(entry, old_name);
+  build_full_name(entry, name, ext, new_name);
+
+  std::memset(entry.name, 0, sizeof entry.name);
+  std::memset(entry.ext, 0, sizeof entry.ext);
+  std::memcpy(entry.name, name, std::strlen(name));
+  std::memcpy(entry.ext, ext, std::strlen(ext));
+
+  char final_name[13] = {};
+  if (name[0] == '\0' || dos_rename(old_name, new_name, final_name) != DOS_OK) {
+    set_entry_message(handle, INVALID_RENAME);
+    return INVALID_RENAME;
+  }
+  // The name the file has now: the new one, or the alias of a host name
+  // that kept its long stem or extension.
+  split_dos_name(final_name, entry.name, entry.ext);
+  std::memcpy(entry.disk_name, entry.name, NAME_LENGTH);
+  std::memcpy(entry.disk_ext, entry.ext, EXT_LENGTH);
+  entry.description_changed = 1;
+  entry.name_changed = 0;
+  entry.ext_changed = 0;
+  entry.repaint = 1;
+  return 0;
+}
 
 }  // namespace kivo

@@ -194,7 +194,7 @@ int run_index(const FunctionKeyRun* runs, int count, uint8_t scan) {
 }  // namespace
 
 void beep() {
-  if (options.sound) spk_tone(900, 150);
+  if (options.sound) spk_key_tone(900, 150);
 }
 
 void ignore_key() {

@@ -1,8 +1,186 @@
-// Placeholder: commands for the shell do nothing until the runner lands.
+// Running a command text through the host shell on behalf of one entry: the
+// text is split at the separator, each sub-command expanded (host names,
+// quoted where needed), its synonym applied and remembered as the last
+// command, shown (echo, pause), and run with the file's directory current
+// when chdir is on.  The result goes on the entry's line; a nonzero result
+// stops the remaining sub-commands.  The commands of one batch share the
+// terminal's normal screen: the first clears it, each later one continues
+// below the output of the one before.
+#include <cstring>
+#include <strings.h>
+
+#include "commands/substitutions.h"
+#include "core/char_class.h"
+#include "core/state.h"
+#include "dos/dos.h"
+#include "exec/memory_managers.h"
 #include "exec/run_command.h"
+#include "exec/runner.h"
+#include "lists/entries.h"
+#include "profile/locate_file.h"
+#include "screen/console.h"
+#include "screen/keys.h"
+#include "screen/list_screen.h"
 
 namespace kivo {
+namespace {
 
-int run_dos_command(const char*, Handle) { return 1; }
+constexpr int CANCELLED = -17;
+constexpr int COLOUR_COMMANDS = 2;  // the third display attribute
+constexpr int PAUSING_MESSAGE = 1;
+
+int expand_for_shell(Handle entry, const char* sub_command, char* out, int size) {
+  return expand_substitutions(entry, sub_command, out, size, 0, SUBSTITUTE_FOR_SHELL);
+}
+
+// A write row that lies on the screen: past the last row the whole screen
+// scrolls up one line and the last row is used.
+int row_on_screen(int row) {
+  if (row < console.rows) return row;
+  scr_goto(0, 0);
+  scr_scroll(console.columns, console.rows, 1);
+  return console.rows - 1;
+}
+
+// Step 3 of a sub-command: the first of the batch clears the screen, a later
+// one starts below what the one before left.  A cursor that a command left
+// at the start of a line is already below its output.
+void prepare_screen() {
+  int row = 0;
+  if (repaint_all == 0 || !scr_in_commands()) {
+    scr_begin_commands();
+    console.current_attr = colour_table[COLOUR_COMMANDS];
+    scr_goto(0, 0);
+    scr_clear();
+  } else {
+    scr_resync_cursor();
+    row = row_on_screen(console.write_row + (console.write_column > 0 ? 1 : 0));
+  }
+  scr_goto(0, row);
+  ++repaint_all;
+  scr_place_cursor();
+}
+
+// Shows the command at the write position and moves below it (a text longer
+// than a row runs on over the next rows).
+void echo_command(const char* text) {
+  const int start = console.write_row;
+  const int length = static_cast<int>(std::strlen(text));
+  scr_text(text);
+  const int rows_used = length == 0 ? 1 : (length + console.columns - 1) / console.columns;
+  scr_goto(0, row_on_screen(start + rows_used));
+  scr_place_cursor();
+}
+
+// "C:\DIR" (or "C:\" for the root) of the current drive.
+void current_directory_of_current_drive(char* out) {
+  out[0] = static_cast<char>('A' + dos_get_current_drive());
+  out[1] = ':';
+  out[2] = '\\';
+  dos_get_current_directory(0, out + 3);
+}
+
+// The file's directory made the current directory of its drive (the current
+// drive stays); a directory that cannot be entered is let be.
+void enter_file_directory(const FileEntry& copy) {
+  const Group& group = current_level->groups[copy.group < GROUP_LIMIT ? copy.group : 0];
+  char target[PATH_BUFFER_SIZE] = {};
+  target[0] = copy.drive[0];
+  target[1] = ':';
+  size_t length = strnlen(group.path, sizeof group.path);
+  if (length > sizeof target - 3) length = sizeof target - 3;
+  std::memcpy(target + 2, group.path, length);
+  if (length > 1 && target[2 + length - 1] == '\\') target[2 + length - 1] = '\0';
+  dos_change_directory(target);
+}
+
+void remember_last_command(const char* sub_command) {
+  std::strncpy(last_command, sub_command, LAST_COMMAND_LENGTH);
+  last_command[LAST_COMMAND_LENGTH] = '\0';
+}
+
+// The verb "dos" in any case, as the first word of text (the verb itself,
+// or the command when no verb was handed back).
+bool is_dos_verb(const char* text) {
+  while (*text != '\0' && is_blank(static_cast<uint8_t>(*text))) ++text;
+  if (strncasecmp(text, "dos", 3) != 0) return false;
+  return text[3] == '\0' || is_blank(static_cast<uint8_t>(text[3]));
+}
+
+bool has_word(const char* text) {
+  for (const char* p = text; *p != '\0'; ++p)
+    if (!is_blank(static_cast<uint8_t>(*p))) return true;
+  return false;
+}
+
+}  // namespace
+
+const char* command_processor_path() {
+  const char* names[] = {"COMSPEC", "SHELL"};
+  for (const char* name : names) {
+    const char* value = find_environment_variable(name);
+    if (value != nullptr && value[0] != '\0') return value;
+  }
+  return "/bin/sh";
+}
+
+int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expand) {
+  static char sub_command[HOST_COMMAND_ROOM];
+  static char expanded[HOST_COMMAND_ROOM];
+  static char saved_directory[PATH_BUFFER_SIZE];
+  if (text == nullptr || entry == 0) return 1;
+  const FileEntry copy = entry_at(entry);
+  const char separator = special_characters[SPECIAL_SEPARATOR];
+
+  const char* rest = text;
+  int result = 0;
+  while (*rest != '\0' && result == 0) {
+    // 1. The next sub-command, without its separator.
+    size_t n = 0;
+    while (rest[n] != '\0' && rest[n] != separator) ++n;
+    size_t kept = n < sizeof sub_command - 1 ? n : sizeof sub_command - 1;
+    std::memcpy(sub_command, rest, kept);
+    sub_command[kept] = '\0';
+    rest += n;
+    if (*rest == separator) ++rest;
+
+    // 2-4. Expansion, the screen, the last command.
+    if (expand(entry, sub_command, expanded, sizeof expanded) == 0) continue;
+    prepare_screen();
+    remember_last_command(sub_command);
+
+    // 5. The verb, after the synonyms.
+    if (!has_word(expanded)) continue;
+    const char* verb = apply_synonym(expanded, sizeof expanded);
+    const bool interactive = is_dos_verb(verb != nullptr && verb[0] != '\0' ? verb : expanded);
+
+    // 6-7. Echo and pause.
+    if (options.echo || options.pause) echo_command(expanded);
+    if (options.pause && show_corner_message(PAUSING_MESSAGE, 1) == KEY_ESC) {
+      set_entry_message(entry, CANCELLED);
+      return CANCELLED;
+    }
+
+    // 8. The file's directory.
+    if (options.chdir) {
+      current_directory_of_current_drive(saved_directory);
+      enter_file_directory(copy);
+    }
+
+    // 9-13. The shell runs directly: nothing to lend, no medium to choose.
+    const char* shell = command_processor_path();
+    scr_child_starts();
+    result = run_in_place(shell, interactive ? nullptr : expanded);
+    scr_child_ended();
+
+    // 15-16. The result on the line; the saved directory back.
+    if (result == -1) result = -9;
+    set_entry_message(entry, result);
+    if (options.chdir) dos_change_directory(saved_directory);
+  }
+  return 1;
+}
+
+int run_dos_command(const char* text, Handle entry) { return run_dos_command_with(text, entry, expand_for_shell); }
 
 }  // namespace kivo

@@ -1,8 +1,78 @@
-// Placeholder: no help is shown until the help viewer lands.
+// The h built-in: reads the help file into records in the arena's free
+// space (lent, not carved: nothing of it is kept afterwards), runs the menu
+// and the topic view, and gives the screen back to the file list.
 #include "help/help_viewer.h"
+
+#include "core/state.h"
+#include "dos/dos.h"
+#include "lists/entries.h"
+#include "profile/locate_file.h"
+#include "screen/console.h"
+#include "screen/list_screen.h"
+#include "screen/status_line.h"
 
 namespace kivo {
 
-int show_help(const char*, Handle) { return 0; }
+namespace {
+
+constexpr uint16_t READ_BLOCK = 1024;
+
+// Reads the open file into help; returns 0, or -8 when the records ran
+// out.  A read error ends the file where it happened.
+int read_help_file(uint16_t handle, HelpFile& help) {
+  HelpReader reader(help);
+  uint8_t block[READ_BLOCK];
+  for (;;) {
+    uint16_t done = 0;
+    if (dos_read(handle, block, READ_BLOCK, &done) != DOS_OK || done == 0) break;
+    const int status = reader.feed(block, done);
+    if (status != 0) return status;
+  }
+  return reader.finish();
+}
+
+void run_help_screens(const HelpFile& help) {
+  int chosen = help_menu(help, 0);
+  while (chosen >= 0) {
+    int shown = chosen;
+    do {
+      shown = view_help_topic(help, shown);
+    } while (shown >= 0);
+    chosen = help_menu(help, chosen);
+  }
+}
+
+void give_screen_back() {
+  painted_top_entry = 0;
+  console.current_attr = colour_table[COLOUR_FIELD];
+  scr_clear();
+  scr_goto(0, 0);
+  draw_status_line(1);
+  draw_frame_rules();
+  draw_key_labels();
+}
+
+}  // namespace
+
+int show_help(const char*, Handle entry) {
+  // One record and a paragraph to spare, or no help at all.
+  if (static_cast<uint64_t>(mem_fnext) + HELP_PARA > arena_last) {
+    set_entry_message(entry, -8);
+    return 0;
+  }
+  const int handle = locate_file(help_file_name);
+  if (handle < 0) {
+    set_entry_message(entry, -18);
+    return 0;
+  }
+  HelpFile help(far_pointer(mem_fnext), mem_fnext, (arena_last - mem_fnext + 1) / HELP_PARA);
+  const int status = read_help_file(static_cast<uint16_t>(handle), help);
+  dos_close(static_cast<uint16_t>(handle));
+  // Seen once help is left; the topics read so far are shown meanwhile.
+  if (status != 0) set_entry_message(entry, status);
+  run_help_screens(help);
+  give_screen_back();
+  return 0;
+}
 
 }  // namespace kivo

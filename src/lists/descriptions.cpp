@@ -1,10 +1,205 @@
-// Placeholder: no descriptions are read or written until description files land.
+// Reading DESCRIPT.ION: attach mode gives a freshly read batch of entries
+// the descriptions of its directory's file; merge mode builds the writer's
+// merge list.  Also the marking of other levels that show the same
+// directory.
+//
+// Reading changes nothing on disk: no attributes are cleared or set, so that
+// listing a directory works on a read-only mount and leaves the file's
+// metadata alone.  Lines are matched to entries through an index, so a
+// directory of n described files takes linear time.
 #include "lists/descriptions.h"
+
+#include <cstring>
+#include <vector>
+
+#include "dos/dos.h"
+#include "lists/description_merge.h"
+#include "lists/description_parser.h"
+#include "core/state.h"
 
 namespace kivo {
 
-int read_description_file(Handle, int) { return 1; }
-int rewrite_description_file(Level&, int) { return 0; }
-void mark_other_levels_stale(Level&, int) {}
+namespace {
+
+constexpr uint8_t OPEN_READ_SHARED = 0x40;  // read access, others may read and write
+constexpr uint16_t READ_CHUNK = 0xF000;
+// Bytes a description file may hold for attaching; a larger file is not a
+// description file, and only its first part is read.
+constexpr size_t ATTACH_LIMIT = 64u << 20;
+
+// The file named in path_buffer, whole (up to limit bytes).  A read error
+// ends the reading as the end of the file would.
+bool read_for_attach(std::vector<uint8_t>* bytes) {
+  uint16_t handle = 0;
+  if (dos_open(path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) return false;
+  for (;;) {
+    size_t at = bytes->size();
+    if (at >= ATTACH_LIMIT) break;
+    bytes->resize(at + READ_CHUNK);
+    uint16_t done = 0;
+    bool failed = dos_read(handle, bytes->data() + at, READ_CHUNK, &done) != DOS_OK;
+    bytes->resize(at + done);
+    if (failed || done == 0) break;
+  }
+  dos_close(handle);
+  return true;
+}
+
+// Two descriptions the same as the list shows them (a zero byte is a blank,
+// trailing blanks do not count).
+bool same_description(const char a[DESCRIPTION_LENGTH], const char b[DESCRIPTION_LENGTH]) {
+  auto norm = [](char c) { return c == '\0' ? ' ' : c; };
+  for (int i = 0; i < DESCRIPTION_LENGTH; ++i)
+    if (norm(a[i]) != norm(b[i])) return false;
+  return true;
+}
+
+void attach(const std::vector<uint8_t>& bytes, Handle first_entry) {
+  DescriptionMatcher matcher(first_entry, MATCH_LISTED_NAMES, description_directory());
+  const uint8_t* data = bytes.data();
+  DescriptionLine line;
+  uint32_t number = 0;
+  for (size_t pos = description_bom_length(data, bytes.size()); pos < bytes.size(); ++number) {
+    pos = parse_description_record(data, bytes.size(), pos, &line);
+    uint32_t slot = 0;
+    Handle entry = matcher.find(data, &line, &slot);
+    // A file's first line is its line, the one a rewrite updates.
+    if (entry == 0 || matcher.claim(slot, number) != DescriptionMatcher::NONE) continue;
+    shown_description(data, line, entry_at(entry).description);
+  }
+}
+
+// Reads the open file into the scratch space; false when it does not fit.
+bool read_into_scratch(uint16_t handle, uint8_t* scratch, size_t room, size_t* size, bool* read_error) {
+  *size = 0;
+  *read_error = false;
+  for (;;) {
+    uint8_t probe = 0;
+    uint8_t* into = *size < room ? scratch + *size : &probe;
+    size_t left = *size < room ? room - *size : 1;
+    uint16_t want = static_cast<uint16_t>(left < READ_CHUNK ? left : READ_CHUNK);
+    uint16_t done = 0;
+    if (dos_read(handle, into, want, &done) != DOS_OK) {
+      *read_error = true;
+      return true;
+    }
+    if (done == 0) return true;
+    if (into == &probe) return false;
+    *size += done;
+  }
+}
+
+}  // namespace
+
+std::string description_directory() {
+  const char* last = std::strrchr(path_buffer, '\\');
+  if (last == nullptr) return std::string(path_buffer, std::strlen(path_buffer) >= 2 ? 2 : 0);
+  return std::string(path_buffer, static_cast<size_t>(last - path_buffer) + 1);
+}
+
+int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
+  *list = MergeList();
+  uint8_t* scratch = far_pointer(scratch_start());
+  size_t room = static_cast<size_t>(free_paragraphs()) * PARAGRAPH;
+  auto place_records = [&](size_t used) {
+    size_t at = (used + PARAGRAPH - 1) / PARAGRAPH * PARAGRAPH;
+    list->records = reinterpret_cast<DescriptionRecord*>(scratch + (at < room ? at : room));
+    list->capacity = static_cast<uint32_t>(at < room ? (room - at) / sizeof(DescriptionRecord) : 0);
+  };
+
+  uint16_t handle = 0;
+  if (dos_open(path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) {
+    place_records(0);
+    // No file is nothing to merge; a file that is there but will not open
+    // must not be replaced by one without its lines.
+    bool missing = last_dos_error == DOS_FILE_NOT_FOUND || last_dos_error == DOS_PATH_NOT_FOUND;
+    return missing ? MERGE_NO_FILE : ERR_DESCRIPTION_OPEN;
+  }
+  size_t size = 0;
+  bool read_error = false;
+  bool fits = read_into_scratch(handle, scratch, room, &size, &read_error);
+  dos_close(handle);
+  if (read_error) return ERR_DESCRIPTION_OPEN;
+  if (!fits || size > 0xFFFFFFFFu) return ERR_DESCRIPTION_MEMORY;
+  list->old_bytes = scratch;
+  list->old_size = size;
+  list->old_exists = true;
+  list->bom = description_bom_length(scratch, size);
+  place_records(size);
+
+  DescriptionLine line;
+  for (size_t pos = list->bom; pos < size;) {
+    pos = parse_description_record(scratch, size, pos, &line);
+    if (list->count == list->capacity) return ERR_DESCRIPTION_MEMORY;
+    uint32_t number = list->count++;
+    DescriptionRecord& record = list->records[number];
+    std::memset(&record, 0, sizeof record);
+    record.start = line.start;
+    record.end = line.end;
+    if (line.error != LINE_OK) continue;
+    uint32_t slot = 0;
+    Handle entry = matcher.find(scratch, &line, &slot);
+    record.flags = RECORD_UNDERSTOOD;
+    std::memcpy(record.name, line.dos_name, sizeof record.name);
+    std::memcpy(record.ext, line.dos_ext, sizeof record.ext);
+    shown_description(scratch, line, record.description);
+    if (entry == 0) continue;
+    record.entry = entry;
+    uint32_t owner = matcher.claim(slot, number);
+    if (owner != DescriptionMatcher::NONE) {
+      // The whole of a changed description is replaced: its other lines go.
+      record.flags |= RECORD_DUPLICATE;
+      if (list->records[owner].flags & RECORD_CHANGED) record.flags |= RECORD_DROPPED;
+      continue;
+    }
+    const FileEntry& e = entry_at(entry);
+    record.flags |= RECORD_MATCHED;
+    std::memset(record.name, 0, sizeof record.name + sizeof record.ext);
+    std::memcpy(record.name, e.disk_name, sizeof e.disk_name);
+    std::memcpy(record.ext, e.disk_ext, sizeof e.disk_ext);
+    if (e.description_changed != 0 && !same_description(e.description, record.description)) {
+      record.flags |= RECORD_CHANGED;
+      std::memcpy(record.description, e.description, sizeof record.description);
+    }
+  }
+  return MERGE_OK;
+}
+
+bool add_entry_record(MergeList* list, Handle entry) {
+  if (list->count == list->capacity) return false;
+  DescriptionRecord& record = list->records[list->count++];
+  std::memset(&record, 0, sizeof record);
+  const FileEntry& e = entry_at(entry);
+  std::memcpy(record.name, e.disk_name, sizeof e.disk_name);
+  std::memcpy(record.ext, e.disk_ext, sizeof e.disk_ext);
+  std::memcpy(record.description, e.description, sizeof record.description);
+  record.flags = RECORD_ADDED | RECORD_CHANGED;
+  record.entry = entry;
+  return true;
+}
+
+int read_description_file(Handle first_entry, int group) {
+  if (first_entry != 0) {
+    std::vector<uint8_t> bytes;
+    if (!read_for_attach(&bytes)) return 1;
+    attach(bytes, first_entry);
+    return 0;
+  }
+  const Group& g = current_level->groups[group];
+  DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
+  MergeList list;
+  int result = build_merge_list(matcher, &list);
+  return (result == MERGE_NO_FILE || result == ERR_DESCRIPTION_OPEN) ? 1 : 0;
+}
+
+void mark_other_levels_stale(Level& level, int group) {
+  const char* path = level.groups[group].path;
+  for (int i = 0; i < LEVEL_COUNT; ++i) {
+    Level& other = levels[i];
+    if (&other == &level || level_active[i] == 0) continue;
+    for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g)
+      if (std::strcmp(other.groups[g].path, path) == 0) other.stale_group = static_cast<uint16_t>(g + 1);
+  }
+}
 
 }  // namespace kivo

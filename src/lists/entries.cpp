@@ -12,7 +12,12 @@ namespace kivo {
 Handle free_entries = 0;
 Handle free_command_records = 0;
 
-void reset_free_stacks() { free_entries = free_command_records = 0; }
+uint32_t list_generation[LEVEL_COUNT];
+
+void reset_free_stacks() {
+  free_entries = free_command_records = 0;
+  for (uint32_t& g : list_generation) g = 0;
+}
 
 int set_entry_message(Handle entry, int code) {
   if (current_level->first_entry != 0 && entry != 0) {
@@ -61,6 +66,7 @@ Handle allocate_entry(Level& level) {
 
 void release_entries(Handle first, Handle last, Level& level) {
   if (first == 0 || last == 0) return;
+  if (&level >= levels && &level < levels + LEVEL_COUNT) ++list_generation[&level - levels];
   FileEntry& f = entry_at(first);
   FileEntry& l = entry_at(last);
   if (f.prev == 0) {

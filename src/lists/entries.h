@@ -14,6 +14,12 @@ extern Handle free_command_records;  // top of the stack of released command rec
 
 void reset_free_stacks();
 
+// Counts, per level number, the releases of that level's entries.  Whoever
+// holds an entry handle across a call that may re-read or close the level
+// (a command line that runs /r, /q or x) compares the count before and after:
+// a changed count means the handle may now name another file or none.
+extern uint32_t list_generation[LEVEL_COUNT];
+
 int set_entry_message(Handle entry, int code);
 Handle next_entry(Handle entry);
 Handle prev_entry(Handle entry);

@@ -1,8 +1,24 @@
-// Sorting a level's list by its sort key.
+// Sorting a level's list by its sort key: d date (newest first), s size
+// (largest first, directories before files), g drive and group, e extension,
+// a attribute, x description, n name only; every key ends with the name, then
+// the drive and the extension.
 #pragma once
+
+#include "core/records.h"
 
 namespace kivo {
 
+// The sd, se, sg, sn, ss, sx and sa built-ins: the key is the third
+// character of the text.  Nothing happens when the level already has it.
+int sort_command(const char* text, Handle entry);
+
+// Sorts the current level's list by its sort_key.  The table of handles it
+// needs lives in the arena's free space; when that is too small, -33 goes on
+// cursor_entry and the list keeps its order.
 void sort_list();
+
+// Positive when a belongs before b under key, negative when after, 0 when
+// the key cannot tell them apart.
+int compare_entries(const FileEntry& a, const FileEntry& b, char key);
 
 }  // namespace kivo

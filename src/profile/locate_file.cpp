@@ -1,9 +1,114 @@
-// Placeholder: nothing is found until file location lands.
+// The search for the profile and the help file.  First the name itself, then
+// the one directory in KIVO, then each directory of PATH (split at ':'),
+// each candidate being the directory, a '/' unless it ends with one, and the
+// name; a directory text and name of more than 140 characters end that part
+// of the search.  After it come the user's configuration directory
+// ($XDG_CONFIG_HOME/kivo, or ~/.config/kivo) and last the data directory,
+// where the help file and a sample profile are installed.
+//
+// Files are opened for reading only: an installed profile belongs to root,
+// and a read-only file is as good a profile as any.  A name may be a host
+// path or a DOS one; a DOS name is also looked up through a directory's 8.3
+// view when the directory lies on a drive, so that «-pKIVO.PRO» finds
+// kivo.pro.
 #include "profile/locate_file.h"
 
-namespace kivo {
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
 
-int locate_file(const char*) { return -1; }
-const char* find_environment_variable(const char*) { return nullptr; }
+#include "dos/dos.h"
+#include "profile/data_directory.h"
+
+namespace kivo {
+namespace {
+
+// Directory text and file name together, as a DOS path could hold them.
+constexpr size_t CANDIDATE_ROOM = 140;
+
+int open_host_file(const std::string& host_path) {
+  uint16_t handle = 0;
+  return dos_open_host_read(host_path.c_str(), &handle) == DOS_OK ? handle : -1;
+}
+
+int open_dos_file(const std::string& dos_path) {
+  uint16_t handle = 0;
+  return dos_open(dos_path.c_str(), 0, &handle) == DOS_OK ? handle : -1;
+}
+
+bool is_plain_name(const char* name) { return std::strpbrk(name, "/\\:") == nullptr && name[0] != '\0'; }
+
+int open_in_directory(std::string_view dir, const char* name) {
+  std::string candidate(dir);
+  if (candidate.empty() || candidate.back() != '/') candidate += '/';
+  candidate += name;
+  int handle = open_host_file(candidate);
+  if (handle >= 0 || !is_plain_name(name)) return handle;
+  std::string dos_dir = dos_path_from_host(dir.empty() ? "/" : std::string(dir).c_str());
+  if (dos_dir.empty()) return -1;
+  if (dos_dir.back() != '\\') dos_dir += '\\';
+  return open_dos_file(dos_dir + name);
+}
+
+// The name as given, relative to the working directory unless it names its
+// own: as a host path, then as a DOS path.
+int open_name_itself(const char* name) {
+  int handle = open_host_file(name);
+  return handle >= 0 ? handle : open_dos_file(name);
+}
+
+// KIVO, then PATH.  Returns the handle, or -1 when the search failed.
+int search_kivo_and_path(const char* name) {
+  size_t name_length = std::strlen(name);
+  if (const char* kivo = find_environment_variable("KIVO")) {
+    if (std::strlen(kivo) + name_length > CANDIDATE_ROOM) return -1;
+    int handle = open_in_directory(kivo, name);
+    if (handle >= 0) return handle;
+  }
+  const char* path = find_environment_variable("PATH");
+  if (path == nullptr) return -1;
+  std::string_view rest(path);
+  while (true) {
+    size_t colon = rest.find(':');
+    std::string_view element = rest.substr(0, colon);
+    if (element.size() + name_length > CANDIDATE_ROOM) return -1;
+    int handle = open_in_directory(element, name);
+    if (handle >= 0) return handle;
+    if (colon == std::string_view::npos) return -1;
+    rest.remove_prefix(colon + 1);
+  }
+}
+
+// $XDG_CONFIG_HOME/kivo when that is an absolute path, else ~/.config/kivo;
+// "" when neither can be named.
+std::string user_config_directory() {
+  const char* xdg = find_environment_variable("XDG_CONFIG_HOME");
+  if (xdg != nullptr && xdg[0] == '/') return std::string(xdg) + "/kivo";
+  const char* home = find_environment_variable("HOME");
+  if (home != nullptr && home[0] != '\0') return std::string(home) + "/.config/kivo";
+  return "";
+}
+
+}  // namespace
+
+int locate_file_with_data_directory(const char* name, const std::string& data_dir) {
+  if (name == nullptr) return -1;
+  int handle = open_name_itself(name);
+  if (handle < 0) handle = search_kivo_and_path(name);
+  if (handle >= 0) return handle;
+  std::string config = user_config_directory();
+  if (!config.empty() && (handle = open_in_directory(config, name)) >= 0) return handle;
+  if (!data_dir.empty() && (handle = open_in_directory(data_dir, name)) >= 0) return handle;
+  return -1;
+}
+
+int locate_file(const char* name) { return locate_file_with_data_directory(name, data_directory()); }
+
+const char* find_environment_variable(const char* name) {
+  // getenv compares the whole name, case included, and stops at the first
+  // entry: «MYPATH=X» is never PATH, nor is a value holding «PATH=».
+  if (name == nullptr || name[0] == '\0' || std::strchr(name, '=') != nullptr) return nullptr;
+  return std::getenv(name);
+}
 
 }  // namespace kivo

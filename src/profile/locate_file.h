@@ -1,12 +1,16 @@
 // Finding the profile and the help file by name, and environment look-ups.
 #pragma once
 
+#include <string>
+
 namespace kivo {
 
 // Opens the file for reading, searched along the current directory, KIVO,
 // PATH, the user's configuration directory and the data directory.  Returns
 // the open DOS file handle, or -1 when it is found nowhere.
 int locate_file(const char* name);
+// The same search with the data directory given (tests use their own).
+int locate_file_with_data_directory(const char* name, const std::string& data_dir);
 // The value of the environment variable of exactly that name, or nullptr.
 const char* find_environment_variable(const char* name);
 

@@ -1,8 +1,42 @@
-// Placeholder: the built-in defaults stand until the profile loader lands.
+// Reads the profile in blocks of 1024 bytes through the DOS file handles
+// and hands them to the parser; the tables go back into the program state
+// whole, with everything the good statements set.
 #include "profile/profile_loader.h"
+
+#include "core/state.h"
+#include "dos/dos.h"
+#include "profile/locate_file.h"
+#include "profile/profile_parser.h"
+#include "profile/profile_statements.h"
+#include "profile/profile_tables.h"
 
 namespace kivo {
 
-void load_profile() {}
+void load_profile() {
+  int handle = locate_file(profile_file_name);
+  if (handle < 0) {
+    profile_error = PROFILE_NOT_FOUND;
+    return;
+  }
+  static ProfileTables tables;  // some 13 KB: kept off the stack
+  take_profile_tables(tables);
+  ProfileParser parser(tables);
+  bool read_failed = false;
+  char block[1024];
+  while (true) {
+    uint16_t done = 0;
+    if (dos_read(static_cast<uint16_t>(handle), block, sizeof block, &done) != DOS_OK) {
+      read_failed = true;
+      break;
+    }
+    if (done == 0) break;
+    parser.feed(block, done);
+  }
+  dos_close(static_cast<uint16_t>(handle));
+  parser.finish();
+  store_profile_tables(tables);
+  // A file that cannot be read to its end is not the profile the user wrote.
+  profile_error = read_failed ? PROFILE_ERROR : parser.error();
+}
 
 }  // namespace kivo

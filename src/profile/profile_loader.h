@@ -3,8 +3,9 @@
 
 namespace kivo {
 
-// Leaves profile_error (-1 or -3) and the start-up command in the program
-// state.
+// Finds profile_file_name (locate_file), reads it and fills the profile's
+// tables in the program state.  Leaves profile_error at -1 when no profile
+// was found, -3 when any statement was faulty (the good ones still count).
 void load_profile();
 
 }  // namespace kivo

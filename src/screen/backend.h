@@ -45,6 +45,25 @@ class ConsoleBackend {
   // takes it again: around a child process and at exit.
   virtual void suspend() {}
   virtual void resume() {}
+  // Commands run on the host's own screen, where their output stays.
+  // begin_commands leaves the list for that screen and clears it (keys still
+  // arrive decoded); child_starts gives the display its normal modes for a
+  // child and child_ended takes them back; end_commands returns to the
+  // list's screen, whose next present repaints every cell.
+  virtual void begin_commands() {}
+  virtual void child_starts() {}
+  virtual void child_ended() {}
+  virtual void end_commands() {}
+  // Where the cursor stood when the last child ended (0-based), when the
+  // display can tell; false otherwise.
+  virtual bool command_cursor(int& column, int& row) {
+    (void)column;
+    (void)row;
+    return false;
+  }
+  // The whole grid has just scrolled up n rows (only between commands, where
+  // the display holds output the grid does not know and must scroll too).
+  virtual void scrolled(int n) { (void)n; }
   // Leaves the display for good.  A start-up refusal passes its message so
   // that it stays visible after the program has gone.
   virtual void shutdown(const char* farewell) { (void)farewell; }

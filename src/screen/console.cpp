@@ -16,6 +16,9 @@ ConsoleState console;
 namespace {
 
 ConsoleBackend* backend = nullptr;
+// Between the first command of a batch and the list's return.
+bool in_commands = false;
+bool commands_left_text = false;
 uint16_t cells[MAX_COLUMNS * MAX_ROWS];
 
 // The keyboard buffer, as the BIOS keeps one: a small ring of key codes.
@@ -23,6 +26,9 @@ constexpr int KEY_BUFFER_SIZE = 16;
 uint16_t key_buffer[KEY_BUFFER_SIZE];
 int key_head = 0;
 int key_count = 0;
+
+// A key tone has sounded since the keyboard last ran dry.
+bool burst_bell_sounded = false;
 
 void put_cell(uint32_t index, uint8_t c) {
   if (index < console.cell_count) cells[index] = static_cast<uint16_t>(console.current_attr << 8 | c);
@@ -57,6 +63,9 @@ void console_attach(ConsoleBackend* b) {
   console.cursor_shape = 0x0607;
   console.loops_per_millisecond = 1;
   key_head = key_count = 0;
+  in_commands = false;
+  commands_left_text = false;
+  burst_bell_sounded = false;
   std::memset(cells, 0, sizeof cells);
   scr_geometry();
   console.write_column = console.cursor_column;
@@ -90,9 +99,52 @@ void scr_set_cursor_shape(uint16_t shape) { console.cursor_shape = shape; }
 uint16_t scr_get_cursor_shape() { return console.cursor_shape; }
 
 void scr_resync_cursor() {
+  int column = 0;
+  int row = 0;
+  if (in_commands && backend != nullptr && backend->command_cursor(column, row)) {
+    console.cursor_column = static_cast<uint16_t>(column < console.columns ? column : console.columns - 1);
+    console.cursor_row = static_cast<uint16_t>(row < console.rows ? row : console.rows - 1);
+  }
   console.write_column = console.cursor_column;
   console.write_row = console.cursor_row;
 }
+
+void scr_begin_commands() {
+  if (!in_commands && backend != nullptr) backend->begin_commands();
+  in_commands = true;
+  commands_left_text = false;
+}
+
+bool scr_in_commands() { return in_commands; }
+
+void scr_child_starts() {
+  scr_update();
+  if (backend != nullptr) backend->child_starts();
+}
+
+void scr_child_ended() {
+  if (backend == nullptr) return;
+  backend->child_ended();
+  int column = 0;
+  int row = 0;
+  if (!backend->command_cursor(column, row)) return;
+  if (column >= console.columns) column = console.columns - 1;
+  if (row >= console.rows) row = console.rows - 1;
+  if (column != console.cursor_column || row != console.cursor_row) commands_left_text = true;
+  // The display below the child's output is blank; the grid there may still
+  // hold what was written before the child ran over it.
+  const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
+  for (uint32_t i = static_cast<uint32_t>(row) * console.columns + column; i < console.cell_count; ++i)
+    cells[i] = blank;
+}
+
+void scr_end_commands() {
+  if (in_commands && backend != nullptr) backend->end_commands();
+  in_commands = false;
+  commands_left_text = false;
+}
+
+bool scr_commands_left_text() { return commands_left_text; }
 
 void scr_goto(int column, int row) {
   console.write_column = static_cast<uint16_t>(column);
@@ -146,6 +198,9 @@ void scr_scroll(int width, int height, int n) {
       for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
     return;
   }
+  if (n > 0 && in_commands && backend != nullptr && left == 0 && top == 0 && width == console.columns &&
+      height == console.rows)
+    backend->scrolled(count);
   if (n > 0) {
     for (int r = 0; r < height - count; ++r) std::memmove(row_at(r), row_at(r + count), width * 2);
     for (int r = height - count; r < height; ++r)
@@ -248,6 +303,7 @@ void kbd_flush() {
 
 void kbd_wait() {
   while (kbd_peek() == 0) {
+    burst_bell_sounded = false;  // the keys have all been taken: a burst is over
     scr_update();
     if (backend == nullptr) std::abort();  // nothing could ever arrive
     backend->wait_input(-1);
@@ -257,6 +313,7 @@ void kbd_wait() {
 uint16_t kbd_wait_timeout(int timeout_ms) {
   uint16_t key = kbd_peek();
   if (key != 0) return key;
+  burst_bell_sounded = false;
   scr_update();
   if (backend != nullptr) backend->wait_input(timeout_ms);
   return kbd_peek();
@@ -285,6 +342,20 @@ void spk_tone(unsigned frequency, unsigned ms) {
   (void)frequency;  // a terminal has one bell, whatever the pitch
   if (backend != nullptr) backend->bell();
   sys_delay(ms);
+}
+
+void spk_key_tone(unsigned frequency, unsigned ms) {
+  if (kbd_peek() != 0) {
+    if (!burst_bell_sounded && backend != nullptr) backend->bell();
+    burst_bell_sounded = true;
+    return;
+  }
+  // The last key of a burst: its bell has sounded already.
+  if (burst_bell_sounded) {
+    burst_bell_sounded = false;
+    return;
+  }
+  spk_tone(frequency, ms);
 }
 
 int sys_delay(unsigned ms) {

@@ -49,6 +49,8 @@ void scr_geometry();
 void scr_place_cursor();
 void scr_set_cursor_shape(uint16_t shape);
 uint16_t scr_get_cursor_shape();
+// The write position := the cursor; after a command the cursor is first
+// taken from where the child left it, when the display can tell.
 void scr_resync_cursor();
 void scr_goto(int column, int row);  // sets the write position
 // Sends changed cells to the display now (the back end also does this before
@@ -56,6 +58,18 @@ void scr_goto(int column, int row);  // sets the write position
 void scr_update();
 // True once after the display changed size.
 bool scr_take_resize();
+
+// Running commands: the display's own screen for the batch, its normal modes
+// around each child.  scr_child_ended also takes the cursor from where the
+// child left it and blanks the grid from there on, so that what is written
+// next lands below the child's output.  scr_commands_left_text says whether
+// a child moved the cursor (wrote something) since the batch began.
+void scr_begin_commands();
+bool scr_in_commands();
+void scr_child_starts();
+void scr_child_ended();
+void scr_end_commands();
+bool scr_commands_left_text();
 
 // Writing, at the write position in current_attr.
 void scr_text(const char* s);
@@ -84,6 +98,11 @@ bool kbd_store(uint16_t key);
 
 // Speaker, delay and clock.
 void spk_tone(unsigned frequency, unsigned ms);
+// The tone that answers a key (a refused key, a beep-mode change).  While
+// more keys are already waiting (a paste, type-ahead) it does not wait out
+// its length, and the burst sounds only its first bell: a pasted line of
+// refused keys would otherwise stall the program for seconds.
+void spk_key_tone(unsigned frequency, unsigned ms);
 int sys_delay(unsigned ms);
 void sys_calibrate_delay();
 TimeOfDay sys_time_of_day();

@@ -27,6 +27,9 @@ void write_clipped(const char* text) {
 }  // namespace
 
 uint8_t screen_has_text() {
+  // What a command wrote on the terminal is not in the grid; the cursor it
+  // moved tells that it wrote something.
+  if (scr_commands_left_text()) return '?';
   const uint32_t cells = static_cast<uint32_t>(console.rows) * console.columns;
   for (uint32_t i = 0; i < cells; ++i) {
     const uint8_t c = static_cast<uint8_t>(scr_get_cell(i * 2) & 0xFF);

@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "screen/backend.h"
 
@@ -51,6 +52,38 @@ class HeadlessBackend : public ConsoleBackend {
   bool take_resize() override;
   void shutdown(const char* text) override { farewell = text == nullptr ? "" : text; }
 
+  // The command hand-over, counted: batches begun and ended, children run.
+  // A test may say where each child in turn leaves the cursor (column, row);
+  // without one the display cannot tell, as when a terminal does not answer.
+  int batches_begun = 0;
+  int batches_ended = 0;
+  int children = 0;
+  bool child_running = false;
+  std::deque<std::pair<int, int>> child_cursors;
+  void begin_commands() override {
+    ++batches_begun;
+    cursor_known_ = false;
+  }
+  void child_starts() override {
+    ++children;
+    child_running = true;
+  }
+  void child_ended() override {
+    child_running = false;
+    cursor_known_ = !child_cursors.empty();
+    if (cursor_known_) {
+      cursor_ = child_cursors.front();
+      child_cursors.pop_front();
+    }
+  }
+  void end_commands() override { ++batches_ended; }
+  bool command_cursor(int& column, int& row) override {
+    if (!cursor_known_) return false;
+    column = cursor_.first;
+    row = cursor_.second;
+    return true;
+  }
+
  private:
   struct Step {
     bool has_key;
@@ -61,6 +94,8 @@ class HeadlessBackend : public ConsoleBackend {
   int columns_;
   int rows_;
   bool resized_ = false;
+  bool cursor_known_ = false;
+  std::pair<int, int> cursor_{0, 0};
   uint16_t shift_ = 0;
   TimeOfDay time_{0, 0, 0, 12};
 };

@@ -210,6 +210,10 @@ struct TerminalBackend::Impl {
   termios cooked{};
   bool started = false;
   bool active = false;  // raw mode and alternate screen in force
+  // Between commands: the normal screen, still raw with kivo's key modes;
+  // child_mode while a child has the terminal in its normal modes.
+  bool commands = false;
+  bool child_mode = false;
   bool linux_console = false;
   bool kitty = false;
   bool modify_other_keys = false;
@@ -319,9 +323,27 @@ struct TerminalBackend::Impl {
     active = true;
   }
 
+  // The key modes kivo asks for on top of raw mode, and their undoing.
+  std::string key_modes_on() const {
+    std::string s = "\x1b[?7l\x1b=";
+    if (kitty) s += KITTY_PUSH;
+    if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
+    return s;
+  }
+  std::string key_modes_off() const {
+    std::string s;
+    if (kitty) s += KITTY_POP;
+    if (modify_other_keys) s += MODIFY_OTHER_KEYS_RESET;
+    s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    s += "\x1b[0m\x1b[?25h\x1b[?7h\x1b>";
+    return s;
+  }
+
   void leave_screen() {
     if (!active) return;
     active = false;
+    commands = false;
+    child_mode = false;
     terminal_taken = 0;
     write_raw(out_fd, restore_bytes, restore_length);
     tcsetattr(in_fd, TCSADRAIN, &cooked);
@@ -398,7 +420,11 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   }
   std::string out;
   const uint16_t* old = t.shown.data();
-  if (t.full_repaint || columns != t.shown_columns || rows != t.shown_rows) {
+  if (t.commands) {
+    // The normal screen holds the commands' output, which the grid does not
+    // know: only what kivo itself wrote since is sent, never a clear.
+    if (t.child_mode || columns != t.shown_columns || rows != t.shown_rows) return;
+  } else if (t.full_repaint || columns != t.shown_columns || rows != t.shown_rows) {
     out = "\x1b[0m\x1b[H\x1b[2J";
     t.pen = TerminalPen{};
     old = nullptr;
@@ -534,6 +560,71 @@ void TerminalBackend::shutdown(const char* farewell) {
   }
   remove_handlers();
   t.started = false;
+}
+
+void TerminalBackend::begin_commands() {
+  Impl& t = *impl_;
+  if (!t.active || t.commands) return;
+  // Off the alternate screen, then a clear: the first command of a batch
+  // starts on an empty screen, and what was there went to the scrollback.
+  write_text(t.out_fd, "\x1b[?1049l\x1b[0m\x1b[H\x1b[2J");
+  t.pen = TerminalPen{};
+  t.shown.assign(static_cast<size_t>(t.shown_columns) * t.shown_rows, static_cast<uint16_t>(0x0700 | ' '));
+  t.normal_column = t.normal_row = -1;
+  t.commands = true;
+}
+
+void TerminalBackend::child_starts() {
+  Impl& t = *impl_;
+  if (!t.active || t.child_mode) return;
+  write_text(t.out_fd, t.key_modes_off());
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+  // A signal that ends kivo now finds the terminal as the child keeps it.
+  terminal_taken = 0;
+  t.child_mode = true;
+}
+
+void TerminalBackend::child_ended() {
+  Impl& t = *impl_;
+  if (!t.active || !t.child_mode) return;
+  t.child_mode = false;
+  // Whatever modes the child left behind, kivo's raw mode comes back.
+  t.take_terminal();
+  terminal_taken = 1;
+  t.read_normal_cursor();
+  write_text(t.out_fd, t.key_modes_on());
+  t.pen = TerminalPen{};
+  if (!t.commands) t.full_repaint = true;
+}
+
+void TerminalBackend::end_commands() {
+  Impl& t = *impl_;
+  if (!t.active || !t.commands) return;
+  t.commands = false;
+  write_text(t.out_fd, ENTER_SCREEN);
+  t.pen = TerminalPen{};
+  t.full_repaint = true;
+}
+
+bool TerminalBackend::command_cursor(int& column, int& row) {
+  if (!impl_->commands) return false;
+  return normal_screen_cursor(column, row);
+}
+
+void TerminalBackend::scrolled(int n) {
+  Impl& t = *impl_;
+  if (!t.commands || t.child_mode || n <= 0 || t.shown_rows <= 0) return;
+  if (n > t.shown_rows) n = t.shown_rows;
+  // Line feeds at the grid's last row, inside a scroll region of the grid's
+  // rows, so that the lines scrolled off go to the scrollback as well.
+  std::string s = "\x1b[0m\x1b[1;" + std::to_string(t.shown_rows) + "r\x1b[" + std::to_string(t.shown_rows) + ";1H";
+  s.append(static_cast<size_t>(n), '\n');
+  s += "\x1b[r";
+  write_text(t.out_fd, s);
+  t.pen = TerminalPen{};
+  const size_t width = static_cast<size_t>(t.shown_columns);
+  t.shown.erase(t.shown.begin(), t.shown.begin() + static_cast<long>(width * n));
+  t.shown.resize(width * t.shown_rows, static_cast<uint16_t>(0x0700 | ' '));
 }
 
 bool TerminalBackend::normal_screen_cursor(int& column, int& row) const {

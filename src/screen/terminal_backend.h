@@ -32,6 +32,12 @@ class TerminalBackend : public ConsoleBackend {
   void suspend() override;
   void resume() override;
   void shutdown(const char* farewell) override;
+  void begin_commands() override;
+  void child_starts() override;
+  void child_ended() override;
+  void end_commands() override;
+  bool command_cursor(int& column, int& row) override;
+  void scrolled(int n) override;
 
   // Where the cursor stood on the normal screen when resume() took the
   // terminal back (0-based), read by a cursor position report; false when

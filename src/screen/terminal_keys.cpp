@@ -17,8 +17,15 @@ namespace kivo {
 namespace {
 
 constexpr uint8_t ESC = 0x1B;
-// An unfinished sequence longer than this is no sequence: it is dropped.
+// No key's sequence comes near this length.  A longer one is garbled or
+// hostile: it is dropped whole, up to its final byte, however it arrives.
 constexpr size_t MAX_SEQUENCE = 256;
+
+// The bytes of a CSI sequence: parameters, then intermediates, then a final.
+bool is_parameter_byte(uint8_t b) { return b >= 0x30 && b <= 0x3F; }
+bool is_intermediate_byte(uint8_t b) { return b >= 0x20 && b <= 0x2F; }
+bool is_final_byte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
+bool is_ss3_parameter_byte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 
 enum NamedKey {
   K_HOME, K_UP, K_PGUP, K_LEFT, K_RIGHT, K_END, K_DOWN, K_PGDN, K_INS, K_DEL, K_CENTER,
@@ -309,6 +316,7 @@ void KeyDecoder::parse(bool force) {
 // (never 0 with force).
 size_t KeyDecoder::parse_one(size_t pos, bool force) {
   uint8_t b = static_cast<uint8_t>(buffer_[pos]);
+  if (skipping_ != Skip::NONE && skip_byte(b)) return 1;
   if (b == ESC) return parse_escape(pos, force);
   if (b >= 0x80) return parse_utf8(pos, force, false);
   emit(key_for_byte(b));
@@ -372,44 +380,88 @@ size_t KeyDecoder::parse_csi(size_t start, size_t p, bool alt, bool force) {
   }
   if (buffer_[p] == '[') {
     // The Linux console's F1-F5: CSI [ A ... CSI [ E.
-    if (p + 1 >= n) return force ? n - start : 0;
+    if (p + 1 >= n) return unfinished_sequence(n - start, true, Skip::CSI_INTERMEDIATES, force);
     char c = buffer_[p + 1];
     if (c >= 'A' && c <= 'E') emit(named_key(K_F1 + (c - 'A'), alt ? MOD_ALT : 0));
     return p + 2 - start;
   }
-  const bool private_marker = std::strchr("<=>?", buffer_[p]) != nullptr;
+  const bool private_marker = buffer_[p] != '\0' && std::strchr("<=>?", buffer_[p]) != nullptr;
   size_t q = p;
-  while (q < n && static_cast<uint8_t>(buffer_[q]) >= 0x30 && static_cast<uint8_t>(buffer_[q]) <= 0x3F) ++q;
+  while (q < n && is_parameter_byte(static_cast<uint8_t>(buffer_[q]))) ++q;
   const size_t intermediates = q;
-  while (q < n && static_cast<uint8_t>(buffer_[q]) >= 0x20 && static_cast<uint8_t>(buffer_[q]) <= 0x2F) {
+  while (q < n && is_intermediate_byte(static_cast<uint8_t>(buffer_[q]))) {
     if (buffer_[q] == '$' && q == intermediates && !private_marker) {
       // rxvt ends Shift+key with '$' where others end with '~'.
-      interpret_csi(buffer_.substr(p, q - p), '$', alt);
+      if (q - start < MAX_SEQUENCE) interpret_csi(buffer_.substr(p, q - p), '$', alt);
       return q + 1 - start;
     }
     ++q;
   }
   if (q >= n) {
-    if (!force && q - start < MAX_SEQUENCE) return 0;
-    return q - start;
+    Skip rest = q > intermediates ? Skip::CSI_INTERMEDIATES
+                : private_marker  ? Skip::CSI_PRIVATE_PARAMETERS
+                                  : Skip::CSI_PARAMETERS;
+    return unfinished_sequence(q - start, q > p, rest, force);
   }
   uint8_t final_byte = static_cast<uint8_t>(buffer_[q]);
-  if (final_byte < 0x40 || final_byte > 0x7E) return q - start;  // broken off: the byte starts anew
-  if (q == intermediates) interpret_csi(buffer_.substr(p, q - p), static_cast<char>(final_byte), alt);
+  if (!is_final_byte(final_byte)) return q - start;  // broken off: the byte starts anew
+  if (q == intermediates && q - start < MAX_SEQUENCE)
+    interpret_csi(buffer_.substr(p, q - p), static_cast<char>(final_byte), alt);
   return q + 1 - start;
+}
+
+// A sequence that has not reached its final byte yet waits for more, unless
+// its time is up or it has grown too long to be a key: then what came goes
+// as a whole, and the rest of it is dropped as it arrives (after a pause on
+// a slow line, its tail "5;1A" would otherwise be typed as text).  Only a
+// bare ESC [ or ESC O has no tail to wait for.
+size_t KeyDecoder::unfinished_sequence(size_t length, bool has_body, Skip rest, bool force) {
+  if (length < MAX_SEQUENCE && !force) return 0;
+  if (has_body || length >= MAX_SEQUENCE) skipping_ = rest;
+  return length;
+}
+
+// One byte of the tail of a dropped sequence, by the grammar parse_csi and
+// parse_ss3 read: true when it belonged to the sequence.  The final byte
+// ends the sequence; a byte that cannot be in it ends it too, broken off,
+// and is read afresh.
+bool KeyDecoder::skip_byte(uint8_t b) {
+  const Skip phase = skipping_;
+  skipping_ = Skip::NONE;
+  switch (phase) {
+    case Skip::CSI_PARAMETERS:
+    case Skip::CSI_PRIVATE_PARAMETERS:
+      if (is_parameter_byte(b)) break;
+      if (b == '$' && phase == Skip::CSI_PARAMETERS) return true;  // rxvt's final
+      if (is_intermediate_byte(b)) {
+        skipping_ = Skip::CSI_INTERMEDIATES;
+        return true;
+      }
+      return is_final_byte(b);
+    case Skip::CSI_INTERMEDIATES:
+      if (is_intermediate_byte(b)) break;
+      return is_final_byte(b);
+    case Skip::SS3_PARAMETERS:
+      if (is_ss3_parameter_byte(b)) break;
+      return is_final_byte(b);
+    case Skip::NONE:
+      return false;
+  }
+  skipping_ = phase;
+  return true;
 }
 
 size_t KeyDecoder::parse_ss3(size_t start, size_t p, bool alt, bool force) {
   const size_t n = buffer_.size();
   size_t q = p;
-  while (q < n && ((buffer_[q] >= '0' && buffer_[q] <= '9') || buffer_[q] == ';')) ++q;
+  while (q < n && is_ss3_parameter_byte(static_cast<uint8_t>(buffer_[q]))) ++q;
   if (q >= n) {
-    if (!force) return 0;
-    if (p == n && !alt) emit(alt_for_byte('O'));  // ESC O alone was Alt-O
-    return n - start;
+    if (force && p == n && !alt) emit(alt_for_byte('O'));  // ESC O alone was Alt-O
+    return unfinished_sequence(n - start, q > p, Skip::SS3_PARAMETERS, force);
   }
   uint8_t c = static_cast<uint8_t>(buffer_[q]);
-  if (c < 0x40 || c > 0x7E) return q - start;
+  if (!is_final_byte(c)) return q - start;
+  if (q - start >= MAX_SEQUENCE) return q + 1 - start;
   // Some terminals put a modifier parameter here (ESC O 5 P, ESC O 1;5P).
   Parameters params(buffer_.substr(p, q - p));
   int bits = modifier_bits(static_cast<int>(params.get(params.count() - 1, 0, 1)));

@@ -61,6 +61,10 @@ class KeyDecoder {
   size_t parse_csi(size_t start, size_t p, bool alt, bool force);
   size_t parse_ss3(size_t start, size_t p, bool alt, bool force);
   size_t parse_utf8(size_t pos, bool force, bool swallow);
+  // Where in a dropped sequence its tail resumes.
+  enum class Skip : uint8_t { NONE, CSI_PARAMETERS, CSI_PRIVATE_PARAMETERS, CSI_INTERMEDIATES, SS3_PARAMETERS };
+  size_t unfinished_sequence(size_t length, bool has_body, Skip rest, bool force);
+  bool skip_byte(uint8_t b);
   void parse(bool force);
   void interpret_csi(const std::string& text, char final_byte, bool alt);
   void text_key(uint32_t code, uint32_t shifted, uint32_t text, int mods, int event);
@@ -71,6 +75,9 @@ class KeyDecoder {
   std::string buffer_;
   int64_t buffer_since_ = 0;
   std::deque<uint16_t> keys_;
+  // A sequence's head was dropped (too long, or cut off by the timeout);
+  // its tail is still due.
+  Skip skipping_ = Skip::NONE;
   bool kitty_active_ = false;
   int kitty_reply_ = -1;
   bool device_attributes_seen_ = false;

@@ -1,3 +1,5 @@
+// The command line: the tokeniser of the command tail, the switches, and how
+// each argument is read.
 #include "startup/cmdline.h"
 
 #include <cctype>
@@ -60,6 +62,14 @@ std::string command_tail_from_argv(int argc, const char* const* argv) {
 
 bool is_switch_argument(const std::string& argument) {
   return !argument.empty() && (argument[0] == '-' || argument[0] == '/');
+}
+
+ArgumentKind classify_argument(const std::string& argument, bool names_host_entry) {
+  const size_t slash = argument.find('/');
+  if (slash != std::string::npos && names_host_entry) return ArgumentKind::HOST_PATH;
+  if (slash == 0 && argument.find('/', 1) != std::string::npos) return ArgumentKind::HOST_PATH;
+  if (is_switch_argument(argument)) return ArgumentKind::SWITCH;
+  return ArgumentKind::FILE_SPECIFICATION;
 }
 
 void process_switches(const std::string& argument) {

@@ -30,4 +30,13 @@ std::string command_tail_from_argv(int argc, const char* const* argv);
 void process_switches(const std::string& argument);
 bool is_switch_argument(const std::string& argument);
 
+// How one argument is read.  A host path is the file specification in host
+// form: an argument with a / that names an existing file or directory (or
+// a pattern in an existing directory), and any argument that starts with /
+// and holds another /, which can only be a path, existing or not (read as
+// switches, /home/me/x would set a help file name and list the current
+// directory instead).  Other arguments that start with - or / are switches.
+enum class ArgumentKind { SWITCH, HOST_PATH, FILE_SPECIFICATION };
+ArgumentKind classify_argument(const std::string& argument, bool names_host_entry);
+
 }  // namespace kivo

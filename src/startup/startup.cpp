@@ -4,6 +4,7 @@
 // fail instead of prompting, which is what the handlers achieved on DOS.
 #include "startup/startup.h"
 
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <system_error>
@@ -52,14 +53,37 @@ void read_program_path(const char* argv0) {
   if (path.size() < PROGRAM_PATH_LENGTH) std::memcpy(program_path, path.c_str(), path.size() + 1);
 }
 
-// The file specification: the first argument that is not a switch, with a
-// host path turned into its DOS form.
-std::string choose_file_specification() {
+constexpr int ERR_INVALID_DRIVE = -6;
+constexpr int ERR_NO_FILES = -7;
+
+// Whether a host path names something: an existing file or directory, or a
+// pattern (* or ? in its last part) in an existing directory.
+bool names_host_entry(const std::string& argument) {
+  std::error_code error;
+  if (std::filesystem::exists(argument, error)) return true;
+  size_t slash = argument.rfind('/');
+  if (slash == std::string::npos || argument.find_first_of("*?", slash + 1) == std::string::npos) return false;
+  return std::filesystem::is_directory(slash == 0 ? std::string("/") : argument.substr(0, slash), error);
+}
+
+ArgumentKind argument_kind(const std::string& argument) {
+  return classify_argument(argument, argument.find('/') != std::string::npos && names_host_entry(argument));
+}
+
+// The file specification: the first argument that is not a switch, a host
+// path in its DOS form.  A host path with no DOS form cannot be listed:
+// *code is -7 (nothing there) or -6 (it lies outside every drive).
+std::string choose_file_specification(int* code) {
+  *code = 0;
   for (int i = 1; i < arg_count; ++i) {
     const std::string& a = arg_list[i];
-    std::string dos_form = dos_path_from_host(a.c_str());
-    if (!dos_form.empty()) return dos_form;
-    if (!is_switch_argument(a)) return a;
+    ArgumentKind kind = argument_kind(a);
+    if (kind == ArgumentKind::FILE_SPECIFICATION) return a;
+    if (kind == ArgumentKind::HOST_PATH) {
+      std::string dos_form = dos_path_from_host(a.c_str());
+      if (dos_form.empty()) *code = names_host_entry(a) ? ERR_INVALID_DRIVE : ERR_NO_FILES;
+      return dos_form;
+    }
   }
   return "*.*";
 }
@@ -67,9 +91,7 @@ std::string choose_file_specification() {
 void process_all_switches() {
   // Entry 0 is a host path on Linux and is never a switch argument.
   for (int i = 1; i < arg_count; ++i) {
-    const std::string& a = arg_list[i];
-    if (!dos_path_from_host(a.c_str()).empty()) continue;
-    process_switches(a);
+    if (argument_kind(arg_list[i]) == ArgumentKind::SWITCH) process_switches(arg_list[i]);
   }
 }
 
@@ -141,14 +163,19 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   process_all_switches();
   load_profile();
 
-  std::string spec = choose_file_specification();
+  int code = 0;
+  std::string spec = choose_file_specification(&code);
   std::strncpy(path_buffer, spec.c_str(), sizeof path_buffer - 1);
   path_buffer[sizeof path_buffer - 1] = '\0';
-  int code = build_file_list(path_buffer, LIST_REPLACE);
+  if (code == 0) code = build_file_list(path_buffer, LIST_REPLACE);
   if (code != 0) {
+    // The screen is cleared as the program ends: the reason goes to standard
+    // error once the terminal is back, and the status tells a script that
+    // nothing was listed.
     show_startup_error(code);
-    shutdown_sequence(backend, error_text(code));
-    return 0;
+    shutdown_sequence(backend, nullptr);
+    std::fprintf(stderr, "kivo: %s\n", error_text(code));
+    return EXIT_NO_FIRST_LIST;
   }
 
   if (profile_error != 0) set_entry_message(current_level->first_entry, profile_error);

@@ -8,6 +8,8 @@
 namespace kivo {
 
 constexpr int EXIT_MEMORY_SIZING = 1;
+// The first file list could not be built (the reason is on standard error).
+constexpr int EXIT_NO_FIRST_LIST = 2;
 constexpr int EXIT_SCREEN_SIZE = 0xE5;
 constexpr int EXIT_LOW_MEMORY = 0xE6;
 

@@ -81,7 +81,8 @@ TEST_F(FilesTest, ReadOnlyFollowsTheOwnerWriteBit) {
 
 TEST_F(FilesTest, ArchiveSystemHiddenLiveInTheExtendedAttribute) {
   ASSERT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_HIDDEN | ATTR_SYSTEM), DOS_OK);
-  EXPECT_EQ(stored_dosattrib(fixture.host("plain.txt")), "0x06");
+  // As a file server writes it: lower-case hex without padding, and its NUL.
+  EXPECT_EQ(stored_dosattrib(fixture.host("plain.txt")), std::string("0x6\0", 4));
   EXPECT_EQ(attributes("C:\\PLAIN.TXT"), ATTR_HIDDEN | ATTR_SYSTEM);
   ASSERT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", 0), DOS_OK);
   EXPECT_EQ(attributes("C:\\PLAIN.TXT"), 0) << "a stored 0 clears the default archive bit";

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "screen/console.h"
 #include "screen/headless_backend.h"
@@ -221,6 +222,38 @@ TEST_F(ConsoleTest, DelaysAndTonesShowTheScreenFirst) {
   EXPECT_EQ(backend_.bells, 1);
   EXPECT_EQ(backend_.slept_ms, 400);
   EXPECT_GT(backend_.presents, before);
+}
+
+TEST_F(ConsoleTest, KeyTonesOfABurstRingOnceAndNeverWait) {
+  // Each script is read key by key, a tone after every key as a field that
+  // refuses them all would sound it; a wait for the next key ends a burst.
+  struct Case {
+    const char* what;
+    std::vector<int> bursts;  // keys per burst, each burst typed after a pause
+    int bells;
+    int slept_ms;
+  };
+  const Case cases[] = {
+      {"one key alone: the whole tone", {1}, 1, 150},
+      {"a paste of 100: one bell, no wait", {100}, 1, 0},
+      {"two keys: the second is already waiting", {2}, 1, 0},
+      {"a burst, then a key typed later", {50, 1}, 2, 150},
+      {"three bursts", {3, 3, 3}, 3, 0},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend backend;
+    console_attach(&backend);
+    for (int keys : c.bursts) {
+      for (int i = 0; i < keys; ++i) backend.push_key(0x2D78);
+      while (kbd_peek() != 0) {
+        kbd_read();
+        spk_key_tone(900, 150);
+      }
+      kbd_wait_timeout(0);  // the keyboard ran dry: the program idles
+    }
+    EXPECT_EQ(backend.bells, c.bells) << c.what;
+    EXPECT_EQ(backend.slept_ms, c.slept_ms) << c.what;
+  }
 }
 
 TEST(ConsoleGeometry, LargeDisplaysShowTheTopLeft132By60) {

@@ -305,6 +305,93 @@ TEST(TerminalKeys, UnfinishedGarbageNeverBecomesText) {
   EXPECT_EQ(decode("\x1b[1;\r"), (std::vector<uint16_t>{0x1C0D}));
 }
 
+// A sequence of n parameters "1;1;...;1" and its final byte.
+std::string long_csi(size_t bytes, char final_byte) {
+  std::string s = "\x1b[";
+  while (s.size() + 2 < bytes) s += "1;";
+  while (s.size() + 1 < bytes) s += '1';
+  return s + final_byte;
+}
+
+TEST(TerminalKeys, OverLongSequenceIsDroppedToItsFinalByteHoweverItArrives) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"3,000-byte CSI ending like Up", long_csi(3000, 'A')},
+      {"just over the bound", long_csi(257, 'A')},
+      {"with an intermediate", long_csi(600, ' ') + "q"},
+      {"rxvt's Shift form", long_csi(600, '$')},
+      {"private marker (a forged report)", "\x1b[?" + long_csi(900, 'u').substr(2)},
+      {"SS3 with a long parameter", "\x1bO" + std::string(700, '5') + "P"},
+      {"Alt with a long CSI", "\x1b" + long_csi(1000, '~')},
+  };
+  // Whole, in the chunks a pty or terminal may hand over, and a byte at a
+  // time, all at once as a paste comes; the key typed after the sequence
+  // must be the only one.
+  const size_t chunk_sizes[] = {100000, 4095, 1024, 256, 255, 7, 1};
+  for (const Case& c : cases) {
+    const std::string input = c.bytes + "x";
+    for (size_t chunk : chunk_sizes) {
+      KeyDecoder d;
+      for (size_t i = 0; i < input.size(); i += chunk) d.feed(input.substr(i, chunk), 0);
+      d.expire(1000000);
+      std::vector<uint16_t> keys;
+      uint16_t key;
+      while (d.next_key(key)) keys.push_back(key);
+      EXPECT_EQ(keys, (std::vector<uint16_t>{0x2D78})) << c.what << ", chunks of " << chunk;
+    }
+  }
+}
+
+TEST(TerminalKeys, OverLongSequenceTailIsDroppedEvenAfterAPause) {
+  // The head went when it grew too long; its tail arrives after the Esc
+  // timeout and still belongs to it.
+  KeyDecoder d;
+  const std::string bytes = long_csi(3000, 'A');
+  d.feed(bytes.substr(0, 1000), 0);
+  d.expire(500);
+  d.feed(bytes.substr(1000), 1000);
+  d.expire(2000);
+  d.feed("b", 3000);
+  std::vector<uint16_t> keys;
+  uint16_t key;
+  while (d.next_key(key)) keys.push_back(key);
+  EXPECT_EQ(keys, (std::vector<uint16_t>{0x3062}));
+}
+
+TEST(TerminalKeys, SequenceCutByThePauseOfASlowLineLeavesNoText) {
+  // The timeout drops the head as unfinished; the tail is not typed.
+  struct Case {
+    const char* head;
+    const char* tail;
+  };
+  const Case cases[] = {
+      {"\x1b[1;", "5D"}, {"\x1b[?62", ";22c"}, {"\x1b[2", " q"}, {"\x1bO1", ";5P"}, {"\x1b[[", "A"},
+      {"\x1b[12", "$"},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.feed(c.head, 0);
+    d.feed(c.tail, 500);
+    d.feed("x", 501);
+    d.expire(1000);
+    std::vector<uint16_t> keys;
+    uint16_t key;
+    while (d.next_key(key)) keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<uint16_t>{0x2D78})) << &c.head[1] << " / " << c.tail;
+  }
+}
+
+TEST(TerminalKeys, OverLongSequenceEndsAtAByteThatCannotBelongToIt) {
+  // A control byte or a new Esc ends the dropped sequence and counts itself.
+  const std::string head = "\x1b[" + std::string(400, '1');
+  EXPECT_EQ(decode(head + "\r"), (std::vector<uint16_t>{0x1C0D}));
+  EXPECT_EQ(decode(head + "\x1b[B"), (std::vector<uint16_t>{0x5000}));
+  EXPECT_EQ(decode(head + "\xc3\xa9"), (std::vector<uint16_t>{0x0082}));
+}
+
 TEST(TerminalKeys, ResetForgetsEverything) {
   KeyDecoder d;
   d.set_kitty_active(true);

@@ -1,6 +1,7 @@
 // The command line: the tokeniser of the command tail, the h, p and q
-// switches, and the rebuilding of a tail from an argument vector the host
-// shell has already split.
+// switches, how each argument is read (switch, host path, DOS file
+// specification), and the rebuilding of a tail from an argument vector the
+// host shell has already split.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -68,6 +69,44 @@ INSTANTIATE_TEST_SUITE_P(
         SwitchCase{{"-p"}, 0, "", "kivo.hlp"},              // an empty name is allowed
         SwitchCase{{"-xyz"}, 0, "kivo.pro", "kivo.hlp"},    // unknown letters are ignored
         SwitchCase{{"README.TXT"}, 0, "kivo.pro", "kivo.hlp"}));
+
+struct KindCase {
+  const char* argument;
+  bool names_host_entry;
+  ArgumentKind kind;
+};
+
+TEST(ArgumentKinds, HostPathsWinOverSwitchesOnlyWhereTheyCanBeNothingElse) {
+  const KindCase cases[] = {
+      // Switches in both forms, with names after p and h.
+      {"-q", false, ArgumentKind::SWITCH},
+      {"/q", false, ArgumentKind::SWITCH},
+      {"-pmy.pro", false, ArgumentKind::SWITCH},
+      {"/pmy.pro", false, ArgumentKind::SWITCH},
+      {"/Hq", false, ArgumentKind::SWITCH},
+      {"-p/etc/kivo.pro", false, ArgumentKind::SWITCH},  // a - never starts a path here
+      {"-", false, ArgumentKind::SWITCH},
+      {"/", false, ArgumentKind::SWITCH},
+      // A leading / and another /: a path, whether it exists or not.
+      {"/no/such/dir", false, ArgumentKind::HOST_PATH},
+      {"/no/such/*.txt", false, ArgumentKind::HOST_PATH},
+      {"/home/me/", false, ArgumentKind::HOST_PATH},
+      {"//", false, ArgumentKind::HOST_PATH},
+      // One leading / only: a path when it names something, else switches.
+      {"/home", true, ArgumentKind::HOST_PATH},
+      {"/home", false, ArgumentKind::SWITCH},
+      // Relative host paths name something; DOS specifications have no /.
+      {"./src/*.c", true, ArgumentKind::HOST_PATH},
+      {"docs/plan.txt", true, ArgumentKind::HOST_PATH},
+      {"docs/gone.txt", false, ArgumentKind::FILE_SPECIFICATION},
+      {"C:\\DOC\\*.TXT", false, ArgumentKind::FILE_SPECIFICATION},
+      {"*.*", true, ArgumentKind::FILE_SPECIFICATION},  // no / at all: never a host path
+  };
+  for (const KindCase& c : cases) {
+    EXPECT_EQ(classify_argument(c.argument, c.names_host_entry), c.kind)
+        << c.argument << (c.names_host_entry ? " (exists)" : " (does not exist)");
+  }
+}
 
 TEST(CommandTail, RoundTripsHostArgumentsThroughTheTokeniser) {
   const std::vector<std::vector<std::string>> vectors = {

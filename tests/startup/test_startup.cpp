@@ -9,6 +9,7 @@
 #include "screen/messages.h"
 #include "core/arena.h"
 #include "startup/cmdline.h"
+#include "startup/startup.h"
 #include "core/state.h"
 #include "support/fixture.h"
 
@@ -166,16 +167,76 @@ TEST_F(StartupTest, AHostPathArgumentIsTheFileSpecification) {
   EXPECT_EQ(list.names, (std::vector<std::string>{"PLAN.TXT"}));
 }
 
-TEST_F(StartupTest, AFirstListThatCannotBeBuiltEndsTheProgramWithItsMessage) {
+// A start that cannot build its first list: the status, and what reached
+// the display's farewell and standard error.
+struct FailedStart {
+  int status;
+  bool reached_loop;
+  std::string farewell;
+  std::string error_output;
+};
+
+FailedStart run_failing(const std::vector<std::string>& args) {
   HeadlessBackend backend;
-  bool reached_loop = false;
+  FailedStart result{};
   backend.on_idle = [&] {
-    reached_loop = true;
+    result.reached_loop = true;
     quit_requested = 1;
   };
-  EXPECT_EQ(test::run_headless(backend, {"-q", "*.xyz"}), 0);
-  EXPECT_FALSE(reached_loop);
-  EXPECT_EQ(backend.farewell, "No File(s) Selected") << "the reason stays readable after exit";
+  ::testing::internal::CaptureStderr();
+  result.status = test::run_headless(backend, args);
+  result.error_output = ::testing::internal::GetCapturedStderr();
+  result.farewell = backend.farewell;
+  return result;
+}
+
+TEST_F(StartupTest, AFirstListThatCannotBeBuiltSaysWhyOnStandardErrorWithStatus2) {
+  fixture_.dir("docs");
+  test::FixtureDir outside;  // no drive holds it
+  struct Case {
+    std::string argument;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"*.xyz", "No File(s) Selected"},
+      {"/no/such/dir", "No File(s) Selected"},
+      {"/no/such/*.txt", "No File(s) Selected"},
+      {fixture_.host("no/such/dir"), "No File(s) Selected"},
+      {fixture_.host("docs/gone.txt"), "No File(s) Selected"},
+      {fixture_.host("docs/*.txt"), "No File(s) Selected"},  // the directory is empty
+      {outside.path(), "Invalid Drive"},
+  };
+  for (const Case& c : cases) {
+    FailedStart got = run_failing({"-q", c.argument});
+    EXPECT_EQ(got.status, EXIT_NO_FIRST_LIST) << c.argument;
+    EXPECT_FALSE(got.reached_loop) << c.argument;
+    EXPECT_EQ(got.error_output, std::string("kivo: ") + c.message + "\n") << c.argument;
+    EXPECT_EQ(got.farewell, "") << c.argument << ": said once, on standard error";
+  }
+}
+
+TEST_F(StartupTest, SwitchesInBothFormsBesideAHostPath) {
+  fixture_.file("docs/plan.txt");
+  struct Case {
+    std::vector<std::string> args;
+    int quiet;
+    const char* profile;
+    const char* help;
+  };
+  const Case cases[] = {
+      {{"-q", "/q", "-pX", fixture_.host("docs")}, 2, "X", "kivo.hlp"},
+      {{"/pX", "-q", fixture_.host("docs") + "/*.TXT", "/hY"}, 1, "X", "Y"},
+      {{fixture_.host("docs"), "/q", "/pmy.pro"}, 1, "my.pro", "kivo.hlp"},
+  };
+  for (const Case& c : cases) {
+    HeadlessBackend backend;
+    FirstList list = run_and_capture(backend, c.args);
+    EXPECT_EQ(quiet_start, c.quiet) << c.args[0];
+    EXPECT_STREQ(profile_file_name, c.profile) << c.args[0];
+    EXPECT_STREQ(help_file_name, c.help) << c.args[0];
+    EXPECT_EQ(list.path, "\\DOCS\\") << c.args[0];
+    EXPECT_EQ(list.names.back(), "PLAN.TXT") << c.args[0];
+  }
 }
 
 }  // namespace

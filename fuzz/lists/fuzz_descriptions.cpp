@@ -1,0 +1,48 @@
+// Fuzz target for the DESCRIPT.ION parser: any bytes must parse without a
+// fault into records that tile the file exactly (so that a record can be
+// written back byte for byte), with every name and text inside its record.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "lists/description_parser.h"
+
+using namespace kivo;
+
+namespace {
+
+void check(bool ok) {
+  if (!ok) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::vector<DescriptionLine> lines = parse_description_file(data, size);
+  size_t pos = description_bom_length(data, size);
+  for (const DescriptionLine& line : lines) {
+    check(line.start == pos && line.end > line.start && line.end <= size);
+    if (line.error == LINE_OK) {
+      check(line.name_length > 0);
+      check(line.name_start >= line.start && line.name_start + line.name_length <= line.end);
+      check(line.text_start > line.name_start && line.text_start + line.text_length <= line.end);
+      // The separator is a blank (or a zero byte) just before the text.
+      uint8_t separator = data[line.text_start - 1];
+      check(separator == ' ' || separator == 0);
+      if (!line.quoted) check(std::memchr(data + line.name_start, ' ', line.name_length) == nullptr);
+      if (line.dos_form) check(line.dos_name[0] != 0);
+    } else {
+      check(line.dos_form == 0);
+    }
+    // Only the record's own last line may lack a line feed, and only at the end.
+    const void* lf = std::memchr(data + line.start, '\n', line.end - line.start);
+    check(lf != nullptr || line.end == size);
+    char shown[40];
+    shown_description(data, line, shown);
+    for (size_t i = 0; i < sizeof shown; ++i) check(i >= line.text_length || shown[i] != 0);
+    pos = line.end;
+  }
+  check(pos == size || (lines.empty() && pos <= size));
+  return 0;
+}

@@ -1,0 +1,119 @@
+// Finding by name.  "?" matches one character, or nothing once the name is
+// used up; a pattern without "." matches any extension, and "REPORT." only a
+// name without one.  The last pattern is kept for "/f =" and is what the
+// list screen shows in front of "Not Found".
+#include "commands/find_command.h"
+
+#include <cstring>
+
+#include "core/char_class.h"
+#include "core/state.h"
+#include "lists/entries.h"
+#include "screen/list_screen.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr int ERR_TARGET_INVALID = -23;
+constexpr int ERR_NOT_FOUND = -24;
+constexpr size_t NAME_POSITIONS = 8;
+constexpr size_t EXT_POSITIONS = 3;
+
+char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Matches pattern[p ... up to '.' or its end] against part; p is left at the
+// '.' or the end.
+bool match_part(const char* pattern, size_t& p, const char* part, size_t part_length) {
+  size_t n = 0;
+  for (; pattern[p] != '\0' && pattern[p] != '.'; ++p) {
+    if (pattern[p] == '?') {
+      if (n < part_length) ++n;
+    } else if (n < part_length && part[n] == pattern[p]) {
+      ++n;
+    } else {
+      return false;
+    }
+  }
+  return n == part_length;
+}
+
+}  // namespace
+
+bool build_find_pattern(const char* word, size_t length, char* out) {
+  std::memset(out, '?', FIND_PATTERN_LENGTH);
+  out[FIND_PATTERN_LENGTH] = '\0';
+  size_t i = 0;
+  size_t end = 0;  // one past the last position written
+  for (size_t written = 0; i < length && word[i] != '.'; ++i) {
+    if (word[i] == '*') {
+      ++i;
+      end = NAME_POSITIONS;
+      break;
+    }
+    if (written == NAME_POSITIONS) return false;
+    out[written++] = word[i];
+    end = written;
+  }
+  if (i < length && word[i] != '.') return false;
+  if (i < length) {
+    const size_t dot = end;
+    out[dot] = '.';
+    end = dot + 1;
+    ++i;
+    for (size_t written = 0; i < length; ++i) {
+      if (word[i] == '*') {
+        ++i;
+        end = dot + 1 + EXT_POSITIONS;
+        break;
+      }
+      if (written == EXT_POSITIONS) return false;
+      out[dot + 1 + written++] = word[i];
+      end = dot + 1 + written;
+    }
+    if (i < length) return false;
+  }
+  out[end] = '\0';
+  return true;
+}
+
+bool find_pattern_matches(const char* pattern, const char* name, const char* ext) {
+  size_t p = 0;
+  if (!match_part(pattern, p, name, strnlen(name, NAME_POSITIONS))) return false;
+  if (pattern[p] == '\0') return true;
+  ++p;
+  return match_part(pattern, p, ext, strnlen(ext, EXT_POSITIONS));
+}
+
+int find_command(const char* text, Handle entry) {
+  const char* argument = text[0] != '\0' && text[1] != '\0' ? text + 2 : "";
+  while (*argument != '\0' && is_blank(static_cast<uint8_t>(*argument))) ++argument;
+  size_t length = 0;
+  while (!is_blank(static_cast<uint8_t>(argument[length]))) ++length;
+  if (length == 0 || length > FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
+  char word[FIND_PATTERN_LENGTH + 1];
+  for (size_t k = 0; k < length; ++k) word[k] = upper(argument[k]);
+  word[length] = '\0';
+
+  Handle start = entry;
+  if (length == 1 && word[0] == '=') {
+    if (find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
+    start = entry == current_level->last_entry ? current_level->first_entry : next_entry(entry);
+  } else {
+    char pattern[FIND_PATTERN_LENGTH + 1];
+    if (!build_find_pattern(word, length, pattern)) return set_entry_message(entry, ERR_TARGET_INVALID);
+    std::memcpy(find_pattern, pattern, sizeof find_pattern);
+  }
+
+  for (Handle e = start; e != 0; e = next_entry(e)) {
+    const FileEntry& candidate = entry_at(e);
+    if (!find_pattern_matches(find_pattern, candidate.name, candidate.ext)) continue;
+    cursor_entry = top_entry = e;
+    painted_top_entry = 0;
+    set_entry_message(entry, 0);
+    return 0;
+  }
+  return set_entry_message(entry, ERR_NOT_FOUND);
+}
+
+}  // namespace kivo

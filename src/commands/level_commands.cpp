@@ -1,0 +1,169 @@
+// Levels.  Each level keeps its view (top, bottom and cursor entries) while
+// another one is current.  A level that another level's description rewrite
+// made stale is read again when it becomes current.  Opening a level copies
+// the current level's record (so it keeps the sort key) without its lists;
+// a level that cannot be built is given up and leaves nothing behind.
+#include "commands/level_commands.h"
+
+#include <cstring>
+
+#include "commands/list_commands.h"
+#include "core/char_class.h"
+#include "core/state.h"
+#include "edit/edit_state.h"
+#include "lists/entries.h"
+#include "lists/file_list.h"
+#include "screen/status_line.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr int ERR_SUBSTITUTION_TOO_LONG = -34;
+constexpr int ERR_LEVEL_NOT_ACTIVE = -21;
+constexpr int ERR_MAXIMUM_LEVELS = -22;
+
+void save_view() {
+  Level& level = *current_level;
+  level.saved_top = top_entry;
+  level.saved_bottom = bottom_entry;
+  level.saved_cursor = cursor_entry;
+}
+
+void restore_view() {
+  const Level& level = *current_level;
+  top_entry = level.saved_top != 0 ? level.saved_top : level.first_entry;
+  bottom_entry = level.saved_bottom != 0 ? level.saved_bottom : level.last_entry;
+  cursor_entry = level.saved_cursor != 0 ? level.saved_cursor : level.first_entry;
+  painted_top_entry = 0;
+}
+
+void make_current(int number) {
+  current_level = &levels[number];
+  current_level_number = static_cast<uint16_t>(number);
+}
+
+// The next active number from the current one in steps of step (wrapping);
+// the current level itself when it is the only one.
+int next_active(int step) {
+  int k = current_level_number;
+  for (int i = 0; i < LEVEL_COUNT; ++i) {
+    k = (k + step + LEVEL_COUNT) % LEVEL_COUNT;
+    if (level_active[k] != 0) return k;
+  }
+  return current_level_number;
+}
+
+int switch_to(int number) {
+  save_view();
+  make_current(number);
+  restore_view();
+  Level& level = *current_level;
+  if (level.stale_group != 0) {
+    level.stale_group = 0;
+    mark_busy();
+    show_list_result(reread_all_groups());
+  }
+  draw_status_line(1);
+  return 0;
+}
+
+void clear_lists(Level& level) {
+  level.group_count = 0;
+  level.first_entry = level.last_entry = 0;
+  level.saved_top = level.saved_bottom = level.saved_cursor = 0;
+  level.first_command_record = level.last_command_record = 0;
+  level.entry_count = 0;
+  level.total_bytes = 0;
+  level.stale_group = 0;
+}
+
+int first_inactive_from(int start) {
+  for (int k = start; k < LEVEL_COUNT; ++k) {
+    if (level_active[k] == 0) return k;
+  }
+  return -1;
+}
+
+int open_level(const char* argument, Handle entry) {
+  if (active_level_count >= LEVEL_COUNT) return set_entry_message(entry, ERR_MAXIMUM_LEVELS);
+  int number = first_inactive_from(current_level_number + 1);
+  if (number < 0) number = first_inactive_from(0);
+  if (number < 0) return set_entry_message(entry, ERR_MAXIMUM_LEVELS);
+
+  // The executing entry's whole name needs its own level's groups.
+  char spec[FILE_SPEC_SIZE];
+  file_spec_argument(argument, entry, spec);
+
+  const int old_number = current_level_number;
+  const Handle old_top = top_entry, old_bottom = bottom_entry, old_cursor = cursor_entry;
+  const Handle old_painted = painted_top_entry;
+  save_view();
+  Level& level = levels[number];
+  level = *current_level;
+  clear_lists(level);
+  make_current(number);
+
+  mark_busy();
+  // An empty specification would read nothing and leave a level without a
+  // line to type on (nor a way back by command): it counts as the failed
+  // expansion it comes from.
+  int code = spec[0] != '\0' ? build_file_list(spec, LIST_REPLACE) : ERR_SUBSTITUTION_TOO_LONG;
+  if (code != 0) {
+    release_entries(level.first_entry, level.last_entry, level);
+    clear_lists(level);
+    make_current(old_number);
+    top_entry = old_top;
+    bottom_entry = old_bottom;
+    cursor_entry = old_cursor;
+    painted_top_entry = old_painted;
+    return set_entry_message(entry, code);
+  }
+  ++active_level_count;
+  level_active[number] = 1;
+  restore_view();
+  return show_list_result(0);
+}
+
+}  // namespace
+
+int level_command(const char* text, Handle entry) {
+  const char operation = text[0] != '\0' && text[1] != '\0' ? text[2] : '\0';
+  if (operation == '-') return switch_to(next_active(-1));
+  if (operation == '+') return switch_to(next_active(1));
+  if (operation >= '0' && operation <= '9') {
+    int number = operation - '0';
+    if (level_active[number] == 0) return set_entry_message(entry, ERR_LEVEL_NOT_ACTIVE);
+    return switch_to(number);
+  }
+  if (is_blank(static_cast<uint8_t>(operation))) {
+    const char* argument = operation == '\0' ? "" : text + 2;
+    while (*argument != '\0' && is_blank(static_cast<uint8_t>(*argument))) ++argument;
+    return open_level(argument, entry);
+  }
+  return set_entry_message(entry, ERR_LEVEL_NOT_ACTIVE);
+}
+
+int quit_level_command(const char*, Handle) {
+  if (active_level_count <= 1) {
+    quit_requested = 1;
+    return 0;
+  }
+  const int closing = current_level_number;
+  switch_to(next_active(-1));
+  Level& level = levels[closing];
+  release_entries(level.first_entry, level.last_entry, level);
+  clear_lists(level);
+  level_active[closing] = 0;
+  --active_level_count;
+  // The clipboard may have been one of the released entries.
+  clipboard_entry = 0;
+  return 0;
+}
+
+int end_program_command(const char*, Handle) {
+  quit_requested = 1;
+  return 0;
+}
+
+}  // namespace kivo

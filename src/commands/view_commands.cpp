@@ -1,0 +1,71 @@
+// w toggles show_dscr and moves the cursor between the command field and the
+// description field, each keeping its own cursor column.  = puts "=" on the
+// next file's command line, so that the next x runs the last command there;
+// "." and ".." are passed over, never given a command.
+#include "commands/view_commands.h"
+
+#include <cstring>
+
+#include "commands/command_line.h"
+#include "core/state.h"
+#include "edit/edit_state.h"
+#include "edit/line_editor.h"
+#include "edit/moves.h"
+#include "lists/entries.h"
+#include "screen/list_screen.h"
+
+namespace kivo {
+
+namespace {
+
+// Below 97 columns the description takes the place of the details, so the
+// layout follows show_dscr.
+constexpr uint16_t DESCRIPTION_SHARES_COLUMNS = 97;
+
+bool is_dot_name(Handle entry) { return entry != 0 && entry_at(entry).name[0] == '.'; }
+
+}  // namespace
+
+int switch_description_command(const char*, Handle) {
+  options.show_dscr = static_cast<uint8_t>(options.show_dscr ? 0 : 1);
+  commit_field();
+  saved_field_offset[current_column] = executed_field_offset;
+  if (screen_columns < DESCRIPTION_SHARES_COLUMNS) {
+    compute_column_layout();
+    // The screen shows only the list: a rebuild with nothing to hold.
+    screen_resized = 1;
+    repaint_all = 1;
+  }
+  painted_top_entry = 0;
+  if (options.show_dscr && alter_mode[ALTER_DESCRIPTION] != ALTER_NOCHANGE) {
+    current_column = FIELD_DESCRIPTION;
+    current_field_mode = alter_mode[ALTER_DESCRIPTION];
+  } else {
+    current_column = FIELD_COMMAND;
+  }
+  field_offset = saved_field_offset[current_column];
+  repaint_entry(cursor_entry);
+  return 0;
+}
+
+int repeat_on_next_command(const char*, Handle) {
+  if (current_column != FIELD_COMMAND || cursor_entry == 0) return 0;
+  const Handle start = cursor_entry;
+  repaint_entry(cursor_entry);
+  move_down();
+  while (is_dot_name(cursor_entry)) {
+    Handle before = cursor_entry;
+    move_down();
+    if (cursor_entry == before || cursor_entry == start) return 1;
+  }
+  field_offset = 0;
+  Handle record = get_command_record(cursor_entry, *current_level);
+  if (record == 0) return 0;
+  CommandRecord& r = command_at(record);
+  std::memset(r.text, ' ', sizeof r.text);
+  r.text[0] = '=';
+  repaint_entry(cursor_entry);
+  return 1;
+}
+
+}  // namespace kivo

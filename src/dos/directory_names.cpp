@@ -1,0 +1,48 @@
+// The names of a directory's entries as the host knows them, each with its
+// DOS name, read from the directory's table (read afresh when the directory
+// changed).  Description files written by other programs name files by
+// these host names.
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+
+namespace kivo {
+
+using namespace dos;
+
+namespace {
+
+void add_name(DosDirectoryNames* out, const char* fcb, std::string_view host) {
+  DosHostName item{};
+  fcb_to_text(fcb, item.dos_name);
+  item.host_offset = static_cast<uint32_t>(out->host_names.size());
+  item.host_length = static_cast<uint32_t>(host.size());
+  out->host_names.insert(out->host_names.end(), host.begin(), host.end());
+  out->entries.push_back(item);
+}
+
+}  // namespace
+
+uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out) {
+  out->entries.clear();
+  out->host_names.clear();
+  int drive = 0;
+  std::string host;
+  std::string dos_form;
+  uint16_t e = resolve_directory(dos_directory, &drive, &host, &dos_form);
+  if (e != DOS_OK) return fail(e);
+  TablePtr table = directory_table(host, dos_form.empty(), &e);
+  if (!table) return fail(e);
+  out->entries.reserve(table->entries.size() + table->added.size());
+  out->host_names.reserve(table->names.size());
+  for (const DirEntry& entry : table->entries) {
+    // "." and ".." have no host name of their own to match.
+    if ((entry.flags & ENTRY_GONE) != 0 || entry.dos_name[0] == '.') continue;
+    add_name(out, entry.dos_name, table->host_name(entry));
+  }
+  for (const DirTable::Added& added : table->added) add_name(out, added.dos_name, added.host_name);
+  return ok();
+}
+
+}  // namespace kivo

@@ -1,0 +1,224 @@
+// Safe replacement of a whole file: the new contents are written to a
+// temporary file in the same directory (so the rename cannot cross file
+// systems), given their attributes and permissions, flushed, and only then
+// renamed over the old file.  Until the rename the old file is untouched;
+// after a failure the temporary file is removed.  Also the two test seams
+// that make a chosen write come out short or the rename fail.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "dos/dos.h"
+#include "dos/dos_internal.h"
+#include "core/records.h"
+
+namespace kivo::dos {
+namespace {
+
+constexpr int REPLACEMENT_SLOTS = 4;
+constexpr const char* DOSATTRIB = "user.DOSATTRIB";
+constexpr char TEMPORARY_PREFIX[] = ".kivo-new-";
+
+struct Replacement {
+  uint16_t handle = 0;  // 0: slot free
+  std::string temporary;
+  std::string target;    // host path the new file takes
+  std::string host_dir;  // directory of both
+  std::string host_name;
+  char fcb[11] = {};
+  bool existed = false;
+  mode_t mode = 0666;
+  uid_t owner = static_cast<uid_t>(-1);
+  gid_t group = static_cast<gid_t>(-1);
+  uint16_t attributes = 0;
+};
+
+Replacement replacements[REPLACEMENT_SLOTS];
+uint32_t writes_until_fault = 0;  // 0: no fault armed
+bool rename_fault = false;
+
+Replacement* find_replacement(uint16_t handle) {
+  if (handle == 0) return nullptr;
+  for (Replacement& r : replacements)
+    if (r.handle == handle) return &r;
+  return nullptr;
+}
+
+void release(Replacement& r) { r = Replacement(); }
+
+// Closes the descriptor and removes the temporary file.
+void discard(Replacement& r) {
+  int fd = host_fd_of(r.handle);
+  forget_handle(r.handle);
+  if (fd >= 0) close(fd);
+  unlink(r.temporary.c_str());
+  release(r);
+}
+
+// A DESCRIPT.ION that is a link is replaced where the link points, so the
+// link and the file it shares stay.
+std::string link_target(const std::string& path) {
+  struct stat st {};
+  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+  char resolved[PATH_MAX];
+  if (realpath(path.c_str(), resolved) == nullptr) return path;
+  return resolved;
+}
+
+std::string parent_of(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// The new file's A, S and H as the attribute code stores them.  A file
+// system without extended attributes still gets its file.
+void store_attributes(int fd, uint16_t attributes) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02x", attributes & (ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN));
+  fsetxattr(fd, DOSATTRIB, text, std::strlen(text), 0);
+}
+
+// Everything up to the rename; false leaves errno set.
+bool finish_contents(const Replacement& r, int fd) {
+  store_attributes(fd, r.attributes);
+  if (r.owner != static_cast<uid_t>(-1)) {
+    // Only a privileged process may give the file away; failing is harmless.
+    if (fchown(fd, r.owner, r.group) != 0) errno = 0;
+  }
+  mode_t mode = r.mode;
+  if ((r.attributes & ATTR_READ_ONLY) != 0) mode &= ~static_cast<mode_t>(0222);
+  if (fchmod(fd, mode) != 0) return false;
+  return fsync(fd) == 0;
+}
+
+void sync_directory(const std::string& dir) {
+  int fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+size_t replacement_write_allowance(uint16_t handle, size_t count) {
+  if (writes_until_fault == 0 || find_replacement(handle) == nullptr) return count;
+  if (--writes_until_fault != 0) return count;
+  return count / 2;
+}
+
+// The seams stay armed: a test arms them before the program starts.
+void reset_replacements() {
+  for (Replacement& r : replacements)
+    if (r.handle != 0) discard(r);
+}
+
+}  // namespace kivo::dos
+
+namespace kivo {
+
+using namespace dos;
+
+uint16_t dos_create_replacement(const char* path, uint16_t attributes, uint16_t* handle) {
+  Resolved resolved;
+  uint16_t e = resolve_path(path, true, &resolved);
+  if (e != DOS_OK) return fail(e);
+  FcbName fcb;
+  if (resolved.last.empty() || !text_to_fcb(resolved.last, fcb) || fcb[0] == '.') return fail(DOS_PATH_NOT_FOUND);
+  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return fail(DOS_ACCESS_DENIED);
+  Replacement* slot = nullptr;
+  for (Replacement& r : replacements)
+    if (r.handle == 0 && slot == nullptr) slot = &r;
+  if (slot == nullptr) return fail(DOS_TOO_MANY_OPEN_FILES);
+
+  Replacement r;
+  std::memcpy(r.fcb, fcb, sizeof r.fcb);
+  r.attributes = attributes;
+  r.existed = resolved.found;
+  if (resolved.found) {
+    if ((resolved.attribute & ATTR_DIRECTORY) != 0 || resolved.host_name.empty()) return fail(DOS_ACCESS_DENIED);
+    r.host_name = resolved.host_name;
+    r.target = link_target(resolved.host_path);
+    struct stat st {};
+    if (stat(r.target.c_str(), &st) == 0) {
+      // The old file's permissions and owner carry over; the new file is
+      // writable by its owner, as a file without R is.
+      r.mode = (st.st_mode & 07777) | S_IWUSR;
+      r.owner = st.st_uid;
+      r.group = st.st_gid;
+    }
+  } else {
+    r.host_name = host_name_for(fcb);
+    r.target = host_join(resolved.host_dir, r.host_name);
+    mode_t mask = umask(0);
+    umask(mask);
+    r.mode = 0666 & ~mask;
+  }
+  r.host_dir = resolved.host_dir;
+  r.temporary = host_join(parent_of(r.target), TEMPORARY_PREFIX) + "XXXXXX";
+  std::vector<char> name(r.temporary.begin(), r.temporary.end());
+  name.push_back('\0');
+  int fd = mkostemp(name.data(), O_CLOEXEC);
+  if (fd < 0) return fail(error_from_errno(errno, DOS_PATH_NOT_FOUND));
+  r.temporary = name.data();
+  e = adopt_host_fd(fd, handle);
+  if (e != DOS_OK) {
+    close(fd);
+    unlink(r.temporary.c_str());
+    return fail(e);
+  }
+  r.handle = *handle;
+  *slot = std::move(r);
+  return ok();
+}
+
+uint16_t dos_commit_replacement(uint16_t handle) {
+  Replacement* r = find_replacement(handle);
+  if (r == nullptr) return fail(DOS_INVALID_HANDLE);
+  int fd = host_fd_of(handle);
+  if (fd < 0 || !finish_contents(*r, fd)) {
+    uint16_t e = error_from_errno(errno, DOS_ACCESS_DENIED);
+    discard(*r);
+    return fail(e == DOS_OK ? DOS_GENERAL_FAILURE : e);
+  }
+  forget_handle(handle);
+  if (close(fd) != 0 && errno != EINTR) {
+    uint16_t e = error_from_errno(errno, DOS_ACCESS_DENIED);
+    unlink(r->temporary.c_str());
+    release(*r);
+    return fail(e);
+  }
+  if (rename_fault || rename(r->temporary.c_str(), r->target.c_str()) != 0) {
+    uint16_t e = rename_fault ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_ACCESS_DENIED);
+    unlink(r->temporary.c_str());
+    release(*r);
+    return fail(e);
+  }
+  sync_directory(parent_of(r->target));
+  // Keep the cached table in step: a new name is noted; a replaced file's
+  // cached size and attributes are stale, so the table is read again.
+  if (r->existed) {
+    invalidate_directory(r->host_dir);
+  } else {
+    note_added(r->host_dir, r->fcb, r->host_name);
+  }
+  release(*r);
+  return ok();
+}
+
+void dos_abandon_replacement(uint16_t handle) {
+  Replacement* r = find_replacement(handle);
+  if (r != nullptr) discard(*r);
+}
+
+void dos_fail_replacement_write(uint32_t nth) { writes_until_fault = nth; }
+void dos_fail_replacement_rename(bool fail) { rename_fault = fail; }
+
+}  // namespace kivo

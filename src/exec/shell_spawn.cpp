@@ -1,0 +1,146 @@
+// Starting the host shell for one command and waiting for it.  The child is
+// spawned without copying kivo's memory (posix_spawn, which clones with the
+// parent's memory until the exec), in a process group of its own that owns
+// the terminal's foreground while it runs, with every signal at its default
+// and nothing blocked: kivo ignores Ctrl-C and friends itself, and ignored
+// signals would otherwise carry over into the child.  kivo ignores SIGINT
+// and SIGQUIT while it waits, so a Ctrl-C meant for the child never ends it.
+#include <errno.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "exec/memory_managers.h"
+
+extern char** environ;
+
+namespace kivo {
+namespace {
+
+// The terminal whose foreground the child gets: standard input, when kivo
+// is in that terminal's foreground; -1 otherwise (tests, a pipe).
+int foreground_terminal() {
+  if (!isatty(STDIN_FILENO)) return -1;
+  pid_t group = tcgetpgrp(STDIN_FILENO);
+  return group == getpgrp() ? STDIN_FILENO : -1;
+}
+
+// tcsetpgrp from a process group that is not in the foreground raises
+// SIGTTOU, whose default stops kivo; it is blocked for the call.
+void give_foreground(int terminal, pid_t group) {
+  if (terminal < 0) return;
+  sigset_t ttou;
+  sigset_t previous;
+  sigemptyset(&ttou);
+  sigaddset(&ttou, SIGTTOU);
+  pthread_sigmask(SIG_BLOCK, &ttou, &previous);
+  tcsetpgrp(terminal, group);
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
+
+struct ErrorMapping {
+  int error;
+  int code;
+};
+
+// What a failed start means on the entry's line.
+constexpr ErrorMapping SPAWN_ERRORS[] = {
+    {ENOENT, -2}, {ENOTDIR, -2}, {EACCES, -5}, {EPERM, -5}, {ENOMEM, -8}, {ENOEXEC, -11},
+};
+
+int spawn_failure(int error) {
+  for (const ErrorMapping& m : SPAWN_ERRORS)
+    if (m.error == error) return m.code;
+  return -9;
+}
+
+int result_of(int status) {
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (WIFSTOPPED(status)) return 128 + WSTOPSIG(status);
+  return -9;
+}
+
+// The child's signal state: every signal at its default, none blocked.
+bool prepare_attributes(posix_spawnattr_t* attributes) {
+  if (posix_spawnattr_init(attributes) != 0) return false;
+  sigset_t all;
+  sigfillset(&all);
+  sigdelset(&all, SIGKILL);
+  sigdelset(&all, SIGSTOP);
+  sigset_t none;
+  sigemptyset(&none);
+  short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+  return posix_spawnattr_setflags(attributes, flags) == 0 && posix_spawnattr_setpgroup(attributes, 0) == 0 &&
+         posix_spawnattr_setsigdefault(attributes, &all) == 0 && posix_spawnattr_setsigmask(attributes, &none) == 0;
+}
+
+// Waits for the child to end or stop.  A stopped child (Ctrl-Z) is left
+// stopped: kivo has no job control to resume it, and when kivo ends the
+// orphaned group is hung up by the kernel.
+int wait_for(pid_t child) {
+  int status = 0;
+  for (;;) {
+    pid_t r = waitpid(child, &status, WUNTRACED);
+    if (r == child) return result_of(status);
+    if (r < 0 && errno != EINTR) return -9;
+  }
+}
+
+}  // namespace
+
+int run_in_place(const char* program, const char* command) {
+  if (program == nullptr || program[0] == '\0') return -2;
+  posix_spawnattr_t attributes;
+  if (!prepare_attributes(&attributes)) return -8;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    posix_spawnattr_destroy(&attributes);
+    return -8;
+  }
+  const int terminal = foreground_terminal();
+  // The child takes the foreground itself, before its exec, so that it never
+  // reads the terminal from the background; kivo does it too, for a child
+  // that is quicker than the call below.
+  if (terminal >= 0) posix_spawn_file_actions_addtcsetpgrp_np(&actions, terminal);
+
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  struct sigaction old_int {};
+  struct sigaction old_quit {};
+  sigaction(SIGINT, &ignore, &old_int);
+  sigaction(SIGQUIT, &ignore, &old_quit);
+
+  char dash_c[] = "-c";
+  char* argv[4] = {const_cast<char*>(program), nullptr, nullptr, nullptr};
+  if (command != nullptr) {
+    argv[1] = dash_c;
+    argv[2] = const_cast<char*>(command);
+  }
+  pid_t child = 0;
+  // A bare name is looked up along PATH, as a shell would.
+  int error = std::strchr(program, '/') != nullptr
+                  ? posix_spawn(&child, program, &actions, &attributes, argv, environ)
+                  : posix_spawnp(&child, program, &actions, &attributes, argv, environ);
+  int result;
+  if (error != 0) {
+    result = spawn_failure(error);
+  } else {
+    give_foreground(terminal, child);
+    result = wait_for(child);
+    give_foreground(terminal, getpgrp());
+  }
+
+  sigaction(SIGINT, &old_int, nullptr);
+  sigaction(SIGQUIT, &old_quit, nullptr);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return result;
+}
+
+}  // namespace kivo

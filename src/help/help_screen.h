@@ -1,0 +1,24 @@
+// What the help menu and the topic view share: the frame of both screens
+// (title bar, rules, key labels) and the way a key is read there.
+#pragma once
+
+#include <cstdint>
+
+namespace kivo {
+
+// Clears the screen in colour 9 and draws the title bar (title_length bytes
+// of title at column 0), the rules on rows 1 and R - 2, and the key labels
+// on the last row: Esc to quit, Enter for the word given.
+void draw_help_frame(const char* title, int title_length, const char* enter_word);
+// Waits for a key, takes it and discards every key typed ahead of it.
+uint16_t read_help_key();
+// The tone of a refused Enter, when the sound option is on.
+void help_refusal_tone();
+
+constexpr uint16_t HELP_KEY_F3 = 0x3D00;
+
+// The scan code of a key, for the tables of move keys (which know a key by
+// its scan code alone, so that the keypad and the cursor block act alike).
+constexpr uint8_t help_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+
+}  // namespace kivo

@@ -1,0 +1,239 @@
+// The matcher of DESCRIPT.ION lines to entries (see the header): an open-
+// addressing index over the batch's 8.3 names, and hash maps over the
+// directory's host names, read once and only when a line needs them.
+#include "lists/description_match.h"
+
+#include <cstring>
+#include <utility>
+
+namespace kivo {
+
+namespace {
+
+constexpr size_t KEY_LENGTH = 11;
+
+uint32_t key_hash(const char key[KEY_LENGTH]) {
+  uint32_t h = 2166136261u;
+  for (size_t i = 0; i < KEY_LENGTH; ++i) {
+    h ^= static_cast<uint8_t>(key[i]);
+    h *= 16777619u;
+  }
+  return h ^ (h >> 16);
+}
+
+char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+// Written as a DOS name writes itself: upper case, valid characters only.
+bool written_as_dos_name(std::string_view text) {
+  static const char OTHERS[] = "!#$%&'()-@^_{}~.";
+  for (char c : text) {
+    bool valid = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != '\0' && std::strchr(OTHERS, c) != nullptr);
+    if (!valid) return false;
+  }
+  return true;
+}
+
+// Up to limit bytes of a field that may end early at a zero byte.
+void copy_field(char* out, const char* field, size_t limit) {
+  for (size_t i = 0; i < limit && field[i] != '\0'; ++i) out[i] = field[i];
+}
+
+// "NAME.EXT" (or "NAME", ".", "..") into the index's key.
+void key_from_dos_text(std::string_view text, char key[KEY_LENGTH]) {
+  std::memset(key, 0, KEY_LENGTH);
+  size_t dot = text.empty() || text[0] == '.' ? std::string_view::npos : text.find('.');
+  std::string_view stem = text.substr(0, dot);
+  std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
+  std::memcpy(key, stem.data(), stem.size() < 8 ? stem.size() : 8);
+  std::memcpy(key + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
+}
+
+std::string key_to_dos_text(const char key[KEY_LENGTH]) {
+  std::string text;
+  for (size_t i = 0; i < 8 && key[i] != '\0'; ++i) text += key[i];
+  if (key[0] != '.' && key[8] != '\0') {
+    text += '.';
+    for (size_t i = 8; i < KEY_LENGTH && key[i] != '\0'; ++i) text += key[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+void entry_match_key(const FileEntry& entry, MatchNames names, char key[KEY_LENGTH]) {
+  std::memset(key, 0, KEY_LENGTH);
+  if (names == MATCH_LISTED_NAMES) {
+    copy_field(key, entry.name, 8);
+    copy_field(key + 8, entry.ext, 3);
+  } else {
+    copy_field(key, entry.disk_name, sizeof entry.disk_name);
+    copy_field(key + 8, entry.disk_ext, sizeof entry.disk_ext);
+  }
+}
+
+std::string disk_name_text(const FileEntry& entry) {
+  char key[KEY_LENGTH];
+  entry_match_key(entry, MATCH_DISK_NAMES, key);
+  return key_to_dos_text(key);
+}
+
+DescriptionMatcher::DescriptionMatcher(Handle first, MatchNames names, std::string dos_directory)
+    : names_(names), directory_(std::move(dos_directory)) {
+  size_t count = 0;
+  for (Handle h = first; h != 0; h = entry_at(h).batch_next) ++count;
+  size_t capacity = 16;
+  while (capacity < count * 2) capacity <<= 1;
+  slots_.assign(capacity, 0);
+  owners_.assign(capacity, 0);
+  size_t mask = capacity - 1;
+  char key[KEY_LENGTH];
+  char other[KEY_LENGTH];
+  for (Handle h = first; h != 0; h = entry_at(h).batch_next) {
+    entry_match_key(entry_at(h), names_, key);
+    size_t slot = key_hash(key) & mask;
+    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
+      entry_match_key(entry_at(slots_[slot]), names_, other);
+      if (std::memcmp(key, other, KEY_LENGTH) == 0) break;
+    }
+    // Two entries of one batch with one name cannot come from one directory;
+    // should it happen, the first keeps the name, as a list scan would.
+    if (slots_[slot] == 0) slots_[slot] = h;
+  }
+}
+
+uint32_t DescriptionMatcher::lookup_key(const char key[KEY_LENGTH]) const {
+  size_t mask = slots_.size() - 1;
+  char other[KEY_LENGTH];
+  for (size_t slot = key_hash(key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
+    entry_match_key(entry_at(slots_[slot]), names_, other);
+    if (std::memcmp(key, other, KEY_LENGTH) == 0) return static_cast<uint32_t>(slot);
+  }
+  return NONE;
+}
+
+void DescriptionMatcher::load_host_names() {
+  if (host_names_loaded_) return;
+  host_names_loaded_ = true;
+  // A directory that cannot be read leaves only the 8.3 names to match by.
+  if (dos_directory_names(directory_.c_str(), &host_names_) != DOS_OK) return;
+  lowered_.assign(host_names_.host_names.begin(), host_names_.host_names.end());
+  for (char& c : lowered_) c = lower(c);
+  const char* names = host_names_.host_names.data();
+  size_t count = host_names_.entries.size();
+  by_host_.reserve(count);
+  by_lowered_host_.reserve(count);
+  by_dos_text_.reserve(count);
+  for (uint32_t i = 0; i < count; ++i) {
+    const DosHostName& item = host_names_.entries[i];
+    // The first name in host order wins a clash, as it wins the 8.3 name.
+    by_host_.emplace(std::string_view(names + item.host_offset, item.host_length), i);
+    by_lowered_host_.emplace(std::string_view(lowered_.data() + item.host_offset, item.host_length), i);
+    by_dos_text_.emplace(std::string_view(item.dos_name), i);
+  }
+}
+
+uint32_t DescriptionMatcher::lookup_host(std::string_view name) {
+  load_host_names();
+  auto exact = by_host_.find(name);
+  if (exact != by_host_.end()) return exact->second;
+  std::string folded(name);
+  for (char& c : folded) c = lower(c);
+  auto loose = by_lowered_host_.find(folded);
+  return loose != by_lowered_host_.end() ? loose->second : NONE;
+}
+
+Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint32_t* slot) {
+  *slot = NONE;
+  if (line->error != LINE_OK) return 0;
+  std::string_view name(reinterpret_cast<const char*>(data) + line->name_start, line->name_length);
+  char key[KEY_LENGTH];
+  auto entry_of_host = [&](uint32_t host) -> uint32_t {
+    if (host == NONE) return NONE;
+    key_from_dos_text(host_names_.entries[host].dos_name, key);
+    return lookup_key(key);
+  };
+  uint32_t found = NONE;
+  // A name written as a DOS name writes itself is, when an entry has that
+  // DOS name, that entry's file (an upper-case host name keeps its 8.3 form
+  // unless a dot file took it first), so it needs no host names: the usual
+  // case, and the fast one.
+  bool dos_written = line->dos_form && written_as_dos_name(name);
+  if (!dos_written) {
+    load_host_names();
+    auto exact = by_host_.find(name);
+    if (exact != by_host_.end()) found = entry_of_host(exact->second);
+  }
+  if (found == NONE && line->dos_form) {
+    std::memcpy(key, line->dos_name, 8);
+    std::memcpy(key + 8, line->dos_ext, 3);
+    found = lookup_key(key);
+  }
+  if (found == NONE) found = entry_of_host(lookup_host(name));
+  if (found == NONE && !line->quoted) {
+    // A long name with blanks written without quotes: the name may run on
+    // to any later blank of what looked like its description.
+    const uint8_t* text = data + line->text_start;
+    for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
+      if (text[i] != ' ') continue;
+      std::string_view longer(name.data(), line->text_start + i - line->name_start);
+      found = entry_of_host(lookup_host(longer));
+      if (found != NONE) {
+        line->name_length = static_cast<uint32_t>(longer.size());
+        line->text_length -= i + 1;
+        line->text_start += i + 1;
+        line->dos_form = 0;
+      }
+    }
+  }
+  if (found == NONE) return 0;
+  *slot = found;
+  return slots_[found];
+}
+
+uint32_t DescriptionMatcher::claim(uint32_t slot, uint32_t record) {
+  if (slot >= owners_.size()) return NONE;
+  if (owners_[slot] != 0) return owners_[slot] - 1;
+  owners_[slot] = record + 1;
+  return NONE;
+}
+
+uint32_t DescriptionMatcher::slot_of(const FileEntry& entry) const {
+  char key[KEY_LENGTH];
+  entry_match_key(entry, names_, key);
+  uint32_t slot = lookup_key(key);
+  // Another entry of the same name holds the slot: this one is not indexed.
+  return (slot != NONE && &entry_at(slots_[slot]) == &entry) ? slot : NONE;
+}
+
+uint32_t DescriptionMatcher::owner_of(uint32_t slot) const {
+  return (slot < owners_.size() && owners_[slot] != 0) ? owners_[slot] - 1 : NONE;
+}
+
+bool DescriptionMatcher::names_existing_file(const uint8_t* data, const DescriptionLine& line) {
+  if (line.error != LINE_OK) return false;
+  load_host_names();
+  std::string_view name(reinterpret_cast<const char*>(data) + line.name_start, line.name_length);
+  if (line.dos_form) {
+    char key[KEY_LENGTH];
+    std::memcpy(key, line.dos_name, 8);
+    std::memcpy(key + 8, line.dos_ext, 3);
+    if (by_dos_text_.count(key_to_dos_text(key)) != 0) return true;
+  }
+  if (lookup_host(name) != NONE) return true;
+  if (line.quoted) return false;
+  const uint8_t* text = data + line.text_start;
+  for (uint32_t i = 0; i < line.text_length; ++i) {
+    if (text[i] == ' ' && lookup_host(std::string_view(name.data(), line.text_start + i - line.name_start)) != NONE)
+      return true;
+  }
+  return false;
+}
+
+std::string_view DescriptionMatcher::host_name_of(std::string_view dos_text) {
+  load_host_names();
+  auto it = by_dos_text_.find(dos_text);
+  if (it == by_dos_text_.end()) return {};
+  const DosHostName& item = host_names_.entries[it->second];
+  return std::string_view(host_names_.host_names.data() + item.host_offset, item.host_length);
+}
+
+}  // namespace kivo

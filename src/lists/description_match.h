@@ -1,0 +1,86 @@
+// Which file a DESCRIPT.ION line describes: an index over one batch of
+// entries (a group's read, chained by batch_next), so that attaching or
+// merging a file of n lines to n entries takes linear time, and the host
+// names of the directory, so that lines other programs wrote under a file's
+// long name find the file behind its 8.3 alias.
+//
+// A line's name is tried, in order, as the exact host name of a file, as a
+// DOS name (upper-cased), as a host name without regard to case, and (for a
+// long name written without quotes) as a host name holding blanks that runs
+// into what looked like the description.  The host names are read from the
+// directory only when a line needs them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "dos/dos.h"
+#include "lists/description_parser.h"
+#include "core/records.h"
+
+namespace kivo {
+
+// Which names of an entry the index is built on: name and ext as listed
+// (attaching, right after the read), or disk_name and disk_ext (writing,
+// after renames may have happened).
+enum MatchNames { MATCH_LISTED_NAMES, MATCH_DISK_NAMES };
+
+class DescriptionMatcher {
+ public:
+  // first: the batch's first entry.  dos_directory: drive and path with its
+  // trailing backslash.
+  DescriptionMatcher(Handle first, MatchNames names, std::string dos_directory);
+  // The maps point into the matcher's own buffers.
+  DescriptionMatcher(const DescriptionMatcher&) = delete;
+  DescriptionMatcher& operator=(const DescriptionMatcher&) = delete;
+
+  // The entry the line describes, or 0.  A long name that ran into the
+  // description moves the line's name and text bounds.  *slot names the
+  // entry for claim().
+  Handle find(const uint8_t* data, DescriptionLine* line, uint32_t* slot);
+  // An entry's first line is its line; later lines for the same file are
+  // duplicates.  claim() gives the entry to the record numbered record and
+  // returns NONE, or returns the number of the record that has it already.
+  uint32_t claim(uint32_t slot, uint32_t record);
+  // The slot of an entry of the batch (for owner_of), NONE if not indexed.
+  uint32_t slot_of(const FileEntry& entry) const;
+  // The record that claimed the entry in slot, NONE when none did.
+  uint32_t owner_of(uint32_t slot) const;
+
+  static constexpr uint32_t NONE = 0xFFFFFFFFu;
+  // True when the line names a file of the directory that is not in the batch.
+  bool names_existing_file(const uint8_t* data, const DescriptionLine& line);
+  // The host name of the file with this DOS name ("NAME.EXT"); empty when the
+  // directory has no such file.
+  std::string_view host_name_of(std::string_view dos_text);
+
+ private:
+  using NameMap = std::unordered_map<std::string_view, uint32_t>;
+
+  uint32_t lookup_key(const char key[11]) const;
+  uint32_t lookup_dos_text(std::string_view dos_text) const;
+  uint32_t lookup_host(std::string_view name);
+  void load_host_names();
+
+  MatchNames names_;
+  std::string directory_;
+  std::vector<Handle> slots_;  // open addressing, 0 = empty
+  std::vector<uint32_t> owners_;  // record + 1 per slot, 0 = unclaimed
+  bool host_names_loaded_ = false;
+  DosDirectoryNames host_names_;
+  std::string lowered_;  // the host names folded to lower case
+  NameMap by_host_;
+  NameMap by_lowered_host_;
+  NameMap by_dos_text_;  // index into host_names_.entries
+};
+
+// The 11-byte key of a name and an extension (8 + 3, zero-filled) as the
+// index compares them.
+void entry_match_key(const FileEntry& entry, MatchNames names, char key[11]);
+// "NAME.EXT" of an entry's name on disk ("." and ".." without an extension).
+std::string disk_name_text(const FileEntry& entry);
+
+}  // namespace kivo

@@ -1,0 +1,67 @@
+// The merge list: the old DESCRIPT.ION of a group and one record per line of
+// it, matched with the group's entries, held in the arena's scratch space for
+// the length of one rewrite; then one record for each entry that needs a
+// line and had none.  Shared by the reader's merge mode and the writer.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "lists/description_match.h"
+#include "core/records.h"
+
+namespace kivo {
+
+// What became of a record's line.
+enum DescriptionRecordFlag : uint8_t {
+  RECORD_UNDERSTOOD = 0x01,  // the line was parsed; name, ext, description hold it
+  RECORD_MATCHED = 0x02,     // the line is its entry's (first) line
+  RECORD_DUPLICATE = 0x04,   // a later line for an entry that has one already
+  RECORD_CHANGED = 0x08,     // the entry's description replaces the line
+  RECORD_DROPPED = 0x10,     // written no more (a duplicate of a changed one)
+  RECORD_ADDED = 0x20,       // no old line: made for an entry
+};
+
+// One line of the merge list, 64 bytes (4 paragraphs).
+struct DescriptionRecord {
+  char name[8];  // zero-filled
+  char ext[3];
+  char description[40];
+  uint8_t flags;
+  uint32_t start;  // the line's bytes in the old file (continuation lines
+  uint32_t end;    // included); 0, 0 for an added record
+  Handle entry;    // 0 when no entry of the group claims the line
+};
+static_assert(sizeof(DescriptionRecord) == 64, "a merge-list record is 4 paragraphs");
+
+struct MergeList {
+  const uint8_t* old_bytes = nullptr;  // the old file, in the scratch space
+  size_t old_size = 0;
+  bool old_exists = false;
+  size_t bom = 0;  // length of its byte-order mark
+  DescriptionRecord* records = nullptr;
+  uint32_t count = 0;
+  uint32_t capacity = 0;
+};
+
+constexpr int MERGE_OK = 0;
+constexpr int MERGE_NO_FILE = 1;
+constexpr int ERR_DESCRIPTION_MEMORY = -8;
+constexpr int ERR_DESCRIPTION_OPEN = -30;
+constexpr int ERR_DESCRIPTION_WRITE = -32;
+
+// Reads the file named in path_buffer into the scratch space and builds the
+// merge list against the entries the matcher indexes (a group's, by their
+// names on disk).  Returns MERGE_OK, MERGE_NO_FILE
+// (the list is empty), -8 when the file and its records do not fit, or -30
+// when the file exists but cannot be read.  Entries are not changed.
+int build_merge_list(DescriptionMatcher& matcher, MergeList* list);
+
+// Adds a record for an entry; false when the list is full.
+bool add_entry_record(MergeList* list, Handle entry);
+
+// The drive and path of path_buffer's file, up to its last backslash.
+std::string description_directory();
+
+}  // namespace kivo

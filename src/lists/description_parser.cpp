@@ -1,0 +1,143 @@
+// The DESCRIPT.ION parser: bytes to records, errors as values (see the header
+// for the format).  Pure: no disk, no list, no program state.
+#include "lists/description_parser.h"
+
+#include <cstring>
+
+namespace kivo {
+
+namespace {
+
+constexpr size_t NAME_LIMIT = 8;
+constexpr size_t EXT_LIMIT = 3;
+constexpr size_t SHOWN_LIMIT = 40;
+constexpr size_t PARSE_LIMIT = 0xFFFFFFFFu;
+
+// DOS programs pad with zero bytes; the format counts them as blanks.
+bool is_space(uint8_t c) { return c == ' ' || c == 0; }
+// Blanks skipped at the start of a line.
+bool is_leading_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 0; }
+// A line that starts with one of these continues the record before it.
+bool starts_continuation(uint8_t c) { return c == ' ' || c == '\t' || c == 0; }
+
+char upper(uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
+
+// One past the line feed ending the line at pos (or size), and the end of
+// its text: before the line feed and a carriage return just before it.
+size_t line_end(const uint8_t* data, size_t size, size_t pos, size_t* text_end) {
+  const void* lf = std::memchr(data + pos, '\n', size - pos);
+  size_t end = lf != nullptr ? static_cast<size_t>(static_cast<const uint8_t*>(lf) - data) : size;
+  *text_end = end;
+  if (end > pos && data[end - 1] == '\r') --*text_end;
+  return lf != nullptr ? end + 1 : end;
+}
+
+// The 8.3 form of a name part: a name beginning with "." (the entries "."
+// and "..") is never split; any other splits at its first dot.  Case is
+// folded here; whether the characters are valid in a DOS name does not
+// matter, since such a name simply matches no entry.
+void fill_dos_form(const uint8_t* name, size_t length, DescriptionLine* line) {
+  size_t stem = length;
+  if (length > 0 && name[0] != '.') {
+    const void* dot = std::memchr(name, '.', length);
+    if (dot != nullptr) stem = static_cast<size_t>(static_cast<const uint8_t*>(dot) - name);
+  }
+  size_t ext = stem < length ? length - stem - 1 : 0;
+  if (stem == 0 || stem > NAME_LIMIT || ext > EXT_LIMIT) return;
+  // Control bytes are never part of a DOS name (and a zero would end it).
+  for (size_t i = 0; i < length; ++i)
+    if (name[i] < 0x20) return;
+  for (size_t i = 0; i < stem; ++i) line->dos_name[i] = upper(name[i]);
+  for (size_t i = 0; i < ext; ++i) line->dos_ext[i] = upper(name[stem + 1 + i]);
+  line->dos_form = 1;
+}
+
+// The first line of a record: its name and description, or why not.
+void parse_first_line(const uint8_t* data, size_t pos, size_t text_end, DescriptionLine* line) {
+  while (pos < text_end && is_leading_blank(data[pos])) ++pos;
+  if (pos == text_end) {
+    line->error = LINE_EMPTY;
+    return;
+  }
+  size_t name_start = pos;
+  size_t name_end = 0;
+  size_t after_name = 0;
+  if (data[pos] == '"') {
+    name_start = pos + 1;
+    const void* quote = std::memchr(data + name_start, '"', text_end - name_start);
+    if (quote == nullptr) {
+      line->error = LINE_UNCLOSED_QUOTE;
+      return;
+    }
+    name_end = static_cast<size_t>(static_cast<const uint8_t*>(quote) - data);
+    after_name = name_end + 1;
+    if (name_end == name_start) {
+      line->error = LINE_NO_NAME;
+      return;
+    }
+    if (after_name == text_end || !is_space(data[after_name])) {
+      line->error = LINE_NO_BLANK;
+      return;
+    }
+    line->quoted = 1;
+  } else {
+    name_end = pos;
+    while (name_end < text_end && !is_space(data[name_end])) ++name_end;
+    if (name_end == text_end) {
+      line->error = LINE_NO_BLANK;
+      return;
+    }
+    after_name = name_end;
+  }
+  line->name_start = static_cast<uint32_t>(name_start);
+  line->name_length = static_cast<uint32_t>(name_end - name_start);
+  line->text_start = static_cast<uint32_t>(after_name + 1);
+  line->text_length = static_cast<uint32_t>(text_end - (after_name + 1));
+  fill_dos_form(data + name_start, name_end - name_start, line);
+}
+
+}  // namespace
+
+size_t description_bom_length(const uint8_t* data, size_t size) {
+  return (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) ? 3 : 0;
+}
+
+size_t parse_description_record(const uint8_t* data, size_t size, size_t pos, DescriptionLine* line) {
+  std::memset(line, 0, sizeof *line);
+  line->start = static_cast<uint32_t>(pos);
+  size_t text_end = 0;
+  size_t next = line_end(data, size, pos, &text_end);
+  parse_first_line(data, pos, text_end, line);
+  // An empty line has nothing to continue.
+  if (line->error != LINE_EMPTY) {
+    while (next < size && starts_continuation(data[next])) {
+      next = line_end(data, size, next, &text_end);
+      line->continued = 1;
+    }
+  }
+  line->end = static_cast<uint32_t>(next);
+  return next;
+}
+
+std::vector<DescriptionLine> parse_description_file(const uint8_t* data, size_t size) {
+  if (size > PARSE_LIMIT) size = PARSE_LIMIT;
+  std::vector<DescriptionLine> lines;
+  DescriptionLine line;
+  for (size_t pos = description_bom_length(data, size); pos < size;) {
+    pos = parse_description_record(data, size, pos, &line);
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]) {
+  std::memset(out, 0, SHOWN_LIMIT);
+  if (line.error != LINE_OK) return;
+  size_t n = line.text_length < SHOWN_LIMIT ? line.text_length : SHOWN_LIMIT;
+  for (size_t i = 0; i < n; ++i) {
+    uint8_t c = data[line.text_start + i];
+    out[i] = static_cast<char>(c == 0 ? ' ' : c);
+  }
+}
+
+}  // namespace kivo

@@ -1,0 +1,63 @@
+// The DESCRIPT.ION format as bytes: a pure parser from the file's bytes to
+// records, one per described file, with what it could not understand kept as
+// records of their own.  Nothing here touches the disk, the list or the
+// program's state, so the reader, the writer, the tests and the fuzz target
+// all call the same code.
+//
+// A record is one line and the continuation lines after it (lines that start
+// with a blank or a tab, as some programs continue a long description).  Its
+// byte range is exact, so a record the user did not change can be written
+// back byte for byte.  A line's form:
+//   [blanks] name blank description [CR] LF
+//   [blanks] "long name with blanks" blank description [CR] LF
+// The name part runs to the first blank (a tab does not count); zero bytes
+// count as blanks, as DOS programs pad with them.  A last line without a line
+// feed is read like any other.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace kivo {
+
+// Why a record was not understood; such a record is kept as it is.
+enum DescriptionLineError : uint8_t {
+  LINE_OK = 0,
+  LINE_EMPTY,           // nothing but blanks before the line end
+  LINE_NO_BLANK,        // no blank after the name
+  LINE_UNCLOSED_QUOTE,  // a quoted name without its closing quote
+  LINE_NO_NAME,         // a quoted name that is empty
+};
+
+struct DescriptionLine {
+  uint32_t start;        // first byte of the record
+  uint32_t end;          // one past its last byte (continuation lines included)
+  uint32_t name_start;   // the name as written, without its quotes
+  uint32_t name_length;
+  uint32_t text_start;   // the description on the first line, after the
+  uint32_t text_length;  // separating blank, without the line end
+  uint8_t error;         // LINE_OK, or why the record was not understood
+  uint8_t quoted;        // the name was in double quotes
+  uint8_t continued;     // continuation lines follow the first line
+  uint8_t dos_form;      // the name fits 8 + 3: dos_name and dos_ext hold it
+  char dos_name[8];      // upper-cased, zero-filled; "." and ".." keep their dots
+  char dos_ext[3];
+};
+
+// 3 when the bytes begin with a UTF-8 byte-order mark, else 0.
+size_t description_bom_length(const uint8_t* data, size_t size);
+
+// Parses the record that begins at pos (pos < size) and returns the position
+// after it.
+size_t parse_description_record(const uint8_t* data, size_t size, size_t pos, DescriptionLine* line);
+
+// Every record of the file, in order, after any byte-order mark.  Sizes past
+// 4 GiB are not DESCRIPT.ION files; only their first 4 GiB are parsed.
+std::vector<DescriptionLine> parse_description_file(const uint8_t* data, size_t size);
+
+// The description as the list shows it: the first 40 bytes of the text, zero
+// bytes as blanks, the rest of out zero-filled.
+void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]);
+
+}  // namespace kivo

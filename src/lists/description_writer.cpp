@@ -1,0 +1,222 @@
+// Writing DESCRIPT.ION when changes are applied: the group's old file is
+// read into the merge list, every line is matched with its entry, and the
+// new file is made from it in the old file's order, followed by lines for
+// entries that had none.  What kivo did not change is written back byte for
+// byte: lines it cannot parse, lines of files outside the list, and the
+// lines of unchanged files with their long descriptions, continuation lines,
+// line ends and byte-order mark.  A changed description replaces the whole
+// of that file's description, continuation lines and duplicates included.
+//
+// Merge mode (the list shows part of the directory) keeps every line no
+// entry claims.  Replace mode drops those only when no file of that name is
+// left in the directory, so a file hidden from the list by the search
+// attributes keeps its line; and never in a file with binary bytes, which
+// was not written as lines at all.
+//
+// The new file replaces the old one only when it is complete (a temporary
+// file renamed over it); any failure leaves the old file and the pending
+// descriptions as they were.
+#include <cstring>
+#include <string>
+
+#include "dos/dos.h"
+#include "lists/description_merge.h"
+#include "lists/descriptions.h"
+#include "lists/entries.h"
+#include "core/state.h"
+
+namespace kivo {
+
+namespace {
+
+constexpr uint16_t DESCRIPTION_ATTRIBUTES = ATTR_HIDDEN | ATTR_ARCHIVE;  // 22h
+constexpr uint16_t FULL_SEARCH = 0x37;
+constexpr size_t WRITE_CHUNK = 4096;
+constexpr char DESCRIPTION_FILE[] = "DESCRIPT.ION";
+
+bool compose_description_path(const Group& group) {
+  size_t drive = std::strlen(group.drive);
+  size_t path = std::strlen(group.path);
+  if (drive + path + sizeof DESCRIPTION_FILE > sizeof path_buffer) return false;
+  std::memcpy(path_buffer, group.drive, drive);
+  std::memcpy(path_buffer + drive, group.path, path);
+  std::memcpy(path_buffer + drive + path, DESCRIPTION_FILE, sizeof DESCRIPTION_FILE);
+  return true;
+}
+
+// The description as written: trailing blanks and zero bytes dropped, zero
+// bytes inside it as blanks.  Empty means no line.
+std::string written_description(const char description[DESCRIPTION_LENGTH]) {
+  size_t n = DESCRIPTION_LENGTH;
+  while (n > 0 && (description[n - 1] == ' ' || description[n - 1] == '\0')) --n;
+  std::string text(description, n);
+  for (char& c : text)
+    if (c == '\0') c = ' ';
+  return text;
+}
+
+// A host name that other programs can read back from a line: no control
+// bytes, and no double quote that would end a quoted name.
+bool writable_host_name(std::string_view name) {
+  for (char c : name) {
+    uint8_t b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || c == '"') return false;
+  }
+  return !name.empty();
+}
+
+bool holds_blank(std::string_view name) { return name.find_first_of(" \t") != std::string_view::npos; }
+
+std::string upper(std::string_view text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return out;
+}
+
+// The name an entry's line is written under: its DOS name, unless that is an
+// alias (or a dot file's name without its dot), in which case the host name,
+// so that other programs find the line; quoted when it holds a blank.
+std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
+  std::string dos = disk_name_text(entry);
+  if (dos.empty() || dos[0] == '.') return dos;
+  std::string_view host = matcher.host_name_of(dos);
+  if (host.empty() || upper(host) == dos || !writable_host_name(host)) return dos;
+  if (!holds_blank(host)) return std::string(host);
+  std::string quoted(1, '"');
+  quoted.append(host.data(), host.size());
+  quoted += '"';
+  return quoted;
+}
+
+class Output {
+ public:
+  // A line kivo writes: LF alone.  Nothing for an empty description.
+  void entry_line(const std::string& name, const std::string& description) {
+    if (description.empty()) return;
+    separate();
+    bytes_ += name;
+    bytes_ += ' ';
+    bytes_ += description;
+    bytes_ += '\n';
+  }
+  void verbatim(const uint8_t* data, uint32_t start, uint32_t end) {
+    separate();
+    bytes_.append(reinterpret_cast<const char*>(data) + start, end - start);
+  }
+  std::string& bytes() { return bytes_; }
+
+ private:
+  // An old last line without its line feed gets one when more follows.
+  void separate() {
+    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += '\n';
+  }
+  std::string bytes_;
+};
+
+// Bytes no text file holds (TAB, LF, CR, the ^D some programs end a multi-
+// line description with, and the ^Z of old DOS editors aside).  Such a file
+// is not what kivo writes; none of its lines is dropped.
+bool looks_binary(const uint8_t* data, size_t size) {
+  for (size_t i = 0; i < size; ++i) {
+    uint8_t c = data[i];
+    if (c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != 0x04 && c != 0x1A) return true;
+  }
+  return false;
+}
+
+bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool merge) {
+  if (matcher.owner_of(matcher.slot_of(e)) != DescriptionMatcher::NONE) return false;
+  if (merge) return e.description_changed != 0;
+  return !written_description(e.description).empty();
+}
+
+void compose(const MergeList& list, DescriptionMatcher& matcher, bool merge, Output& out) {
+  bool keep_unclaimed = merge || looks_binary(list.old_bytes, list.old_size);
+  for (uint32_t i = 0; i < list.count; ++i) {
+    const DescriptionRecord& r = list.records[i];
+    bool keep = false;
+    if ((r.flags & RECORD_CHANGED) != 0) {
+      out.entry_line(line_name(entry_at(r.entry), matcher), written_description(r.description));
+      continue;
+    }
+    if ((r.flags & RECORD_UNDERSTOOD) == 0 || (r.flags & RECORD_MATCHED) != 0) {
+      keep = true;
+    } else if ((r.flags & RECORD_DUPLICATE) != 0) {
+      keep = (r.flags & RECORD_DROPPED) == 0;
+    } else if (keep_unclaimed) {
+      keep = true;
+    } else {
+      DescriptionLine line;
+      parse_description_record(list.old_bytes, list.old_size, r.start, &line);
+      keep = matcher.names_existing_file(list.old_bytes, line);
+    }
+    if (keep) out.verbatim(list.old_bytes, r.start, r.end);
+  }
+  std::string& bytes = out.bytes();
+  if (list.bom != 0 && !bytes.empty()) bytes.insert(0, reinterpret_cast<const char*>(list.old_bytes), list.bom);
+}
+
+// The new file through the safe replacement; false after any failure, with
+// the old file as it was.
+bool write_file(const std::string& bytes) {
+  uint16_t handle = 0;
+  if (dos_create_replacement(path_buffer, DESCRIPTION_ATTRIBUTES, &handle) != DOS_OK) return false;
+  for (size_t at = 0; at < bytes.size(); at += WRITE_CHUNK) {
+    size_t n = bytes.size() - at < WRITE_CHUNK ? bytes.size() - at : WRITE_CHUNK;
+    uint16_t done = 0;
+    // A short count is a full disk, even without an error.
+    if (dos_write(handle, bytes.data() + at, static_cast<uint16_t>(n), &done) != DOS_OK || done != n) {
+      dos_abandon_replacement(handle);
+      return false;
+    }
+  }
+  return dos_commit_replacement(handle) == DOS_OK;
+}
+
+int fail_on_cursor(int code) {
+  set_entry_message(cursor_entry, code);
+  return code;
+}
+
+}  // namespace
+
+int rewrite_description_file(Level& level, int group) {
+  Group& g = level.groups[group];
+  bool narrower = std::strcmp(g.name_pattern, "*") != 0 || std::strcmp(g.ext_pattern, ".*") != 0;
+  bool merge = narrower || search_attribute != FULL_SEARCH;
+  if (narrower) mark_other_levels_stale(level, group);
+  if (!compose_description_path(g)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
+
+  DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
+  MergeList list;
+  int read = build_merge_list(matcher, &list);
+  if (read < 0) return fail_on_cursor(read);
+
+  uint32_t needed = 0;
+  for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
+    if (needs_added_record(entry_at(h), matcher, merge)) ++needed;
+  if (needed > list.capacity - list.count) return fail_on_cursor(ERR_DESCRIPTION_MEMORY);
+  for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
+    if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
+
+  Output out;
+  compose(list, matcher, merge, out);
+  const std::string& bytes = out.bytes();
+  // Nothing changed in the file (or there is no file and nothing to write):
+  // the old file stays as it is, untouched.
+  bool unchanged = list.old_exists
+                       ? bytes.size() == list.old_size && std::memcmp(bytes.data(), list.old_bytes, bytes.size()) == 0
+                       : bytes.empty();
+  if (!unchanged && !write_file(bytes)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
+
+  for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next) {
+    FileEntry& e = entry_at(h);
+    if (e.description_changed == 0) continue;
+    e.description_changed = 0;
+    e.repaint = 1;
+  }
+  return 0;
+}
+
+}  // namespace kivo

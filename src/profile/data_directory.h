@@ -1,0 +1,18 @@
+// Where the help file and the sample profile live: the installed data
+// directory, or the source tree's data folder for a kivo run from its build
+// tree (so that a freshly built kivo behaves as an installed one does).
+#pragma once
+
+#include <string>
+
+namespace kivo {
+
+// The data directory for this process, chosen once from /proc/self/exe.
+const std::string& data_directory();
+
+// The choice itself: source_dir when executable lies inside build_dir (as a
+// path, component by component), installed_dir otherwise.
+std::string choose_data_directory(const std::string& executable, const std::string& build_dir,
+                                  const std::string& source_dir, const std::string& installed_dir);
+
+}  // namespace kivo

@@ -1,0 +1,42 @@
+# Help on a real terminal: kivo run from its build tree in a directory
+# without a help file (no KIVO, nothing on PATH, an empty user
+# configuration) finds the shipped kivo.hlp in the data folder; /h shows its
+# menu, Enter opens the first topic, Esc goes back to the menu and Esc again
+# to the list, which is the list it was; /q then ends kivo with status 0.
+. "$(dirname "$0")/lib.sh" "$1"
+
+mkdir -p "$E2E_DIR/home" "$E2E_DIR/config" "$E2E_DIR/path"
+start_kivo help 80 25 HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/config" KIVO= PATH="$E2E_DIR/path:/usr/bin:/bin"
+wait_started help || fail "no running screen" help
+wait_for_text help "C1 ALPHA" || fail "no list" help
+[ -e "$FIXTURE/kivo.hlp" ] && fail "the fixture holds a help file of its own"
+list_before=$(screen_text help | sed -n '3,22p')
+
+# Each key waits for the screen it acts on: help discards keys typed ahead.
+tm send-keys -t help -l "/h"
+tm send-keys -t help Enter
+wait_for_text help "KIVO Help menu" || fail "/h showed no menu" help
+screen_text help | sed -n 3p | grep -q "^  INTRO " || fail "the menu does not start with INTRO" help
+screen_text help | tail -n 1 | grep -q "ESC    ►Quit     Enter  ►Pick Item" || fail "no menu key labels" help
+
+tm send-keys -t help Enter
+wait_for_text help "kivo is a full-screen file-list manager" || fail "Enter opened no topic" help
+screen_text help | head -n 1 | grep -q "^INTRO" || fail "the topic's name is not in the title" help
+wait_for_text help "Related items" || fail "no related items" help
+screen_text help | tail -n 1 | grep -q "View Item" || fail "no topic key labels" help
+
+tm send-keys -t help Escape
+wait_for_text help "KIVO Help menu" || fail "Esc did not go back to the menu" help
+tm send-keys -t help Escape
+wait_started help || fail "the second Esc did not bring the list back" help
+wait_for_text help "C1 ALPHA" || fail "no list after help" help
+for _ in $(seq 20); do
+  [ "$(screen_text help | sed -n '3,22p')" = "$list_before" ] && break
+  sleep 0.1
+done
+[ "$(screen_text help | sed -n '3,22p')" = "$list_before" ] || fail "the list is not as it was before help" help
+
+tm send-keys -t help -l "/q"
+tm send-keys -t help Enter
+wait_for_text help "status=0" || fail "/q did not end kivo with status 0" help
+exit 0

@@ -1,0 +1,178 @@
+// The help file kivo ships: it reads without a fault, every line fits the
+// 80 columns of a topic and is plain ASCII (the viewer shows code page 437
+// bytes), every related name leads to a topic and every topic can be reached
+// from INTRO, and some topic mentions each built-in command of the table,
+// each profile statement and option word, each message of the message table
+// and each of the host settings a user meets.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cctype>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "commands/builtin_table.h"
+#include "help_text.h"
+#include "profile/data_directory.h"
+#include "screen/messages.h"
+
+namespace kivo::test {
+namespace {
+
+std::string read_data_file(const char* name) {
+  std::ifstream in(data_directory() + "/" + name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+class ShippedHelp : public ::testing::Test {
+ protected:
+  std::string bytes = read_data_file("kivo.hlp");
+  ReadHelp help{bytes, 1 << 16};
+
+  void SetUp() override {
+    ASSERT_FALSE(bytes.empty()) << "kivo.hlp not found in " << data_directory();
+    ASSERT_EQ(help.status, 0);
+    ASSERT_GT(help.file.topic_count, 20u);
+  }
+
+  // Topics whose text holds the phrase.
+  std::vector<std::string> mentioning(const std::string& phrase) const {
+    std::vector<std::string> topics;
+    for (uint32_t t = 0; t < help.file.topic_count; ++t) {
+      for (const std::string& line : help.lines(t)) {
+        if (line.find(phrase) != std::string::npos) {
+          topics.push_back(help.name(t));
+          break;
+        }
+      }
+    }
+    return topics;
+  }
+  // Whether a topic holds the word on its own (not inside a longer word).
+  bool mentions_word(const std::string& word) const {
+    auto is_word_char = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) || c == '_'; };
+    for (uint32_t t = 0; t < help.file.topic_count; ++t) {
+      for (const std::string& line : help.lines(t)) {
+        for (size_t at = line.find(word); at != std::string::npos; at = line.find(word, at + 1)) {
+          const bool starts = at == 0 || !is_word_char(line[at - 1]) || !is_word_char(word[0]);
+          const size_t end = at + word.size();
+          const bool ends = end == line.size() || !is_word_char(line[end]) || !is_word_char(word.back());
+          if (starts && ends) return true;
+        }
+      }
+    }
+    return false;
+  }
+};
+
+TEST_F(ShippedHelp, LinesFitAndArePlainText) {
+  std::istringstream in(bytes);
+  std::string line;
+  for (int number = 1; std::getline(in, line); ++number) {
+    EXPECT_LE(line.size(), static_cast<size_t>(HELP_TEXT_WIDTH)) << "line " << number << " is cut on screen";
+    for (char c : line) {
+      EXPECT_TRUE(c >= 0x20 && c < 0x7F) << "line " << number << " holds byte " << int(static_cast<uint8_t>(c));
+    }
+  }
+  EXPECT_EQ(bytes.back(), '\n');
+}
+
+TEST_F(ShippedHelp, NamesAreDistinctAndEveryRelatedNameLeadsToATopic) {
+  std::set<std::string> names;
+  for (uint32_t t = 0; t < help.file.topic_count; ++t) {
+    EXPECT_FALSE(help.name(t).empty()) << "topic " << t;
+    EXPECT_TRUE(names.insert(help.name(t)).second) << help.name(t) << " twice";
+    EXPECT_GT(help.file.topic(t)->line_count, 0u) << help.name(t) << " has no text";
+    const Handle h = help.file.topic_handle(t);
+    EXPECT_LE(help.file.related_count(h), 9u) << help.name(t) << ": the related row shows nine at a time";
+    for (uint32_t i = 0; help.file.related(h, i) != nullptr; ++i) {
+      EXPECT_GE(help.file.find_topic(help.file.related(h, i)), 0)
+          << help.name(t) << " names " << ReadHelp::trimmed(help.file.related(h, i));
+    }
+  }
+}
+
+TEST_F(ShippedHelp, EveryTopicIsReachableFromIntro) {
+  ASSERT_EQ(help.name(0), "INTRO");
+  std::vector<bool> seen(help.file.topic_count, false);
+  std::vector<uint32_t> todo = {0};
+  seen[0] = true;
+  while (!todo.empty()) {
+    const Handle h = help.file.topic_handle(todo.back());
+    todo.pop_back();
+    for (uint32_t i = 0; help.file.related(h, i) != nullptr; ++i) {
+      const int next = help.file.find_topic(help.file.related(h, i));
+      if (next >= 0 && !seen[next]) {
+        seen[next] = true;
+        todo.push_back(static_cast<uint32_t>(next));
+      }
+    }
+  }
+  for (uint32_t t = 0; t < help.file.topic_count; ++t) EXPECT_TRUE(seen[t]) << help.name(t);
+}
+
+TEST_F(ShippedHelp, EveryBuiltinCommandIsExplained) {
+  for (const BuiltinCommand& row : builtin_command_table) {
+    EXPECT_TRUE(mentions_word(std::string("/") + row.name)) << "/" << row.name;
+  }
+}
+
+// The profile's statements and option words.  The sample profile uses every
+// statement and option, so a new one there shows up here as well.
+const std::vector<std::string> STATEMENTS = {"alter",  "attr",  "char",   "define", "execute",
+                                             "fiattr", "fileid", "macro", "option", "synonym"};
+const std::vector<std::string> OPTION_WORDS = {"chdir", "echo", "pause", "hold",      "retrace",   "sound",
+                                               "ems",   "xms",  "fms",   "show_attr", "show_dscr", "x_dscr"};
+
+TEST_F(ShippedHelp, EveryProfileStatementAndOptionIsExplained) {
+  const std::string sample = read_data_file("kivo.pro");
+  ASSERT_FALSE(sample.empty());
+  std::istringstream in(sample);
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream words(line);
+    std::string keyword;
+    if (!(words >> keyword) || keyword[0] == '*') continue;
+    EXPECT_NE(std::find(STATEMENTS.begin(), STATEMENTS.end(), keyword), STATEMENTS.end())
+        << "the sample profile uses " << keyword;
+    if (keyword != "option") continue;
+    for (std::string word; words >> word;) {
+      if (std::find(OPTION_WORDS.begin(), OPTION_WORDS.end(), word) == OPTION_WORDS.end()) {
+        ASSERT_EQ(word.rfind("no", 0), 0u) << word;
+        word = word.substr(2);
+      }
+      EXPECT_NE(std::find(OPTION_WORDS.begin(), OPTION_WORDS.end(), word), OPTION_WORDS.end()) << word;
+    }
+  }
+  for (const std::string& s : STATEMENTS) EXPECT_TRUE(mentions_word(s)) << s;
+  for (const std::string& o : OPTION_WORDS) EXPECT_TRUE(mentions_word(o)) << o;
+}
+
+TEST_F(ShippedHelp, EveryMessageIsExplained) {
+  // 0 to 4 are screen texts, shown here without their padding blanks;
+  // 5 is eleven blanks that clear a corner and says nothing.
+  for (int number = 0; number < MESSAGE_COUNT; ++number) {
+    if (number == 5) continue;
+    std::string text = message_text(number);
+    text.erase(0, text.find_first_not_of(' '));
+    text.erase(text.find_last_not_of(' ') + 1);
+    EXPECT_FALSE(mentioning(text).empty()) << "message " << number << ": \"" << text << "\"";
+  }
+}
+
+TEST_F(ShippedHelp, TheLinuxSettingsAreExplained) {
+  for (const char* word : {"KIVO_DRIVES", "KIVO_MEMORY", "user.DOSATTRIB", "XDG_CONFIG_HOME", "KIVO", "PATH",
+                           "COMSPEC", "SHELL", "TERM", "DESCRIPT.ION", "kivo.pro", "kivo.hlp"}) {
+    EXPECT_TRUE(mentions_word(word)) << word;
+  }
+  for (const char* phrase : {"single quotes", "alias", "Exit status", "man kivo", "Tab", "Enter", "/q"}) {
+    EXPECT_FALSE(mentioning(phrase).empty()) << phrase;
+  }
+}
+
+}  // namespace
+}  // namespace kivo::test

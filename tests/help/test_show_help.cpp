@@ -1,0 +1,143 @@
+// show_help as the h command runs it: the help file found through the
+// search (here through KIVO, from a directory without one), "Helpfile Not
+// Found" and "Insufficient Internal Memory" on the entry, the topics read
+// before the arena's free space ran out, the records placed in the free
+// space without carving it, and the list screen's frame drawn afresh on
+// leaving.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "core/arena.h"
+#include "core/state.h"
+#include "dos/dos.h"
+#include "help/help_viewer.h"
+#include "help_screen_capture.h"
+#include "lists/entries.h"
+#include "screen/keys.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+class ShowHelp : public ::testing::Test {
+ protected:
+  FixtureDir tree;
+  CapturingBackend backend{80, 25};
+  Handle entry = 0;
+
+  void SetUp() override {
+    tree.dir("work");
+    tree.dir("home");
+    drives.emplace("KIVO_DRIVES", "C=" + tree.path());
+    home.emplace("HOME", tree.host("home"));
+    xdg.emplace("XDG_CONFIG_HOME", tree.host("home/config"));
+    kivo.emplace("KIVO", tree.host("tools"));
+    path.emplace("PATH", tree.host("bin"));
+    cwd.emplace(tree.host("work"));
+    dos_init();
+    fresh_state(backend);
+    entry = allocate_entry(*current_level);
+    ASSERT_NE(entry, 0u);
+  }
+
+  void help_file(const std::string& text) { tree.file("tools/kivo.hlp", text); }
+
+  std::optional<ScopedEnv> drives, home, xdg, kivo, path;
+  std::optional<ScopedCwd> cwd;
+};
+
+TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
+  help_file(".t first\n.r second\n.x\nThe first topic.\n.x\n.t second\n.x\nThe second.\n.x\n");
+  const Handle free_before = mem_fnext;
+  // Menu: Enter opens FIRST; Enter follows SECOND; Esc back to the menu,
+  // which highlights FIRST, the topic last chosen; Esc leaves.
+  backend.keys({KEY_ENTER, KEY_ENTER, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(show_help("/h", entry), 0);
+  ASSERT_EQ(backend.waits.size(), 4u);
+  EXPECT_EQ(backend.waits[0].text(0).substr(0, 14), "KIVO Help menu");
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 18), "FIRST     SECOND  ");
+  EXPECT_EQ(backend.waits[1].text(0).substr(0, 8), "FIRST   ");
+  EXPECT_EQ(backend.waits[1].text(2).substr(0, 16), "The first topic.");
+  EXPECT_EQ(backend.waits[2].text(0).substr(0, 8), "SECOND  ");
+  EXPECT_EQ(backend.waits[2].text(22).substr(0, 4), "None");
+  EXPECT_EQ(backend.waits[3].cursor_column, 2);
+  EXPECT_EQ(static_cast<uint8_t>(backend.waits[3].attrs[2][2]), 0x71);
+  EXPECT_EQ(entry_at(entry).message, 0);
+  // Nothing was carved: the records only borrowed the free space.
+  EXPECT_EQ(mem_fnext, free_before);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(far_pointer(free_before)), 8), std::string("FIRST\0\0\0", 8))
+      << "the first topic's record starts at mem_fnext";
+  // Back to the list: every list line is to be redrawn, the frame is.
+  EXPECT_EQ(painted_top_entry, 0u);
+  EXPECT_EQ(row_text(0).substr(0, 10), "KIVO V1.10");
+  EXPECT_EQ(row_text(1), std::string(80, '\xC4'));
+  EXPECT_EQ(row_text(10), std::string(80, ' '));
+  EXPECT_EQ(cell_attr(0, 10), 0x02);
+  EXPECT_EQ(row_text(23).substr(0, 4), "\xDD" "F01");
+}
+
+TEST_F(ShowHelp, ReadAgainEachTime) {
+  help_file(".t one\n.x\n.x\n");
+  backend.keys({KEY_ESC});
+  show_help(nullptr, entry);
+  help_file(".t two\n.x\n.x\n");
+  backend.keys({KEY_ESC});
+  show_help(nullptr, entry);
+  ASSERT_EQ(backend.waits.size(), 2u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 8), "ONE     ");
+  EXPECT_EQ(backend.waits[1].text(2).substr(2, 8), "TWO     ");
+}
+
+TEST_F(ShowHelp, TheHelpSwitchNameIsSearchedForToo) {
+  tree.file("bin/other.hlp", ".t other\n.x\n.x\n");
+  std::strcpy(help_file_name, "other.hlp");
+  backend.keys({KEY_ESC});
+  show_help(nullptr, entry);
+  ASSERT_EQ(backend.waits.size(), 1u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 8), "OTHER   ");
+}
+
+TEST_F(ShowHelp, HelpfileNotFound) {
+  std::strcpy(help_file_name, "nosuch.hlp");
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  EXPECT_TRUE(backend.waits.empty()) << "no help screen";
+  EXPECT_EQ(entry_at(entry).message, -18);
+}
+
+TEST_F(ShowHelp, NoRoomForOneRecord) {
+  help_file(".t one\n.x\n.x\n");
+  // Six free paragraphs hold a record, but help wants one more.
+  mem_fnext = arena_last - 5;
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  EXPECT_TRUE(backend.waits.empty());
+  EXPECT_EQ(entry_at(entry).message, -8);
+}
+
+TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
+  help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");
+  // Thirteen free paragraphs: two records, the topic and its line.
+  mem_fnext = arena_last - 12;
+  backend.keys({KEY_ENTER, KEY_ESC, KEY_RIGHT, KEY_ESC});
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  ASSERT_EQ(backend.waits.size(), 4u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 18), "ONE               ");
+  EXPECT_EQ(backend.waits[1].text(2).substr(0, 4), "line");
+  EXPECT_EQ(backend.waits[3].cursor_column, 2) << "there is no second topic to move to";
+  EXPECT_EQ(entry_at(entry).message, -8);
+}
+
+TEST_F(ShowHelp, ABinaryHelpFile) {
+  std::string bytes;
+  for (int i = 0; i < 5000; ++i) bytes.push_back(static_cast<char>((i * 7919) % 256));
+  help_file(".t bin\n.x\n" + bytes + "\n.x\n");
+  backend.keys({KEY_ENTER, KEY_PGDN, KEY_PGDN, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  EXPECT_EQ(backend.waits.size(), 5u);
+  EXPECT_EQ(entry_at(entry).message, 0);
+}
+
+}  // namespace
+}  // namespace kivo::test

@@ -1,0 +1,277 @@
+// The search for the profile and help file on a fixture tree: the name
+// itself, KIVO with and without its trailing '/', every element of PATH (the
+// last, an empty one, an over-long one that ends the search), variables
+// that only look like PATH, then the user's configuration directory and the
+// data directory last; read-only files are used, directories and FIFOs are
+// not; DOS names are found through the 8.3 view.  Also the choice of the
+// data directory and the environment look-up.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "dos/dos.h"
+#include "profile/data_directory.h"
+#include "profile/locate_file.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+using test::FixtureDir;
+using test::ScopedCwd;
+using test::ScopedEnv;
+
+// Removes a variable for the test's lifetime.
+class ScopedUnset {
+ public:
+  explicit ScopedUnset(const char* name) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    unsetenv(name);
+  }
+  ~ScopedUnset() {
+    if (old_) setenv(name_.c_str(), old_->c_str(), 1);
+  }
+
+ private:
+  std::string name_;
+  std::optional<std::string> old_;
+};
+
+// A tree with C: mapped to it, the working directory in "work", KIVO and
+// PATH unset, HOME in "home" and no XDG_CONFIG_HOME.  Each file found holds
+// the text of its own place, so a test sees which one was opened.
+class LocateFileTest : public ::testing::Test {
+ protected:
+  LocateFileTest()
+      : home_("HOME", tree_.host("home")),
+        xdg_("XDG_CONFIG_HOME"),
+        kivo_("KIVO"),
+        path_("PATH") {
+    tree_.dir("work");
+    tree_.dir("data");
+    drives_.emplace("KIVO_DRIVES", "C=" + tree_.path());
+    cwd_.emplace(tree_.host("work"));
+    dos_init();
+  }
+  ~LocateFileTest() override {
+    // The drive map goes before the re-read, which would otherwise move the
+    // working directory into the tree that is about to go.
+    cwd_.reset();
+    drives_.reset();
+    dos_init();
+  }
+
+  void place(const std::string& relative) { tree_.file(relative, relative); }
+
+  // The content of the file the search opens, or "" when it finds none.
+  std::string found(const char* name = "kivo.pro") {
+    int handle = locate_file_with_data_directory(name, tree_.host("data"));
+    if (handle < 0) return "";
+    char buffer[256];
+    uint16_t done = 0;
+    dos_read(static_cast<uint16_t>(handle), buffer, sizeof buffer, &done);
+    dos_close(static_cast<uint16_t>(handle));
+    return std::string(buffer, done);
+  }
+
+  FixtureDir tree_;
+  std::optional<ScopedEnv> drives_;
+  ScopedEnv home_;
+  ScopedUnset xdg_;
+  ScopedUnset kivo_;
+  ScopedUnset path_;
+  std::optional<ScopedCwd> cwd_;
+};
+
+TEST_F(LocateFileTest, NothingAnywhereIsNotFound) { EXPECT_EQ(found(), ""); }
+
+TEST_F(LocateFileTest, TheCurrentDirectoryComesFirst) {
+  place("work/kivo.pro");
+  place("tools/kivo.pro");
+  ScopedEnv kivo("KIVO", tree_.host("tools"));
+  EXPECT_EQ(found(), "work/kivo.pro");
+}
+
+TEST_F(LocateFileTest, KivoNamesOneDirectoryWithOrWithoutItsSlash) {
+  place("tools/kivo.pro");
+  for (const std::string& value : {tree_.host("tools"), tree_.host("tools") + "/"}) {
+    ScopedEnv kivo("KIVO", value);
+    EXPECT_EQ(found(), "tools/kivo.pro") << value;
+  }
+}
+
+TEST_F(LocateFileTest, KivoIsTriedBeforePath) {
+  place("tools/kivo.pro");
+  place("bin/kivo.pro");
+  ScopedEnv kivo("KIVO", tree_.host("tools"));
+  ScopedEnv path("PATH", tree_.host("bin"));
+  EXPECT_EQ(found(), "tools/kivo.pro");
+}
+
+TEST_F(LocateFileTest, PathElementsAreTriedInOrderTheLastIncluded) {
+  place("bin/kivo.pro");
+  tree_.dir("dos");
+  ScopedEnv kivo("KIVO", tree_.host("tools"));  // names a directory without it
+  ScopedEnv path("PATH", tree_.host("dos") + ":" + tree_.host("bin"));
+  EXPECT_EQ(found(), "bin/kivo.pro");
+}
+
+TEST_F(LocateFileTest, AnEmptyPathElementDoesNotEndTheSearch) {
+  place("bin/kivo.pro");
+  for (const std::string& value : {":" + tree_.host("bin"), tree_.host("dos") + "::" + tree_.host("bin")}) {
+    ScopedEnv path("PATH", value);
+    EXPECT_EQ(found(), "bin/kivo.pro") << value;
+  }
+}
+
+TEST_F(LocateFileTest, OnlyTheVariableNamedPathIsPath) {
+  place("bin/kivo.pro");
+  ScopedEnv mypath("MYPATH", tree_.host("bin"));
+  ScopedEnv holder("KIVO_TEST_HOLDER", "PATH=" + tree_.host("bin"));
+  EXPECT_EQ(found(), "");
+  EXPECT_EQ(find_environment_variable("PATH"), nullptr);
+}
+
+TEST_F(LocateFileTest, AnOverLongPathElementEndsThePathSearch) {
+  place("bin/kivo.pro");
+  // 132 characters of directory and the 8 of "kivo.pro": 140 still fit.
+  std::string fits = "/" + std::string(131, 'd');
+  ASSERT_EQ(fits.size() + 8, 140u);
+  {
+    ScopedEnv path("PATH", fits + ":" + tree_.host("bin"));
+    EXPECT_EQ(found(), "bin/kivo.pro");
+  }
+  {
+    ScopedEnv path("PATH", fits + "d:" + tree_.host("bin"));
+    EXPECT_EQ(found(), "");
+  }
+}
+
+TEST_F(LocateFileTest, AnOverLongKivoSkipsPath) {
+  place("bin/kivo.pro");
+  ScopedEnv path("PATH", tree_.host("bin"));
+  ScopedEnv kivo("KIVO", "/" + std::string(140, 'k'));
+  EXPECT_EQ(found(), "");
+}
+
+TEST_F(LocateFileTest, TheConfigurationDirectoryComesAfterPath) {
+  place("xdg/kivo/kivo.pro");
+  place("bin/kivo.pro");
+  ScopedEnv xdg("XDG_CONFIG_HOME", tree_.host("xdg"));
+  {
+    ScopedEnv path("PATH", tree_.host("bin"));
+    EXPECT_EQ(found(), "bin/kivo.pro");
+  }
+  EXPECT_EQ(found(), "xdg/kivo/kivo.pro");
+}
+
+TEST_F(LocateFileTest, WithoutXdgConfigHomeTheHomeConfigurationIsUsed) {
+  place("home/.config/kivo/kivo.pro");
+  EXPECT_EQ(found(), "home/.config/kivo/kivo.pro");
+  // A relative XDG_CONFIG_HOME is no directory to trust.
+  ScopedEnv xdg("XDG_CONFIG_HOME", "xdg");
+  place("work/xdg/kivo/kivo.pro");
+  EXPECT_EQ(found(), "home/.config/kivo/kivo.pro");
+}
+
+TEST_F(LocateFileTest, TheDataDirectoryComesLast) {
+  place("data/kivo.pro");
+  EXPECT_EQ(found(), "data/kivo.pro");
+  place("home/.config/kivo/kivo.pro");
+  EXPECT_EQ(found(), "home/.config/kivo/kivo.pro");
+}
+
+TEST_F(LocateFileTest, AnOverLongElementStillLeavesTheConfigurationAndDataDirectories) {
+  place("data/kivo.pro");
+  ScopedEnv kivo("KIVO", "/" + std::string(140, 'k'));
+  EXPECT_EQ(found(), "data/kivo.pro");
+}
+
+TEST_F(LocateFileTest, AReadOnlyFileIsUsed) {
+  place("work/kivo.pro");
+  place("bin/kivo.pro");
+  ASSERT_EQ(chmod(tree_.host("work/kivo.pro").c_str(), 0444), 0);
+  ScopedEnv path("PATH", tree_.host("bin"));
+  EXPECT_EQ(found(), "work/kivo.pro");
+}
+
+TEST_F(LocateFileTest, DirectoriesAndFifosAreNotFiles) {
+  tree_.dir("work/kivo.pro");
+  tree_.dir("tools");
+  ASSERT_EQ(mkfifo(tree_.host("tools/kivo.pro").c_str(), 0644), 0);
+  place("bin/kivo.pro");
+  ScopedEnv kivo("KIVO", tree_.host("tools"));
+  ScopedEnv path("PATH", tree_.host("bin"));
+  EXPECT_EQ(found(), "bin/kivo.pro");
+}
+
+TEST_F(LocateFileTest, NamesMayBeHostOrDosPaths) {
+  place("work/kivo.pro");
+  place("tools/my-own.profile");
+  place("tools/kivo.pro");
+  struct Case {
+    std::string name;
+    std::string expected;
+  };
+  const std::vector<Case> cases = {
+      {"KIVO.PRO", "work/kivo.pro"},                            // the 8.3 view of the working directory
+      {"C:\\TOOLS\\KIVO.PRO", "tools/kivo.pro"},                // a DOS path on drive C:
+      {tree_.host("tools/my-own.profile"), "tools/my-own.profile"},  // an absolute host path
+      {"../tools/my-own.profile", "tools/my-own.profile"},      // a relative one
+      {"my-own.profile", ""},                                   // not here, and KIVO is unset
+  };
+  for (const Case& c : cases) EXPECT_EQ(found(c.name.c_str()), c.expected) << c.name;
+}
+
+TEST_F(LocateFileTest, ADosNameIsFoundInASearchDirectoryOnADrive) {
+  place("tools/kivo.pro");
+  ScopedEnv kivo("KIVO", tree_.host("tools"));
+  EXPECT_EQ(found("KIVO.PRO"), "tools/kivo.pro");
+}
+
+TEST_F(LocateFileTest, TheDefaultSearchUsesTheProgramsDataDirectory) {
+  // Tests run from the build tree, so the source tree's data folder serves.
+  EXPECT_EQ(data_directory(), KIVO_TEST_SOURCE_DATA_DIR);
+}
+
+TEST(DataDirectory, ChosenByWhereTheProgramLies) {
+  struct Case {
+    const char* executable;
+    const char* build_dir;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/src/build/kivo", "/src/build", "source"},
+      {"/src/build/tests/test_profile", "/src/build/", "source"},
+      {"/src/build-asan/kivo", "/src/build", "installed"},
+      {"/usr/bin/kivo", "/src/build", "installed"},
+      {"/src/build", "/src/build", "installed"},
+      {"", "/src/build", "installed"},
+      {"/src/build/kivo", "", "installed"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(choose_data_directory(c.executable, c.build_dir, "source", "installed"), c.expected)
+        << c.executable << " in " << c.build_dir;
+}
+
+TEST(EnvironmentVariable, NamesMatchExactlyAndInFull) {
+  ScopedEnv a("KIVO_TEST_VAR", "value=with=signs");
+  ScopedEnv b("KIVO_TEST_VARX", "other");
+  ScopedEnv c("kivo_test_var", "lower");
+  ASSERT_NE(find_environment_variable("KIVO_TEST_VAR"), nullptr);
+  EXPECT_STREQ(find_environment_variable("KIVO_TEST_VAR"), "value=with=signs");
+  EXPECT_STREQ(find_environment_variable("kivo_test_var"), "lower");
+  EXPECT_EQ(find_environment_variable("KIVO_TEST_VA"), nullptr);
+  EXPECT_EQ(find_environment_variable("KIVO_TEST_VAR=value"), nullptr);
+  EXPECT_EQ(find_environment_variable(""), nullptr);
+  EXPECT_EQ(find_environment_variable(nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace kivo
