@@ -57,4 +57,9 @@ run_probe with-lib
 [ "$RC" -eq 0 ] || fail "recorded status: $OUT"
 printf '%s' "$OUT" | grep -qx "ok" || fail "a passing script did not say ok: $OUT"
 
+# Every script loads the helpers this way, so none can run without them.
+for script in "$HERE"/test_*.sh; do
+  grep -qxF -- "$HEADER" "$script" || fail "$(basename "$script") does not check that lib.sh loaded: its first command must be: $HEADER"
+done
+
 e2e_pass
