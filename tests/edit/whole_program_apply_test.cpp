@@ -1,0 +1,263 @@
+// Applying changes through the whole program on a real directory: Enter
+// with nothing pending changes nothing; only command lines run them and
+// write no description file; a refused rename keeps its new name and code
+// and the corrected name succeeds from the same old name; the alias-keeping
+// rename; a time change on a 2001 file; 31 February refused; a read-only
+// file's date; x run by a command line does nothing more; a command that
+// opens another level stops the walk.  The files on disk are checked after
+// each.  Commands go to a fake shell (COMSPEC) that records what it ran.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "screen/console.h"
+#include "screen/headless_backend.h"
+#include "screen/keys.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Name to size, mode, modification time and stored attributes.
+using DiskView = std::map<std::string, std::string>;
+
+DiskView disk_view(const std::string& root) {
+  DiskView view;
+  for (const fs::directory_entry& e : fs::directory_iterator(root)) {
+    struct stat st {};
+    lstat(e.path().c_str(), &st);
+    char value[64] = {};
+    ssize_t n = getxattr(e.path().c_str(), "user.DOSATTRIB", value, sizeof value - 1);
+    view[e.path().filename().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
+                                         std::to_string(st.st_mtim.tv_sec) + " " +
+                                         (n > 0 ? std::string(value) : std::string("-"));
+  }
+  return view;
+}
+
+class ApplyProgram : public ::testing::Test {
+ protected:
+  FixtureDir dir;
+  FixtureDir tools;
+  HeadlessBackend backend{80, 25};
+  std::vector<std::string> rows;
+  DiskView before;
+
+  void SetUp() override {
+    // By name: ALPHA, BETA, DELTA, GAMMA.
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"}) {
+      dir.file(name, "content");
+      dir.set_mtime(name, 1991, 1, 5, 9, 5);
+    }
+    tools.file("shell.sh", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + tools.host("shell.log") + "'\n");
+    chmod(tools.host("shell.sh").c_str(), 0755);
+    // Every field editable; no hold, so that the list comes back at once.
+    tools.file("test.pro",
+               "alter name allow\nalter ext allow\nalter attribute allow\nalter date allow\nalter time allow\n"
+               "option nohold\n");
+  }
+
+  void run() {
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv shell("COMSPEC", tools.host("shell.sh"));
+    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+    ScopedCwd cwd(dir.path());
+    backend.on_idle = [this] {
+      rows.clear();
+      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      quit_requested = 1;
+    };
+    before = disk_view(dir.path());
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+    ASSERT_FALSE(rows.empty());
+  }
+
+  std::vector<std::string> shell_runs() const {
+    std::ifstream in(tools.host("shell.log"));
+    std::vector<std::string> runs;
+    for (std::string line; std::getline(in, line);) runs.push_back(line);
+    return runs;
+  }
+
+  static int entry_row(int index) { return 4 + index; }
+  bool no_description_file() const {
+    return !fs::exists(dir.host("descript.ion")) && !fs::exists(dir.host("DESCRIPT.ION"));
+  }
+  // From the command field: Shift-Tab to the extension, again to the name.
+  void to_name() {
+    backend.push_key(KEY_SHIFT_TAB);
+    backend.push_key(KEY_SHIFT_TAB);
+  }
+  std::string row(int index) const { return rows[entry_row(index)]; }
+};
+
+TEST_F(ApplyProgram, NothingPendingChangesNothing) {
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(disk_view(dir.path()), before);
+  EXPECT_TRUE(no_description_file());
+  EXPECT_TRUE(shell_runs().empty());
+}
+
+TEST_F(ApplyProgram, OnlyCommandLinesRunAndWriteNoDescriptionFile) {
+  backend.type("echo /");
+  backend.push_key(KEY_DOWN);
+  backend.type("true");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(shell_runs(), (std::vector<std::string>{"echo " + dir.host("alpha.txt"), "true " + dir.host("beta.txt")}));
+  EXPECT_EQ(disk_view(dir.path()), before);
+  EXPECT_TRUE(no_description_file());
+  // Executed lines carry the done mark.
+  EXPECT_EQ(row(0).substr(18, 7), "*echo /") << row(0);
+}
+
+TEST_F(ApplyProgram, RefusedRenameKeepsTheNewNameAndTheCorrectionSucceeds) {
+  // DELTA (third) to GAMMA, which exists: refused, shown with its message.
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_DOWN);
+  to_name();
+  backend.type("GAMMA");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(row(2).substr(3, 5), "GAMMA");
+  EXPECT_NE(row(2).find("Invalid rename attempt"), std::string::npos) << row(2);
+  EXPECT_EQ(disk_view(dir.path()), before);
+}
+
+TEST_F(ApplyProgram, CorrectedRenameSucceedsFromTheSameOldName) {
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_DOWN);
+  to_name();
+  backend.type("GAMMA");
+  backend.push_key(KEY_ENTER);
+  backend.push_key(KEY_HOME);
+  backend.type("OMEGA");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("delta.txt")));
+  EXPECT_EQ(fs::file_size(dir.host("gamma.txt")), 7u);
+  EXPECT_EQ(row(2).substr(3, 5), "OMEGA");
+  EXPECT_EQ(row(2).find("Invalid"), std::string::npos) << row(2);
+}
+
+TEST_F(ApplyProgram, AliasKeepingRename) {
+  dir.file("My Long File Name.txt", "long");
+  // By host byte order the long name comes first ("M" before "a").
+  backend.push_key(KEY_SHIFT_TAB);  // the extension
+  backend.type("BAK");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_TRUE(fs::exists(dir.host("My Long File Name.bak"))) << row(0);
+  EXPECT_FALSE(fs::exists(dir.host("My Long File Name.txt")));
+  EXPECT_EQ(row(0).substr(3, 6), "MYLON~") << row(0);
+  EXPECT_EQ(row(0).substr(12, 3), "BAK") << row(0);
+}
+
+TEST_F(ApplyProgram, TimeChangeOnA2001FileSucceeds) {
+  dir.set_mtime("alpha.txt", 2001, 3, 4, 10, 20);
+  backend.push_key(KEY_TAB);  // attributes
+  backend.push_key(KEY_TAB);  // date
+  backend.push_key(KEY_TAB);  // time
+  backend.type("1430");
+  backend.push_key(KEY_ENTER);
+  run();
+  struct stat st {};
+  stat(dir.host("alpha.txt").c_str(), &st);
+  tm local{};
+  localtime_r(&st.st_mtim.tv_sec, &local);
+  EXPECT_EQ(local.tm_year + 1900, 2001);
+  EXPECT_EQ(local.tm_mon + 1, 3);
+  EXPECT_EQ(local.tm_mday, 4);
+  EXPECT_EQ(local.tm_hour, 14);
+  EXPECT_EQ(local.tm_min, 30);
+  EXPECT_EQ(row(0).find("Invalid"), std::string::npos) << row(0);
+}
+
+TEST_F(ApplyProgram, ThirtyFirstFebruaryIsRefused) {
+  backend.push_key(KEY_TAB);
+  backend.push_key(KEY_TAB);
+  backend.type("0231");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_NE(row(0).find("Invalid date change"), std::string::npos) << row(0);
+  EXPECT_EQ(disk_view(dir.path()), before);
+}
+
+TEST_F(ApplyProgram, ReadOnlyFileKeepsItsDate) {
+  chmod(dir.host("alpha.txt").c_str(), 0444);
+  backend.push_key(KEY_TAB);
+  backend.push_key(KEY_TAB);
+  backend.type("0612");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_NE(row(0).find("Cannot alter Date/Time"), std::string::npos) << row(0);
+  EXPECT_EQ(disk_view(dir.path()), before);
+}
+
+TEST_F(ApplyProgram, AttributeAndDateReachTheFile) {
+  backend.push_key(KEY_TAB);
+  backend.type("hs");
+  backend.push_key(KEY_TAB);
+  backend.type("1209");
+  backend.push_key(KEY_ENTER);
+  run();
+  char value[16] = {};
+  ASSERT_GT(getxattr(dir.host("alpha.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
+  EXPECT_STREQ(value, "0x26");
+  struct stat st {};
+  stat(dir.host("alpha.txt").c_str(), &st);
+  tm local{};
+  localtime_r(&st.st_mtim.tv_sec, &local);
+  EXPECT_EQ(local.tm_mon + 1, 12);
+  EXPECT_EQ(local.tm_mday, 9);
+  EXPECT_EQ(local.tm_year + 1900, 1991);
+}
+
+TEST_F(ApplyProgram, XInsideACommandThatXRunsDoesNothing) {
+  // The first line's command is x itself; the second line's rename happens
+  // once, and the third line's command runs once.
+  backend.type("/x");
+  backend.push_key(KEY_DOWN);
+  to_name();
+  backend.type("OMEGA");
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);
+  backend.push_key(KEY_TAB);
+  backend.type("true");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+  EXPECT_EQ(shell_runs().size(), 1u);
+}
+
+TEST_F(ApplyProgram, ACommandThatOpensAnotherLevelStopsTheWalk) {
+  backend.type("/l *.txt");
+  backend.push_key(KEY_DOWN);
+  to_name();
+  backend.type("OMEGA");
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);
+  backend.push_key(KEY_TAB);
+  backend.type("true");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_TRUE(shell_runs().empty());
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_TRUE(no_description_file());
+}
+
+}  // namespace
+}  // namespace kivo::test

@@ -1,0 +1,96 @@
+// No file name can change what a command does: in a directory of names
+// full of shell syntax (blanks, ;, $( ), backquotes, quotes, a leading dash,
+// a newline), the command line  printf '<%s>\n' /  typed on every file's
+// line and applied with Enter runs printf through the real /bin/sh with
+// exactly that file's host path as one argument, and nothing named PWNED
+// is ever created.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "screen/console.h"
+#include "screen/headless_backend.h"
+#include "screen/keys.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> HOSTILE = {
+    "a b", "x;touch PWNED", "$(touch PWNED)", "`touch PWNED`", "'q'", "-rf", "new\nline",
+};
+
+// Standard output goes to a file while the program runs: the children's
+// output is what the test reads.
+class CapturedOutput {
+ public:
+  explicit CapturedOutput(const std::string& path) {
+    std::fflush(stdout);
+    saved_ = dup(STDOUT_FILENO);
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(fd, STDOUT_FILENO);
+    close(fd);
+  }
+  ~CapturedOutput() {
+    std::fflush(stdout);
+    dup2(saved_, STDOUT_FILENO);
+    close(saved_);
+  }
+
+ private:
+  int saved_;
+};
+
+TEST(HostileNames, EachNameReachesTheCommandAsOneArgument) {
+  FixtureDir dir;
+  FixtureDir tools;
+  for (const std::string& name : HOSTILE) dir.file(name, "x");
+  tools.file("test.pro", "option nohold\n");
+  HeadlessBackend backend{80, 25};
+  for (size_t i = 0; i < HOSTILE.size(); ++i) {
+    backend.push_key(KEY_HOME);
+    backend.type("printf '<%s>\\n' /");
+    backend.push_key(KEY_DOWN);
+  }
+  backend.push_key(KEY_ENTER);
+  std::vector<std::string> rows;
+  backend.on_idle = [&] {
+    for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+    quit_requested = 1;
+  };
+  {
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv shell("COMSPEC", "/bin/sh");
+    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+    ScopedCwd cwd(dir.path());
+    CapturedOutput capture(tools.host("out"));
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+  }
+  std::ifstream in(tools.host("out"), std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  const std::string output = s.str();
+  size_t arguments = 0;
+  for (char c : output) arguments += c == '<';
+  EXPECT_EQ(arguments, HOSTILE.size()) << output;
+  for (const std::string& name : HOSTILE) {
+    const std::string expected = "<" + dir.host(name) + ">\n";
+    EXPECT_NE(output.find(expected), std::string::npos) << "missing " << expected << " in\n" << output;
+  }
+  EXPECT_FALSE(fs::exists(dir.host("PWNED")));
+  EXPECT_FALSE(fs::exists(tools.host("PWNED")));
+  for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
+    EXPECT_NE(entry.path().filename().string(), "PWNED");
+}
+
+}  // namespace
+}  // namespace kivo::test
