@@ -95,7 +95,8 @@ struct Fixture {
       e.hour = bcd(random() % 24);
       e.minute = bcd(random() % 60);
       // Descriptions are often empty or share a beginning.
-      if (random() % 3 != 0) std::snprintf(e.description, DESCRIPTION_LENGTH, "Project note %06u", random() % 50000u);
+      if (random() % 3 != 0) std::snprintf(e.description, DESCRIPTION_LENGTH, "Project note %06u",
+                                             static_cast<unsigned>(random() % 50000u));
       shuffled.push_back(h);
     }
     reading = shuffled;

@@ -27,4 +27,9 @@ for status in 0 1 2 229 230; do
   grep -q "^\.B $status\$" "$page" || fail "the manual page does not give exit status $status"
 done
 [ "$(printf '%s\n' "$help" | wc -l)" -le 30 ] || fail "--help is not short"
+# The default list memory is given alike in both.
+help_default=$(printf '%s\n' "$help" | grep -o 'KiB (default [0-9]*' | grep -o '[0-9]*$')
+page_default=$(grep -o 'KiB (default [0-9]*' "$page" | grep -o '[0-9]*$')
+[ -n "$help_default" ] && [ "$help_default" = "$page_default" ] ||
+  fail "--help gives the default memory as '$help_default', the manual page as '$page_default'"
 exit 0
