@@ -118,8 +118,13 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
     std::string stem;
     std::string ext;
     split_host_name(old_host, &stem, &ext);
-    if (stem_kept) ext = lower_part(new_fcb + 8, 3);
-    else stem = (old_host[0] == '.' ? "." : "") + lower_part(new_fcb, 8);
+    if (stem_kept) {
+      ext = lower_part(new_fcb + 8, 3);
+    } else {
+      // Appended, since "." + ... trips a false -Wrestrict in GCC 12 at -O3.
+      stem = old_host[0] == '.' ? "." : "";
+      stem += lower_part(new_fcb, 8);
+    }
     return ext.empty() ? stem : stem + "." + ext;
   }
   std::string name = host_name_for(new_fcb);
