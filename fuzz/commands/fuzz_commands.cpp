@@ -4,6 +4,7 @@
 // and report its length; a synonym must keep the command terminated within
 // its size; a pattern must stay within 12 characters.  Nothing here reaches
 // a disk or a shell.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -13,6 +14,7 @@
 #include "core/arena.h"
 #include "core/state.h"
 #include "lists/entries.h"
+#include "screen/list_screen.h"
 
 namespace {
 
@@ -63,8 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (strnlen(command, sizeof command) == sizeof command) __builtin_trap();
 
   char pattern[FIND_PATTERN_LENGTH + 1];
-  if (build_find_pattern(text.c_str(), text.size() < 12 ? text.size() : 12, pattern)) {
-    if (std::strlen(pattern) > FIND_PATTERN_LENGTH) __builtin_trap();
+  if (build_find_pattern(text.c_str(), std::min(text.size(), static_cast<size_t>(FIND_PATTERN_LENGTH)), pattern)) {
+    if (std::strlen(pattern) > static_cast<size_t>(FIND_PATTERN_LENGTH)) __builtin_trap();
     find_pattern_matches(pattern, "REPORT", "TXT");
   }
   set_entry_message(entry, 0);
