@@ -192,6 +192,9 @@ int execute_command(const char* text, Handle entry) {
   } else {
     copy_text(buffer, text, KEY_TEXT_LIMIT);
   }
+  // A line is blank-padded: the padding is no part of the command.
+  size_t length = std::strlen(buffer);
+  while (length > 0 && blank(buffer[length - 1])) buffer[--length] = '\0';
   char* t = skip_blanks(buffer);
   if (*t == '\0' || *t == '*') return 0;
 

@@ -92,8 +92,10 @@ void split_host_name(const std::string& host, std::string* stem, std::string* ex
   *ext = host.substr(dot + 1);
 }
 
-std::string lower_part(const char* part, size_t n) {
-  std::string s;
+// lead: a "." the part starts with (a dot file keeps its dot).  Built in
+// one string, since joining two trips a false -Wrestrict in GCC 12.
+std::string lower_part(const char* part, size_t n, bool lead = false) {
+  std::string s(lead ? "." : "");
   for (size_t i = 0; i < n && part[i] != ' '; ++i)
     s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
   return s;
@@ -118,8 +120,11 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
     std::string stem;
     std::string ext;
     split_host_name(old_host, &stem, &ext);
-    if (stem_kept) ext = lower_part(new_fcb + 8, 3);
-    else stem = (old_host[0] == '.' ? "." : "") + lower_part(new_fcb, 8);
+    if (stem_kept) {
+      ext = lower_part(new_fcb + 8, 3);
+    } else {
+      stem = lower_part(new_fcb, 8, old_host[0] == '.');
+    }
     return ext.empty() ? stem : stem + "." + ext;
   }
   std::string name = host_name_for(new_fcb);

@@ -94,7 +94,7 @@ uint16_t step(Walk& w, const std::string& component) {
   char text[13];
   fcb_to_text(fcb, text);
   w.hosts.push_back(host);
-  w.doses.push_back(text);
+  w.doses.emplace_back(text);
   return DOS_OK;
 }
 

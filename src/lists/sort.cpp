@@ -1,6 +1,7 @@
 // Sorting a list.  The level's entries stay where they are: a table of their
 // handles, laid in the arena's free space without being carved, is sorted
-// and the list is relinked in the table's order.  No entry is copied and the
+// (radix passes, then comparisons) and the list is relinked in the table's
+// order.  No entry is copied and the
 // only memory used is the table's, one handle per entry and a 0 after them;
 // when the free space cannot hold it the list keeps its order.
 //
@@ -10,7 +11,9 @@
 #include "lists/sort.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
+#include <utility>
 
 #include "core/state.h"
 #include "lists/entries.h"
@@ -74,10 +77,149 @@ inline int compare_keyed(const FileEntry& a, const FileEntry& b) {
   return 0;
 }
 
+// Each key's order is also the byte order of a string made from the entry's
+// fields: the key's bytes (flipped where the order is descending), the name,
+// then the drive and the extension flipped.  A most-significant-byte radix
+// pass over that string splits the table into buckets in place; buckets that
+// are small enough are finished by comparison.  Each pass reads every entry
+// once, where a comparison sort alone would read it at every one of its
+// ~17 levels, from all over the arena.
+constexpr uint8_t YEAR_BYTE = 0xFF;  // not an offset: the year read with its pivot
+constexpr int MAX_KEY_BYTES = 64;
+constexpr uint32_t FINISH_BY_COMPARISON = 64;
+constexpr uint32_t PREFETCH_AHEAD = 16;
+
+struct KeyBytes {
+  int length = 0;
+  uint8_t offset[MAX_KEY_BYTES];
+  uint8_t flip[MAX_KEY_BYTES];
+
+  void add(size_t field, int bytes, bool descending) {
+    for (int i = 0; i < bytes; ++i) {
+      offset[length] = static_cast<uint8_t>(field + static_cast<size_t>(i));
+      flip[length++] = descending ? 0xFF : 0x00;
+    }
+  }
+};
+
+template <char KEY>
+KeyBytes key_bytes() {
+  KeyBytes k;
+  if constexpr (KEY == 'd') {
+    k.offset[0] = YEAR_BYTE;
+    k.flip[0] = 0xFF;
+    k.length = 1;
+    k.add(offsetof(FileEntry, month), 4, true);  // month, day, hour, minute
+  }
+  if constexpr (KEY == 's') k.add(offsetof(FileEntry, size), 4, true);
+  if constexpr (KEY == 'g') {
+    k.add(offsetof(FileEntry, drive), 1, false);
+    k.add(offsetof(FileEntry, group) + 1, 1, false);  // little-endian: high byte first
+    k.add(offsetof(FileEntry, group), 1, false);
+  }
+  if constexpr (KEY == 'e') k.add(offsetof(FileEntry, ext), EXT_LENGTH, false);
+  if constexpr (KEY == 'a') k.add(offsetof(FileEntry, attribute), 1, false);
+  if constexpr (KEY == 'x') k.add(offsetof(FileEntry, description), DESCRIPTION_LENGTH, false);
+  k.add(offsetof(FileEntry, name), NAME_LENGTH, false);
+  if constexpr (KEY != 'g') k.add(offsetof(FileEntry, drive), 1, true);
+  if constexpr (KEY != 'e') k.add(offsetof(FileEntry, ext), EXT_LENGTH, true);
+  return k;
+}
+
+static_assert(sizeof(FileEntry) <= YEAR_BYTE, "every field offset fits a byte and differs from YEAR_BYTE");
+
+// The arena does not move during a sort: entries are addressed from its
+// base directly rather than through a call per access.
+struct EntryAddress {
+  const uint8_t* base;
+  Handle first;
+  const FileEntry& operator()(Handle h) const {
+    return *reinterpret_cast<const FileEntry*>(base + static_cast<size_t>(h - first) * PARAGRAPH);
+  }
+};
+
+template <char KEY>
+class RadixSort {
+ public:
+  explicit RadixSort(EntryAddress at) : at_(at), key_(key_bytes<KEY>()) {}
+
+  void sort(Handle* t, uint32_t n, int depth) {
+    for (;;) {
+      if (n <= FINISH_BY_COMPARISON || depth >= key_.length) {
+        const EntryAddress at = at_;
+        std::sort(t, t + n, [at](Handle a, Handle b) { return compare_keyed<KEY>(at(a), at(b)) > 0; });
+        return;
+      }
+      uint32_t count[256] = {};
+      for (uint32_t i = 0; i < n; ++i) {
+        if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(t[i + PREFETCH_AHEAD]));
+        ++count[byte(t[i], depth)];
+      }
+      if (count[byte(t[0], depth)] == n) {
+        // One bucket: nothing moves at this byte.  Skip every further byte
+        // the whole bucket shares (an empty description, a common prefix)
+        // in one more read of each entry rather than one per byte.
+        int common = key_.length;
+        uint8_t first[MAX_KEY_BYTES];
+        for (int d = depth + 1; d < common; ++d) first[d] = static_cast<uint8_t>(byte(t[0], d));
+        for (uint32_t i = 1; i < n && common > depth + 1; ++i) {
+          if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(t[i + PREFETCH_AHEAD]));
+          int d = depth + 1;
+          while (d < common && byte(t[i], d) == first[d]) ++d;
+          common = d;
+        }
+        depth = common;
+        continue;
+      }
+      uint32_t next[256];
+      uint32_t end[256];
+      uint32_t sum = 0;
+      for (int b = 0; b < 256; ++b) {
+        next[b] = sum;
+        sum += count[b];
+        end[b] = sum;
+      }
+      // Each misplaced handle is carried to its bucket, swapping out the
+      // one there, until the handle in hand belongs where it was taken.
+      for (int b = 0; b < 256; ++b) {
+        while (next[b] < end[b]) {
+          Handle h = t[next[b]];
+          int hb = byte(h, depth);
+          while (hb != b) {
+            std::swap(h, t[next[hb]++]);
+            hb = byte(h, depth);
+          }
+          t[next[b]++] = h;
+        }
+      }
+      uint32_t begin = 0;
+      for (int b = 0; b < 256; ++b) {
+        if (count[b] > 1) sort(t + begin, count[b], depth + 1);
+        begin += count[b];
+      }
+      return;
+    }
+  }
+
+ private:
+  int byte(Handle h, int depth) const {
+    const uint8_t* e = reinterpret_cast<const uint8_t*>(&at_(h));
+    const uint8_t offset = key_.offset[depth];
+    const uint8_t v = offset == YEAR_BYTE ? static_cast<uint8_t>(year_since_1980(e[offsetof(FileEntry, year)]))
+                                          : e[offset];
+    return v ^ key_.flip[depth];
+  }
+
+  EntryAddress at_;
+  KeyBytes key_;
+};
+
 template <char KEY>
 void sort_table(Handle* table, uint32_t n) {
-  std::sort(table, table + n,
-            [](Handle a, Handle b) { return compare_keyed<KEY>(entry_at(a), entry_at(b)) > 0; });
+  // In the order the entries lie in the arena, the first pass reads memory
+  // front to back, whatever order the list had.
+  if (!std::is_sorted(table, table + n)) std::sort(table, table + n);
+  RadixSort<KEY>({far_pointer(arena_base), arena_base}).sort(table, n, 0);
 }
 
 struct KeySorter {
@@ -104,6 +246,7 @@ const KeySorter& sorter_for(char key) {
 void relink(Level& level, const Handle* table, uint32_t n) {
   Handle prev = 0;
   for (uint32_t i = 0; i < n; ++i) {
+    if (i + PREFETCH_AHEAD < n) __builtin_prefetch(far_pointer(table[i + PREFETCH_AHEAD]), 1);
     FileEntry& e = entry_at(table[i]);
     e.prev = prev;
     if (prev != 0) entry_at(prev).next = table[i];
@@ -120,22 +263,27 @@ int compare_entries(const FileEntry& a, const FileEntry& b, char key) { return s
 
 void sort_list() {
   Level& level = *current_level;
-  uint32_t n = 0;
-  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next) ++n;
-  // Paragraphs the table takes beyond mem_fnext, counted as for any table in
-  // the free space; the last paragraph is part of the free space.
-  const uint64_t paragraphs = (static_cast<uint64_t>(sizeof(Handle)) * n) / PARAGRAPH;
-  if (mem_fnext == 0 || static_cast<uint64_t>(mem_fnext) + paragraphs > arena_last) {
+  // The table may take (4 x n) / 16 paragraphs beyond mem_fnext, the last
+  // paragraph included: as many handles as that leaves room for, with the 0
+  // after them.  One walk fills it and counts; a longer list sorts nothing.
+  uint64_t room = 0;
+  if (mem_fnext != 0 && mem_fnext <= arena_last) {
+    const uint64_t beyond = static_cast<uint64_t>(arena_last) - mem_fnext;
+    room = (beyond + 1) * PARAGRAPH / sizeof(Handle) - 1;
+  }
+  Handle* table = room > 0 ? reinterpret_cast<Handle*>(far_pointer(scratch_start())) : nullptr;
+  uint64_t n = 0;
+  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next, ++n) {
+    if (n < room) table[n] = e;
+  }
+  if (n > room || (sizeof(Handle) * n) / PARAGRAPH > static_cast<uint64_t>(arena_last) - mem_fnext) {
     set_entry_message(cursor_entry, ERR_NO_SORT_TABLE);
     return;
   }
   if (n < 2) return;
-  Handle* table = reinterpret_cast<Handle*>(far_pointer(scratch_start()));
-  uint32_t i = 0;
-  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next) table[i++] = e;
   table[n] = 0;
-  sorter_for(static_cast<char>(level.sort_key)).sort(table, n);
-  relink(level, table, n);
+  sorter_for(static_cast<char>(level.sort_key)).sort(table, static_cast<uint32_t>(n));
+  relink(level, table, static_cast<uint32_t>(n));
 }
 
 int sort_command(const char* text, Handle) {

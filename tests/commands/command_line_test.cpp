@@ -190,5 +190,14 @@ TEST_F(CommandLine, TheTextHandedToABuiltinHasItsWordInLowerCase) {
   EXPECT_EQ(entry_at(current_level->first_entry).message, -19);
 }
 
+TEST_F(CommandLine, RepeatDoesNothingOutsideTheCommandField) {
+  current_column = FIELD_DESCRIPTION;
+  cursor_entry = nth(1);
+  EXPECT_EQ(execute_command("/=", nth(1)), 0);
+  EXPECT_EQ(cursor_entry, nth(1));
+  EXPECT_EQ(line_of(nth(2)), "<none>");
+  EXPECT_EQ(line_of(nth(1)), "*/=");  // a key's built-in keeps its done mark
+}
+
 }  // namespace
 }  // namespace kivo::test

@@ -16,9 +16,11 @@
 #include <vector>
 
 #include "commands/builtin_table.h"
+#include "core/arena.h"
 #include "help_text.h"
 #include "profile/data_directory.h"
 #include "screen/messages.h"
+#include "support/fixture.h"
 
 namespace kivo::test {
 namespace {
@@ -172,6 +174,18 @@ TEST_F(ShippedHelp, TheLinuxSettingsAreExplained) {
   for (const char* phrase : {"single quotes", "alias", "Exit status", "man kivo", "Tab", "Enter", "/q"}) {
     EXPECT_FALSE(mentioning(phrase).empty()) << phrase;
   }
+}
+
+TEST_F(ShippedHelp, TheDefaultListMemoryIsTheProgramsOwn) {
+  uint32_t kib = 0;
+  {
+    ScopedEnv unset("KIVO_MEMORY", "");
+    ASSERT_EQ(create_arena(), 0);
+    kib = arena_paragraphs / (1024 / PARAGRAPH);
+    release_arena();
+  }
+  EXPECT_FALSE(mentioning("(default " + std::to_string(kib) + ")").empty()) << kib << " KiB";
+  EXPECT_FALSE(mentioning(std::to_string(kib / 1024) + " MiB by default").empty()) << kib << " KiB";
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+# The manual page and --help: kivo.1 renders without a single warning
+# (groff -ww, or mandoc -Tlint), holds the usual sections, and gives the
+# same exit statuses as --help, which points to it and to /h.
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
+
+page="$(dirname "$0")/../../data/kivo.1"
+[ -r "$page" ] || fail "no manual page at $page"
+
+if command -v groff >/dev/null; then
+  warnings=$(groff -man -ww -z "$page" 2>&1)
+elif command -v mandoc >/dev/null; then
+  warnings=$(mandoc -Tlint "$page" 2>&1)
+else
+  fail "neither groff nor mandoc is installed to check the manual page"
+fi
+[ -z "$warnings" ] || fail "the manual page has warnings: $warnings"
+
+for section in NAME SYNOPSIS DESCRIPTION OPTIONS KEYS COMMANDS FILES ENVIRONMENT "EXIT STATUS" EXAMPLES; do
+  grep -q "^\.SH \"\?$section\"\?\$" "$page" || fail "the manual page has no $section section"
+done
+
+help=$("$KIVO_BIN" --help) || fail "--help did not exit with status 0"
+case "$help" in *"man kivo"*) ;; *) fail "--help does not point to the manual page" ;; esac
+case "$help" in *"/h"*) ;; *) fail "--help does not point to /h" ;; esac
+for status in 0 1 2 229 230; do
+  case "$help" in *" $status "*) ;; *) fail "--help does not give exit status $status" ;; esac
+  grep -q "^\.B $status\$" "$page" || fail "the manual page does not give exit status $status"
+done
+[ "$(printf '%s\n' "$help" | wc -l)" -le 30 ] || fail "--help is not short"
+# The default list memory is given alike in both.
+help_default=$(printf '%s\n' "$help" | grep -o 'KiB (default [0-9]*' | grep -o '[0-9]*$')
+page_default=$(grep -o 'KiB (default [0-9]*' "$page" | grep -o '[0-9]*$')
+[ -n "$help_default" ] && [ "$help_default" = "$page_default" ] ||
+  fail "--help gives the default memory as '$help_default', the manual page as '$page_default'"
+e2e_pass

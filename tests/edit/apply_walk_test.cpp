@@ -1,0 +1,71 @@
+// The walk of applying changes, beside the whole-program cases: a command
+// line that re-reads its own level ends the walk (the entries it would go
+// on with were released), the guard is open again after every walk, a
+// pending description makes every group's description file be written and
+// ends the clipboard, and a walk with only command lines writes none.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "commands/command_fixture.h"
+#include "edit/apply_changes.h"
+#include "edit/edit_state.h"
+
+namespace kivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+class ApplyWalk : public CommandFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"a.txt", "b.txt", "c.txt"}) dir.file(name, "x");
+    dir.file("sub/d.txt", "x");
+    options.hold = 0;
+    start();
+    ASSERT_EQ(names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "SUB"}));
+  }
+};
+
+TEST_F(ApplyWalk, AReReadOfTheLevelEndsTheWalk) {
+  set_line(nth(1), "/r");
+  set_line(nth(2), "touch ran");
+  apply_changes(nullptr, 0);
+  EXPECT_FALSE(fs::exists(dir.host("ran")));
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "SUB"}));
+  // No line of the new list was written on behalf of a released entry.
+  EXPECT_EQ(current_level->first_command_record, 0u);
+  EXPECT_EQ(applying_changes, 0);
+}
+
+TEST_F(ApplyWalk, TheGuardOpensAgainAfterEveryWalk) {
+  set_line(nth(1), "/x");
+  set_line(nth(2), "touch one");
+  apply_changes(nullptr, 0);
+  EXPECT_TRUE(fs::exists(dir.host("one")));
+  EXPECT_EQ(applying_changes, 0);
+  EXPECT_EQ(line_of(nth(1)), "<none>");  // x succeeded: its line goes
+  set_line(nth(3), "touch two");
+  apply_changes(nullptr, 0);
+  EXPECT_TRUE(fs::exists(dir.host("two")));
+}
+
+TEST_F(ApplyWalk, APendingDescriptionWritesTheDescriptionFiles) {
+  ASSERT_EQ(build_file_list("C:\\SUB\\*.*", LIST_ADD), 0);
+  set_line(nth(1), "true");
+  apply_changes(nullptr, 0);
+  EXPECT_FALSE(fs::exists(dir.host("DESCRIPT.ION")) || fs::exists(dir.host("descript.ion")));
+
+  FileEntry& b = entry_at(nth(2));
+  std::memset(b.description, 0, sizeof b.description);
+  std::memcpy(b.description, "second file", 11);
+  b.description_changed = 1;
+  clipboard_entry = nth(3);
+  apply_changes(nullptr, 0);
+  EXPECT_TRUE(fs::exists(dir.host("descript.ion")) || fs::exists(dir.host("DESCRIPT.ION")));
+  EXPECT_EQ(clipboard_entry, 0u);
+  EXPECT_EQ(b.description_changed, 0);
+}
+
+}  // namespace
+}  // namespace kivo::test

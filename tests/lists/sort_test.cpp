@@ -1,0 +1,243 @@
+// Sorting a level: each key's order with directories, equal keys and the
+// 1999/2001 pair; the name, drive and extension tie-breaks; relinking keeps
+// a whole, consistent list; the table's room in the arena's free space; and
+// sort_command doing nothing for the key the level already has.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "lists/entries.h"
+#include "lists/sort.h"
+#include "screen/headless_backend.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+struct Spec {
+  const char* name;
+  const char* ext;
+  char drive;
+  uint16_t group;
+  uint8_t attribute;
+  uint32_t size;  // 0xFFFFFFFF: a directory
+  int year;       // full year
+  int month, day, hour, minute;
+  const char* description;
+};
+
+uint8_t bcd(int v) { return static_cast<uint8_t>((v / 10) << 4 | (v % 10)); }
+
+class Sort : public ::testing::Test {
+ protected:
+  HeadlessBackend backend;
+
+  void make(const std::vector<Spec>& specs, uint32_t paragraphs = 65536) {
+    fresh_state(backend, paragraphs);
+    Level& level = *current_level;
+    for (const Spec& s : specs) {
+      Handle h = allocate_entry(level);
+      ASSERT_NE(h, 0u);
+      FileEntry& e = entry_at(h);
+      e.drive[0] = s.drive;
+      e.drive[1] = ':';
+      e.group = s.group;
+      std::strncpy(e.name, s.name, NAME_LENGTH);
+      std::strncpy(e.ext, s.ext, EXT_LENGTH);
+      e.attribute = s.attribute;
+      if (s.size == 0xFFFFFFFF) {
+        std::memset(e.size, 0xFF, 4);
+      } else {
+        uint32_t rest = s.size;
+        for (int i = 3; i >= 0; --i) {
+          e.size[i] = bcd(static_cast<int>(rest % 100));
+          rest /= 100;
+        }
+      }
+      e.year = bcd((s.year - 1900) % 100);
+      e.month = bcd(s.month);
+      e.day = bcd(s.day);
+      e.hour = bcd(s.hour);
+      e.minute = bcd(s.minute);
+      // The entry is cleared on allocation; copy the text without its NUL.
+      std::memcpy(e.description, s.description, std::min(std::strlen(s.description), sizeof e.description));
+      ++level.entry_count;
+    }
+    cursor_entry = top_entry = level.first_entry;
+  }
+
+  static std::vector<std::string> order() {
+    std::vector<std::string> out;
+    Handle prev = 0;
+    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+      EXPECT_EQ(entry_at(h).prev, prev);
+      prev = h;
+      const FileEntry& e = entry_at(h);
+      std::string text = std::string(1, e.drive[0]) + ":" + std::string(e.name, strnlen(e.name, NAME_LENGTH));
+      if (e.ext[0] != '\0') text += "." + std::string(e.ext, strnlen(e.ext, EXT_LENGTH));
+      out.push_back(text);
+    }
+    EXPECT_EQ(current_level->last_entry, prev);
+    return out;
+  }
+
+  static std::vector<std::string> sorted_by(char key) {
+    current_level->sort_key = static_cast<uint8_t>(key);
+    sort_list();
+    return order();
+  }
+};
+
+const std::vector<Spec> MIXED = {
+    {"README", "TXT", 'C', 0, 0x20, 500, 1999, 12, 31, 23, 59, "zebra"},
+    {"OLD", "DOC", 'C', 1, 0x21, 120000, 1985, 6, 1, 8, 0, "apple"},
+    {"SUB", "", 'C', 0, 0x10, 0xFFFFFFFF, 1995, 3, 3, 3, 3, ""},
+    {"NEW", "TXT", 'D', 0, 0x20, 10, 2001, 1, 1, 0, 0, "mango"},
+    {"README", "DOC", 'C', 1, 0x22, 500, 2024, 5, 5, 5, 5, "banana"},
+    {"ARCHIVE", "ZIP", 'D', 2, 0x01, 99999999, 1999, 12, 31, 23, 58, "apple"},
+    {"BIN", "", 'D', 2, 0x10, 0xFFFFFFFF, 2010, 1, 1, 0, 0, ""},
+};
+
+TEST_F(Sort, EachKeyGivesItsOrder) {
+  struct Case {
+    char key;
+    std::vector<std::string> expected;
+  };
+  const Case cases[] = {
+      // Newest first; 2001 and 2024 are newer than 1999 (two-digit years pivot at 80).
+      {'d', {"C:README.DOC", "D:BIN", "D:NEW.TXT", "C:README.TXT", "D:ARCHIVE.ZIP", "C:SUB", "C:OLD.DOC"}},
+      // Directories first, then the largest file; equal sizes by name, then
+      // the higher extension.
+      {'s', {"D:BIN", "C:SUB", "D:ARCHIVE.ZIP", "C:OLD.DOC", "C:README.TXT", "C:README.DOC", "D:NEW.TXT"}},
+      // Drive, then group, ascending; then the name.
+      {'g', {"C:README.TXT", "C:SUB", "C:OLD.DOC", "C:README.DOC", "D:NEW.TXT", "D:ARCHIVE.ZIP", "D:BIN"}},
+      // Extension ascending, then the name, then the higher drive.
+      {'e', {"D:BIN", "C:SUB", "C:OLD.DOC", "C:README.DOC", "D:NEW.TXT", "C:README.TXT", "D:ARCHIVE.ZIP"}},
+      // Attribute byte ascending.
+      {'a', {"D:ARCHIVE.ZIP", "D:BIN", "C:SUB", "D:NEW.TXT", "C:README.TXT", "C:OLD.DOC", "C:README.DOC"}},
+      // Description ascending (empty first), then the name.
+      {'x', {"D:BIN", "C:SUB", "D:ARCHIVE.ZIP", "C:OLD.DOC", "C:README.DOC", "D:NEW.TXT", "C:README.TXT"}},
+      // Name only: README.TXT before README.DOC.
+      {'n', {"D:ARCHIVE.ZIP", "D:BIN", "D:NEW.TXT", "C:OLD.DOC", "C:README.TXT", "C:README.DOC", "C:SUB"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(1, c.key));
+    make(MIXED);
+    EXPECT_EQ(sorted_by(c.key), c.expected);
+    // Sorting again from that order changes nothing.
+    EXPECT_EQ(sorted_by(c.key), c.expected);
+  }
+}
+
+TEST_F(Sort, ALaterDriveComesFirstAmongEqualNames) {
+  make({{"SAME", "TXT", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}, {"SAME", "TXT", 'E', 1, 0, 1, 1990, 1, 1, 0, 0, ""},
+        {"SAME", "TXT", 'D', 2, 0, 1, 1990, 1, 1, 0, 0, ""}});
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"E:SAME.TXT", "D:SAME.TXT", "C:SAME.TXT"}));
+  EXPECT_EQ(sorted_by('d'), (std::vector<std::string>{"E:SAME.TXT", "D:SAME.TXT", "C:SAME.TXT"}));
+}
+
+TEST_F(Sort, EqualKeysKeepEveryEntryOnce) {
+  std::vector<Spec> specs;
+  for (int i = 0; i < 200; ++i) specs.push_back({"TWIN", "TXT", 'C', 0, 0x20, 7, 1990, 1, 1, 0, 0, ""});
+  for (int i = 0; i < 50; ++i) specs.push_back({"A", "TXT", 'C', 0, 0x20, 7, 1990, 1, 1, 0, 0, ""});
+  make(specs);
+  std::vector<std::string> out = sorted_by('s');
+  ASSERT_EQ(out.size(), 250u);
+  for (size_t i = 0; i < 50; ++i) EXPECT_EQ(out[i], "C:A.TXT");
+  for (size_t i = 50; i < 250; ++i) EXPECT_EQ(out[i], "C:TWIN.TXT");
+}
+
+TEST_F(Sort, ALargeListComesOutInOrderForEveryKey) {
+  std::vector<Spec> specs;
+  static char names[3000][9];
+  static char descriptions[3000][8];
+  uint32_t seed = 12345;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 3000; ++i) {
+    std::snprintf(names[i], sizeof names[i], "N%05u", static_cast<unsigned>(next() % 500));
+    std::snprintf(descriptions[i], sizeof descriptions[i], "d%03u", static_cast<unsigned>(next() % 300));
+    bool directory = next() % 10 == 0;
+    specs.push_back({names[i], (next() % 2) ? "TXT" : "C", static_cast<char>('C' + next() % 3),
+                     static_cast<uint16_t>(next() % 3), static_cast<uint8_t>(directory ? 0x10 : next() % 0x40),
+                     directory ? 0xFFFFFFFFu : next() % 100000, static_cast<int>(1980 + next() % 60),
+                     static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28),
+                     static_cast<int>(next() % 24), static_cast<int>(next() % 60), descriptions[i]});
+  }
+  for (char key : {'d', 's', 'g', 'e', 'a', 'x', 'n'}) {
+    SCOPED_TRACE(std::string(1, key));
+    make(specs);
+    current_level->sort_key = static_cast<uint8_t>(key);
+    sort_list();
+    uint32_t count = 0;
+    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+      ++count;
+      Handle n = entry_at(h).next;
+      if (n != 0) {
+        ASSERT_GE(compare_entries(entry_at(h), entry_at(n), key), 0) << count;
+      }
+    }
+    EXPECT_EQ(count, 3000u);
+    EXPECT_EQ(order().size(), 3000u);
+  }
+}
+
+TEST_F(Sort, OneAndTwoEntries) {
+  make({{"ONLY", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}});
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:ONLY"}));
+  make({{"B", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}, {"A", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}});
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:A", "C:B"}));
+  make({});
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{}));
+}
+
+TEST_F(Sort, TheTableMustFitTheFreeSpace) {
+  // One paragraph free holds the handles of three entries and the 0 after them.
+  std::vector<Spec> three = {{"C", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""},
+                             {"B", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""},
+                             {"A", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}};
+  make(three, 4096);
+  mem_fnext = arena_last;
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:A", "C:B", "C:C"}));
+  EXPECT_EQ(entry_at(cursor_entry).message, 0);
+
+  std::vector<Spec> four = three;
+  four.push_back({"0", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""});
+  make(four, 4096);
+  mem_fnext = arena_last;
+  Handle cursor = cursor_entry = current_level->last_entry;
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:C", "C:B", "C:A", "C:0"}));
+  EXPECT_EQ(entry_at(cursor).message, -33);
+  // Two paragraphs: it fits again.
+  set_entry_message(cursor, 0);
+  mem_fnext = arena_last - 1;
+  EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:0", "C:A", "C:B", "C:C"}));
+  EXPECT_EQ(entry_at(cursor).message, 0);
+}
+
+TEST_F(Sort, TheCommandKeepsTheKeyAndDoesNothingForTheSameKey) {
+  make(MIXED);
+  cursor_entry = current_level->last_entry;
+  EXPECT_EQ(sort_command("/sd", cursor_entry), 0);
+  EXPECT_EQ(current_level->sort_key, 'd');
+  EXPECT_EQ(cursor_entry, current_level->first_entry);
+  EXPECT_EQ(top_entry, current_level->first_entry);
+  EXPECT_EQ(bottom_entry, current_level->last_entry);
+  std::vector<std::string> by_date = order();
+  // Reorder by hand: the same command leaves the list alone.
+  current_level->sort_key = 'n';
+  sort_list();
+  current_level->sort_key = 'd';
+  std::vector<std::string> by_name = order();
+  EXPECT_EQ(sort_command("/sdx", cursor_entry), 0);
+  EXPECT_EQ(order(), by_name);
+  EXPECT_EQ(sort_command("/sn", cursor_entry), 0);
+  EXPECT_EQ(current_level->sort_key, 'n');
+  EXPECT_NE(by_date, by_name);
+}
+
+}  // namespace
+}  // namespace kivo::test
