@@ -1,19 +1,94 @@
 #!/usr/bin/env bash
-# Installs what building and testing kivo needs, where the machine lacks it.
+# Installs, through apt-get, what kivo needs and the machine lacks.
+#   scripts/install-deps.sh          building kivo: a C++ compiler, CMake, Ninja
+#   scripts/install-deps.sh --test   the tests as well: GoogleTest, Google Benchmark, tmux
+#   ... --check                      only say what is missing (status 1 if anything)
+# KIVO_DEPS_PROBE_FLAGS adds CMake options to the library probe (such as
+# -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON, to see what it says when one is gone).
+# It says what it is about to install and why, and installs nothing when
+# everything is present.  Libraries are looked for the way the build looks
+# for them, through CMake's find_package, not at fixed paths.
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
-need=()
-command -v cmake >/dev/null || need+=(cmake)
-command -v ninja >/dev/null || need+=(ninja-build)
-command -v g++ >/dev/null || need+=(g++)
-command -v tmux >/dev/null || need+=(tmux)
-[ -f /usr/include/gtest/gtest.h ] || need+=(libgtest-dev libgmock-dev)
-[ -f /usr/include/benchmark/benchmark.h ] || need+=(libbenchmark-dev)
+tests=no
+check=no
+for arg in "$@"; do
+  case "$arg" in
+    --test) tests=yes ;;
+    --check) check=yes ;;
+    *) echo "usage: scripts/install-deps.sh [--test] [--check]" >&2; exit 2 ;;
+  esac
+done
 
-if [ ${#need[@]} -gt 0 ]; then
-  echo "installing: ${need[*]}"
-  sudo=""
-  [ "$(id -u)" -eq 0 ] || sudo="sudo"
+packages=()
+reasons=()
+want() { packages+=("$1"); reasons+=("$1 ($2)"); }
+
+install_wanted() {
+  [ ${#packages[@]} -gt 0 ] || return 0
+  if [ "$check" = yes ]; then
+    echo "install-deps.sh: missing:" >&2
+    printf '  %s\n' "${reasons[@]}" >&2
+    exit 1
+  fi
+  echo "install-deps.sh: about to install:" >&2
+  printf '  %s\n' "${reasons[@]}" >&2
+  if ! command -v apt-get >/dev/null; then
+    echo "install-deps.sh: no apt-get here; install those with your package manager" >&2
+    exit 1
+  fi
+  local sudo=""
+  if [ "$(id -u)" -ne 0 ]; then
+    command -v sudo >/dev/null || { echo "install-deps.sh: not root and no sudo" >&2; exit 1; }
+    sudo=sudo
+  fi
   $sudo apt-get update -q
-  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${need[@]}"
+  DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q "${packages[@]}"
+  packages=()
+  reasons=()
+}
+
+# What building needs, first: the probe for the libraries needs it too.
+compiler=""
+for candidate in "${CXX:-}" c++ g++ clang++; do
+  if [ -n "$candidate" ] && command -v "$candidate" >/dev/null; then compiler=$candidate; break; fi
+done
+[ -n "$compiler" ] || want g++ "no C++ compiler: building kivo needs one"
+command -v cmake >/dev/null || want cmake "building kivo needs CMake"
+command -v ninja >/dev/null || want ninja-build "the build scripts generate Ninja builds"
+install_wanted
+
+[ "$tests" = yes ] || exit 0
+
+command -v tmux >/dev/null || want tmux "the end-to-end tests drive kivo in tmux"
+
+# A throw-away CMake project asks find_package what the test build will ask.
+probe=$(mktemp -d "${TMPDIR:-/tmp}/kivo-deps.XXXXXX")
+trap 'rm -rf "$probe"' EXIT
+cat > "$probe/CMakeLists.txt" <<'CMAKE'
+cmake_minimum_required(VERSION 3.20)
+project(kivo_deps_probe LANGUAGES CXX)
+find_package(GTest QUIET)
+find_package(benchmark QUIET)
+set(found "")
+if(GTest_FOUND)
+  string(APPEND found "gtest\n")
+endif()
+if(benchmark_FOUND)
+  string(APPEND found "benchmark\n")
+endif()
+file(WRITE ${CMAKE_BINARY_DIR}/found "${found}")
+CMAKE
+if cmake -S "$probe" -B "$probe/build" -G Ninja ${KIVO_DEPS_PROBE_FLAGS:-} >"$probe/log" 2>&1; then
+  if ! grep -qx gtest "$probe/build/found"; then
+    want libgtest-dev "the unit tests are written with GoogleTest"
+    want libgmock-dev "GoogleTest's CMake package comes with it"
+  fi
+  grep -qx benchmark "$probe/build/found" || want libbenchmark-dev "the benchmarks are built with the tests"
+else
+  cat "$probe/log" >&2
+  echo "install-deps.sh: CMake could not configure a C++ project; see above" >&2
+  exit 1
 fi
+install_wanted

@@ -1,7 +1,8 @@
 // Attaching descriptions while building a list: a directory of 100,000
 // files read without a DESCRIPT.ION and with one that describes every file,
 // side by side in the same run (the same directory, the file moved in and
-// out), and the ratio of the two.  The aim is under 1.3 times the time
+// out), and the ratio of the two; also the reader alone, and one rewrite of
+// the whole file after one description changed.  The aim is under 1.3 times the time
 // without descriptions: one pass over the lines with an index over the new
 // entries, not a scan of the list per line.
 //
@@ -153,14 +154,24 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
     read_description_file(current_level->first_entry, 0);
     attach = std::min(attach, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
+  // One description changed, then the whole file written back safely.
+  Handle first = current_level->first_entry;
+  std::memcpy(entry_at(first).description, "changed", 7);
+  entry_at(first).description_changed = 1;
+  cursor_entry = first;
+  auto write_start = std::chrono::steady_clock::now();
+  int written = rewrite_description_file(*current_level, 0);
+  double rewrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - write_start).count();
+  state.counters["rewrite_ms"] = rewrite * 1000;
+  state.counters["rewrite_result"] = written;
   state.counters["without_ms"] = a * 1000;
   state.counters["with_ms"] = b * 1000;
   state.counters["attach_ms"] = attach * 1000;
   state.counters["ratio"] = a > 0 ? b / a : 0;
   std::printf(
       "%d files: build without DESCRIPT.ION %.1f ms, with one describing every file %.1f ms, ratio %.2f; "
-      "attaching alone %.1f ms\n",
-      FILES, a * 1000, b * 1000, a > 0 ? b / a : 0.0, attach * 1000);
+      "attaching alone %.1f ms; rewriting after one change %.1f ms (result %d)\n",
+      FILES, a * 1000, b * 1000, a > 0 ? b / a : 0.0, attach * 1000, rewrite * 1000, written);
 }
 
 BENCHMARK(BM_list_descriptions)->Name("descriptions/build")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

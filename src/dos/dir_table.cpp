@@ -285,15 +285,15 @@ uint32_t DirTable::find(const FcbName dos_name) const {
 }
 
 const DirTable::Added* DirTable::find_added(const FcbName dos_name) const {
-  for (const auto& a : added)
-    if (std::memcmp(a.dos_name, dos_name, 11) == 0) return &a;
-  return nullptr;
+  if (added.empty()) return nullptr;
+  auto it = added_index.find(std::string(dos_name, 11));
+  return it == added_index.end() ? nullptr : &added[it->second];
 }
 
 size_t DirTable::bytes() const {
   size_t total = sizeof *this + host_path.capacity() + records.capacity() + index.capacity() * sizeof(uint32_t) +
                  run.capacity() * sizeof(SearchEntry) + long_attempts.size() * 2 * sizeof(uint64_t);
-  for (const auto& a : added) total += sizeof a + a.host_name.capacity();
+  for (const auto& a : added) total += sizeof a + a.host_name.capacity() + 48;  // and its index node
   return total;
 }
 
@@ -401,10 +401,11 @@ void note_added(const std::string& host_dir, const FcbName dos_name, const std::
     DirTable::Added a;
     std::memcpy(a.dos_name, dos_name, 11);
     a.host_name = host_name;
+    t->added_index.emplace(std::string(dos_name, 11), static_cast<uint32_t>(t->added.size()));
     t->added.push_back(std::move(a));
     refresh_mtime(*t);
-    // Many changes in one directory: a fresh read is cheaper than the list.
-    if (t->added.size() > 64) invalidate_directory(host_dir);
+    // Far more new names than the read held: a fresh read is smaller.
+    if (t->added.size() > t->count + 64) invalidate_directory(host_dir);
     return;
   }
 }
@@ -415,10 +416,17 @@ void note_removed(const std::string& host_dir, const FcbName dos_name) {
     uint32_t record = t->find(dos_name);
     if (record != NO_RECORD) t->mark_gone(record);
     refresh_mtime(*t);
-    auto& added = t->added;
-    added.erase(std::remove_if(added.begin(), added.end(),
-                               [&](const DirTable::Added& a) { return std::memcmp(a.dos_name, dos_name, 11) == 0; }),
-                added.end());
+    auto it = t->added_index.find(std::string(dos_name, 11));
+    if (it != t->added_index.end()) {
+      // The last one takes the removed one's place.
+      const uint32_t place = it->second;
+      t->added_index.erase(it);
+      if (place + 1 != t->added.size()) {
+        t->added[place] = std::move(t->added.back());
+        t->added_index[std::string(t->added[place].dos_name, 11)] = place;
+      }
+      t->added.pop_back();
+    }
     return;
   }
 }

@@ -34,12 +34,15 @@ uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out) 
   if (e != DOS_OK) return fail(e);
   TablePtr table = directory_table(host, dos_form.empty(), &e);
   if (!table) return fail(e);
-  out->entries.reserve(table->entries.size() + table->added.size());
-  out->host_names.reserve(table->names.size());
-  for (const DirEntry& entry : table->entries) {
+  out->entries.reserve(table->count + table->added.size());
+  out->host_names.reserve(table->records.size());
+  for (uint32_t i = 0, record = 0; i < table->count; ++i, record = table->next_record(record)) {
+    std::string_view name = table->host_name(record);
     // "." and ".." have no host name of their own to match.
-    if ((entry.flags & ENTRY_GONE) != 0 || entry.dos_name[0] == '.') continue;
-    add_name(out, entry.dos_name, table->host_name(entry));
+    if (table->gone(record) || name == "." || name == "..") continue;
+    FcbName fcb;
+    table->dos_name(record, fcb);
+    add_name(out, fcb, name);
   }
   for (const DirTable::Added& added : table->added) add_name(out, added.dos_name, added.host_name);
   return ok();

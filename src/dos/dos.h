@@ -67,7 +67,7 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes);
 
 // The disk transfer area used by Find First and Find Next.
 FindBuffer* dos_get_dta();
-void dos_set_dta(FindBuffer* dta);
+void dos_set_dta(FindBuffer* buffer);
 uint16_t dos_find_first(const char* spec, uint16_t attribute_mask);
 uint16_t dos_find_next();
 

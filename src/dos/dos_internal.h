@@ -95,6 +95,8 @@ struct DirTable {
   uint32_t run_offset = 0;
   uint32_t run_end_offset = 0;
   std::vector<SearchEntry> run;
+  // added by DOS name (its 11 bytes), so that a run of renames stays linear.
+  std::unordered_map<std::string, uint32_t> added_index;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -206,7 +208,12 @@ struct Resolved {
 // is looked up when want_last is set.  "." and ".." as final components
 // resolve to directories.  Returns a DOS error (0 on success: the directory
 // exists; found says whether the final component does).
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out);
+// recheck_miss: a final component not found in a table read within the
+// directory's last clock tick is looked for again in a fresh read.  A caller
+// whose miss is checked by the host anyway (a rename that never replaces)
+// passes false, so that a run of renames does not re-read the directory
+// each time.
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true);
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

@@ -92,8 +92,10 @@ void split_host_name(const std::string& host, std::string* stem, std::string* ex
   *ext = host.substr(dot + 1);
 }
 
-std::string lower_part(const char* part, size_t n) {
-  std::string s;
+// lead: a "." the part starts with (a dot file keeps its dot).  Built in
+// one string, since joining two trips a false -Wrestrict in GCC 12.
+std::string lower_part(const char* part, size_t n, bool lead = false) {
+  std::string s(lead ? "." : "");
   for (size_t i = 0; i < n && part[i] != ' '; ++i)
     s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
   return s;
@@ -118,8 +120,11 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
     std::string stem;
     std::string ext;
     split_host_name(old_host, &stem, &ext);
-    if (stem_kept) ext = lower_part(new_fcb + 8, 3);
-    else stem = (old_host[0] == '.' ? "." : "") + lower_part(new_fcb, 8);
+    if (stem_kept) {
+      ext = lower_part(new_fcb + 8, 3);
+    } else {
+      stem = lower_part(new_fcb, 8, old_host[0] == '.');
+    }
     return ext.empty() ? stem : stem + "." + ext;
   }
   std::string name = host_name_for(new_fcb);
@@ -135,7 +140,7 @@ void renamed_dos_name(const Resolved& to, const std::string& host_name, const Fc
   TablePtr table = directory_table(to.host_dir, to.dir_is_root, &e);
   auto taken = [&](const FcbName f) {
     if (!table || (same_dir && std::memcmp(f, old_fcb, 11) == 0)) return false;
-    return table->find(f) != nullptr || table->find_added(f) != nullptr;
+    return table->find(f) != NO_RECORD || table->find_added(f) != nullptr;
   };
   base_dos_name(host_name, out);
   for (uint32_t attempt = 0; taken(out) && attempt < 1000; ++attempt) alias_dos_name(host_name, attempt, out);
@@ -309,8 +314,10 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);
+  // A miss here needs no fresh read: the host refuses to replace a file
+  // that the table has not seen yet.
   Resolved to;
-  e = resolve_path(new_path, true, &to);
+  e = resolve_path(new_path, true, &to, false);
   if (e != DOS_OK) return fail(e);
   if (to.drive != from.drive) return fail(DOS_NOT_SAME_DEVICE);
   FcbName new_fcb;

@@ -43,11 +43,11 @@ struct Lookup {
 };
 
 // The host name of a DOS name in a directory, through its table.
-uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup* out) {
+uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup* out, bool recheck_miss = true) {
   uint16_t e = DOS_OK;
   TablePtr t = directory_table(dir, is_root, &e);
   if (!t) return e;
-  for (int pass = 0; pass < 2; ++pass) {
+  for (int pass = 0; pass < (recheck_miss ? 2 : 1); ++pass) {
     if (uint32_t record = t->find(fcb); record != NO_RECORD) {
       out->found = true;
       out->host_name = std::string(t->host_name(record));
@@ -94,7 +94,7 @@ uint16_t step(Walk& w, const std::string& component) {
   char text[13];
   fcb_to_text(fcb, text);
   w.hosts.push_back(host);
-  w.doses.push_back(text);
+  w.doses.emplace_back(text);
   return DOS_OK;
 }
 
@@ -157,7 +157,7 @@ std::string host_join(const std::string& dir, std::string_view name) {
   return s;
 }
 
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out) {
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss) {
   std::vector<std::string> dirs;
   std::string last;
   int drive = 0;
@@ -187,7 +187,7 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out) {
   FcbName fcb;
   if (!text_to_fcb(last, fcb)) return DOS_OK;
   Lookup found;
-  e = lookup(out->host_dir, out->dir_is_root, fcb, &found);
+  e = lookup(out->host_dir, out->dir_is_root, fcb, &found, recheck_miss);
   if (e != DOS_OK) return e;
   if (!found.found) return DOS_OK;
   std::string full = host_join(out->host_dir, found.host_name);

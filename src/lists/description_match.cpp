@@ -43,8 +43,8 @@ void key_from_dos_text(std::string_view text, char key[KEY_LENGTH]) {
   size_t dot = text.empty() || text[0] == '.' ? std::string_view::npos : text.find('.');
   std::string_view stem = text.substr(0, dot);
   std::string_view ext = dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1);
-  std::memcpy(key, stem.data(), stem.size() < 8 ? stem.size() : 8);
-  std::memcpy(key + 8, ext.data(), ext.size() < 3 ? ext.size() : 3);
+  for (size_t i = 0; i < stem.size() && i < 8; ++i) key[i] = stem[i];
+  for (size_t i = 0; i < ext.size() && i < 3; ++i) key[8 + i] = ext[i];
 }
 
 std::string key_to_dos_text(const char key[KEY_LENGTH]) {

@@ -160,10 +160,12 @@ class RadixSort {
         // the whole bucket shares (an empty description, a common prefix)
         // in one more read of each entry rather than one per byte.
         int common = key_.length;
+        uint8_t first[MAX_KEY_BYTES];
+        for (int d = depth + 1; d < common; ++d) first[d] = static_cast<uint8_t>(byte(t[0], d));
         for (uint32_t i = 1; i < n && common > depth + 1; ++i) {
           if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(t[i + PREFETCH_AHEAD]));
           int d = depth + 1;
-          while (d < common && byte(t[i], d) == byte(t[0], d)) ++d;
+          while (d < common && byte(t[i], d) == first[d]) ++d;
           common = d;
         }
         depth = common;
@@ -216,7 +218,7 @@ template <char KEY>
 void sort_table(Handle* table, uint32_t n) {
   // In the order the entries lie in the arena, the first pass reads memory
   // front to back, whatever order the list had.
-  std::sort(table, table + n);
+  if (!std::is_sorted(table, table + n)) std::sort(table, table + n);
   RadixSort<KEY>({far_pointer(arena_base), arena_base}).sort(table, n, 0);
 }
 

@@ -18,9 +18,10 @@ char* format_count(char* out, int value, int width, char fill) {
 }
 
 void format_bcd(char* out, const uint8_t* bytes, int n, char fill) {
+  char* digit = out;
   for (int i = 0; i < n; ++i) {
-    out[2 * i] = static_cast<char>('0' + (bytes[i] >> 4));
-    out[2 * i + 1] = static_cast<char>('0' + (bytes[i] & 0x0F));
+    *digit++ = static_cast<char>('0' + (bytes[i] >> 4));
+    *digit++ = static_cast<char>('0' + (bytes[i] & 0x0F));
   }
   if (fill == '0') return;
   for (int i = 0; i < 2 * n - 1 && out[i] == '0'; ++i) out[i] = fill;

@@ -368,7 +368,7 @@ void restore_at_exit() { give_terminal_back(); }
 TerminalBackend::TerminalBackend(int in_fd, int out_fd) : impl_(new Impl(in_fd, out_fd)) {}
 
 TerminalBackend::~TerminalBackend() {
-  if (impl_->started) shutdown(nullptr);
+  if (impl_->started) TerminalBackend::shutdown(nullptr);  // qualified: a destructor runs its own class's shutdown
 }
 
 bool TerminalBackend::start() {

@@ -466,10 +466,10 @@ size_t KeyDecoder::parse_ss3(size_t start, size_t p, bool alt, bool force) {
   Parameters params(buffer_.substr(p, q - p));
   int bits = modifier_bits(static_cast<int>(params.get(params.count() - 1, 0, 1)));
   if (alt) bits |= MOD_ALT;
-  int key = cursor_final_key(c);
+  int key = cursor_final_key(static_cast<char>(c));
   if (c == 'M') key = K_ENTER;
   if (key < 0) {
-    key = rxvt_arrow_key(c);
+    key = rxvt_arrow_key(static_cast<char>(c));
     if (key >= 0) bits |= MOD_CTRL;  // rxvt's Ctrl with the arrows
   }
   if (key >= 0) {

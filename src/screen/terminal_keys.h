@@ -58,15 +58,15 @@ class KeyDecoder {
  private:
   size_t parse_one(size_t pos, bool force);
   size_t parse_escape(size_t pos, bool force);
-  size_t parse_csi(size_t pos, size_t start, bool alt, bool force);
-  size_t parse_ss3(size_t pos, size_t start, bool alt, bool force);
+  size_t parse_csi(size_t start, size_t p, bool alt, bool force);
+  size_t parse_ss3(size_t start, size_t p, bool alt, bool force);
   size_t parse_utf8(size_t pos, bool force, bool swallow);
   // Where in a dropped sequence its tail resumes.
   enum class Skip : uint8_t { NONE, CSI_PARAMETERS, CSI_PRIVATE_PARAMETERS, CSI_INTERMEDIATES, SS3_PARAMETERS };
   size_t unfinished_sequence(size_t length, bool has_body, Skip rest, bool force);
   bool skip_byte(uint8_t b);
   void parse(bool force);
-  void interpret_csi(const std::string& params, char final_byte, bool alt);
+  void interpret_csi(const std::string& text, char final_byte, bool alt);
   void text_key(uint32_t code, uint32_t shifted, uint32_t text, int mods, int event);
   void modifier_event(uint32_t code, int event);
   void reconcile_modifiers(int mods);

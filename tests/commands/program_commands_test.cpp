@@ -192,7 +192,9 @@ TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
   EXPECT_EQ(std::string(entry_at(nth(1)).description, 5), "first");
   EXPECT_EQ(field_edited, 0);
   for (int i = 2; i <= 20; ++i) {
-    if (i != 3) EXPECT_EQ(entry_at(nth(static_cast<uint32_t>(i))).description_changed, 0) << i;
+    if (i != 3) {
+      EXPECT_EQ(entry_at(nth(static_cast<uint32_t>(i))).description_changed, 0) << i;
+    }
   }
 }
 

@@ -2,29 +2,54 @@
 # (its own socket, no configuration, no status bar), each run in a session
 # of its own, inside a fixture directory mapped as drive C:.
 #
-# Source it as:  . "$(dirname "$0")/lib.sh" "$1"
+# Every script begins with
+#   . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
+# and ends with e2e_pass after its last check.  It fails closed: a script
+# that ends without e2e_pass, even with status 0, fails.
 # Then: start_kivo NAME COLUMNS ROWS [VAR=value ...] [-- kivo arguments]
+# and exit_status NAME, which waits for kivo to end and prints its status.
 
 set -u
 
 if [ $# -lt 1 ] || [ ! -x "$1" ]; then
-  echo "usage: bash $0 path/to/kivo" >&2
+  echo "FAIL ($(basename "$0" .sh)): no kivo binary given; usage: bash $0 path/to/kivo" >&2
   exit 2
+fi
+if ! command -v tmux >/dev/null 2>&1; then
+  echo "FAIL ($(basename "$0" .sh)): tmux is not installed; the end-to-end tests need it (scripts/install-deps.sh --test)" >&2
+  exit 1
 fi
 KIVO_BIN=$(readlink -f "$1")
 E2E_NAME=$(basename "$0" .sh)
 E2E_SOCKET="kivo-${E2E_NAME}-$$-${RANDOM}"
-E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivo-e2e.XXXXXX")
+E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivo-e2e.XXXXXX") || { echo "FAIL ($E2E_NAME): no temporary directory" >&2; exit 1; }
 FIXTURE="$E2E_DIR/fixture"
 mkdir -p "$FIXTURE"
 echo "alpha" > "$FIXTURE/alpha.txt"
 echo "beta" > "$FIXTURE/beta.txt"
 
+E2E_PASSED=0
+
+# A script that ends with status 0 but never reached e2e_pass (an early
+# exit, a check that was skipped) has proven nothing: it fails.
 e2e_cleanup() {
+  local status=$?
   tmux -L "$E2E_SOCKET" kill-server 2>/dev/null
   rm -rf "$E2E_DIR"
+  if [ "$status" -eq 0 ] && [ "$E2E_PASSED" != 1 ]; then
+    echo "FAIL ($E2E_NAME): ended without reaching e2e_pass" >&2
+    exit 1
+  fi
+  exit "$status"
 }
 trap e2e_cleanup EXIT
+
+# The last line of every script, after its checks.
+e2e_pass() {
+  E2E_PASSED=1
+  echo "ok"
+  exit 0
+}
 
 tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
@@ -51,8 +76,42 @@ new_session() {
   fi
 }
 
+# Shell text that records the exit status of the command before it ($?) for
+# session NAME in a file, since a pane's text or tmux's own record of a
+# child that exits at once can be lost; exit_status reads it.  The pane also
+# shows "status=N" for the screen dumps of failures.
+record_status() {
+  local file="$E2E_DIR/status-$1"
+  printf 'echo $? > %s && mv %s %s && echo "status=$(cat %s)"' \
+    "'$file.new'" "'$file.new'" "'$file'" "'$file'"
+}
+
+# Waits up to SECONDS (default 10) for the command of session NAME to end,
+# then prints its exit status; returns 1 if it is still running.
+exit_status() {
+  local file="$E2E_DIR/status-$1" tries=$((${2:-10} * 10))
+  while [ ! -f "$file" ]; do
+    [ $tries -gt 0 ] || return 1
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  cat "$file"
+}
+
+# Whether the command of session NAME has ended.
+has_exited() { [ -f "$E2E_DIR/status-$1" ]; }
+
+# Fails unless the command of session NAME ends with status STATUS within
+# SECONDS (default 10).
+expect_status() {
+  local name=$1 expected=$2 what=$3 got
+  got=$(exit_status "$name" "${4:-10}") || fail "$what: kivo still running, wanted status $expected" "$name"
+  [ "$got" = "$expected" ] || fail "$what: exit status $got, wanted $expected" "$name"
+}
+
 # kivo in a session of its own: cwd in the fixture, C: mapped to it, -q.
-# After kivo ends the pane shows "status=N" and stays for a while.
+# After kivo ends its status is recorded (exit_status) and the pane stays
+# for a while.
 start_kivo() {
   local name=$1 columns=$2 rows=$3
   shift 3
@@ -68,7 +127,8 @@ start_kivo() {
     printf " '%s' -q" "$KIVO_BIN"
     for arg in "$@"; do printf " '%s'" "$arg"; done
     echo
-    echo 'echo "status=$?"'
+    record_status "$name"
+    echo
     echo 'sleep 60'
   } > "$script"
   new_session "$name" "$columns" "$rows" "sh '$script'"
@@ -108,3 +168,6 @@ child_pid() {
 
 # Whether the session's pane shows the alternate screen (1) or not (0).
 alternate_on() { tm display-message -p -t "$1" '#{alternate_on}'; }
+
+# Sourcing succeeded as far as here: the helpers are all defined.
+e2e_loaded() { declare -F e2e_pass start_kivo exit_status fail >/dev/null; }

@@ -4,7 +4,7 @@
 # 1 (the status line says so), /q returns to level 0, and /q on the last
 # level ends kivo with status 0 and the terminal given back.
 # Usage: bash test_builtins.sh path/to/kivo
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=builtins
 FAILURES=0
@@ -76,7 +76,13 @@ expect_screen "the done mark of /l stays on its line" '^C1 DOCS +│ \*/l'
 keys Up
 text "/q"
 keys Enter
-expect_screen "/q on the last level ends kivo with status 0" '^status=0$'
+status=$(exit_status "$SESSION" 5)
+if [ "$status" = 0 ]; then
+  PASSES=$((PASSES + 1))
+else
+  echo "FAIL: /q on the last level did not end kivo with status 0 (status: ${status:-still running})"
+  FAILURES=$((FAILURES + 1))
+fi
 if [ "$(alternate_on "$SESSION")" = "0" ]; then
   PASSES=$((PASSES + 1))
 else
@@ -85,4 +91,5 @@ else
 fi
 
 echo "$PASSES passed, $FAILURES failed"
-[ "$FAILURES" -eq 0 ]
+[ "$FAILURES" -eq 0 ] && [ "$PASSES" -gt 0 ] || exit 1
+e2e_pass

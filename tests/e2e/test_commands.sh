@@ -6,7 +6,7 @@
 # list; Ctrl-C ends a running command, not kivo; an attribute and a date
 # edited in the list and applied with Enter reach the file.
 # Usage: bash test_commands.sh path/to/kivo
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=commands
 FAILURES=0
@@ -132,4 +132,6 @@ if [ "$FAILURES" -ne 0 ]; then
   echo "$FAILURES failed, $PASSES passed"
   exit 1
 fi
+[ "$PASSES" -gt 0 ] || exit 1
 echo "all $PASSES passed"
+e2e_pass

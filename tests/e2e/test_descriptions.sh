@@ -5,7 +5,7 @@
 # the list.  A line another program wrote for another file comes back
 # byte for byte, and a change it makes meanwhile shows after /r.
 # Usage: bash test_descriptions.sh path/to/kivo
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=descriptions
 FAILURES=0
@@ -80,4 +80,5 @@ else
 fi
 
 echo "$PASSES passed, $FAILURES failed"
-[ "$FAILURES" -eq 0 ]
+[ "$FAILURES" -eq 0 ] && [ "$PASSES" -gt 0 ] || exit 1
+e2e_pass

@@ -6,7 +6,7 @@
 # the captured screen; the status line's "File n" is the cursor's place in
 # the list.  Nothing typed reaches the disk.
 # Usage: bash test_editing.sh path/to/kivo
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=editing
 FAILURES=0
@@ -34,7 +34,10 @@ expect_screen() {
 # 30 files: with one group on 25 rows the list shows 18 of them.
 rm -f "$FIXTURE"/*
 for i in $(seq -w 1 30); do echo "file $i" > "$FIXTURE/f$i.txt"; done
-before=$(cd "$FIXTURE" && ls -la --time-style=+%s)
+# The fixture's entries and the fixture itself; not "..", the harness's
+# own folder, which changes as sessions start.
+listing() { (cd "$FIXTURE" && ls -lA --time-style=+%s && stat -c '. %Y %s' .); }
+before=$(listing)
 
 # 100 columns: the description column is shown and may be edited.
 start_kivo "$SESSION" 100 25 KIVO="$E2E_DIR/none"
@@ -86,7 +89,7 @@ keys Tab Tab
 text "9"
 expect_screen "Tab walks attributes to the date" '^C1 F02      TXT .* 9[0-9]-[0-9]{2}-[0-9]{2} '
 
-after=$(cd "$FIXTURE" && ls -la --time-style=+%s)
+after=$(listing)
 if [ "$before" = "$after" ]; then
   PASSES=$((PASSES + 1))
 else
@@ -96,4 +99,5 @@ else
 fi
 
 echo "$PASSES passed, $FAILURES failed"
-[ "$FAILURES" -eq 0 ]
+[ "$FAILURES" -eq 0 ] && [ "$PASSES" -gt 0 ] || exit 1
+e2e_pass

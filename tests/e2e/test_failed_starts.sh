@@ -4,8 +4,7 @@
 # status 2; the message stays readable on the normal screen.  A terminal
 # kivo cannot drive (TERM unset, empty or dumb) ends with a one-line message
 # and status 1 without writing a byte to the screen.
-. "$(dirname "$0")/lib.sh" "$1"
-[ -n "${KIVO_BIN:-}" ] && [ -d "${E2E_DIR:-}" ] || { echo "FAIL: lib.sh did not load" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 # run_case NAME STDERR ENV-ARGUMENTS [-- KIVO-ARGUMENTS]: kivo in a session
 # of its own that waits for a go file, so that everything it writes to the
@@ -98,4 +97,4 @@ for pair in "dumb:TERM is dumb" "unset:TERM is not set" "empty:TERM is empty"; d
   [ -z "$before" ] || fail "$name: kivo wrote to the screen: $(printf '%s' "$before" | od -An -c | head -n 3)" $name
 done
 
-echo "ok"
+e2e_pass

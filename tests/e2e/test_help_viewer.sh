@@ -3,7 +3,7 @@
 # configuration) finds the shipped kivo.hlp in the data folder; /h shows its
 # menu, Enter opens the first topic, Esc goes back to the menu and Esc again
 # to the list, which is the list it was; /q then ends kivo with status 0.
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 mkdir -p "$E2E_DIR/home" "$E2E_DIR/config" "$E2E_DIR/path"
 start_kivo help 80 25 HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/config" KIVO= PATH="$E2E_DIR/path:/usr/bin:/bin"
@@ -38,5 +38,5 @@ done
 
 tm send-keys -t help -l "/q"
 tm send-keys -t help Enter
-wait_for_text help "status=0" || fail "/q did not end kivo with status 0" help
-exit 0
+expect_status help 0 "/q"
+e2e_pass

@@ -3,8 +3,7 @@
 # "1;1;1...A" typed there would run on Enter), and the cursor does not move
 # by the final byte's key.  A pasted run of 100 keys that the date field
 # refuses is taken at once, not one tone of 150 ms per key (15 seconds).
-. "$(dirname "$0")/lib.sh" "$1"
-[ -n "${KIVO_BIN:-}" ] && [ -d "${E2E_DIR:-}" ] || { echo "FAIL: lib.sh did not load" >&2; exit 1; }
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=hostile
 keys() { tm send-keys -t "$SESSION" "$@"; }
@@ -53,4 +52,4 @@ echo "100 refused keys and the mark took ${elapsed_ms} ms"
 [ "$elapsed_ms" -lt 2000 ] || fail "100 refused keys took ${elapsed_ms} ms" "$SESSION"
 screen_text "$SESSION" | grep -F "ADIR" | grep -q "mark" || fail "the mark is not on the directory's line" "$SESSION"
 
-echo "ok"
+e2e_pass

@@ -2,7 +2,7 @@
 # totals, the rule rows with their junctions, the group header, and one line
 # per file with its name, attribute letters, size, date and time, and the
 # empty rows with their column rules.
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 mkdir -p "$FIXTURE/docs"
 head -c 1234 /dev/zero > "$FIXTURE/report.txt"
@@ -59,4 +59,4 @@ case "$(row 25)" in
   *) fail "second label row: [$(row 25)]" list ;;
 esac
 
-echo "ok"
+e2e_pass

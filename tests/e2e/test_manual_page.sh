@@ -1,7 +1,7 @@
 # The manual page and --help: kivo.1 renders without a single warning
 # (groff -ww, or mandoc -Tlint), holds the usual sections, and gives the
 # same exit statuses as --help, which points to it and to /h.
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 page="$(dirname "$0")/../../data/kivo.1"
 [ -r "$page" ] || fail "no manual page at $page"
@@ -32,4 +32,4 @@ help_default=$(printf '%s\n' "$help" | grep -o 'KiB (default [0-9]*' | grep -o '
 page_default=$(grep -o 'KiB (default [0-9]*' "$page" | grep -o '[0-9]*$')
 [ -n "$help_default" ] && [ "$help_default" = "$page_default" ] ||
   fail "--help gives the default memory as '$help_default', the manual page as '$page_default'"
-exit 0
+e2e_pass

@@ -2,7 +2,7 @@
 # directory without a profile (no KIVO, nothing on PATH, an empty user
 # configuration) finds the sample in the data folder, shows its key labels
 # with no profile message, and a function key runs its command.
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 mkdir -p "$E2E_DIR/home" "$E2E_DIR/config" "$E2E_DIR/path"
 start_kivo sample 80 25 HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/config" KIVO= PATH="$E2E_DIR/path:/usr/bin:/bin"
@@ -26,4 +26,4 @@ for _ in $(seq 50); do [ -f "$FIXTURE/alpha.bak" ] && break; sleep 0.1; done
 cmp -s "$FIXTURE/alpha.txt" "$FIXTURE/alpha.bak" || fail "the backup differs from its file" sample
 wait_for_text sample "Holding" 5 && tm send-keys -t sample Space
 wait_for_text sample "C1 ALPHA" || fail "the list did not come back" sample
-exit 0
+e2e_pass

@@ -1,13 +1,13 @@
 # After SIGTERM and after SIGHUP kivo exits with 128 + the signal and leaves
 # the terminal as it found it: canonical mode and echo back on, the
 # alternate screen left, the shell usable again.
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 # One interactive shell per signal, with kivo run from it as a user would.
 for sig in TERM HUP; do
   new_session "$sig" 80 25 "env PS1='$ ' sh -i"
   wait_for_text "$sig" '$' || fail "no shell prompt" "$sig"
-  tm send-keys -t "$sig" "cd '$FIXTURE' && KIVO_DRIVES='C=$FIXTURE' '$KIVO_BIN' -q; echo \"status=\$?\"" Enter
+  tm send-keys -t "$sig" "cd '$FIXTURE' && KIVO_DRIVES='C=$FIXTURE' '$KIVO_BIN' -q; $(record_status "$sig")" Enter
 done
 
 check_modes() {
@@ -24,11 +24,11 @@ for sig in TERM HUP; do
   kill -"$sig" "$pid"
 done
 
-wait_for_text TERM "status=143" || fail "SIGTERM: not exit status 143" TERM
-wait_for_text HUP "status=129" || fail "SIGHUP: not exit status 129" HUP
+expect_status TERM 143 "SIGTERM"
+expect_status HUP 129 "SIGHUP"
 for sig in TERM HUP; do
   [ "$(alternate_on "$sig")" = "0" ] || fail "SIG$sig: alternate screen not left" "$sig"
   check_modes "$sig"
 done
 
-echo "ok"
+e2e_pass

@@ -3,7 +3,7 @@
 # so neither ends or stops it; a resize is redrawn at the new size, and a
 # terminal made too small shows the size message and waits rather than
 # ending the program.
-. "$(dirname "$0")/lib.sh" "$1"
+. "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 start_kivo small 80 25
 start_kivo large 132 60
@@ -32,8 +32,8 @@ sleep 1
 kill -0 "$pid" 2>/dev/null || fail "Ctrl-C, Ctrl-Z or Ctrl-\\ ended kivo" small
 state=$(awk '{print $3}' "/proc/$pid/stat")
 [ "$state" != "T" ] || fail "Ctrl-Z stopped kivo" small
-screen_text small | grep -q "status=" && fail "kivo exited" small
-screen_text large | grep -q "status=" && fail "kivo exited at 132 x 60" large
+has_exited small && fail "kivo exited" small
+has_exited large && fail "kivo exited at 132 x 60" large
 wait_started small || fail "running screen gone after Ctrl-C" small
 
 tm resize-window -t small -x 100 -y 30
@@ -50,6 +50,6 @@ wait_for_text small "Screen width must be in [80 - 132] and length [25 - 60]" ||
 tm resize-window -t small -x 80 -y 25
 wait_started small || fail "no running screen after growing back to 80 x 25" small
 kill -0 "$pid" 2>/dev/null || fail "a resize ended kivo" small
-screen_text small | grep -q "status=" && fail "kivo exited after resizes" small
+has_exited small && fail "kivo exited after resizes" small
 
-echo "ok"
+e2e_pass

@@ -1,7 +1,8 @@
 // Descriptions through the whole program on a real directory: a description
 // typed on a file's line and applied with Enter reaches DESCRIPT.ION and is
 // shown again after /r re-reads the list, while DESCRIPT.ION itself stays out
-// of the list; a rewrite that fails puts "Error writing DESCRIPT.ION file"
+// of the list; a file renamed in its name field takes its description along;
+// a rewrite that fails puts "Error writing DESCRIPT.ION file"
 // on the cursor's line and leaves the old file and the pending description.
 #include <gtest/gtest.h>
 
@@ -19,10 +20,11 @@
 namespace kivo::test {
 namespace {
 
-class DescriptionProgram : public ::testing::Test {
+template <int COLUMNS>
+class DescriptionProgramAt : public ::testing::Test {
  protected:
   FixtureDir dir;
-  HeadlessBackend backend{97, 25};  // wide enough for the description column
+  HeadlessBackend backend{COLUMNS, 25};
   std::vector<std::string> rows;
 
   void SetUp() override {
@@ -30,16 +32,17 @@ class DescriptionProgram : public ::testing::Test {
   }
   void TearDown() override { dos_fail_replacement_rename(false); }
 
-  void run() {
+  void run(const std::vector<std::string>& args = {"-q"}) {
     ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
     ScopedEnv no_profile_dir("KIVO", dir.path() + "/none");
+    ScopedEnv config("XDG_CONFIG_HOME", dir.path() + "/none");
     ScopedCwd cwd(dir.path());
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
       quit_requested = 1;
     };
-    EXPECT_EQ(run_headless(backend, {"-q"}), 0);
+    EXPECT_EQ(run_headless(backend, args), 0);
     ASSERT_FALSE(rows.empty());
   }
 
@@ -60,6 +63,11 @@ class DescriptionProgram : public ::testing::Test {
   static constexpr int DESCRIPTION_COLUMN = 57;
 };
 
+// 97 columns show the description column; at 80 the name field comes
+// before the command field.
+using DescriptionProgram = DescriptionProgramAt<97>;
+using NarrowDescriptionProgram = DescriptionProgramAt<80>;
+
 TEST_F(DescriptionProgram, ATypedDescriptionIsWrittenAndReadBack) {
   backend.push_key(KEY_SHIFT_TAB);  // from the command field back to the description
   backend.type("first file");
@@ -77,6 +85,19 @@ TEST_F(DescriptionProgram, ATypedDescriptionIsWrittenAndReadBack) {
   rows.clear();
   run();
   EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(DESCRIPTION_COLUMN, 10), "first file") << screen();
+}
+
+
+TEST_F(NarrowDescriptionProgram, ARenamedFileTakesItsDescriptionAlong) {
+  FixtureDir tools;
+  tools.file("test.pro", "alter name allow\n");
+  dir.file("DESCRIPT.ION", "ALPHA.TXT the alpha file\nBETA.TXT the beta file\n");
+  backend.push_key(KEY_SHIFT_TAB);  // from the command field back to the name
+  backend.type("OMEGA");
+  backend.push_key(KEY_ENTER);
+  run({"-q", "-p" + tools.host("test.pro")});
+  ASSERT_TRUE(std::filesystem::exists(dir.host("omega.txt"))) << screen();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT the beta file\nOMEGA.TXT the alpha file\n");
 }
 
 TEST_F(DescriptionProgram, AFailedRewriteShowsItsErrorAndKeepsTheOldFile) {

@@ -4,6 +4,7 @@
 // sort_command doing nothing for the key the level already has.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -62,7 +63,8 @@ class Sort : public ::testing::Test {
       e.day = bcd(s.day);
       e.hour = bcd(s.hour);
       e.minute = bcd(s.minute);
-      std::strncpy(e.description, s.description, DESCRIPTION_LENGTH);
+      // The entry is cleared on allocation; copy the text without its NUL.
+      std::memcpy(e.description, s.description, std::min(std::strlen(s.description), sizeof e.description));
       ++level.entry_count;
     }
     cursor_entry = top_entry = level.first_entry;
@@ -174,7 +176,9 @@ TEST_F(Sort, ALargeListComesOutInOrderForEveryKey) {
     for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
       ++count;
       Handle n = entry_at(h).next;
-      if (n != 0) ASSERT_GE(compare_entries(entry_at(h), entry_at(n), key), 0) << count;
+      if (n != 0) {
+        ASSERT_GE(compare_entries(entry_at(h), entry_at(n), key), 0) << count;
+      }
     }
     EXPECT_EQ(count, 3000u);
     EXPECT_EQ(order().size(), 3000u);

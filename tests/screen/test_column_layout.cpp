@@ -70,7 +70,7 @@ TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
   const uint16_t defaults[7] = {0, 0, 18, 52, 66, 75, 0};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], defaults[i]) << "slot " << i;
 
-  for (int slot = 0; slot < 6; ++slot) alter_mode[slot] = ALTER_ALLOW;
+  for (uint16_t& mode : alter_mode) mode = ALTER_ALLOW;
   options.show_dscr = 1;
   compute_column_layout();
   const uint16_t with_description[7] = {3, 12, 18, 0, 0, 0, 40};

@@ -131,7 +131,8 @@ bool same_modes(const termios& a, const termios& b) {
 double cpu_seconds() {
   rusage u{};
   getrusage(RUSAGE_SELF, &u);
-  return u.ru_utime.tv_sec + u.ru_stime.tv_sec + (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+  return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+         static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
 }
 
 TEST(TerminalBackend, RawWhileRunningAndExactModesAfterwards) {
@@ -275,7 +276,7 @@ TEST(TerminalBackend, UnchangedScreenWritesNothing) {
   cells[0] = 0x1F4B;
   backend.present(state, cells.data());
   std::string first = fake.take_output();
-  EXPECT_NE(first.find("K"), std::string::npos);
+  EXPECT_NE(first.find('K'), std::string::npos);
   backend.present(state, cells.data());
   EXPECT_EQ(fake.take_output(), "");
   cells[81] = 0x0741;

@@ -138,7 +138,7 @@ TEST(TerminalOutput, FullRepaintWritesEveryCell) {
   EXPECT_EQ(text.size(), 80u * 25u);
   EXPECT_EQ(text.find_first_not_of('A'), std::string::npos);
   // One attribute for the whole screen: SGR once.
-  EXPECT_EQ(out.find("m", out.find("\x1b[0;97;44m") + 10), std::string::npos);
+  EXPECT_EQ(out.find('m', out.find("\x1b[0;97;44m") + 10), std::string::npos);
 }
 
 TEST(TerminalOutput, OnlyChangedCellsAreWritten) {

@@ -1,0 +1,147 @@
+// The safe replacement of a whole file: the new contents reach the old
+// name only on commit, with the attributes asked for and the old file's
+// permissions; abandoning or any failure (a short write through the seam, a
+// failed rename) leaves the old file and no temporary file; a file that is
+// a link is replaced where the link points; and the write seam touches only
+// writes into replacements.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include "dos/dos.h"
+#include "core/records.h"
+#include "core/state.h"
+#include "support/fixture.h"
+
+namespace kivo {
+namespace {
+
+using test::FixtureDir;
+using test::ScopedCwd;
+using test::ScopedEnv;
+
+std::string content_of(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+class ReplaceFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    env = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + fixture.path());
+    cwd = std::make_unique<ScopedCwd>(fixture.path());
+    fixture.file("doc/old.txt", "old contents");
+    dos_init();
+  }
+  void TearDown() override {
+    dos_fail_replacement_write(0);
+    dos_fail_replacement_rename(false);
+  }
+  // Writes text through a replacement of path; the result of the first
+  // failing step (0 when all succeed).
+  static uint16_t replace(const char* path, const std::string& text, bool commit = true) {
+    uint16_t handle = 0;
+    uint16_t e = dos_create_replacement(path, ATTR_HIDDEN | ATTR_ARCHIVE, &handle);
+    if (e != DOS_OK) return e;
+    uint16_t done = 0;
+    e = dos_write(handle, text.data(), static_cast<uint16_t>(text.size()), &done);
+    if (e != DOS_OK || done != text.size()) {
+      dos_abandon_replacement(handle);
+      return e != DOS_OK ? e : DOS_GENERAL_FAILURE;
+    }
+    if (!commit) {
+      dos_abandon_replacement(handle);
+      return DOS_OK;
+    }
+    return dos_commit_replacement(handle);
+  }
+  int leftovers() const {
+    int n = 0;
+    for (const auto& item : std::filesystem::directory_iterator(fixture.host("doc")))
+      if (item.path().filename().string().rfind(".kivo-", 0) == 0) ++n;
+    return n;
+  }
+  FixtureDir fixture;
+  std::unique_ptr<ScopedEnv> env;
+  std::unique_ptr<ScopedCwd> cwd;
+};
+
+TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlaceWithTheirAttributesAndTheOldPermissions) {
+  ASSERT_EQ(chmod(fixture.host("doc/old.txt").c_str(), 0640), 0);
+  ASSERT_EQ(replace("C:\\DOC\\OLD.TXT", "new contents"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("doc/old.txt")), "new contents");
+  struct stat st {};
+  ASSERT_EQ(stat(fixture.host("doc/old.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  uint16_t attributes = 0;
+  ASSERT_EQ(dos_get_file_attributes("C:\\DOC\\OLD.TXT", &attributes), DOS_OK);
+  EXPECT_EQ(attributes, ATTR_HIDDEN | ATTR_ARCHIVE);
+  EXPECT_EQ(leftovers(), 0);
+}
+
+TEST_F(ReplaceFileTest, ANewNameIsCreatedInLowerCaseAndFoundAtOnce) {
+  ASSERT_EQ(replace("C:\\DOC\\DESCRIPT.ION", "A.TXT x\n"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("doc/descript.ion")), "A.TXT x\n");
+  uint16_t attributes = 0;
+  EXPECT_EQ(dos_get_file_attributes("C:\\DOC\\DESCRIPT.ION", &attributes), DOS_OK);
+}
+
+struct FailureCase {
+  const char* what;
+  uint32_t failing_write;
+  bool failing_rename;
+  bool commit;
+};
+
+class ReplaceFailureTest : public ReplaceFileTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ReplaceFailureTest, TheOldFileStaysAndNoTemporaryFileIsLeft) {
+  const FailureCase& f = GetParam();
+  dos_fail_replacement_write(f.failing_write);
+  dos_fail_replacement_rename(f.failing_rename);
+  uint16_t e = replace("C:\\DOC\\OLD.TXT", "new contents", f.commit);
+  if (f.commit) {
+    EXPECT_NE(e, DOS_OK) << f.what;
+  }
+  EXPECT_EQ(content_of(fixture.host("doc/old.txt")), "old contents") << f.what;
+  EXPECT_EQ(leftovers(), 0) << f.what;
+}
+
+const FailureCase FAILURES[] = {
+    {"abandoned", 0, false, false},
+    {"a short write", 1, false, true},
+    {"a failed rename", 0, true, true},
+};
+INSTANTIATE_TEST_SUITE_P(Failures, ReplaceFailureTest, ::testing::ValuesIn(FAILURES));
+
+TEST_F(ReplaceFileTest, ALinkIsReplacedWhereItPoints) {
+  fixture.file("shared.txt", "shared");
+  std::filesystem::create_symlink(fixture.host("shared.txt"), fixture.host("doc/link.txt"));
+  dos_init();
+  ASSERT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_OK);
+  EXPECT_TRUE(std::filesystem::is_symlink(fixture.host("doc/link.txt")));
+  EXPECT_EQ(content_of(fixture.host("shared.txt")), "through the link");
+}
+
+TEST_F(ReplaceFileTest, TheWriteSeamTouchesOnlyReplacements) {
+  dos_fail_replacement_write(1);
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\DOC\\OLD.TXT", 1, &handle), DOS_OK);
+  uint16_t done = 0;
+  EXPECT_EQ(dos_write(handle, "plain", 5, &done), DOS_OK);
+  EXPECT_EQ(done, 5);
+  dos_close(handle);
+  EXPECT_EQ(replace("C:\\DOC\\OLD.TXT", "0123456789"), DOS_GENERAL_FAILURE) << "the seam was still armed";
+}
+
+}  // namespace
+}  // namespace kivo
