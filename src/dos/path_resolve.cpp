@@ -47,7 +47,7 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
   uint16_t e = DOS_OK;
   TablePtr t = directory_table(dir, is_root, &e);
   if (!t) return e;
-  for (int pass = 0; pass < (recheck_miss ? 2 : 1); ++pass) {
+  for (int pass = 0; pass < 2; ++pass) {
     if (uint32_t record = t->find(fcb); record != NO_RECORD) {
       out->found = true;
       out->host_name = std::string(t->host_name(record));
@@ -59,6 +59,7 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
       return DOS_OK;
     }
     if (pass == 0) {
+      if (!recheck_miss) break;
       t = recheck_directory(t, &e);
       if (!t) return e;
     }
