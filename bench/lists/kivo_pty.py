@@ -11,8 +11,8 @@ the screen shows its result:
   first screen  the status line ("KIVO V1.10 ... files") is drawn
   End           the status line's cursor position is no longer "1"
   Home          it is "1" again
-  /sd           the done mark "*/sd" is on the screen (after the sort the
-                cursor stands on the first entry, so the typed line moves)
+  /sd           the typed "/sd" has gone from the screen (a built-in that
+                succeeds removes its line) and nothing says "Working"
 Each figure is the time from sending the keys (from starting kivo for the
 first screen) to the output that completed that screen.  The resident set
 (VmRSS, and its peak VmHWM) is read from /proc after the first screen and at
@@ -206,6 +206,10 @@ def main():
         sys.exit(str(timeout))
 
 
+def typed_sort(screen):
+    return any("/sd" in screen.text(r) for r in range(ROWS))
+
+
 def measure(kivo, options, start):
     figures = [("first_screen_s", kivo.wait_for(first_screen_drawn, "the first screen") - start)]
     for key, value in resident_kib(kivo.pid).items():
@@ -218,9 +222,12 @@ def measure(kivo, options, start):
         for ch in b"/sd":
             kivo.step(bytes([ch]), lambda s, c=chr(ch): True, "typing")
             time.sleep(0.05)
+        kivo.wait_for(lambda s: typed_sort(s), "the typed /sd")
         try:
-            figures.append(("sort_sd_s", kivo.step(b"\r", lambda s: any(
-                "*/sd" in s.text(r) for r in range(ROWS)), "/sd", options.sort_timeout)))
+            # A built-in that succeeds removes its line: the sort is done
+            # when the typed text has gone and nothing says "Working".
+            figures.append(("sort_sd_s", kivo.step(b"\r", lambda s: not typed_sort(s) and not any(
+                "Working" in s.text(r) for r in range(ROWS)), "/sd", options.sort_timeout)))
         except TimeoutError as timeout:
             print(timeout, file=sys.stderr)
             figures.append(("sort_sd_s", "timeout"))
