@@ -339,32 +339,8 @@ struct TerminalBackend::Impl {
     return s;
   }
 
-  // The normal screen's cursor on a line of its own below everything that
-  // the commands and kivo ("Holding ...") wrote there, so that what comes
-  // next on that screen (the shell's prompt once kivo ends) starts on a
-  // fresh line.  With the child's cursor unknown, the last row scrolls up.
-  std::string fresh_line_below_commands() const {
-    int below = 0;
-    for (int r = shown_rows - 1; r >= 0 && below == 0; --r) {
-      for (int c = 0; c < shown_columns; ++c) {
-        const uint8_t ch = static_cast<uint8_t>(shown[static_cast<size_t>(r) * shown_columns + c] & 0xFF);
-        if (ch != 0x00 && ch != ' ' && ch != 0xFF) {
-          below = r + 1;
-          break;
-        }
-      }
-    }
-    if (normal_row < 0) below = terminal_rows;
-    else if (normal_row + (normal_column > 0 ? 1 : 0) > below) below = normal_row + (normal_column > 0 ? 1 : 0);
-    if (below < terminal_rows) return "\x1b[0m\x1b[" + std::to_string(below + 1) + ";1H";
-    return "\x1b[0m\x1b[" + std::to_string(terminal_rows) + ";1H\n";
-  }
-
   void leave_screen() {
     if (!active) return;
-    // Ending between commands: the cursor saved here is the one that
-    // leaving the alternate screen puts back.
-    if (commands && !child_mode) write_text(out_fd, fresh_line_below_commands() + "\x1b" "7");
     active = false;
     commands = false;
     child_mode = false;
@@ -625,9 +601,7 @@ void TerminalBackend::end_commands() {
   Impl& t = *impl_;
   if (!t.active || !t.commands) return;
   t.commands = false;
-  // The alternate screen saves the cursor as it enters: leaving it later
-  // (kivo ending) puts the cursor back below the commands' output.
-  write_text(t.out_fd, t.fresh_line_below_commands() + ENTER_SCREEN);
+  write_text(t.out_fd, ENTER_SCREEN);
   t.pen = TerminalPen{};
   t.full_repaint = true;
 }
@@ -648,7 +622,6 @@ void TerminalBackend::scrolled(int n) {
   s += "\x1b[r";
   write_text(t.out_fd, s);
   t.pen = TerminalPen{};
-  if (t.normal_row >= 0) t.normal_row = t.normal_row > n ? t.normal_row - n : 0;
   const size_t width = static_cast<size_t>(t.shown_columns);
   t.shown.erase(t.shown.begin(), t.shown.begin() + static_cast<long>(width * n));
   t.shown.resize(width * t.shown_rows, static_cast<uint16_t>(0x0700 | ' '));

@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # Ending kivo after commands leaves the terminal's normal screen as a shell
-# user expects it: the commands' output stays, and whatever the shell writes
-# next (here the wrapper's "status=0") starts on a line of its own, below
-# "Holding ...", never after it.  Two ways out: /q typed after a held
-# command, and /q run by the same Enter as a command before it.
+# user expects it: the commands' output stays, the answered "Holding ..." is
+# gone from it, and whatever the shell writes next (here the wrapper's
+# "status=0") starts on the line right below the output.  Two ways out: /q
+# typed after a held command, and /q run by the same Enter as a command
+# before it (the list is never shown again).
 # Usage: bash test_commands_quit.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -29,10 +30,8 @@ text held "/q"
 keys held Enter
 screen=$(after_exit held "quit after a held command")
 grep -q "^hello $FIXTURE/alpha.txt\$" <<< "$screen" || fail "the command's output is gone: $screen" held
-grep -q 'Holding \.\.\.' <<< "$screen" || fail "the held screen is gone: $screen" held
-grep -q '^status=0$' <<< "$screen" || fail "the shell does not start on a fresh line: $screen" held
-# The shell's line comes after everything kivo left.
-[ "$(tail -n 1 <<< "$screen")" = "status=0" ] || fail "the shell's line is not the last: $screen" held
+grep -q 'Holding' <<< "$screen" && fail "the answered hold is still on the screen: $screen" held
+[ "$(grep -A1 "^hello " <<< "$screen" | sed -n 2p)" = "status=0" ] || fail "the shell's line is not below the output: $screen" held
 
 # 2. A command and /q applied by the same Enter: the list is never shown
 # again, and the command's output is not wiped on the way out.
@@ -45,6 +44,6 @@ keys together Enter
 screen=$(after_exit together "quit in the same Enter as a command")
 grep -q "^echo hello $FIXTURE/alpha.txt\$" <<< "$screen" || fail "the echo is gone: $screen" together
 grep -q "^hello $FIXTURE/alpha.txt\$" <<< "$screen" || fail "the command's output is gone: $screen" together
-[ "$(tail -n 1 <<< "$screen")" = "status=0" ] || fail "the shell does not start on a fresh line: $screen" together
+[ "$(grep -A1 "^hello " <<< "$screen" | sed -n 2p)" = "status=0" ] || fail "the shell's line is not below the output: $screen" together
 
 e2e_pass
