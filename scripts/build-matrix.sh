@@ -23,6 +23,7 @@ src=$(cd "${1:-$(dirname "$0")/..}" && pwd)
 out=${KIVO_MATRIX_DIR:-$src/build-matrix}
 jobs=${KIVO_JOBS:-$(nproc)}
 mkdir -p "$out"
+revision=$(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo "?")
 
 compilers=(gcc:g++ clang:clang++)  # name:C++ compiler
 types=(Release Debug RelWithDebInfo)
@@ -82,7 +83,7 @@ for pair in "${compilers[@]}"; do
 done
 
 echo
-echo "build matrix of $src ($(git -C "$src" rev-parse --short HEAD 2>/dev/null || echo '?')):"
+echo "build matrix of $src ($revision):"
 printf '  %s\n' "${results[@]}"
 [ "$failed" -eq 0 ] || { echo "$failed build(s) failed, warned or failed their tests" >&2; exit 1; }
 echo "every build passed"
