@@ -131,6 +131,11 @@ void DescriptionMatcher::load_host_names() {
   }
 }
 
+bool DescriptionMatcher::own_name_taken() {
+  if (own_name_taken_ < 0) own_name_taken_ = dos_directory_own_name_taken(directory_.c_str()) ? 1 : 0;
+  return own_name_taken_ != 0;
+}
+
 uint32_t DescriptionMatcher::lookup_host(std::string_view name) {
   load_host_names();
   auto exact = by_host_.find(name);
@@ -153,10 +158,11 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
   };
   uint32_t found = NONE;
   // A name written as a DOS name writes itself is, when an entry has that
-  // DOS name, that entry's file (an upper-case host name keeps its 8.3 form
-  // unless a dot file took it first), so it needs no host names: the usual
-  // case, and the fast one.
-  bool dos_written = line->dos_form && written_as_dos_name(name);
+  // DOS name, that entry's file, so it needs no host names: the usual case,
+  // and the fast one.  Not so in a directory where a dot file or an alias
+  // took an upper-case host name's own DOS name: there the host names come
+  // first.
+  bool dos_written = line->dos_form && written_as_dos_name(name) && !own_name_taken();
   if (!dos_written) {
     load_host_names();
     auto exact = by_host_.find(name);

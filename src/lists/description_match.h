@@ -64,12 +64,14 @@ class DescriptionMatcher {
   uint32_t lookup_dos_text(std::string_view dos_text) const;
   uint32_t lookup_host(std::string_view name);
   void load_host_names();
+  bool own_name_taken();
 
   MatchNames names_;
   std::string directory_;
   std::vector<Handle> slots_;  // open addressing, 0 = empty
   std::vector<uint32_t> owners_;  // record + 1 per slot, 0 = unclaimed
   bool host_names_loaded_ = false;
+  int own_name_taken_ = -1;  // not yet asked
   DosDirectoryNames host_names_;
   std::string lowered_;  // the host names folded to lower case
   NameMap by_host_;

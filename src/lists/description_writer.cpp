@@ -153,8 +153,11 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, bool merge, Out
     }
     if (keep) out.verbatim(list.old_bytes, r.start, r.end);
   }
+  // The mark stays with the file's lines; a file that held nothing else
+  // keeps it too, so that it is not rewritten for nothing.
   std::string& bytes = out.bytes();
-  if (list.bom != 0 && !bytes.empty()) bytes.insert(0, reinterpret_cast<const char*>(list.old_bytes), list.bom);
+  if (list.bom != 0 && (!bytes.empty() || list.count == 0))
+    bytes.insert(0, reinterpret_cast<const char*>(list.old_bytes), list.bom);
 }
 
 // The new file through the safe replacement; false after any failure, with

@@ -212,6 +212,25 @@ TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "odd \"quoted\" name")), "cannot be quoted");
 }
 
+TEST_F(DescriptionTest, AFileWhoseOwnDosNameADotFileTookIsWrittenAndReadBackAsItself) {
+  c.file("doc/.profile", "x");
+  c.file("doc/PROFILE", "x");
+  start();
+  list("C:\\DOC\\*.*");
+  edit(entry_of_host("C:\\DOC\\", ".profile"), "the dot file");
+  edit(entry_of_host("C:\\DOC\\", "PROFILE"), "the plain one");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/descript.ion"), ".profile the dot file\nPROFILE the plain one\n");
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", ".profile")), "the dot file");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "PROFILE")), "the plain one");
+
+  // A change to one of them replaces its own line, not the other's.
+  edit(entry_of_host("C:\\DOC\\", "PROFILE"), "changed");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/descript.ion"), ".profile the dot file\nPROFILE changed\n");
+}
+
 TEST_F(DescriptionTest, ALongNameLineThatIsNotChangedStaysAsWritten) {
   c.file("doc/My Long File Name.txt", "x");
   c.file("doc/a.txt", "x");
