@@ -63,7 +63,11 @@ std::string get_file(const std::string& path) {
 
 struct Fixture {
   std::string root;
+  std::string cwd;  // the fuzzer's own paths are relative to it
   Fixture() {
+    char here[4096];
+    check(getcwd(here, sizeof here) != nullptr, "getcwd");
+    cwd = here;
     const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     std::string pattern = std::string(base) + "/kivo-fuzz-dscr-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
@@ -84,7 +88,10 @@ struct Fixture {
     create_arena_paragraphs(65536);
     setenv("KIVO_DRIVES", ("C=" + root).c_str(), 1);
     dos_init();
+    restore_cwd();
   }
+  // The DOS layer keeps the host working directory on the current drive.
+  void restore_cwd() const { check(chdir(cwd.c_str()) == 0, "chdir back"); }
 };
 
 Fixture& fixture() {
@@ -184,5 +191,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   edit_and_rewrite();
   list(dos_dir + "*.*");
   expect_same_but_edited(attached, "replace: the other descriptions stay");
+  f.restore_cwd();
   return 0;
 }
