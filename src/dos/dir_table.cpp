@@ -361,6 +361,23 @@ TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* e
   return read_directory(host_path, is_root, error);
 }
 
+TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* error) {
+  for (const auto& t : cache) {
+    if (t->host_path != host_path) continue;
+    // Names the table learnt from our own changes are not in its records,
+    // which is all a search walks; and a change made within the clock
+    // tick of the read may not show in the directory's time.
+    if (t->is_root != is_root || !t->added.empty() || t->read_at_ns - t->mtime_ns <= 1000000000LL ||
+        path_mtime(host_path.c_str()) != t->mtime_ns)
+      break;
+    // Metadata left by a search that stopped part way is not reused.
+    t->end_search();
+    *error = DOS_OK;
+    return t;
+  }
+  return read_directory(host_path, is_root, error);
+}
+
 TablePtr recheck_directory(const TablePtr& table, uint16_t* error) {
   // Directory times move in coarse clock ticks; a change made within the
   // tick of the read may not show in them.

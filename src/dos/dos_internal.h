@@ -122,6 +122,11 @@ using TablePtr = std::shared_ptr<DirTable>;
 TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* error);
 // The cached table while the directory is unchanged, else a fresh read.
 TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error);
+// The table a search walks: the cached one while it is sure to hold the
+// directory's names as they are now (a huge directory that a lookup has
+// just read is not read again for the search that follows), else a fresh
+// read.  The metadata is read afresh by each search either way.
+TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* error);
 // After a name was not found in a cached table: a fresh read when the table
 // may have missed a change made in the same clock tick, else null.
 TablePtr recheck_directory(const TablePtr& table, uint16_t* error);
