@@ -141,6 +141,14 @@ void first_dos_names(void* context, size_t begin, size_t end) {
   }
 }
 
+// A host name that its DOS name writes exactly (upper case, 8.3).
+bool written_as_own_dos_name(std::string_view host) {
+  if (!is_dos_name(host)) return false;
+  for (char c : host)
+    if (c >= 'a' && c <= 'z') return false;
+  return true;
+}
+
 // Slots hold entry + 1 while the names are settled, record + 1 afterwards.
 bool index_insert(std::vector<uint32_t>& index, const char* dos_names, uint32_t entry) {
   const char* name = dos_names + static_cast<size_t>(entry) * 11;
@@ -163,6 +171,7 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
     char base[11];
     std::memcpy(base, name, 11);
     uint32_t record = starts[i];
+    if (!t.own_name_taken) t.own_name_taken = written_as_own_dos_name(t.host_name(record));
     for (uint32_t attempt = 0;; ++attempt) {
       alias_dos_name(t.host_name(record), attempt, name);
       if (std::memcmp(base, name, 11) == 0) continue;

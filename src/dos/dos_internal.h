@@ -82,6 +82,10 @@ struct DirTable {
   uint32_t count = 0;           // records
   std::vector<uint32_t> index;  // open addressing by DOS name, record + 1
   std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
+  // An upper-case host name that is a DOS name as written took an alias,
+  // because an entry earlier in host order (a dot file, an alias) holds its
+  // name: that DOS name then does not stand for the file of that host name.
+  bool own_name_taken = false;
   // Names this program created here since the read: the name a re-read
   // would give them, so that a change does not cost a whole re-read.
   struct Added {
