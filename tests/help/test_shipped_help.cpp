@@ -159,6 +159,27 @@ TEST_F(ShippedHelp, EveryProfileStatementAndOptionIsExplained) {
   EXPECT_GT(statements_seen, 0);
 }
 
+// A new user sees the sample profile's key labels before writing a profile:
+// the help names each key with its label, as the bottom rows show it.
+TEST_F(ShippedHelp, TheSampleProfilesKeysAreNamed) {
+  std::istringstream in(read_data_file("kivo.pro"));
+  int keys = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string keyword, key, equals, label;
+    if (!(words >> keyword >> key >> equals) || keyword != "define" || equals != "=") continue;
+    const size_t open = line.find('['), close = line.find(']');
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << line;
+    label = line.substr(open + 1, close - open - 1);
+    std::string name = key;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("S-", 0) == 0) name = "Shift-" + name.substr(2);
+    EXPECT_FALSE(mentioning(name + " " + label).empty()) << name << " " << label;
+    ++keys;
+  }
+  EXPECT_GT(keys, 0);
+}
+
 TEST_F(ShippedHelp, EveryMessageIsExplained) {
   // 0 to 4 are screen texts, shown here without their padding blanks;
   // 5 is eleven blanks that clear a corner and says nothing.

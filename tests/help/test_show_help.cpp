@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/arena.h"
 #include "core/state.h"
@@ -78,6 +80,33 @@ TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
   EXPECT_EQ(cell_attr(0, 10), 0x02);
   EXPECT_EQ(row_text(23).substr(0, 4), "\xDD" "F01");
 }
+
+// Where the help file lies: the current directory, KIVO, PATH and the user's
+// configuration directory, in that order; the first one found is read.
+struct PlaceCase {
+  std::vector<std::pair<std::string, std::string>> files;  // place, topic
+  std::string shown;
+};
+
+class ShowHelpPlaces : public ShowHelp, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(ShowHelpPlaces, TheFirstPlaceOfTheSearchWins) {
+  for (const auto& [place, topic] : GetParam().files) tree.file(place + "/kivo.hlp", ".t " + topic + "\n.x\n.x\n");
+  backend.keys({KEY_ESC});
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  ASSERT_EQ(backend.waits.size(), 1u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 8), GetParam().shown);
+  EXPECT_EQ(entry_at(entry).message, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, ShowHelpPlaces,
+    ::testing::Values(PlaceCase{{{"work", "here"}}, "HERE    "}, PlaceCase{{{"tools", "kivo"}}, "KIVO    "},
+                      PlaceCase{{{"bin", "path"}}, "PATH    "}, PlaceCase{{{"home/config/kivo", "config"}}, "CONFIG  "},
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}, {"work", "here"}},
+                                "HERE    "},
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}}, "KIVO    "},
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}}, "PATH    "}));
 
 TEST_F(ShowHelp, ReadAgainEachTime) {
   help_file(".t one\n.x\n.x\n");
