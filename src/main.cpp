@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "profile/data_directory.h"
 #include "screen/terminal_backend.h"
 #include "startup/startup.h"
 
@@ -18,9 +19,9 @@ constexpr const char* HELP_TEXT =
     "\n"
     "A full-screen, keyboard-driven file-list manager.\n"
     "\n"
-    "  FILESPEC    files to list: a DOS-style specification (C:\\DOC\\*.TXT)\n"
-    "              or a host path (/home/alice, ./src/*.c); default *.*\n"
-    "              of the current directory\n"
+    "  FILESPEC    files to list: a host path (/home/alice, ./src/*.c) or a\n"
+    "              DOS-style specification, quoted for the shell ('C:\\DOC\\*.TXT');\n"
+    "              default *.* of the current directory\n"
     "  -q          start without the version screen\n"
     "  -pPROFILE   read PROFILE instead of kivo.pro\n"
     "  -hHELPFILE  read HELPFILE instead of kivo.hlp\n"
@@ -37,8 +38,7 @@ constexpr const char* HELP_TEXT =
     "Exit status: 0 normally; 1 when standard input or output is not a\n"
     "terminal or TERM is unset, empty or dumb; 2 when the first list cannot\n"
     "be built; 229 when the screen is refused; 230 with too little memory.\n"
-    "\n"
-    "More: man kivo, and /h inside kivo.\n";
+    "\n";
 
 // Why kivo cannot drive the terminal that TERM names, or nullptr when it
 // can.  An editor's shell buffer or a serial console says "dumb" (or
@@ -56,6 +56,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(HELP_TEXT, stdout);
+      // Where the files are looked for, ending with the data directory this
+      // binary searches (for a packager to see).
+      std::printf(
+          "Files: kivo.pro and kivo.hlp are looked for in the current directory,\n"
+          "in $KIVO, along $PATH, in ~/.config/kivo/ and last in %s/.\n"
+          "\n"
+          "More: man kivo, and /h inside kivo.\n",
+          kivo::data_directory().c_str());
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

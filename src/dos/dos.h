@@ -128,6 +128,12 @@ struct DosDirectoryNames {
   std::vector<char> host_names;
 };
 uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out);
+// True when a file of the directory whose host name is an upper-case 8.3
+// name has another DOS name, because an entry before it in host order (a
+// dot file, an alias) holds that name: a name as written then has to be
+// looked up among the host names before the DOS names.  False when the
+// directory cannot be read.
+bool dos_directory_own_name_taken(const char* dos_directory);
 
 // Host-side answers for the parts that talk to the host itself (running
 // commands): the host path of a DOS path, or "" when it cannot be resolved.

@@ -354,7 +354,7 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
         return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
     }
   }
-  note_removed(from.host_dir, old_fcb);
+  note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
   return ok();

@@ -1,5 +1,6 @@
-// Find First and Find Next.  Find First reads the directory whole and fresh;
-// the search then walks that table.  The reserved bytes of the find buffer
+// Find First and Find Next.  Find First takes the directory's names whole
+// and current (a fresh read unless the cached table is sure to be current);
+// the search then walks that table, reading the metadata as it goes.  The reserved bytes of the find buffer
 // hold the search: which table, the next entry (by number), the attribute mask and the
 // pattern in directory-entry form, so several searches may run at once in
 // different buffers.
@@ -88,7 +89,7 @@ uint16_t dos_find_first(const char* spec, uint16_t attribute_mask) {
   if (r.last.empty()) return fail(DOS_NO_MORE_FILES);
   SearchState s{};
   if (!pattern_to_fcb(r.last, s.pattern)) return fail(DOS_NO_MORE_FILES);
-  TablePtr t = read_directory(r.host_dir, r.dir_is_root, &e);
+  TablePtr t = search_table(r.host_dir, r.dir_is_root, &e);
   if (!t) return fail(e);
   hold_for_search(t);
   s.magic = SEARCH_MAGIC;

@@ -11,9 +11,9 @@
 
 #include <cerrno>
 #include <climits>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -81,9 +81,9 @@ std::string parent_of(const std::string& path) {
 // The new file's A, S and H as the attribute code stores them.  A file
 // system without extended attributes still gets its file.
 void store_attributes(int fd, uint16_t attributes) {
-  char text[8];
-  std::snprintf(text, sizeof text, "0x%02x", attributes & (ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN));
-  fsetxattr(fd, DOSATTRIB, text, std::strlen(text), 0);
+  // The same value the attribute code writes: its text and a NUL.
+  std::vector<uint8_t> value = dosattrib_encode(nullptr, 0, attributes & (ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN));
+  fsetxattr(fd, DOSATTRIB, value.data(), value.size(), 0);
 }
 
 // Everything up to the rename; false leaves errno set.

@@ -129,6 +129,10 @@ int run_in_place(const char* program, const char* command) {
                   : posix_spawnp(&child, program, &actions, &attributes, argv, environ);
   int result;
   if (error != 0) {
+    // The child may have taken the foreground before its exec failed: kivo
+    // takes it back, or its next read of the terminal would fail as from
+    // the background and end it.
+    give_foreground(terminal, getpgrp());
     result = spawn_failure(error);
   } else {
     give_foreground(terminal, child);

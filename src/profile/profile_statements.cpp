@@ -167,30 +167,33 @@ int16_t statement_macro(ProfileWords& words, ProfileTables& t) {
   return 0;
 }
 
+// The option words.  The retrace flag is a byte of 0 or FFh.  noretrace is
+// accepted and changes nothing: the adapter detection may have needed the
+// flag.
+struct OptionWord {
+  std::string_view on;
+  std::string_view off;
+  uint8_t Options::*flag;
+  uint8_t on_value;
+};
+
+constexpr OptionWord OPTIONS[] = {
+    {"chdir", "nochdir", &Options::chdir, 1},
+    {"echo", "noecho", &Options::echo, 1},
+    {"pause", "nopause", &Options::pause, 1},
+    {"hold", "nohold", &Options::hold, 1},
+    {"retrace", "noretrace", &Options::retrace, 0xFF},
+    {"sound", "nosound", &Options::sound, 1},
+    {"ems", "noems", &Options::ems, 1},
+    {"xms", "noxms", &Options::xms, 1},
+    {"fms", "nofms", &Options::fms, 1},
+    {"show_attr", "noshow_attr", &Options::show_attr, 1},
+    {"show_dscr", "noshow_dscr", &Options::show_dscr, 1},
+    {"x_dscr", "nox_dscr", &Options::x_dscr, 1},
+};
+
 // option word...: each word switches one option on, or with "no" off.
 int16_t statement_option(ProfileWords& words, ProfileTables& t) {
-  struct OptionWord {
-    std::string_view on;
-    std::string_view off;
-    uint8_t Options::*flag;
-    uint8_t on_value;
-  };
-  // The retrace flag is a byte of 0 or FFh.  noretrace is accepted and
-  // changes nothing: the adapter detection may have needed the flag.
-  static constexpr OptionWord OPTIONS[] = {
-      {"chdir", "nochdir", &Options::chdir, 1},
-      {"echo", "noecho", &Options::echo, 1},
-      {"pause", "nopause", &Options::pause, 1},
-      {"hold", "nohold", &Options::hold, 1},
-      {"retrace", "noretrace", &Options::retrace, 0xFF},
-      {"sound", "nosound", &Options::sound, 1},
-      {"ems", "noems", &Options::ems, 1},
-      {"xms", "noxms", &Options::xms, 1},
-      {"fms", "nofms", &Options::fms, 1},
-      {"show_attr", "noshow_attr", &Options::show_attr, 1},
-      {"show_dscr", "noshow_dscr", &Options::show_dscr, 1},
-      {"x_dscr", "nox_dscr", &Options::x_dscr, 1},
-  };
   for (std::string word = lower_word(words.next()); !word.empty(); word = lower_word(words.next())) {
     const OptionWord* on = std::find_if(std::begin(OPTIONS), std::end(OPTIONS),
                                         [&](const OptionWord& o) { return abbreviates(word, o.on); });
@@ -229,6 +232,18 @@ constexpr struct {
 };
 
 }  // namespace
+
+std::vector<std::string_view> profile_statement_keywords() {
+  std::vector<std::string_view> keywords;
+  for (const auto& statement : STATEMENTS) keywords.push_back(statement.keyword);
+  return keywords;
+}
+
+std::vector<std::string_view> profile_option_words() {
+  std::vector<std::string_view> words;
+  for (const OptionWord& option : OPTIONS) words.push_back(option.on);
+  return words;
+}
 
 int16_t apply_profile_line(std::string_view line, ProfileTables& tables) {
   // A NUL ends the line's text, as it ends any string of the program.

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "profile/profile_tables.h"
 
@@ -16,5 +17,10 @@ constexpr int16_t PROFILE_ERROR = -3;
 // PROFILE_ERROR when its statement is faulty (what the statement stored
 // before the fault stays).  Empty lines and comments ("*") are 0.
 int16_t apply_profile_line(std::string_view line, ProfileTables& tables);
+
+// The language's words, in table order, for whatever lists or documents it:
+// the statement keywords, and the option words in their "on" form.
+std::vector<std::string_view> profile_statement_keywords();
+std::vector<std::string_view> profile_option_words();
 
 }  // namespace kivo

@@ -131,6 +131,9 @@ void scr_child_ended() {
   if (column >= console.columns) column = console.columns - 1;
   if (row >= console.rows) row = console.rows - 1;
   if (column != console.cursor_column || row != console.cursor_row) commands_left_text = true;
+  // The terminal's cursor now stands below the output; so does the grid's.
+  console.cursor_column = console.write_column = static_cast<uint16_t>(column);
+  console.cursor_row = console.write_row = static_cast<uint16_t>(row);
   // The display below the child's output is blank; the grid there may still
   // hold what was written before the child ran over it.
   const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
@@ -139,6 +142,10 @@ void scr_child_ended() {
 }
 
 void scr_end_commands() {
+  // The cursor goes back below the commands' output first (a corner message
+  // moved it): the alternate screen keeps that place for the normal screen,
+  // and the shell's prompt comes back there when kivo ends.
+  if (in_commands) scr_update();
   if (in_commands && backend != nullptr) backend->end_commands();
   in_commands = false;
   commands_left_text = false;

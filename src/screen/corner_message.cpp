@@ -65,4 +65,17 @@ uint16_t show_corner_message(int index, int wait) {
   return key;
 }
 
+void clear_corner_message(int index) {
+  const uint16_t write_column = console.write_column;
+  const uint16_t write_row = console.write_row;
+  const uint8_t attr = console.current_attr;
+  console.current_attr = 0x07;
+  scr_goto(console.columns - CORNER_OFFSET, console.rows - 1);
+  // The message and the one character of message 3 after it.
+  const int n = static_cast<int>(std::strlen(message_text(index))) + 1;
+  for (int i = 0; i < n && console.write_column < console.columns; ++i) write_clipped(" ");
+  scr_goto(write_column, write_row);
+  console.current_attr = attr;
+}
+
 }  // namespace kivo

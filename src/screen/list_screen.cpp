@@ -145,7 +145,12 @@ bool rebuild_screen(int& row_of_cursor) {
   }
   // Output a command left on the screen is held for the user to read; after
   // a resize the screen only holds the old list, so there is nothing to hold.
-  if (options.hold && !resized && screen_has_text() != 0) show_corner_message(2, 1);
+  if (options.hold && !resized && screen_has_text() != 0) {
+    show_corner_message(2, 1);
+    // The hold is over: its message leaves the normal screen, where the
+    // commands' output stays for the shell after kivo ends.
+    clear_corner_message(2);
+  }
   scr_end_commands();
 
   console.current_attr = colour_table[COLOUR_FIELD];

@@ -89,6 +89,9 @@ uint8_t screen_has_text();
 // Writes message `index` in the bottom-right corner, blinking; with wait = 1
 // waits for a key and returns its code.
 uint16_t show_corner_message(int index, int wait);
+// Blanks the corner where message `index` was shown (and the character
+// after it that the wait wrote).
+void clear_corner_message(int index);
 // Right-aligned decimal text of width characters into out (terminated).
 // Higher digits that do not fit are dropped; 0 gives only fill characters.
 char* format_count(char* out, int value, int width, char fill);

@@ -97,6 +97,10 @@ void process_all_switches() {
 
 void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
   release_arena();
+  // Ending right after commands (a q run by the same Enter): their output
+  // on the normal screen stays for the shell; the clear below is kivo's own
+  // screen's.
+  scr_end_commands();
   console.current_attr = 0x04;
   scr_clear();
   scr_set_cursor_shape(saved_cursor_shape);

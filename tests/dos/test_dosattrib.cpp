@@ -4,7 +4,8 @@
 // text is empty; writing keeps a full form's structure byte for byte except
 // the attribute word, and everything else becomes the compatible form.
 // Through the file system: S and H set on a file without the attribute, with
-// the compatible form and with a version-5 value made as Samba makes it.
+// the compatible form and with version-5 values (with and without the text;
+// the server itself writes an empty one), read back as the server reads them.
 #include <gtest/gtest.h>
 #include <sys/xattr.h>
 
@@ -166,6 +167,34 @@ TEST(DosAttribEncode, AnythingElseBecomesTheCompatibleForm) {
 
 // ---- Through the file system. ---------------------------------------------
 
+// A file server's reading of a version-5 value, written here from the NDR
+// rules rather than taken from the code under test: the text up to its NUL,
+// the version aligned to 2, the union level, the structure aligned to 4.
+struct ServerView {
+  bool ok = false;
+  uint16_t version = 0;
+  uint32_t valid_flags = 0;
+  uint32_t attrib = 0;
+  uint64_t create_time = 0;
+};
+
+ServerView server_pull_v5(const Bytes& b) {
+  ServerView v;
+  size_t at = 0;
+  while (at < b.size() && b[at] != 0) ++at;
+  at = (at + 1 + 1) / 2 * 2;
+  if (at + 4 > b.size()) return v;
+  v.version = static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+  const uint16_t level = static_cast<uint16_t>(b[at + 2] | b[at + 3] << 8);
+  at = (at + 4 + 3) / 4 * 4;
+  if (v.version != 5 || level != 5 || at + 16 > b.size()) return v;
+  std::memcpy(&v.valid_flags, b.data() + at, 4);
+  std::memcpy(&v.attrib, b.data() + at + 4, 4);
+  std::memcpy(&v.create_time, b.data() + at + 8, 8);
+  v.ok = true;
+  return v;
+}
+
 Bytes stored(const std::string& path) {
   Bytes value(512);
   ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value.data(), value.size());
@@ -209,9 +238,15 @@ TEST_P(DosAttribInterop, SettingSystemAndHiddenKeepsWhatTheServerStored) {
   EXPECT_EQ(dos::dosattrib_full_form(after.data(), after.size(), &form), c.full) << c.name;
   if (c.full) {
     EXPECT_EQ(structure_without_word(after), structure_without_word(c.value)) << c.name;
-    uint64_t creation = 0;
-    std::memcpy(&creation, after.data() + form.body_offset + 8, 8);
-    EXPECT_EQ(creation, CREATION) << "creation time kept";
+    const ServerView server = server_pull_v5(after);
+    ASSERT_TRUE(server.ok) << c.name;
+    EXPECT_EQ(server.attrib, static_cast<uint32_t>(ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN)) << c.name;
+    EXPECT_EQ(server.valid_flags, VALID_ATTRIB_AND_CREATE) << c.name;
+    EXPECT_EQ(server.create_time, CREATION) << c.name << ": creation time kept";
+    // Byte for byte: the eight bytes of the creation time as the server wrote them.
+    const ServerView original = server_pull_v5(c.value);
+    ASSERT_TRUE(original.ok) << c.name;
+    EXPECT_EQ(std::memcmp(&server.create_time, &original.create_time, 8), 0) << c.name;
   } else {
     EXPECT_EQ(after, text_form("0x26")) << c.name;
   }
@@ -220,7 +255,9 @@ TEST_P(DosAttribInterop, SettingSystemAndHiddenKeepsWhatTheServerStored) {
 INSTANTIATE_TEST_SUITE_P(Forms, DosAttribInterop,
                          ::testing::Values(InteropCase{"none", false, {}, false},
                                            InteropCase{"compatible", true, text_form("0x20"), false},
-                                           InteropCase{"version5", true, full_form("0x20", 5, 0x20), true}),
+                                           InteropCase{"version5", true, full_form("0x20", 5, 0x20), true},
+                                           // As the server writes version 5 itself: an empty text.
+                                           InteropCase{"version5EmptyText", true, full_form("", 5, 0x20), true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DosAttribInterop, ReadOnlyReachesAStoredValueAndUnknownBitsStay) {

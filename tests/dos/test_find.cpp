@@ -229,5 +229,38 @@ TEST_F(FindTest, SearchesInTwoBuffersRunSideBySide) {
   dos_set_dta(nullptr);
 }
 
+// A search may walk the table a lookup just read (a huge directory is then
+// listed once at start-up, not twice); what it reports must still be the
+// directory as it is now.
+TEST_F(FindTest, ASearchAfterALookupSeesTheDirectoryAsItIsNow) {
+  fixture.file("s/a.txt");
+  fixture.file("s/b.txt");
+  fixture.set_mtime("s", 2020, 1, 1, 12, 0);
+  uint16_t attributes = 0;
+  auto look_up = [&] { EXPECT_EQ(dos_get_file_attributes("C:\\S\\NONE.TXT", &attributes), DOS_FILE_NOT_FOUND); };
+
+  look_up();
+  chmod(fixture.host("s/a.txt").c_str(), 0444);  // the directory's time does not move
+  auto found = by_name(find_all("C:\\S\\*.*"));
+  EXPECT_EQ(found["A.TXT"].attribute, ATTR_READ_ONLY | ATTR_ARCHIVE) << "metadata is read afresh";
+
+  // Stopped part way: the next search still reads the metadata afresh.
+  FindBuffer buffer{};
+  dos_set_dta(&buffer);
+  ASSERT_EQ(dos_find_first("C:\\S\\A.TXT", 0x37), DOS_OK);
+  dos_set_dta(nullptr);
+  chmod(fixture.host("s/a.txt").c_str(), 0644);
+  look_up();
+  EXPECT_EQ(by_name(find_all("C:\\S\\*.*"))["A.TXT"].attribute, ATTR_ARCHIVE);
+
+  fixture.file("s/c.txt");  // another program: the directory's time moves
+  look_up();
+  EXPECT_EQ(names_of(find_all("C:\\S\\*.TXT")), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT"}));
+
+  // Our own rename, within the clock tick of the table's last read.
+  ASSERT_EQ(dos_rename("C:\\S\\B.TXT", "C:\\S\\D.TXT"), DOS_OK);
+  EXPECT_EQ(names_of(find_all("C:\\S\\*.TXT")), (std::vector<std::string>{"A.TXT", "C.TXT", "D.TXT"}));
+}
+
 }  // namespace
 }  // namespace kivo

@@ -86,6 +86,16 @@ TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlaceWithTheirAttributesAndThe
   ASSERT_EQ(dos_get_file_attributes("C:\\DOC\\OLD.TXT", &attributes), DOS_OK);
   EXPECT_EQ(attributes, ATTR_HIDDEN | ATTR_ARCHIVE);
   EXPECT_EQ(leftovers(), 0);
+  // Stored as the attribute code stores them, so other readers of the
+  // attribute see one form.
+  fixture.file("doc/other.txt", "x");
+  ASSERT_EQ(dos_set_file_attributes("C:\\DOC\\OTHER.TXT", ATTR_HIDDEN | ATTR_ARCHIVE), DOS_OK);
+  auto raw = [](const std::string& path) {
+    char value[64];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    return n < 0 ? std::string("<none>") : std::string(value, static_cast<size_t>(n));
+  };
+  EXPECT_EQ(raw(fixture.host("doc/old.txt")), raw(fixture.host("doc/other.txt")));
 }
 
 TEST_F(ReplaceFileTest, ANewNameIsCreatedInLowerCaseAndFoundAtOnce) {

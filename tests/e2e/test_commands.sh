@@ -4,7 +4,9 @@
 # back (alternate screen) with the line's done mark; a failing command shows
 # its code on its line; "dos" opens the shell and "exit" returns to the
 # list; Ctrl-C ends a running command, not kivo; an attribute and a date
-# edited in the list and applied with Enter reach the file.
+# edited in the list and applied with Enter reach the file; Ctrl-Z stops a
+# command and kivo goes on; a command that leaves the terminal in line mode
+# does not keep kivo from reading keys.
 # Usage: bash test_commands.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -55,8 +57,8 @@ check() {
   fi
 }
 
-# One fresh line for each case: ALPHA, BETA, DELTA, EPSILON, GAMMA.
-for name in delta epsilon gamma; do echo "$name" > "$FIXTURE/$name.txt"; done
+# One fresh line for each case: ALPHA, BETA, DELTA, EPSILON, GAMMA, KAPPA, LAMBDA.
+for name in delta epsilon gamma kappa lambda; do echo "$name" > "$FIXTURE/$name.txt"; done
 touch -d '1991-01-05 09:05' "$FIXTURE"/*.txt
 
 start_kivo "$SESSION" 80 25 KIVO="$E2E_DIR/none" COMSPEC=/bin/sh XDG_CONFIG_HOME="$E2E_DIR/config"
@@ -88,7 +90,7 @@ keys Down
 text "dos"
 keys Enter
 expect_alternate "the shell runs on the normal screen" 0
-sleep 0.5
+check "the shell started" wait_for_process "$SESSION" ""
 text "echo inside-the-shell"
 keys Enter
 expect_screen "the shell runs commands" '^inside-the-shell'
@@ -105,7 +107,7 @@ keys Down
 text "sleep 30; echo /"
 keys Enter
 expect_screen "sleep is echoed" '^sleep 30'
-sleep 0.5
+check "the sleep started" wait_for_process "$SESSION" sleep
 started=$(date +%s)
 keys C-c
 expect_screen "Holding after Ctrl-C" 'Holding \.\.\.'
@@ -121,13 +123,43 @@ keys Tab
 text "1209"
 keys Enter
 expect_screen "the line shows the new attributes and date" '^C1 GAMMA +TXT .*ASH. +6 12-09-91'
-sleep 0.5
-date_on_disk=$(stat -c %y "$FIXTURE/gamma.txt" | cut -c1-16)
+# The line shows the edits before Enter has applied them: wait for the disk.
+for _ in $(seq 50); do
+  date_on_disk=$(stat -c %y "$FIXTURE/gamma.txt" | cut -c1-16)
+  [ "$date_on_disk" = "1991-12-09 09:05" ] && break
+  sleep 0.1
+done
 check "the date reached the file ($date_on_disk)" test "$date_on_disk" = "1991-12-09 09:05"
 stored=$(python3 -c 'import os,sys; print(os.getxattr(sys.argv[1], "user.DOSATTRIB"))' "$FIXTURE/gamma.txt" 2>&1)
 check "the attributes reached the file ($stored)" test "$stored" = "b'0x26\\x00'"
 
-keys C-x
+# 6. Ctrl-Z stops the running command; kivo takes the terminal back, shows
+# the stop as the command's result and goes on.  (Back from the date field
+# to the command field first.)
+keys BTab
+keys BTab
+keys Down
+text "sleep 30; echo /"
+keys Enter
+expect_screen "sleep is echoed again" '^sleep 30; echo .*kappa'
+sleep 0.5
+keys C-z
+expect_screen "Holding after Ctrl-Z" 'Holding \.\.\.'
+keys Space
+expect_screen "the stop's code on its line" '^C1 KAPPA +TXT .*\[148\]'
+
+# 7. A command that leaves the terminal in its line mode with echo: kivo is
+# raw again afterwards, so typed keys reach the field at once, unechoed.
+keys Down
+text "stty -ixon icanon echo; : /"
+keys Enter
+expect_screen "Holding after stty" 'Holding \.\.\.'
+keys Space
+expect_alternate "back from stty" 1
+expect_screen "stty succeeded" '^C1 LAMBDA +TXT │ \*stty'
+text "typed"
+expect_screen "keys reach the list without Enter" '^C1 LAMBDA +TXT │ .*typed'
+
 if [ "$FAILURES" -ne 0 ]; then
   echo "$FAILURES failed, $PASSES passed"
   exit 1

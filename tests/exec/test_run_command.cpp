@@ -66,6 +66,7 @@ done < /proc/$$/status
   read pid comm state ppid group rest < /proc/$$/stat
   printf 'pid %s\ngroup %s\n' "$pid" "$group"
 } >> "$KIVO_TEST_LOG"
+if [ -n "$KIVO_TEST_EXIT" ]; then exit "$KIVO_TEST_EXIT"; fi
 if [ "$1" = "-c" ]; then exec /bin/sh -c "$2"; fi
 exit 0
 )SH";
@@ -163,6 +164,37 @@ TEST_F(Runner, SubCommandsRunInOrderOnOneScreen) {
   EXPECT_EQ(repaint_all, 2);
 }
 
+// DOS command texts, with the shell deciding each result itself: two
+// sub-commands that succeed both run; a failing copy keeps the del from
+// running.
+TEST_F(Runner, SeparatedCommandTexts) {
+  struct Case {
+    const char* text;
+    const char* exit;
+    std::vector<std::string> ran;
+    int result;
+  };
+  const Case cases[] = {
+      {"dir#ver", "0", {"dir", "ver"}, 0},
+      {"copy x y#del x", "1", {"copy x y"}, 1},
+      {"copy x y#del x", "0", {"copy x y", "del x"}, 0},
+  };
+  for (const Case& c : cases) {
+    std::remove(log.c_str());
+    ScopedEnv exit("KIVO_TEST_EXIT", c.exit);
+    set_entry_message(entry, 0);
+    EXPECT_EQ(run(c.text), 1) << c.text;
+    std::vector<std::string> ran;
+    for (const ShellStart& s : starts()) {
+      ASSERT_EQ(s.args.size(), 2u) << c.text;
+      EXPECT_EQ(s.args[0], "-c") << c.text;
+      ran.push_back(s.args[1]);
+    }
+    EXPECT_EQ(ran, c.ran) << c.text;
+    EXPECT_EQ(entry_at(entry).message, c.result) << c.text;
+  }
+}
+
 TEST_F(Runner, NonzeroResultStopsTheRest) {
   run("exit 3#echo never");
   EXPECT_EQ(starts().size(), 1u);
@@ -178,13 +210,26 @@ TEST_F(Runner, BlankSubCommandIsSkippedAfterTheScreenAndLastCommand) {
 }
 
 TEST_F(Runner, DosStartsAnInteractiveShellInAnyCase) {
-  for (const char* word : {"dos", "DoS", "  DOS  "}) {
+  // A synonym whose replacement is the verb counts as the verb.
+  synonym_count = 1;
+  std::strcpy(synonym_table[0].word, "shell");
+  std::strcpy(synonym_table[0].replacement, "dos");
+  for (const char* word : {"dos", "DoS", "  DOS  ", "Shell", "dos#exit 0"}) {
+    std::remove(log.c_str());
+    run(word);
+    auto s = starts();
+    ASSERT_GE(s.size(), 1u) << word;
+    EXPECT_TRUE(s[0].args.empty()) << word;
+  }
+  // Words that only begin with it are ordinary commands.
+  for (const char* word : {"dos2unix x", "dossier"}) {
     std::remove(log.c_str());
     run(word);
     auto s = starts();
     ASSERT_EQ(s.size(), 1u) << word;
-    EXPECT_TRUE(s[0].args.empty()) << word;
+    EXPECT_EQ(s[0].args, (std::vector<std::string>{"-c", word})) << word;
   }
+  synonym_count = 0;
 }
 
 TEST_F(Runner, ChildGetsDefaultSignalsOwnGroupAndTheEnvironment) {

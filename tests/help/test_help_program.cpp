@@ -152,6 +152,25 @@ TEST_P(HelpProgram, HelpfileNotFound) {
   EXPECT_EQ(static_cast<uint8_t>(after.attrs[first_entry_row][18]), 0x04);
 }
 
+TEST_P(HelpProgram, AHelpFileLargerThanTheListMemory) {
+  // 64 KiB of list memory hold some 600 records: the topics read so far
+  // are shown, and leaving help shows "Insufficient Internal Memory" on the
+  // line that asked for help.
+  std::string text = ".t big\n.x\n";
+  for (int i = 0; i < 3000; ++i) text += "line " + std::to_string(i) + "\n";
+  text += ".x\n.t later\n.x\n.x\n";
+  dir.file("kivo.hlp", text);
+  ScopedEnv memory("KIVO_MEMORY", "64");
+  ask_for_help({KEY_ENTER, KEY_ESC, KEY_ESC});
+  ASSERT_EQ(run(), 0);
+  ASSERT_EQ(backend.waits.size(), 6u);
+  EXPECT_EQ(backend.waits[3].text(2).substr(0, 22), "  BIG                 ");
+  EXPECT_EQ(backend.waits[4].text(2).substr(0, 7), "line 0 ");
+  EXPECT_EQ(backend.waits[4].text(GetParam().rows - 1).substr(GetParam().columns - 13), " More ...    ");
+  const int first_entry_row = 4;
+  EXPECT_EQ(after.text(first_entry_row).substr(18, 28), "Insufficient Internal Memory");
+}
+
 INSTANTIATE_TEST_SUITE_P(Sizes, HelpProgram, ::testing::Values(Size{80, 25}, Size{132, 60}));
 
 }  // namespace

@@ -56,6 +56,22 @@ TEST_P(HelpScreens, MenuCellExact) {
   expect_screen(backend.waits[0], expected_menu(size.columns, size.rows, topic_names(8), 0));
 }
 
+TEST_P(HelpScreens, TheMinimalTopicInMenuAndView) {
+  // .t, .r, .x, two text lines, .x: INTRO at row 2, column 2; its view
+  // shows both lines and both related names.
+  const Size size = GetParam();
+  ReadHelp help(".t intro\n.r keys files\n.x\nfirst line\nsecond line\n.x\n");
+  backend.keys({KEY_ENTER});
+  EXPECT_EQ(help_menu(help.file, 0), 0);
+  backend.keys({KEY_ESC});
+  EXPECT_EQ(view_help_topic(help.file, 0), -1);
+  ASSERT_EQ(backend.waits.size(), 2u);
+  expect_screen(backend.waits[0], expected_menu(size.columns, size.rows, {"INTRO"}, 0));
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 5), "INTRO");
+  expect_screen(backend.waits[1], expected_view(size.columns, size.rows, "INTRO", {"KEYS", "FILES"},
+                                                {"first line", "second line"}, false));
+}
+
 TEST_P(HelpScreens, MenuOpensWithTheGivenSelection) {
   const Size size = GetParam();
   ReadHelp help(help_with_topics(8));

@@ -13,12 +13,14 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "commands/builtin_table.h"
 #include "core/arena.h"
 #include "help_text.h"
 #include "profile/data_directory.h"
+#include "profile/profile_statements.h"
 #include "screen/messages.h"
 #include "support/fixture.h"
 
@@ -123,35 +125,59 @@ TEST_F(ShippedHelp, EveryBuiltinCommandIsExplained) {
   }
 }
 
-// The profile's statements and option words.  The sample profile uses every
-// statement and option, so a new one there shows up here as well.
-const std::vector<std::string> STATEMENTS = {"alter",  "attr",  "char",   "define", "execute",
-                                             "fiattr", "fileid", "macro", "option", "synonym"};
-const std::vector<std::string> OPTION_WORDS = {"chdir", "echo", "pause", "hold",      "retrace",   "sound",
-                                               "ems",   "xms",  "fms",   "show_attr", "show_dscr", "x_dscr"};
-
+// The profile's statements and option words, from the parser's own tables,
+// so that a statement or option added there must be explained here too.
+// The sample profile, which the help points to, uses only those words.
 TEST_F(ShippedHelp, EveryProfileStatementAndOptionIsExplained) {
+  const std::vector<std::string_view> statements = profile_statement_keywords();
+  const std::vector<std::string_view> option_words = profile_option_words();
+  ASSERT_EQ(statements.size(), 10u);
+  ASSERT_EQ(option_words.size(), 12u);
+  for (std::string_view s : statements) EXPECT_TRUE(mentions_word(std::string(s))) << s;
+  for (std::string_view o : option_words) EXPECT_TRUE(mentions_word(std::string(o))) << o;
+
   const std::string sample = read_data_file("kivo.pro");
   ASSERT_FALSE(sample.empty());
   std::istringstream in(sample);
   std::string line;
+  int statements_seen = 0;
   while (std::getline(in, line)) {
     std::istringstream words(line);
     std::string keyword;
     if (!(words >> keyword) || keyword[0] == '*') continue;
-    EXPECT_NE(std::find(STATEMENTS.begin(), STATEMENTS.end(), keyword), STATEMENTS.end())
-        << "the sample profile uses " << keyword;
+    ++statements_seen;
+    EXPECT_NE(std::find(statements.begin(), statements.end(), keyword), statements.end())
+        << "the sample profile uses " << keyword << " unabbreviated";
     if (keyword != "option") continue;
     for (std::string word; words >> word;) {
-      if (std::find(OPTION_WORDS.begin(), OPTION_WORDS.end(), word) == OPTION_WORDS.end()) {
-        ASSERT_EQ(word.rfind("no", 0), 0u) << word;
+      if (word.rfind("no", 0) == 0 && std::find(option_words.begin(), option_words.end(), word) == option_words.end()) {
         word = word.substr(2);
       }
-      EXPECT_NE(std::find(OPTION_WORDS.begin(), OPTION_WORDS.end(), word), OPTION_WORDS.end()) << word;
+      EXPECT_NE(std::find(option_words.begin(), option_words.end(), word), option_words.end()) << word;
     }
   }
-  for (const std::string& s : STATEMENTS) EXPECT_TRUE(mentions_word(s)) << s;
-  for (const std::string& o : OPTION_WORDS) EXPECT_TRUE(mentions_word(o)) << o;
+  EXPECT_GT(statements_seen, 0);
+}
+
+// A new user sees the sample profile's key labels before writing a profile:
+// the help names each key with its label, as the bottom rows show it.
+TEST_F(ShippedHelp, TheSampleProfilesKeysAreNamed) {
+  std::istringstream in(read_data_file("kivo.pro"));
+  int keys = 0;
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream words(line);
+    std::string keyword, key, equals, label;
+    if (!(words >> keyword >> key >> equals) || keyword != "define" || equals != "=") continue;
+    const size_t open = line.find('['), close = line.find(']');
+    ASSERT_TRUE(open != std::string::npos && close != std::string::npos) << line;
+    label = line.substr(open + 1, close - open - 1);
+    std::string name = key;
+    for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (name.rfind("S-", 0) == 0) name = "Shift-" + name.substr(2);
+    EXPECT_FALSE(mentioning(name + " " + label).empty()) << name << " " << label;
+    ++keys;
+  }
+  EXPECT_GT(keys, 0);
 }
 
 TEST_F(ShippedHelp, EveryMessageIsExplained) {

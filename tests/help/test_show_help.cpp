@@ -9,6 +9,8 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/arena.h"
 #include "core/state.h"
@@ -79,6 +81,33 @@ TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
   EXPECT_EQ(row_text(23).substr(0, 4), "\xDD" "F01");
 }
 
+// Where the help file lies: the current directory, KIVO, PATH and the user's
+// configuration directory, in that order; the first one found is read.
+struct PlaceCase {
+  std::vector<std::pair<std::string, std::string>> files;  // place, topic
+  std::string shown;
+};
+
+class ShowHelpPlaces : public ShowHelp, public ::testing::WithParamInterface<PlaceCase> {};
+
+TEST_P(ShowHelpPlaces, TheFirstPlaceOfTheSearchWins) {
+  for (const auto& [place, topic] : GetParam().files) tree.file(place + "/kivo.hlp", ".t " + topic + "\n.x\n.x\n");
+  backend.keys({KEY_ESC});
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  ASSERT_EQ(backend.waits.size(), 1u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(2, 8), GetParam().shown);
+  EXPECT_EQ(entry_at(entry).message, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Search, ShowHelpPlaces,
+    ::testing::Values(PlaceCase{{{"work", "here"}}, "HERE    "}, PlaceCase{{{"tools", "kivo"}}, "KIVO    "},
+                      PlaceCase{{{"bin", "path"}}, "PATH    "}, PlaceCase{{{"home/config/kivo", "config"}}, "CONFIG  "},
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}, {"work", "here"}},
+                                "HERE    "},
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}}, "KIVO    "},
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}}, "PATH    "}));
+
 TEST_F(ShowHelp, ReadAgainEachTime) {
   help_file(".t one\n.x\n.x\n");
   backend.keys({KEY_ESC});
@@ -116,6 +145,43 @@ TEST_F(ShowHelp, NoRoomForOneRecord) {
   EXPECT_EQ(entry_at(entry).message, -8);
 }
 
+// The free paragraphs from mem_fnext to arena_last against a file of three
+// records (ONE, its line, TWO): help needs seven paragraphs to open at all,
+// and takes a record only when all six of its paragraphs are free.
+struct FreeSpaceCase {
+  uint32_t free_paragraphs;
+  int message;           // on the entry afterwards
+  const char* menu_row;  // row 2 of the menu, or nullptr for no help screen
+  const char* text_row;  // row 2 of ONE's topic
+};
+
+class ShowHelpFreeSpace : public ShowHelp, public ::testing::WithParamInterface<FreeSpaceCase> {};
+
+TEST_P(ShowHelpFreeSpace, RecordsTakenOnlyWhenWhole) {
+  const FreeSpaceCase& c = GetParam();
+  help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");
+  mem_fnext = arena_last - c.free_paragraphs + 1;
+  backend.keys({KEY_ENTER, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  EXPECT_EQ(entry_at(entry).message, c.message);
+  if (c.menu_row == nullptr) {
+    EXPECT_TRUE(backend.waits.empty()) << "no help screen";
+    return;
+  }
+  ASSERT_EQ(backend.waits.size(), 3u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(0, 22), c.menu_row);
+  EXPECT_EQ(backend.waits[1].text(2).substr(0, 4), c.text_row);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paragraphs, ShowHelpFreeSpace,
+    ::testing::Values(FreeSpaceCase{1, -8, nullptr, nullptr}, FreeSpaceCase{6, -8, nullptr, nullptr},
+                      FreeSpaceCase{7, -8, "  ONE                 ", "    "},
+                      FreeSpaceCase{11, -8, "  ONE                 ", "    "},
+                      FreeSpaceCase{12, -8, "  ONE                 ", "line"},
+                      FreeSpaceCase{17, -8, "  ONE                 ", "line"},
+                      FreeSpaceCase{18, 0, "  ONE       TWO       ", "line"}));
+
 TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
   help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");
   // Thirteen free paragraphs: two records, the topic and its line.
@@ -127,6 +193,33 @@ TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
   EXPECT_EQ(backend.waits[1].text(2).substr(0, 4), "line");
   EXPECT_EQ(backend.waits[3].cursor_column, 2) << "there is no second topic to move to";
   EXPECT_EQ(entry_at(entry).message, -8);
+}
+
+TEST_F(ShowHelp, AHugeFileFillsTheFreeSpaceAndStops) {
+  // 300 related names, a line of 100,000 bytes, NUL bytes, then far more
+  // lines than the free space holds: the topic shows what was read.
+  std::string text = ".t big\n";
+  for (int i = 0; i < 300; ++i) text += (i % 10 == 0 ? ".r" : "") + std::string(" r") + std::to_string(i) + (i % 10 == 9 ? "\n" : "");
+  text += ".x\n" + std::string(100000, 'w') + "\n" + std::string("a\0b\n", 4);
+  for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
+  text += ".x\n.t after\n.x\n.x\n";
+  help_file(text);
+  const Handle free_before = mem_fnext;
+  const uint32_t records = (arena_last - mem_fnext + 1) / 6;
+  ASSERT_LT(records, 20000u) << "the file must be larger than the free space";
+  backend.keys({KEY_ENTER, KEY_PGDN, KEY_ESC, KEY_ESC});
+  EXPECT_EQ(show_help(nullptr, entry), 0);
+  EXPECT_EQ(entry_at(entry).message, -8);
+  ASSERT_EQ(backend.waits.size(), 4u);
+  EXPECT_EQ(backend.waits[0].text(2).substr(0, 22), "  BIG                 ");
+  const Screen& topic = backend.waits[1];
+  EXPECT_EQ(topic.text(2), std::string(80, 'w'));
+  EXPECT_EQ(topic.text(3).substr(0, 4), "a b ");
+  EXPECT_EQ(topic.text(4).substr(0, 7), "line 0 ");
+  EXPECT_EQ(topic.text(22).substr(0, 27), "R0       R1       R2       ");
+  EXPECT_EQ(topic.text(24).substr(67), " More ...    ");
+  EXPECT_EQ(backend.waits[2].text(2).substr(0, 8), "line 15 ");
+  EXPECT_EQ(mem_fnext, free_before);
 }
 
 TEST_F(ShowHelp, ABinaryHelpFile) {

@@ -1,7 +1,8 @@
 // The bottom-right corner message: its place and blinking attribute, that it
 // reaches the display at once even without a wait, the wait for a key with
 // " More ..." cut at the screen's last cell, and that the write position,
-// cursor and attribute come back as they were.
+// cursor and attribute come back as they were; clearing the held message
+// blanks its cells and nothing else.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -56,6 +57,16 @@ TEST_F(CornerMessageTest, WaitTakesOneKeyAndDiscardsTheRest) {
   // " More ..." follows: only its first character, a blank, is on screen.
   EXPECT_EQ(row_text(24), std::string(68, '~') + "Holding ... ");
   EXPECT_EQ(cell_attr(79, 24), 0x87);
+  expect_restored();
+}
+
+TEST_F(CornerMessageTest, ClearingTheHeldMessageBlanksOnlyItsCells) {
+  backend_.push_key(0x1E61);
+  show_corner_message(2, 1);
+  clear_corner_message(2);
+  EXPECT_EQ(row_text(24), std::string(68, '~') + std::string(12, ' '));
+  EXPECT_EQ(row_text(23), std::string(80, '~'));
+  EXPECT_EQ(cell_attr(67, 24), 0x5A);
   expect_restored();
 }
 
