@@ -69,7 +69,8 @@ void make_level(const std::string& dir, int count) {
     kivo::Handle h = kivo::allocate_entry(level);
     kivo::FileEntry& e = kivo::entry_at(h);
     std::strcpy(e.drive, "C:");
-    std::snprintf(e.name, sizeof e.name, "F%05d", i);
+    // At most seven digits: the name field holds eight characters.
+    std::snprintf(e.name, sizeof e.name, "F%05u", static_cast<unsigned>(i) % 10000000u);
     std::strcpy(e.ext, "TXT");
     std::memcpy(e.disk_name, e.name, 8);
     std::memcpy(e.disk_ext, e.ext, 3);

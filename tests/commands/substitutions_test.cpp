@@ -114,8 +114,10 @@ TEST_F(Substitutions, TheShellSeesEveryNameAsOneWordAndRunsNothingOfIt) {
     std::string command = expand(entry, "");  // "" alone expands nothing
     EXPECT_EQ(command, "");
     command = expand(entry, "/dpne");
-    EXPECT_EQ(shell_words(command), "[" + P + "/" + name + "]\n");
-    EXPECT_EQ(shell_words(expand(entry, "/n/e /")), "[" + std::string(name) + "]\n[" + P + "/" + name + "]\n");
+    const std::string word = "[" + P + "/" + name + "]\n";
+    EXPECT_EQ(shell_words(command), word);
+    // Not "[" + std::string(name): a false -Wrestrict in GCC 12 -O3.
+    EXPECT_EQ(shell_words(expand(entry, "/n/e /")), std::string(1, '[').append(name).append("]\n") + word);
   }
   EXPECT_FALSE(std::filesystem::exists(P + "/x"));
 }
