@@ -141,6 +141,14 @@ void first_dos_names(void* context, size_t begin, size_t end) {
   }
 }
 
+// A host name that its DOS name writes exactly (upper case, 8.3).
+bool written_as_own_dos_name(std::string_view host) {
+  if (!is_dos_name(host)) return false;
+  for (char c : host)
+    if (c >= 'a' && c <= 'z') return false;
+  return true;
+}
+
 // Slots hold entry + 1 while the names are settled, record + 1 afterwards.
 bool index_insert(std::vector<uint32_t>& index, const char* dos_names, uint32_t entry) {
   const char* name = dos_names + static_cast<size_t>(entry) * 11;
@@ -163,6 +171,7 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
     char base[11];
     std::memcpy(base, name, 11);
     uint32_t record = starts[i];
+    if (!t.own_name_taken) t.own_name_taken = written_as_own_dos_name(t.host_name(record));
     for (uint32_t attempt = 0;; ++attempt) {
       alias_dos_name(t.host_name(record), attempt, name);
       if (std::memcmp(base, name, 11) == 0) continue;
@@ -414,7 +423,10 @@ void invalidate_directory(const std::string& host_path) {
 void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
-    if (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr) return;
+    if (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr) {
+      refresh_mtime(*t);
+      return;
+    }
     DirTable::Added a;
     std::memcpy(a.dos_name, dos_name, 11);
     a.host_name = host_name;
@@ -427,12 +439,12 @@ void note_added(const std::string& host_dir, const FcbName dos_name, const std::
   }
 }
 
-void note_removed(const std::string& host_dir, const FcbName dos_name) {
+void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
     uint32_t record = t->find(dos_name);
     if (record != NO_RECORD) t->mark_gone(record);
-    refresh_mtime(*t);
+    if (refresh) refresh_mtime(*t);
     auto it = t->added_index.find(std::string(dos_name, 11));
     if (it != t->added_index.end()) {
       // The last one takes the removed one's place.

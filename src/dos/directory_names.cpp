@@ -48,4 +48,14 @@ uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out) 
   return ok();
 }
 
+bool dos_directory_own_name_taken(const char* dos_directory) {
+  int drive = 0;
+  std::string host;
+  std::string dos_form;
+  uint16_t e = resolve_directory(dos_directory, &drive, &host, &dos_form);
+  if (e != DOS_OK) return false;
+  TablePtr table = directory_table(host, dos_form.empty(), &e);
+  return table && table->own_name_taken;
+}
+
 }  // namespace kivo

@@ -89,8 +89,10 @@ uint16_t dos_delete(const char* path);
 // Never replaces an existing file.  final_name (13 bytes), when given,
 // receives the DOS name the file has afterwards: the new name, or, when the
 // host kept a long stem or extension of an aliased name, the alias a re-read
-// gives that host name.
-uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr);
+// gives that host name.  old_host_name, when given, receives the host name
+// the file had (set only on success).
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr,
+                    std::string* old_host_name = nullptr);
 // Sets the modification time (the access time stays), seconds 0.  A date
 // that does not exist (31 February) is refused with DOS_INVALID_DATA rather
 // than rolled over into the next month.
@@ -128,6 +130,12 @@ struct DosDirectoryNames {
   std::vector<char> host_names;
 };
 uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out);
+// True when a file of the directory whose host name is an upper-case 8.3
+// name has another DOS name, because an entry before it in host order (a
+// dot file, an alias) holds that name: a name as written then has to be
+// looked up among the host names before the DOS names.  False when the
+// directory cannot be read.
+bool dos_directory_own_name_taken(const char* dos_directory);
 
 // Host-side answers for the parts that talk to the host itself (running
 // commands): the host path of a DOS path, or "" when it cannot be resolved.

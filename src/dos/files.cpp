@@ -308,7 +308,7 @@ uint16_t dos_delete(const char* path) {
   return ok();
 }
 
-uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name) {
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
   Resolved from;
   uint16_t e = resolve_path(old_path, true, &from);
   if (e != DOS_OK) return fail(e);
@@ -354,9 +354,10 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
         return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
     }
   }
-  note_removed(from.host_dir, old_fcb);
+  note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
+  if (old_host_name != nullptr) *old_host_name = from.host_name;
   return ok();
 }
 

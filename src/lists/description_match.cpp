@@ -131,6 +131,11 @@ void DescriptionMatcher::load_host_names() {
   }
 }
 
+bool DescriptionMatcher::own_name_taken() {
+  if (own_name_taken_ < 0) own_name_taken_ = dos_directory_own_name_taken(directory_.c_str()) ? 1 : 0;
+  return own_name_taken_ != 0;
+}
+
 uint32_t DescriptionMatcher::lookup_host(std::string_view name) {
   load_host_names();
   auto exact = by_host_.find(name);
@@ -153,10 +158,11 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
   };
   uint32_t found = NONE;
   // A name written as a DOS name writes itself is, when an entry has that
-  // DOS name, that entry's file (an upper-case host name keeps its 8.3 form
-  // unless a dot file took it first), so it needs no host names: the usual
-  // case, and the fast one.
-  bool dos_written = line->dos_form && written_as_dos_name(name);
+  // DOS name, that entry's file, so it needs no host names: the usual case,
+  // and the fast one.  Not so in a directory where a dot file or an alias
+  // took an upper-case host name's own DOS name: there the host names come
+  // first.
+  bool dos_written = line->dos_form && written_as_dos_name(name) && !own_name_taken();
   if (!dos_written) {
     load_host_names();
     auto exact = by_host_.find(name);
@@ -187,6 +193,61 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
   if (found == NONE) return 0;
   *slot = found;
   return slots_[found];
+}
+
+void DescriptionMatcher::add_former_name(Handle entry, const char key[KEY_LENGTH], std::string_view host_name) {
+  Former former{entry, std::string(key, KEY_LENGTH), std::string(host_name), std::string(host_name)};
+  for (char& c : former.lowered) c = lower(c);
+  auto index = static_cast<uint32_t>(formers_.size());
+  // A name given twice keeps its first entry, as in the directory.
+  former_by_key_.emplace(former.key, index);
+  if (!former.host.empty()) {
+    former_by_host_.emplace(former.host, index);
+    former_by_lowered_host_.emplace(former.lowered, index);
+  }
+  formers_.push_back(std::move(former));
+}
+
+uint32_t DescriptionMatcher::lookup_former_host(std::string_view name) const {
+  auto exact = former_by_host_.find(std::string(name));
+  if (exact != former_by_host_.end()) return exact->second;
+  std::string folded(name);
+  for (char& c : folded) c = lower(c);
+  auto loose = former_by_lowered_host_.find(folded);
+  return loose != former_by_lowered_host_.end() ? loose->second : NONE;
+}
+
+Handle DescriptionMatcher::find_former(const uint8_t* data, DescriptionLine* line) {
+  if (formers_.empty() || line->error != LINE_OK) return 0;
+  std::string_view name(reinterpret_cast<const char*>(data) + line->name_start, line->name_length);
+  // In the order find() tries: the exact host name, the DOS name, the host
+  // name without case.
+  uint32_t found = NONE;
+  auto exact = former_by_host_.find(std::string(name));
+  if (exact != former_by_host_.end()) found = exact->second;
+  if (found == NONE && line->dos_form) {
+    char key[KEY_LENGTH];
+    std::memcpy(key, line->dos_name, 8);
+    std::memcpy(key + 8, line->dos_ext, 3);
+    auto it = former_by_key_.find(std::string(key, KEY_LENGTH));
+    if (it != former_by_key_.end()) found = it->second;
+  }
+  if (found == NONE) found = lookup_former_host(name);
+  if (found == NONE && !line->quoted) {
+    const uint8_t* text = data + line->text_start;
+    for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
+      if (text[i] != ' ') continue;
+      std::string_view longer(name.data(), line->text_start + i - line->name_start);
+      found = lookup_former_host(longer);
+      if (found != NONE) {
+        line->name_length = static_cast<uint32_t>(longer.size());
+        line->text_length -= i + 1;
+        line->text_start += i + 1;
+        line->dos_form = 0;
+      }
+    }
+  }
+  return found == NONE ? 0 : formers_[found].entry;
 }
 
 uint32_t DescriptionMatcher::claim(uint32_t slot, uint32_t record) {

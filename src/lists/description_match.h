@@ -50,6 +50,15 @@ class DescriptionMatcher {
   // The record that claimed the entry in slot, NONE when none did.
   uint32_t owner_of(uint32_t slot) const;
 
+  // A renamed entry of the batch answers to its former name too (its DOS
+  // name and its host name then), for the line that still bears it.  find()
+  // does not see these names; find_former() sees only them.
+  void add_former_name(Handle entry, const char key[11], std::string_view host_name);
+  bool has_former_names() const { return !formers_.empty(); }
+  // The renamed entry whose former name the line bears, or 0; moves the
+  // line's bounds as find() does.
+  Handle find_former(const uint8_t* data, DescriptionLine* line);
+
   static constexpr uint32_t NONE = 0xFFFFFFFFu;
   // True when the line names a file of the directory that is not in the batch.
   bool names_existing_file(const uint8_t* data, const DescriptionLine& line);
@@ -64,17 +73,30 @@ class DescriptionMatcher {
   uint32_t lookup_dos_text(std::string_view dos_text) const;
   uint32_t lookup_host(std::string_view name);
   void load_host_names();
+  uint32_t lookup_former_host(std::string_view name) const;
+  bool own_name_taken();
 
   MatchNames names_;
   std::string directory_;
   std::vector<Handle> slots_;  // open addressing, 0 = empty
   std::vector<uint32_t> owners_;  // record + 1 per slot, 0 = unclaimed
   bool host_names_loaded_ = false;
+  int own_name_taken_ = -1;  // not yet asked
   DosDirectoryNames host_names_;
   std::string lowered_;  // the host names folded to lower case
   NameMap by_host_;
   NameMap by_lowered_host_;
   NameMap by_dos_text_;  // index into host_names_.entries
+  struct Former {
+    Handle entry;
+    std::string key;  // 11 bytes
+    std::string host;
+    std::string lowered;
+  };
+  std::vector<Former> formers_;
+  std::unordered_map<std::string, uint32_t> former_by_key_;  // index into formers_
+  std::unordered_map<std::string, uint32_t> former_by_host_;
+  std::unordered_map<std::string, uint32_t> former_by_lowered_host_;
 };
 
 // The 11-byte key of a name and an extension (8 + 3, zero-filled) as the

@@ -21,6 +21,7 @@ enum DescriptionRecordFlag : uint8_t {
   RECORD_CHANGED = 0x08,     // the entry's description replaces the line
   RECORD_DROPPED = 0x10,     // written no more (a duplicate of a changed one)
   RECORD_ADDED = 0x20,       // no old line: made for an entry
+  RECORD_FORMER = 0x40,      // no entry's line, but under a renamed entry's former name (entry)
 };
 
 // One line of the merge list, 64 bytes (4 paragraphs).
@@ -60,6 +61,22 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list);
 
 // Adds a record for an entry; false when the list is full.
 bool add_entry_record(MergeList* list, Handle entry);
+
+// Two descriptions the same as the list shows them (a zero byte is a blank,
+// trailing blanks do not count).
+bool same_description(const char a[40], const char b[40]);
+
+// Renames noted by note_renamed, until the entry's group is rewritten.
+struct RenamedEntry {
+  char old_key[11];  // the DOS name before the rename, 8 + 3 zero-filled
+  std::string old_host_name;
+  char new_key[11];  // the name it was renamed to, to tell a reused handle
+};
+// The note of a renamed entry whose name on disk is still the one it was
+// renamed to; null otherwise.
+const RenamedEntry* renamed_entry(Handle entry);
+void forget_renamed(Handle entry);
+bool any_renamed();
 
 // The drive and path of path_buffer's file, up to its last backslash.
 std::string description_directory();

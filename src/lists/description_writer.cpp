@@ -18,6 +18,7 @@
 // descriptions as they were.
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "dos/dos.h"
 #include "lists/description_merge.h"
@@ -100,6 +101,14 @@ class Output {
     bytes_ += description;
     bytes_ += '\n';
   }
+  // A line moved to a new name: the name, then the old line's bytes from
+  // the blank after its old name on, continuation lines and line ends as
+  // they were.
+  void moved_line(const std::string& name, const uint8_t* data, uint32_t from, uint32_t end) {
+    separate();
+    bytes_ += name;
+    bytes_.append(reinterpret_cast<const char*>(data) + from, end - from);
+  }
   void verbatim(const uint8_t* data, uint32_t start, uint32_t end) {
     separate();
     bytes_.append(reinterpret_cast<const char*>(data) + start, end - start);
@@ -131,12 +140,29 @@ bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool me
   return !written_description(e.description).empty();
 }
 
-void compose(const MergeList& list, DescriptionMatcher& matcher, bool merge, Output& out) {
+// The first line under each renamed entry's former name, by entry.
+using FormerLines = std::unordered_map<Handle, const DescriptionRecord*>;
+
+void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge,
+             Output& out) {
   bool keep_unclaimed = merge || looks_binary(list.old_bytes, list.old_size);
   for (uint32_t i = 0; i < list.count; ++i) {
     const DescriptionRecord& r = list.records[i];
     bool keep = false;
     if ((r.flags & RECORD_CHANGED) != 0) {
+      // A renamed file whose description is still its old line's takes that
+      // whole line along.
+      auto former = formers.find(r.entry);
+      if (former != formers.end() && same_description(r.description, former->second->description) &&
+          !written_description(r.description).empty()) {
+        const DescriptionRecord& old = *former->second;
+        DescriptionLine line;
+        parse_description_record(list.old_bytes, list.old_size, old.start, &line);
+        if (matcher.find_former(list.old_bytes, &line) == r.entry) {
+          out.moved_line(line_name(entry_at(r.entry), matcher), list.old_bytes, line.text_start - 1, old.end);
+          continue;
+        }
+      }
       out.entry_line(line_name(entry_at(r.entry), matcher), written_description(r.description));
       continue;
     }
@@ -153,8 +179,11 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, bool merge, Out
     }
     if (keep) out.verbatim(list.old_bytes, r.start, r.end);
   }
+  // The mark stays with the file's lines; a file that held nothing else
+  // keeps it too, so that it is not rewritten for nothing.
   std::string& bytes = out.bytes();
-  if (list.bom != 0 && !bytes.empty()) bytes.insert(0, reinterpret_cast<const char*>(list.old_bytes), list.bom);
+  if (list.bom != 0 && (!bytes.empty() || list.count == 0))
+    bytes.insert(0, reinterpret_cast<const char*>(list.old_bytes), list.bom);
 }
 
 // The new file through the safe replacement; false after any failure, with
@@ -189,10 +218,24 @@ int rewrite_description_file(Level& level, int group) {
   if (!compose_description_path(g)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
 
   DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
+  bool renamed = false;
+  if (any_renamed()) {
+    for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next) {
+      const RenamedEntry* note = renamed_entry(h);
+      if (note == nullptr) continue;
+      matcher.add_former_name(h, note->old_key, note->old_host_name);
+      renamed = true;
+    }
+  }
   MergeList list;
   int read = build_merge_list(matcher, &list);
   if (read < 0) return fail_on_cursor(read);
 
+  FormerLines formers;
+  if (renamed) {
+    for (uint32_t i = 0; i < list.count; ++i)
+      if ((list.records[i].flags & RECORD_FORMER) != 0) formers.emplace(list.records[i].entry, &list.records[i]);
+  }
   uint32_t needed = 0;
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) ++needed;
@@ -201,7 +244,7 @@ int rewrite_description_file(Level& level, int group) {
     if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
 
   Output out;
-  compose(list, matcher, merge, out);
+  compose(list, matcher, formers, merge, out);
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):
   // the old file stays as it is, untouched.
@@ -211,6 +254,7 @@ int rewrite_description_file(Level& level, int group) {
   if (!unchanged && !write_file(bytes)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
 
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next) {
+    if (renamed) forget_renamed(h);
     FileEntry& e = entry_at(h);
     if (e.description_changed == 0) continue;
     e.description_changed = 0;

@@ -10,6 +10,7 @@
 #include "lists/descriptions.h"
 
 #include <cstring>
+#include <unordered_map>
 #include <vector>
 
 #include "dos/dos.h"
@@ -45,14 +46,8 @@ bool read_for_attach(std::vector<uint8_t>* bytes) {
   return true;
 }
 
-// Two descriptions the same as the list shows them (a zero byte is a blank,
-// trailing blanks do not count).
-bool same_description(const char a[DESCRIPTION_LENGTH], const char b[DESCRIPTION_LENGTH]) {
-  auto norm = [](char c) { return c == '\0' ? ' ' : c; };
-  for (int i = 0; i < DESCRIPTION_LENGTH; ++i)
-    if (norm(a[i]) != norm(b[i])) return false;
-  return true;
-}
+// Renames whose lines have not been moved yet, by entry.
+std::unordered_map<Handle, RenamedEntry> renames;
 
 void attach(const std::vector<uint8_t>& bytes, Handle first_entry) {
   DescriptionMatcher matcher(first_entry, MATCH_LISTED_NAMES, description_directory());
@@ -90,6 +85,13 @@ bool read_into_scratch(uint16_t handle, uint8_t* scratch, size_t room, size_t* s
 }
 
 }  // namespace
+
+bool same_description(const char a[DESCRIPTION_LENGTH], const char b[DESCRIPTION_LENGTH]) {
+  auto norm = [](char c) { return c == '\0' ? ' ' : c; };
+  for (int i = 0; i < DESCRIPTION_LENGTH; ++i)
+    if (norm(a[i]) != norm(b[i])) return false;
+  return true;
+}
 
 std::string description_directory() {
   const char* last = std::strrchr(path_buffer, '\\');
@@ -142,6 +144,10 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
     record.flags = RECORD_UNDERSTOOD;
     std::memcpy(record.name, line.dos_name, sizeof record.name);
     std::memcpy(record.ext, line.dos_ext, sizeof record.ext);
+    if (entry == 0 && matcher.has_former_names()) {
+      record.entry = matcher.find_former(scratch, &line);
+      if (record.entry != 0) record.flags |= RECORD_FORMER;
+    }
     shown_description(scratch, line, record.description);
     if (entry == 0) continue;
     record.entry = entry;
@@ -178,8 +184,38 @@ bool add_entry_record(MergeList* list, Handle entry) {
   return true;
 }
 
+void note_renamed(Handle entry, const char old_disk_name[8], const char old_disk_ext[3],
+                  const std::string& old_host_name) {
+  const FileEntry& e = entry_at(entry);
+  RenamedEntry note{};
+  std::memcpy(note.old_key, old_disk_name, 8);
+  std::memcpy(note.old_key + 8, old_disk_ext, 3);
+  note.old_host_name = old_host_name;
+  std::memcpy(note.new_key, e.disk_name, 8);
+  std::memcpy(note.new_key + 8, e.disk_ext, 3);
+  auto [it, added] = renames.emplace(entry, note);
+  // Renamed again before its line moved: the line still bears the first name.
+  if (!added) std::memcpy(it->second.new_key, note.new_key, sizeof note.new_key);
+}
+
+const RenamedEntry* renamed_entry(Handle entry) {
+  auto it = renames.find(entry);
+  if (it == renames.end()) return nullptr;
+  const FileEntry& e = entry_at(entry);
+  char key[11];
+  std::memcpy(key, e.disk_name, 8);
+  std::memcpy(key + 8, e.disk_ext, 3);
+  return std::memcmp(key, it->second.new_key, sizeof key) == 0 ? &it->second : nullptr;
+}
+
+void forget_renamed(Handle entry) { renames.erase(entry); }
+bool any_renamed() { return !renames.empty(); }
+
 int read_description_file(Handle first_entry, int group) {
   if (first_entry != 0) {
+    // A freshly read entry is no renamed one, whatever its handle was.
+    if (any_renamed())
+      for (Handle h = first_entry; h != 0; h = entry_at(h).batch_next) forget_renamed(h);
     std::vector<uint8_t> bytes;
     if (!read_for_attach(&bytes)) return 1;
     attach(bytes, first_entry);

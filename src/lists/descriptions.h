@@ -2,6 +2,8 @@
 // rewritten when changes are applied.
 #pragma once
 
+#include <string>
+
 #include "core/records.h"
 
 namespace kivo {
@@ -15,5 +17,12 @@ int read_description_file(Handle first_entry, int group);
 int rewrite_description_file(Level& level, int group);
 // Marks every other active level that lists the group's path as stale.
 void mark_other_levels_stale(Level& level, int group);
+// A rename of the entry's file has succeeded (disk_name and disk_ext hold the
+// new name): its line in DESCRIPT.ION still bears the old name (the DOS name,
+// or the host name other programs wrote), and the next rewrite of its
+// group moves the whole line, text past 40 characters and continuation lines
+// included, to the new name unless the description was changed as well.
+void note_renamed(Handle entry, const char old_disk_name[8], const char old_disk_ext[3],
+                  const std::string& old_host_name);
 
 }  // namespace kivo

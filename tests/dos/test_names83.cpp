@@ -36,6 +36,12 @@ std::map<std::string, uint8_t> listing() {
   return out;
 }
 
+std::string upper_ascii(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 const std::string LONG_NAME = std::string(251, 'q') + ".txt";
 
 const std::vector<std::string> HOST_NAMES = {
@@ -148,6 +154,29 @@ TEST_F(NamesTest, ARealNameAndAnAliasNeverCollide) {
   for (const auto& [name, attr] : listing()) EXPECT_TRUE(names.insert(name).second) << name;
   EXPECT_EQ(dos_host_path(("C:\\N\\" + alias).c_str()), fixture.host("n/" + alias));
   EXPECT_NE(dos_name_of("readme.txt"), alias);
+}
+
+TEST_F(NamesTest, ADirectoryTellsWhenAnUpperCaseNameLostItsOwnDosName) {
+  // A lower-case twin taking an alias is the usual case: every upper-case
+  // host name still has its own DOS name.
+  EXPECT_FALSE(dos_directory_own_name_taken("C:\\N\\"));
+  struct Case {
+    const char* what;
+    std::vector<std::string> hosts;
+    bool taken;
+  } cases[] = {
+      {"a dot file sorts before the upper-case name", {".bashrc", "BASHRC"}, true},
+      {"a dot file and a lower-case twin", {".bashrc", "bashrc"}, false},
+      {"no clash", {"A.TXT", "b.txt"}, false},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::string dir = "case" + std::to_string(n++);
+    for (const std::string& host : c.hosts) fixture.file(dir + "/" + host);
+    std::string dos = "C:\\" + upper_ascii(dir) + "\\";
+    EXPECT_EQ(dos_directory_own_name_taken(dos.c_str()), c.taken) << c.what;
+  }
+  EXPECT_FALSE(dos_directory_own_name_taken("C:\\NOSUCH\\"));
 }
 
 TEST_F(NamesTest, ManySimilarNamesStayUnique) {

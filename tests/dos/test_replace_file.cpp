@@ -86,6 +86,16 @@ TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlaceWithTheirAttributesAndThe
   ASSERT_EQ(dos_get_file_attributes("C:\\DOC\\OLD.TXT", &attributes), DOS_OK);
   EXPECT_EQ(attributes, ATTR_HIDDEN | ATTR_ARCHIVE);
   EXPECT_EQ(leftovers(), 0);
+  // Stored as the attribute code stores them, so other readers of the
+  // attribute see one form.
+  fixture.file("doc/other.txt", "x");
+  ASSERT_EQ(dos_set_file_attributes("C:\\DOC\\OTHER.TXT", ATTR_HIDDEN | ATTR_ARCHIVE), DOS_OK);
+  auto raw = [](const std::string& path) {
+    char value[64];
+    ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    return n < 0 ? std::string("<none>") : std::string(value, static_cast<size_t>(n));
+  };
+  EXPECT_EQ(raw(fixture.host("doc/old.txt")), raw(fixture.host("doc/other.txt")));
 }
 
 TEST_F(ReplaceFileTest, ANewNameIsCreatedInLowerCaseAndFoundAtOnce) {
@@ -130,6 +140,28 @@ TEST_F(ReplaceFileTest, ALinkIsReplacedWhereItPoints) {
   ASSERT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_OK);
   EXPECT_TRUE(std::filesystem::is_symlink(fixture.host("doc/link.txt")));
   EXPECT_EQ(content_of(fixture.host("shared.txt")), "through the link");
+}
+
+// Someone else's link to the user's file, left in a directory both can
+// write: kivo would otherwise rewrite the user's file through it.
+TEST_F(ReplaceFileTest, AStrangersLinkIsNotFollowed) {
+  fixture.file("private.txt", "private");
+  std::filesystem::create_symlink(fixture.host("private.txt"), fixture.host("doc/link.txt"));
+  const uid_t stranger = geteuid() == 65534 ? 65533 : 65534;
+  if (lchown(fixture.host("doc/link.txt").c_str(), stranger, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "giving a link to another user needs root";
+  dos_init();
+  EXPECT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_ACCESS_DENIED);
+  EXPECT_EQ(content_of(fixture.host("private.txt")), "private");
+  EXPECT_TRUE(std::filesystem::is_symlink(fixture.host("doc/link.txt")));
+  EXPECT_EQ(leftovers(), 0);
+
+  // The same link made by the file's owner is followed.
+  ASSERT_EQ(lchown(fixture.host("doc/link.txt").c_str(), stranger, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chown(fixture.host("private.txt").c_str(), stranger, static_cast<gid_t>(-1)), 0);
+  dos_init();
+  EXPECT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("private.txt")), "through the link");
 }
 
 TEST_F(ReplaceFileTest, TheWriteSeamTouchesOnlyReplacements) {

@@ -116,5 +116,27 @@ TEST_F(DescriptionTest, ALineAddedAfterALastLineWithoutLineFeedStartsOnALineOfIt
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT no line feed\nB.TXT added\n");
 }
 
+TEST_F(DescriptionTest, AFileOfNothingButAByteOrderMarkIsLeftAlone) {
+  c.file("doc/a.txt", "x");
+  c.file("doc/DESCRIPT.ION", "\xEF\xBB\xBF");
+  struct stat before {};
+  ASSERT_EQ(stat(c.host("doc/DESCRIPT.ION").c_str(), &before), 0);
+  start();
+  list("C:\\DOC\\*.*");
+  ASSERT_EQ(rewrite(), 0);
+  struct stat after {};
+  ASSERT_EQ(stat(c.host("doc/DESCRIPT.ION").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "\xEF\xBB\xBF");
+
+  // Its first line comes after the mark; blanking it leaves an empty file.
+  edit(find_listed("A", "TXT"), "alpha");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "\xEF\xBB\xBF" "A.TXT alpha\n");
+  edit(find_listed("A", "TXT"), "");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "");
+}
+
 }  // namespace
 }  // namespace kivo::test

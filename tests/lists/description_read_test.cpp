@@ -84,6 +84,24 @@ TEST_F(DescriptionTest, AnExactHostNameWinsOverACaselessMatch) {
   EXPECT_EQ(description_of(alias), "the lower-case one");
 }
 
+// An upper-case host name that is its own DOS name loses that name to a
+// dot file (or an alias) that sorts before it: a line under the host name
+// is that file's, not the file the DOS name now belongs to.
+TEST_F(DescriptionTest, AnUpperCaseHostNameWhoseDosNameIsTakenFindsItsOwnFile) {
+  c.file("doc/.bashrc", "x");
+  c.file("doc/BASHRC", "x");
+  c.file("doc/DESCRIPT.ION", "BASHRC the plain one\n.bashrc the dot file\n");
+  start();
+  list("C:\\DOC\\*.*");
+  Handle dot = entry_of_host("C:\\DOC\\", ".bashrc");
+  Handle plain = entry_of_host("C:\\DOC\\", "BASHRC");
+  ASSERT_NE(dot, 0u);
+  ASSERT_NE(plain, 0u);
+  ASSERT_EQ(std::string(entry_at(dot).name), "BASHRC") << "the dot file sorts first and keeps the name";
+  EXPECT_EQ(description_of(plain), "the plain one");
+  EXPECT_EQ(description_of(dot), "the dot file");
+}
+
 TEST_F(DescriptionTest, ALineForAFileOutsideTheBatchIsIgnored) {
   c.file("doc/a.txt", "x");
   c.file("doc/b.dat", "x");

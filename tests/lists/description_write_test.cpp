@@ -100,6 +100,22 @@ TEST_F(DescriptionTest, ARenameInMergeModeKeepsTheOldLineAndAddsTheNewName) {
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "OLD.TXT moving along\nNEW.TXT moving along\n");
 }
 
+TEST_F(DescriptionTest, TwoBlanksAfterTheNameComeBackAsTwoBlanks) {
+  c.file("doc/two.txt", "x");
+  c.file("doc/other.txt", "x");
+  c.file("doc/DESCRIPT.ION", "TWO.TXT  two blanks\nOTHER.TXT x\n");
+  start();
+  list("C:\\DOC\\*.*");
+  ASSERT_EQ(description_of("TWO", "TXT"), " two blanks");
+  edit(find_listed("OTHER", "TXT"), "y");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "TWO.TXT  two blanks\nOTHER.TXT y\n");
+  // Written from the entry (the file was renamed): still two blanks.
+  renamed(find_listed("TWO", "TXT"), "C:\\DOC\\TWO.TXT", "C:\\DOC\\NEW.TXT", "NEW", "TXT");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "OTHER.TXT y\nNEW.TXT  two blanks\n");
+}
+
 TEST_F(DescriptionTest, BlankingOneRemovesItsLineAndBlankingAllLeavesAnEmptyHiddenFile) {
   c.file("doc/a.txt", "x");
   c.file("doc/b.txt", "x");
@@ -212,6 +228,25 @@ TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "odd \"quoted\" name")), "cannot be quoted");
 }
 
+TEST_F(DescriptionTest, AFileWhoseOwnDosNameADotFileTookIsWrittenAndReadBackAsItself) {
+  c.file("doc/.profile", "x");
+  c.file("doc/PROFILE", "x");
+  start();
+  list("C:\\DOC\\*.*");
+  edit(entry_of_host("C:\\DOC\\", ".profile"), "the dot file");
+  edit(entry_of_host("C:\\DOC\\", "PROFILE"), "the plain one");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/descript.ion"), ".profile the dot file\nPROFILE the plain one\n");
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", ".profile")), "the dot file");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "PROFILE")), "the plain one");
+
+  // A change to one of them replaces its own line, not the other's.
+  edit(entry_of_host("C:\\DOC\\", "PROFILE"), "changed");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/descript.ion"), ".profile the dot file\nPROFILE changed\n");
+}
+
 TEST_F(DescriptionTest, ALongNameLineThatIsNotChangedStaysAsWritten) {
   c.file("doc/My Long File Name.txt", "x");
   c.file("doc/a.txt", "x");
@@ -261,6 +296,33 @@ TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {
   edit(find_listed("A", "TXT"), "on C again");
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(levels[1].stale_group, 0) << "an inactive level is left alone";
+
+  // The other way: D's level, listed with a narrower pattern, marks C's.
+  level_active[1] = 1;
+  current_level = &levels[1];
+  list("D:\\DOCS\\*.TXT");
+  edit(find_listed("B", "TXT"), "on D, narrowed");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(levels[0].stale_group, 1);
+  EXPECT_EQ(levels[1].stale_group, 0);
+}
+
+TEST_F(DescriptionTest, OfSeveralGroupsShowingThePathTheLastIsMarked) {
+  c.file("docs/a.txt", "x");
+  c.dir("other");
+  c.file("other/o.txt", "x");
+  d.file("docs/b.txt", "x");
+  start();
+  list("C:\\DOCS\\*.*");
+  ASSERT_EQ(build_file_list("C:\\OTHER\\*.*", LIST_ADD), 0);
+  ASSERT_EQ(build_file_list("D:\\DOCS\\*.*", LIST_ADD), 0);
+  ASSERT_EQ(current_level->group_count, 3);
+  current_level = &levels[1];
+  level_active[1] = 1;
+  list("C:\\DOCS\\*.TXT");
+  edit(find_listed("A", "TXT"), "changed");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(levels[0].stale_group, 3) << "groups 1 and 3 show \\DOCS\\; the last one counts";
 }
 
 }  // namespace
