@@ -200,6 +200,15 @@ uint16_t dos_open_host_read(const char* host_path, uint16_t* handle) {
   return fail(open_host(host_path, O_RDONLY, 0, handle));
 }
 
+bool dos_file_is_trusted(uint16_t handle) {
+  struct stat st {};
+  int fd = host_fd(handle);
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  if (st.st_uid != geteuid() && st.st_uid != 0) return false;
+  if ((st.st_mode & S_IWOTH) != 0) return false;
+  return (st.st_mode & S_IWGRP) == 0 || st.st_gid == getegid();
+}
+
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
