@@ -153,6 +153,26 @@ TEST_F(ApplyProgram, CorrectedRenameSucceedsFromTheSameOldName) {
   EXPECT_EQ(row(2).find("Invalid"), std::string::npos) << row(2);
 }
 
+// A name holding a path character: the file system would take the rename
+// for a move into another directory (or drive), and the list would show a
+// file that is no longer there.  Refused, and nothing moves.
+class PathInName : public ApplyProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PathInName, IsRefusedAndMovesNothing) {
+  fs::create_directory(dir.host("sub"));
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_DOWN);
+  to_name();
+  backend.type(GetParam());
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_NE(row(2).find("Invalid rename attempt"), std::string::npos) << row(2);
+  EXPECT_EQ(disk_view(dir.path()), before);
+  EXPECT_TRUE(fs::is_empty(dir.host("sub")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PathInName, ::testing::Values("SUB\\X", "SUB\\", "\\X", "SUB/X", "C:X"));
+
 TEST_F(ApplyProgram, AliasKeepingRename) {
   dir.file("My Long File Name.txt", "long");
   dir.set_mtime("My Long File Name.txt", 1993, 4, 5, 6, 7);
