@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "profile/data_directory.h"
 #include "screen/terminal_backend.h"
 #include "startup/startup.h"
 
@@ -37,8 +38,7 @@ constexpr const char* HELP_TEXT =
     "Exit status: 0 normally; 1 when standard input or output is not a\n"
     "terminal or TERM is unset, empty or dumb; 2 when the first list cannot\n"
     "be built; 229 when the screen is refused; 230 with too little memory.\n"
-    "\n"
-    "More: man kivo, and /h inside kivo.\n";
+    "\n";
 
 // Why kivo cannot drive the terminal that TERM names, or nullptr when it
 // can.  An editor's shell buffer or a serial console says "dumb" (or
@@ -56,6 +56,14 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(HELP_TEXT, stdout);
+      // Where the files are looked for, ending with the data directory this
+      // binary searches (for a packager to see).
+      std::printf(
+          "Files: kivo.pro and kivo.hlp are looked for in the current directory,\n"
+          "in $KIVO, along $PATH, in ~/.config/kivo/ and last in %s/.\n"
+          "\n"
+          "More: man kivo, and /h inside kivo.\n",
+          kivo::data_directory().c_str());
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -1,7 +1,7 @@
 // Applying changes at scale, each beside what the host itself needs for the
 // same work, in the same run:
 //   1,000 pending command lines "true" (echo off) applied with x, against
-//   1,000 starts of "sh -c true" made directly;
+//   1,000 starts of "sh -c true" made directly and made by a shell loop;
 //   10,000 pending renames applied with x, against a loop of rename(2)
 //   over the same files.
 // Every iteration gets fresh files and a fresh list (set up untimed).
@@ -69,7 +69,8 @@ void make_level(const std::string& dir, int count) {
     kivo::Handle h = kivo::allocate_entry(level);
     kivo::FileEntry& e = kivo::entry_at(h);
     std::strcpy(e.drive, "C:");
-    std::snprintf(e.name, sizeof e.name, "F%05d", i);
+    // At most seven digits: the name field holds eight characters.
+    std::snprintf(e.name, sizeof e.name, "F%05u", static_cast<unsigned>(i) % 10000000u);
     std::strcpy(e.ext, "TXT");
     std::memcpy(e.disk_name, e.name, 8);
     std::memcpy(e.disk_ext, e.ext, 3);
@@ -128,6 +129,22 @@ void BM_ShellLoopOfShTrue(benchmark::State& state) {
   state.counters["commands"] = COMMANDS;
 }
 BENCHMARK(BM_ShellLoopOfShTrue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// The same 1,000 starts made by a loop in the shell itself.
+void BM_ShellScriptLoopOfShTrue(benchmark::State& state) {
+  char sh[] = "/bin/sh";
+  char dash_c[] = "-c";
+  char script[] = "i=0; while [ $i -lt 1000 ]; do sh -c true; i=$((i + 1)); done";
+  char* argv[] = {sh, dash_c, script, nullptr};
+  for (auto _ : state) {
+    pid_t pid = 0;
+    if (posix_spawn(&pid, sh, nullptr, nullptr, argv, environ) != 0) state.SkipWithError("no shell");
+    int status = 0;
+    waitpid(pid, &status, 0);
+  }
+  state.counters["commands"] = COMMANDS;
+}
+BENCHMARK(BM_ShellScriptLoopOfShTrue)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
 void BM_ApplyRenames(benchmark::State& state) {
   std::string dir = make_directory("apply-renames");

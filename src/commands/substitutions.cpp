@@ -217,8 +217,11 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
         x.put_part(code);
         substituted = true;
         ++i;
-      } else if (code == 'o' && x.length() == 0 && i + 1 < n && is_expansion_blank(text[i + 1])) {
-        substituted = true;  // "/o cmd": run cmd without the whole name
+      } else if (code == 'o' && i == 1 && i + 1 < n && is_expansion_blank(text[i + 1])) {
+        // "/o cmd": run cmd without the whole name.  Only at the very start:
+        // after "/d" of a drive whose host root is "/" nothing has been
+        // written either, yet that o is ordinary text.
+        substituted = true;
         ++i;
       } else {
         x.put(text[i++]);

@@ -423,7 +423,10 @@ void invalidate_directory(const std::string& host_path) {
 void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
-    if (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr) return;
+    if (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr) {
+      refresh_mtime(*t);
+      return;
+    }
     DirTable::Added a;
     std::memcpy(a.dos_name, dos_name, 11);
     a.host_name = host_name;
@@ -436,12 +439,12 @@ void note_added(const std::string& host_dir, const FcbName dos_name, const std::
   }
 }
 
-void note_removed(const std::string& host_dir, const FcbName dos_name) {
+void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
     uint32_t record = t->find(dos_name);
     if (record != NO_RECORD) t->mark_gone(record);
-    refresh_mtime(*t);
+    if (refresh) refresh_mtime(*t);
     auto it = t->added_index.find(std::string(dos_name, 11));
     if (it != t->added_index.end()) {
       // The last one takes the removed one's place.

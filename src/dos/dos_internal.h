@@ -143,8 +143,11 @@ void release_search_table(uint32_t id);
 // Forget the cached table of a directory.
 void invalidate_directory(const std::string& host_path);
 // Keep the cached table of a directory in step with a change made here.
+// Each takes the directory's new time, so that the change does not read as
+// one made behind the table's back; a removal that a note_added in the same
+// directory follows at once (a rename) may leave that to it.
 void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name);
-void note_removed(const std::string& host_dir, const FcbName dos_name);
+void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh = true);
 void clear_directory_cache();
 // Bytes held by the cached tables, and their entries (for measurements).
 size_t cached_table_bytes(size_t* entries);

@@ -63,13 +63,21 @@ void discard(Replacement& r) {
 }
 
 // A DESCRIPT.ION that is a link is replaced where the link points, so the
-// link and the file it shares stay.
-std::string link_target(const std::string& path) {
-  struct stat st {};
-  if (lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+// link and the file it shares stay; but only a link that the user or the
+// file's own owner made.  A link someone else left in a shared directory
+// must not make kivo rewrite a file of the user's (run by root, any file):
+// false, and the replacement is refused.  A link that leads nowhere is
+// itself replaced.
+bool link_target(const std::string& path, std::string* target) {
+  *target = path;
+  struct stat link {};
+  if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return true;
   char resolved[PATH_MAX];
-  if (realpath(path.c_str(), resolved) == nullptr) return path;
-  return resolved;
+  struct stat file {};
+  if (realpath(path.c_str(), resolved) == nullptr || stat(resolved, &file) != 0) return true;
+  if (link.st_uid != geteuid() && link.st_uid != file.st_uid) return false;
+  *target = resolved;
+  return true;
 }
 
 std::string parent_of(const std::string& path) {
@@ -145,7 +153,7 @@ uint16_t dos_create_replacement(const char* path, uint16_t attributes, uint16_t*
   if (resolved.found) {
     if ((resolved.attribute & ATTR_DIRECTORY) != 0 || resolved.host_name.empty()) return fail(DOS_ACCESS_DENIED);
     r.host_name = resolved.host_name;
-    r.target = link_target(resolved.host_path);
+    if (!link_target(resolved.host_path, &r.target)) return fail(DOS_ACCESS_DENIED);
     struct stat st {};
     if (stat(r.target.c_str(), &st) == 0) {
       // The old file's permissions and owner carry over; the new file is

@@ -3,7 +3,9 @@
 // The line shows the normalised new name before the file system is asked,
 // so that after a refusal the user sees what was tried; the flags stay set
 // and the next x tries again from the same old name.  A name left all blank
-// is refused like a name the file system refuses.
+// is refused like a name the file system refuses, and so is one that holds a
+// path character: the file system would take it for a move into another
+// directory, and the line would show a file that is no longer there.
 #include <cstring>
 #include <string>
 
@@ -49,6 +51,8 @@ void split_dos_name(const char* text, char* name, char* ext) {
   }
 }
 
+bool holds_path_character(const char* text) { return std::strpbrk(text, "\\/:") != nullptr; }
+
 }  // namespace
 
 int apply_rename(Handle handle) {
@@ -74,12 +78,11 @@ int apply_rename(Handle handle) {
   char old_disk_ext[sizeof entry.disk_ext];
   std::memcpy(old_disk_name, entry.disk_name, sizeof old_disk_name);
   std::memcpy(old_disk_ext, entry.disk_ext, sizeof old_disk_ext);
-  std::string old_host = dos_host_path(old_name);
-  size_t slash = old_host.rfind('/');
-  if (slash != std::string::npos) old_host.erase(0, slash + 1);
+  std::string old_host;
 
   char final_name[13] = {};
-  if (name[0] == '\0' || dos_rename(old_name, new_name, final_name) != DOS_OK) {
+  if (name[0] == '\0' || holds_path_character(name) || holds_path_character(ext) ||
+      dos_rename(old_name, new_name, final_name, &old_host) != DOS_OK) {
     set_entry_message(handle, INVALID_RENAME);
     return INVALID_RENAME;
   }

@@ -125,8 +125,9 @@ const char* command_processor_path() {
 }
 
 int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expand) {
-  static char sub_command[HOST_COMMAND_ROOM];
-  static char expanded[HOST_COMMAND_ROOM];
+  static char sub_command[HOST_COMMAND_ROOM + 1];
+  // The shell's whole room of 4,096 characters, and the NUL after them.
+  static char expanded[HOST_COMMAND_ROOM + 1];
   static char saved_directory[PATH_BUFFER_SIZE];
   if (text == nullptr || entry == 0) return 1;
   const FileEntry copy = entry_at(entry);

@@ -35,10 +35,19 @@ constexpr const char* KITTY_PUSH = "\x1b[>31u";
 constexpr const char* KITTY_POP = "\x1b[<u";
 constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
 constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
+// Mouse reports and bracketed paste off: kivo asks for neither, but a
+// command that ended without undoing them (a full-screen program killed with
+// Ctrl-C) leaves them on, and each click would then type its report into a
+// command line.
+constexpr const char* MOUSE_AND_PASTE_OFF =
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), blank screen.
-constexpr const char* ENTER_SCREEN = "\x1b[?1049h\x1b[?7l\x1b=\x1b[0m\x1b[H\x1b[2J";
+// reads as Ctrl-Enter), no mouse reports (as above), blank screen.
+constexpr const char* ENTER_SCREEN =
+    "\x1b[?1049h\x1b[?7l\x1b="
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l"
+    "\x1b[0m\x1b[H\x1b[2J";
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -326,6 +335,7 @@ struct TerminalBackend::Impl {
   // The key modes kivo asks for on top of raw mode, and their undoing.
   std::string key_modes_on() const {
     std::string s = "\x1b[?7l\x1b=";
+    s += MOUSE_AND_PASTE_OFF;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     return s;

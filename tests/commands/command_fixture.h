@@ -45,7 +45,8 @@ class CommandFixture : public ::testing::Test {
   static std::string dos_name(Handle h) {
     const FileEntry& e = entry_at(h);
     std::string text(e.name, strnlen(e.name, NAME_LENGTH));
-    if (e.ext[0] != '\0') text += "." + std::string(e.ext, strnlen(e.ext, EXT_LENGTH));
+    // Appended: "." + std::string(...) trips a false -Wrestrict in GCC 12 -O3.
+    if (e.ext[0] != '\0') text.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
     return text;
   }
 

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "commands/substitutions.h"
 #include "edit/edit_state.h"
 #include "program_fixture.h"
 
@@ -196,6 +197,49 @@ TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
       EXPECT_EQ(entry_at(nth(static_cast<uint32_t>(i))).description_changed, 0) << i;
     }
   }
+}
+
+// The shell's room is 4,096 characters: a command that expands to exactly
+// that runs; one character more runs nothing and says so on the cursor's
+// line.  A long host name repeated by "/" reaches the room from a short line.
+TEST_F(ProgramCommands, ACommandFillingTheShellsRoomRunsAndOneMoreRunsNothing) {
+  constexpr size_t COPIES = 16;
+  const size_t whole = (HOST_COMMAND_ROOM - 6 - 20) / COPIES - 1;  // each copy is " " and the whole name
+  const std::string host_name(whole - dir.path().size() - 1, 'l');
+  ASSERT_LE(host_name.size(), 255u);
+  dir.file(host_name, "x");
+  for (size_t extra : {0, 1}) {
+    SCOPED_TRACE(extra);
+    begin();
+    Handle entry = find_host(host_name);
+    ASSERT_NE(entry, 0u);
+    const size_t marker_length = HOST_COMMAND_ROOM - 6 - COPIES * (whole + 1) + extra;
+    const std::string marker(marker_length, 'm');
+    std::string text = "touch " + marker;
+    for (size_t i = 0; i < COPIES; ++i) text += " /";
+    ASSERT_EQ(6 + marker_length + COPIES * (whole + 1), HOST_COMMAND_ROOM + extra);
+    set_line(entry, text);
+    backend.push_key(KEY_ENTER);
+    run();
+    EXPECT_EQ(fs::exists(dir.host(marker)), extra == 0);
+    EXPECT_EQ(entry_at(cursor_entry).message, extra == 0 ? 0 : -34);
+    if (extra != 0) {
+      EXPECT_TRUE(contains(row_for(cursor_entry), "Substitution list is too long")) << row_for(cursor_entry);
+    }
+  }
+}
+
+// The last command may itself begin with "=" (a sub-command after the
+// separator); "=" then reports an unknown command instead of repeating.
+TEST_F(ProgramCommands, EqualsWhoseLastCommandBeginsWithEqualsNeverRepeats) {
+  type_line("true#=x");
+  backend.push_key(KEY_DOWN);
+  type_line("=");
+  run();
+  EXPECT_STREQ(last_command, "=x");
+  EXPECT_EQ(entry_at(nth(2)).message, -14);
+  EXPECT_EQ(line_of(nth(2)), "*=x");
+  EXPECT_TRUE(contains(row_for(nth(2)), "Unknown KIVO Command")) << row_for(nth(2));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ class Substitutions : public CommandFixture {
 
   void SetUp() override {
     for (const char* name : {"report.txt", "CMakeLists.txt", ".bashrc", "README", "a b;rm -rf ~", "$(touch x)",
-                             "it's here", "back`tick", "new\nline", "caf\xc3\xa9.txt", "archive.tar.gz", "trail."}) {
+                             "it's here", "back`tick", "new\nline", "caf\xc3\xa9.txt", "archive.tar.gz", "trail.",
+                             "say \"hi\"", "tab\there", "glob*[q]?", "x#y&z|w>v"}) {
       dir.file(name, "x");
     }
     dir.file("doc dir/inner.txt", "x");
@@ -96,6 +97,10 @@ TEST_F(Substitutions, CodesGiveHostNamesForTheShell) {
       {"back`tick", "cat", "cat '@/back`tick'"},
       {"new\nline", "cat /n", "cat 'new\nline'"},
       {"caf\xc3\xa9.txt", "cat /n/e", "cat 'caf\xc3\xa9'.txt"},
+      {"say \"hi\"", "cat /n", "cat 'say \"hi\"'"},
+      {"tab\there", "cat", "cat '@/tab\there'"},
+      {"glob*[q]?", "ls /n", "ls 'glob*[q]?'"},
+      {"x#y&z|w>v", "cat /n", "cat 'x#y&z|w>v'"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.host_name) + " / " + c.text);
@@ -107,15 +112,18 @@ TEST_F(Substitutions, CodesGiveHostNamesForTheShell) {
 }
 
 TEST_F(Substitutions, TheShellSeesEveryNameAsOneWordAndRunsNothingOfIt) {
-  for (const char* name : {"a b;rm -rf ~", "$(touch x)", "it's here", "back`tick", "new\nline", "caf\xc3\xa9.txt"}) {
+  for (const char* name : {"a b;rm -rf ~", "$(touch x)", "it's here", "back`tick", "new\nline", "caf\xc3\xa9.txt",
+                           "say \"hi\"", "tab\there", "glob*[q]?", "x#y&z|w>v"}) {
     SCOPED_TRACE(name);
     Handle entry = find_host(name);
     ASSERT_NE(entry, 0u);
     std::string command = expand(entry, "");  // "" alone expands nothing
     EXPECT_EQ(command, "");
     command = expand(entry, "/dpne");
-    EXPECT_EQ(shell_words(command), "[" + P + "/" + name + "]\n");
-    EXPECT_EQ(shell_words(expand(entry, "/n/e /")), "[" + std::string(name) + "]\n[" + P + "/" + name + "]\n");
+    const std::string word = "[" + P + "/" + name + "]\n";
+    EXPECT_EQ(shell_words(command), word);
+    // Not "[" + std::string(name): a false -Wrestrict in GCC 12 -O3.
+    EXPECT_EQ(shell_words(expand(entry, "/n/e /")), std::string(1, '[').append(name).append("]\n") + word);
   }
   EXPECT_FALSE(std::filesystem::exists(P + "/x"));
 }
@@ -143,6 +151,9 @@ TEST_F(Substitutions, TheHostRootGivesAnEmptyDriveAndTheWholePath) {
   Handle entry = find_host("report.txt");
   ASSERT_NE(entry, 0u);
   EXPECT_EQ(expand(entry, "echo x/d"), "echo x");
+  // The drive wrote nothing, yet an o after it is no leading o.
+  EXPECT_EQ(expand(entry, "/do dir"), "o dir");
+  EXPECT_EQ(expand(entry, "/o dir"), " dir");
   EXPECT_EQ(expand(entry, "echo /p"), "echo " + P + "/");
   EXPECT_EQ(expand(entry, "type"), "type " + P + "/report.txt");
 }

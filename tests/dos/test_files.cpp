@@ -17,6 +17,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "core/records.h"
 #include "core/state.h"
 #include "support/fixture.h"
@@ -264,6 +265,34 @@ TEST_F(FilesTest, RenameCreatesLowerCaseNames) {
   // Into another directory of the same drive.
   ASSERT_EQ(dos_rename("C:\\NEWNAME.DOC", "C:\\FOLDER\\MOVED.DOC"), DOS_OK);
   EXPECT_EQ(content_of(fixture.host("folder/moved.doc")), "m");
+}
+
+// Renames made here keep the cached tables of both directories: their new
+// times are taken as known, so no rename makes the next one read the
+// directory again.
+TEST_F(FilesTest, RenamesKeepTheDirectoryTables) {
+  for (const char* name : {"a1.txt", "a2.txt", "a3.txt"}) fixture.file(name, "x");
+  dos_init();
+  dos::Resolved root;
+  ASSERT_EQ(dos::resolve_path("C:\\A1.TXT", true, &root), DOS_OK);
+  dos::Resolved folder;
+  ASSERT_EQ(dos::resolve_path("C:\\FOLDER\\NEW.TXT", true, &folder), DOS_OK);
+  uint16_t e = 0;
+  const uint32_t root_id = dos::directory_table(root.host_dir, true, &e)->id;
+  const uint32_t folder_id = dos::directory_table(folder.host_dir, false, &e)->id;
+  ASSERT_EQ(dos_rename("C:\\A1.TXT", "C:\\B1.TXT"), DOS_OK);
+  ASSERT_EQ(dos_rename("C:\\A2.TXT", "C:\\B2.TXT"), DOS_OK);
+  ASSERT_EQ(dos_rename("C:\\A3.TXT", "C:\\FOLDER\\B3.TXT"), DOS_OK);
+  ASSERT_EQ(dos_rename("C:\\B1.TXT", "C:\\C1.TXT"), DOS_OK);
+  EXPECT_EQ(dos::directory_table(root.host_dir, true, &e)->id, root_id);
+  EXPECT_EQ(dos::directory_table(folder.host_dir, false, &e)->id, folder_id);
+  EXPECT_EQ(attributes("C:\\C1.TXT"), ATTR_ARCHIVE);
+  EXPECT_EQ(attributes("C:\\B2.TXT"), ATTR_ARCHIVE);
+  EXPECT_EQ(attributes("C:\\FOLDER\\B3.TXT"), ATTR_ARCHIVE);
+  uint16_t a = 0;
+  EXPECT_EQ(dos_get_file_attributes("C:\\B1.TXT", &a), DOS_FILE_NOT_FOUND);
+  EXPECT_TRUE(std::filesystem::exists(fixture.host("c1.txt")));
+  EXPECT_TRUE(std::filesystem::exists(fixture.host("folder/b3.txt")));
 }
 
 TEST_F(FilesTest, RefusedRenames) {

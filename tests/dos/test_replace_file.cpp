@@ -142,6 +142,28 @@ TEST_F(ReplaceFileTest, ALinkIsReplacedWhereItPoints) {
   EXPECT_EQ(content_of(fixture.host("shared.txt")), "through the link");
 }
 
+// Someone else's link to the user's file, left in a directory both can
+// write: kivo would otherwise rewrite the user's file through it.
+TEST_F(ReplaceFileTest, AStrangersLinkIsNotFollowed) {
+  fixture.file("private.txt", "private");
+  std::filesystem::create_symlink(fixture.host("private.txt"), fixture.host("doc/link.txt"));
+  const uid_t stranger = geteuid() == 65534 ? 65533 : 65534;
+  if (lchown(fixture.host("doc/link.txt").c_str(), stranger, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "giving a link to another user needs root";
+  dos_init();
+  EXPECT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_ACCESS_DENIED);
+  EXPECT_EQ(content_of(fixture.host("private.txt")), "private");
+  EXPECT_TRUE(std::filesystem::is_symlink(fixture.host("doc/link.txt")));
+  EXPECT_EQ(leftovers(), 0);
+
+  // The same link made by the file's owner is followed.
+  ASSERT_EQ(lchown(fixture.host("doc/link.txt").c_str(), stranger, static_cast<gid_t>(-1)), 0);
+  ASSERT_EQ(chown(fixture.host("private.txt").c_str(), stranger, static_cast<gid_t>(-1)), 0);
+  dos_init();
+  EXPECT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_OK);
+  EXPECT_EQ(content_of(fixture.host("private.txt")), "through the link");
+}
+
 TEST_F(ReplaceFileTest, TheWriteSeamTouchesOnlyReplacements) {
   dos_fail_replacement_write(1);
   uint16_t handle = 0;

@@ -166,6 +166,31 @@ child_pid() {
   pgrep -P "$pane_pid" | head -n 1
 }
 
+# Waits up to SECONDS (default 10) until a process named COMM (any, when
+# COMM is empty) runs below the program of session NAME: a command kivo
+# started is running, so keys sent now reach it and not kivo.
+wait_for_process() {
+  local name=$1 comm=$2 tries=$((${3:-10} * 10)) root
+  root=$(child_pid "$name")
+  [ -n "$root" ] || return 1
+  while [ $tries -gt 0 ]; do
+    if ps -e -o pid=,ppid=,comm= | awk -v root="$root" -v comm="$comm" '
+        { parent[$1] = $2; command[$1] = $3 }
+        END {
+          for (pid in command) {
+            if (comm != "" && command[pid] != comm) continue
+            for (up = parent[pid]; up + 0 > 1; up = parent[up]) if (up == root) exit 0
+          }
+          exit 1
+        }'; then
+      return 0
+    fi
+    sleep 0.1
+    tries=$((tries - 1))
+  done
+  return 1
+}
+
 # Whether the session's pane shows the alternate screen (1) or not (0).
 alternate_on() { tm display-message -p -t "$1" '#{alternate_on}'; }
 

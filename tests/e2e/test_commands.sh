@@ -90,7 +90,7 @@ keys Down
 text "dos"
 keys Enter
 expect_alternate "the shell runs on the normal screen" 0
-sleep 0.5
+check "the shell started" wait_for_process "$SESSION" ""
 text "echo inside-the-shell"
 keys Enter
 expect_screen "the shell runs commands" '^inside-the-shell'
@@ -107,7 +107,7 @@ keys Down
 text "sleep 30; echo /"
 keys Enter
 expect_screen "sleep is echoed" '^sleep 30'
-sleep 0.5
+check "the sleep started" wait_for_process "$SESSION" sleep
 started=$(date +%s)
 keys C-c
 expect_screen "Holding after Ctrl-C" 'Holding \.\.\.'
@@ -123,8 +123,12 @@ keys Tab
 text "1209"
 keys Enter
 expect_screen "the line shows the new attributes and date" '^C1 GAMMA +TXT .*ASH. +6 12-09-91'
-sleep 0.5
-date_on_disk=$(stat -c %y "$FIXTURE/gamma.txt" | cut -c1-16)
+# The line shows the edits before Enter has applied them: wait for the disk.
+for _ in $(seq 50); do
+  date_on_disk=$(stat -c %y "$FIXTURE/gamma.txt" | cut -c1-16)
+  [ "$date_on_disk" = "1991-12-09 09:05" ] && break
+  sleep 0.1
+done
 check "the date reached the file ($date_on_disk)" test "$date_on_disk" = "1991-12-09 09:05"
 stored=$(python3 -c 'import os,sys; print(os.getxattr(sys.argv[1], "user.DOSATTRIB"))' "$FIXTURE/gamma.txt" 2>&1)
 check "the attributes reached the file ($stored)" test "$stored" = "b'0x26\\x00'"

@@ -34,7 +34,9 @@ case "$line" in
   *"echo hiZ "*) ;;
   *) fail "the command line changed: $line" "$SESSION" ;;
 esac
-screen_text "$SESSION" | head -n 1 | grep -q "File    2 " || fail "the cursor moved" "$SESSION"
+# The position ends the line while a full status line leaves the clock
+# blank until the next second.
+screen_text "$SESSION" | head -n 1 | grep -qE "File    2( |$)" || fail "the cursor moved" "$SESSION"
 screen_text "$SESSION" | grep -q "1;1;" && fail "the sequence's tail reached the screen" "$SESSION"
 
 # Back to the directory's date field, 100 refused digits at once, then back

@@ -28,7 +28,10 @@ pid=$(child_pid small)
 tm send-keys -t small C-c
 tm send-keys -t small C-z
 tm send-keys -t small 'C-\'
-sleep 1
+# A key typed after them arrives: kivo has read past all three, neither
+# ended nor stopped.
+tm send-keys -t small y
+wait_for_text small "│ zy" 5 || fail "the key after Ctrl-C, Ctrl-Z and Ctrl-\\ never arrived" small
 kill -0 "$pid" 2>/dev/null || fail "Ctrl-C, Ctrl-Z or Ctrl-\\ ended kivo" small
 state=$(awk '{print $3}' "/proc/$pid/stat")
 [ "$state" != "T" ] || fail "Ctrl-Z stopped kivo" small

@@ -2,7 +2,8 @@
 // line that re-reads its own level ends the walk (the entries it would go
 // on with were released), the guard is open again after every walk, a
 // pending description makes every group's description file be written and
-// ends the clipboard, and a walk with only command lines writes none.
+// ends the clipboard, and a walk with only command lines writes none; after
+// commands the corner tells of the description files being written.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -10,6 +11,7 @@
 #include "commands/command_fixture.h"
 #include "edit/apply_changes.h"
 #include "edit/edit_state.h"
+#include "screen/console.h"
 
 namespace kivo::test {
 namespace {
@@ -65,6 +67,42 @@ TEST_F(ApplyWalk, APendingDescriptionWritesTheDescriptionFiles) {
   EXPECT_TRUE(fs::exists(dir.host("descript.ion")) || fs::exists(dir.host("DESCRIPT.ION")));
   EXPECT_EQ(clipboard_entry, 0u);
   EXPECT_EQ(b.description_changed, 0);
+}
+
+// The corner of the commands' screen: when commands ran and file changes
+// were pending too, "Working ..." announces the description files and
+// " More ..." follows them; with only one of the two the corner stays as it
+// was.
+TEST_F(ApplyWalk, TheCornerTellsOfDescriptionFilesAfterCommands) {
+  struct Case {
+    const char* name;
+    bool command;
+    bool rename;
+    bool more;
+  };
+  const Case cases[] = {
+      {"command and rename", true, true, true},
+      {"rename only", false, true, false},
+      {"command only", true, false, false},
+  };
+  int renamed = 0;
+  for (const Case& c : cases) {
+    scr_goto(0, 24);
+    scr_text(std::string(80, ' ').c_str());
+    repaint_all = 0;
+    if (c.command) set_line(nth(1), "true");
+    if (c.rename) {
+      FileEntry& e = entry_at(nth(2));
+      std::memset(e.name, 0, sizeof e.name);
+      e.name[0] = static_cast<char>('P' + renamed++);
+      e.name_changed = 1;
+    }
+    apply_changes(nullptr, 0);
+    const std::string corner = row_text(24).substr(68);
+    EXPECT_EQ(corner, c.more ? " More ...   " : std::string(12, ' ')) << c.name;
+    EXPECT_EQ(entry_at(nth(2)).name_changed, 0) << c.name;
+  }
+  EXPECT_TRUE(fs::exists(dir.host("q.txt")));
 }
 
 }  // namespace

@@ -99,7 +99,7 @@ class ApplySteps : public ::testing::Test {
     const FileEntry& e = entry_at(h);
     std::string s(e.name, strnlen(e.name, 8));
     size_t n = strnlen(e.ext, 3);
-    if (n > 0) s += "." + std::string(e.ext, n);
+    if (n > 0) s.append(1, '.').append(e.ext, n);
     return s;
   }
 

@@ -2,10 +2,11 @@
 // with nothing pending changes nothing; only command lines run them and
 // write no description file; a refused rename keeps its new name and code
 // and the corrected name succeeds from the same old name; the alias-keeping
-// rename; a time change on a 2001 file; 31 February refused; a read-only
-// file's date; x run by a command line does nothing more; a command that
-// opens another level stops the walk.  The files on disk are checked after
-// each.  Commands go to a fake shell (COMSPEC) that records what it ran.
+// rename; an all-blank name refused; a time change on a 2001 file; 31
+// February refused; a read-only file's date; x run by a command line does
+// nothing more; a command that opens another level stops the walk.  The
+// files on disk are checked after each.  Commands go to a fake shell
+// (COMSPEC) that records what it ran.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -152,8 +153,29 @@ TEST_F(ApplyProgram, CorrectedRenameSucceedsFromTheSameOldName) {
   EXPECT_EQ(row(2).find("Invalid"), std::string::npos) << row(2);
 }
 
+// A name holding a path character: the file system would take the rename
+// for a move into another directory (or drive), and the list would show a
+// file that is no longer there.  Refused, and nothing moves.
+class PathInName : public ApplyProgram, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(PathInName, IsRefusedAndMovesNothing) {
+  fs::create_directory(dir.host("sub"));
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_DOWN);
+  to_name();
+  backend.type(GetParam());
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_NE(row(2).find("Invalid rename attempt"), std::string::npos) << row(2);
+  EXPECT_EQ(disk_view(dir.path()), before);
+  EXPECT_TRUE(fs::is_empty(dir.host("sub")));
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PathInName, ::testing::Values("SUB\\X", "SUB\\", "\\X", "SUB/X", "C:X"));
+
 TEST_F(ApplyProgram, AliasKeepingRename) {
   dir.file("My Long File Name.txt", "long");
+  dir.set_mtime("My Long File Name.txt", 1993, 4, 5, 6, 7);
   // By host byte order the long name comes first ("M" before "a").
   backend.push_key(KEY_SHIFT_TAB);  // the extension
   backend.type("BAK");
@@ -163,6 +185,26 @@ TEST_F(ApplyProgram, AliasKeepingRename) {
   EXPECT_FALSE(fs::exists(dir.host("My Long File Name.txt")));
   EXPECT_EQ(row(0).substr(3, 6), "MYLON~") << row(0);
   EXPECT_EQ(row(0).substr(12, 3), "BAK") << row(0);
+  // The same file under its new host name; nothing else changed.
+  DiskView expected = before;
+  expected["My Long File Name.bak"] = expected["My Long File Name.txt"];
+  expected.erase("My Long File Name.txt");
+  expected.erase("descript.ion");
+  DiskView after = disk_view(dir.path());
+  after.erase("descript.ion");
+  EXPECT_EQ(after, expected);
+}
+
+TEST_F(ApplyProgram, AllBlankNameIsRefused) {
+  to_name();
+  backend.push_key(KEY_CTRL_END);
+  backend.push_key(KEY_TAB);  // the extension
+  backend.push_key(KEY_CTRL_END);
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_NE(row(0).find("Invalid rename attempt"), std::string::npos) << row(0);
+  EXPECT_EQ(disk_view(dir.path()), before);
+  EXPECT_TRUE(no_description_file());
 }
 
 TEST_F(ApplyProgram, TimeChangeOnA2001FileSucceeds) {

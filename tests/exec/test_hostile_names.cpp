@@ -83,7 +83,8 @@ TEST(HostileNames, EachNameReachesTheCommandAsOneArgument) {
   for (char c : output) arguments += c == '<';
   EXPECT_EQ(arguments, HOSTILE.size()) << output;
   for (const std::string& name : HOSTILE) {
-    const std::string expected = "<" + dir.host(name) + ">\n";
+    // Appended: "<" + dir.host(...) trips a false -Wrestrict in GCC 12 -O3.
+    const std::string expected = std::string(1, '<').append(dir.host(name)).append(">\n");
     EXPECT_NE(output.find(expected), std::string::npos) << "missing " << expected << " in\n" << output;
   }
   EXPECT_FALSE(fs::exists(dir.host("PWNED")));

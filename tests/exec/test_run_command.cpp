@@ -5,8 +5,9 @@
 // blank sub-commands are skipped; "dos" starts the shell interactively;
 // chdir enters the file's directory and comes back; pause with Esc runs
 // nothing; exit codes and a killing signal reach the entry's line; a missing
-// or non-executable shell gives its code.  Expansion is handed in verbatim,
-// so that these cases do not depend on the substitution codes.
+// shell, a non-executable one and one that is no program give their codes.
+// Expansion is handed in verbatim, so that these cases do not depend on the
+// substitution codes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -333,7 +334,10 @@ TEST_F(Runner, ShellThatCannotStart) {
     std::string comspec;
     int result;
   };
-  const Case cases[] = {{tools.host("missing"), -2}, {tools.host("plain"), -5}};
+  // An executable file that is no program (no #! line, no binary format).
+  tools.file("noformat", "just text\n");
+  chmod(tools.host("noformat").c_str(), 0755);
+  const Case cases[] = {{tools.host("missing"), -2}, {tools.host("plain"), -5}, {tools.host("noformat"), -11}};
   for (const Case& c : cases) {
     ScopedEnv shell("COMSPEC", c.comspec);
     set_entry_message(entry, 0);

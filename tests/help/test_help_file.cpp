@@ -165,8 +165,9 @@ TEST_P(RelatedNames, EveryNameKeptInOrder) {
   std::string text = ".t a\n.r";
   std::vector<std::string> expected;
   for (int i = 0; i < c.names; ++i) {
-    expected.push_back("N" + std::to_string(i));
-    text += " n" + std::to_string(i);
+    // Appended: "N" + std::to_string(i) trips a false -Wrestrict in GCC 12 -O3.
+    expected.emplace_back(1, 'N').append(std::to_string(i));
+    text.append(" n").append(std::to_string(i));
     if (i % 7 == 6) text += "\n.r";  // several .r lines add up
   }
   text += "\n.x\ntext after\n.x\n.t n3\n.x\n.x\n";

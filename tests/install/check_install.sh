@@ -49,7 +49,11 @@ case "$full_datadir" in
   */"$datadir"/kivo) ;;
   *) echo "FAIL: the program searches $full_datadir, not PREFIX/$datadir/kivo"; failures=$((failures + 1)) ;;
 esac
-check "the program holds its data directory $full_datadir" grep -qaF "$full_datadir" "$prefix/$bindir/kivo"
+# The installed program, outside the build tree, names the directory it
+# searches last in its --help.
+help=$("$prefix/$bindir/kivo" --help)
+check "the installed kivo searches $full_datadir last (its --help: ${help##*Files: })" \
+  grep -qF "last in $full_datadir/." <<< "$help"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "installed as expected ($checked data files)"

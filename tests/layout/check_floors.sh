@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Guards the floors of the source tree: an include in src/core reaches only
-# src/core, one in src/dos only src/core and src/dos.  Prints each include
-# that crosses a floor and exits 1; exits 0 when none does.
+# src/core, one in src/dos only src/core and src/dos, and nothing but
+# src/startup (the top floor) and the entry point includes src/startup.
+# Prints each include that crosses a floor and exits 1; exits 0 when none
+# does.
 #   bash tests/layout/check_floors.sh [SOURCE_ROOT]   (default: this tree's src)
 set -u
 src=$(realpath -m "${1:-$(dirname "$0")/../../src}")
@@ -45,5 +47,14 @@ check_floor() {
 
 check_floor core core
 [ -d "$src/dos" ] && check_floor dos core dos
+# The floors between may include one another, but not the top floor.
+below_top=()
+for dir in "$src"/*/; do
+  dir=$(basename "$dir")
+  [ "$dir" = startup ] || below_top+=("$dir")
+done
+for dir in "${below_top[@]}"; do
+  case "$dir" in core | dos) ;; *) check_floor "$dir" "${below_top[@]}" ;; esac
+done
 [ "$crossings" -eq 0 ] || { echo "$crossings include(s) cross a floor" >&2; exit 1; }
 echo "floors hold"

@@ -21,6 +21,12 @@ cases=(
   'dos/a.cpp|#include "lists/records.h"|1'
   'dos/a.cpp|#include "exec/run_command.h"|1'
   'screen/a.cpp|#include "lists/records.h"|0'
+  'lists/a.cpp|#include "exec/run_command.h"|0'
+  'lists/a.cpp|#include "startup/startup.h"|1'
+  'exec/a.cpp|#include "../startup/startup.h"|1'
+  'core/a.cpp|#include "startup/startup.h"|1'
+  'startup/a.cpp|#include "exec/run_command.h"|0'
+  'startup/a.cpp|#include "startup/startup.h"|0'
 )
 failures=0
 n=0
@@ -28,9 +34,9 @@ for case in "${cases[@]}"; do
   IFS='|' read -r file line expected <<< "$case"
   n=$((n + 1))
   tree="$work/$n/src"
-  mkdir -p "$tree/core" "$tree/dos" "$tree/screen" "$tree/lists" "$tree/exec"
+  mkdir -p "$tree/core" "$tree/dos" "$tree/screen" "$tree/lists" "$tree/exec" "$tree/startup"
   touch "$tree/core/b.h" "$tree/dos/c.h" "$tree/screen/console.h" "$tree/lists/records.h" \
-    "$tree/exec/run_command.h"
+    "$tree/exec/run_command.h" "$tree/startup/startup.h"
   printf '%s\n' "$line" > "$tree/$file"
   bash "$guard" "$tree" >/dev/null 2>&1
   got=$?

@@ -109,7 +109,11 @@ TEST_F(DescriptionTest, AnOldFileThatCannotBeReadIsNotReplaced) {
 TEST_F(DescriptionTest, AMergeListThatDoesNotFitLeavesTheOldFile) {
   c.file("doc/a.txt", "x");
   std::string old = "A.TXT alpha\n";
-  for (int i = 0; i < 4000; ++i) old += "F" + std::to_string(i) + ".TXT a file that is gone\n";
+  for (int i = 0; i < 4000; ++i) {
+    old += 'F';  // appended: "F" + ... trips a false -Wrestrict in GCC 12 -O3
+    old += std::to_string(i);
+    old += ".TXT a file that is gone\n";
+  }
   c.file("doc/DESCRIPT.ION", old);
   start("", MIN_ARENA_PARAGRAPHS);
   list("C:\\DOC\\*.*");

@@ -78,7 +78,7 @@ class Sort : public ::testing::Test {
       prev = h;
       const FileEntry& e = entry_at(h);
       std::string text = std::string(1, e.drive[0]) + ":" + std::string(e.name, strnlen(e.name, NAME_LENGTH));
-      if (e.ext[0] != '\0') text += "." + std::string(e.ext, strnlen(e.ext, EXT_LENGTH));
+      if (e.ext[0] != '\0') text.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
       out.push_back(text);
     }
     EXPECT_EQ(current_level->last_entry, prev);

@@ -171,7 +171,8 @@ TEST(SampleProfile, EveryLineLoadsWithoutError) {
 }
 
 TEST(SampleProfile, ShowsEveryStatement) {
-  std::string sample = "\n" + sample_profile();
+  std::string sample(1, '\n');  // appended: "\n" + ... trips a false -Wrestrict in GCC 12 -O3
+  sample += sample_profile();
   // execute stays a comment: the program starts with no start-up command.
   for (const char* statement : {"\nalter ", "\nattr ", "\nchar ", "\ndefine ", "\n* execute ", "\nfiattr ",
                                 "\nfileid ", "\nmacro ", "\noption ", "\nsynonym "})

@@ -323,9 +323,10 @@ TEST(TerminalKeys, OverLongSequenceIsDroppedToItsFinalByteHoweverItArrives) {
       {"just over the bound", long_csi(257, 'A')},
       {"with an intermediate", long_csi(600, ' ') + "q"},
       {"rxvt's Shift form", long_csi(600, '$')},
-      {"private marker (a forged report)", "\x1b[?" + long_csi(900, 'u').substr(2)},
-      {"SS3 with a long parameter", "\x1bO" + std::string(700, '5') + "P"},
-      {"Alt with a long CSI", "\x1b" + long_csi(1000, '~')},
+      // Appended: "\x1b..." + a temporary trips a false -Wrestrict in GCC 12 -O3.
+      {"private marker (a forged report)", std::string("\x1b[?").append(long_csi(900, 'u'), 2)},
+      {"SS3 with a long parameter", std::string("\x1bO").append(700, '5').append("P")},
+      {"Alt with a long CSI", std::string(1, '\x1b').append(long_csi(1000, '~'))},
   };
   // Whole, in the chunks a pty or terminal may hand over, and a byte at a
   // time, all at once as a paste comes; the key typed after the sequence
