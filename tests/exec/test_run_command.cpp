@@ -3,7 +3,8 @@
 // blocked signals and its process group, and then runs the command through
 // /bin/sh: sub-commands run in order and a nonzero result stops the rest;
 // blank sub-commands are skipped; "dos" starts the shell interactively;
-// chdir enters the file's directory and comes back; pause with Esc runs
+// chdir enters the file's directory and comes back, and runs nothing when
+// that directory is gone; pause with Esc runs
 // nothing; exit codes and a killing signal reach the entry's line; a missing
 // shell, a non-executable one and one that is no program give their codes.
 // Expansion is handed in verbatim, so that these cases do not depend on the
@@ -294,6 +295,21 @@ INSTANTIATE_TEST_SUITE_P(
                       // Another drive: its directory changes, the current drive stays.
                       ChdirCase{"OnOtherDrive", true, "D:", "\\X\\", "", "X"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// With chdir, a command runs in its file's directory or not at all: one
+// that cannot be entered (it vanished since the list was read) would have
+// the command act on the files of whatever directory was current.
+TEST_F(Runner, ChdirIntoADirectoryThatIsGoneRunsNothing) {
+  options.chdir = 1;
+  make_entry("C:", "\\GONE\\");
+  EXPECT_EQ(run("true#true"), 1);
+  EXPECT_TRUE(starts().empty());
+  EXPECT_EQ(entry_at(entry).message, -4);
+  char directory[65];
+  dos_get_current_directory(0, directory);
+  EXPECT_STREQ(directory, "");
+  EXPECT_EQ(real("."), real(drive_c.path()));
+}
 
 TEST_F(Runner, PauseEscapeRunsNothingAndOtherKeyRuns) {
   options.pause = 1;
