@@ -433,7 +433,19 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   if (t.commands) {
     // The normal screen holds the commands' output, which the grid does not
     // know: only what kivo itself wrote since is sent, never a clear.
-    if (t.child_mode || columns != t.shown_columns || rows != t.shown_rows) return;
+    if (t.child_mode) return;
+    if (columns != t.shown_columns || rows != t.shown_rows) {
+      // Resized under that output, which the terminal has moved where the
+      // grid cannot follow: blank cells are taken as shown, and whatever
+      // else the grid holds (a corner message, the too-small notice) is
+      // sent, over the output but never clearing it.
+      t.shown.assign(visible, visible + static_cast<size_t>(columns) * rows);
+      for (uint16_t& cell : t.shown)
+        if ((cell & 0xFF) != ' ') cell = static_cast<uint16_t>((cell & 0xFF00) | ' ');
+      t.shown_columns = columns;
+      t.shown_rows = rows;
+      old = t.shown.data();
+    }
   } else if (t.full_repaint || columns != t.shown_columns || rows != t.shown_rows) {
     out = "\x1b[0m\x1b[H\x1b[2J";
     t.pen = TerminalPen{};
