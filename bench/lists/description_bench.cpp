@@ -125,12 +125,23 @@ void BM_list_descriptions(benchmark::State& state) {
   state.SetLabel(described ? "with DESCRIPT.ION" : "without DESCRIPT.ION");
 }
 
+double thread_cpu_seconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
 // Alternating builds without and with the file; the ratio of the fastest
-// of each (the least disturbed by other work on the machine), and the time
-// of attaching alone, the reader run again over the list just built.
+// of each (the least disturbed by other work on the machine), once from a
+// fresh start (the directory read whole) and once again right after (its
+// table still current, as when the same list is read again); and the time
+// of attaching alone, the reader run again over the list just built, on
+// the clock and in the processor time of its thread.
 void BM_list_descriptions_ratio(benchmark::State& state) {
   std::vector<double> without;
   std::vector<double> with;
+  std::vector<double> without_again;
+  std::vector<double> with_again;
   for (auto _ : state) {
     // Each order in turn, so that neither kind always follows the other.
     for (int round = 0; round < 10; ++round) {
@@ -139,19 +150,25 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
         directory().with_descriptions(described);
         fresh_state();
         (described ? with : without).push_back(build_seconds());
+        (described ? with_again : without_again).push_back(build_seconds());
       }
     }
   }
   double a = *std::min_element(without.begin(), without.end());
   double b = *std::min_element(with.begin(), with.end());
+  double a_again = *std::min_element(without_again.begin(), without_again.end());
+  double b_again = *std::min_element(with_again.begin(), with_again.end());
   directory().with_descriptions(true);
   fresh_state();
   build_seconds();
   double attach = 1e9;
+  double attach_cpu = 1e9;
   for (int round = 0; round < 9; ++round) {
     std::strcpy(path_buffer, "C:\\D\\DESCRIPT.ION");
     auto start = std::chrono::steady_clock::now();
+    double cpu_start = thread_cpu_seconds();
     read_description_file(current_level->first_entry, 0);
+    attach_cpu = std::min(attach_cpu, thread_cpu_seconds() - cpu_start);
     attach = std::min(attach, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   // One description changed, then the whole file written back safely.
@@ -167,11 +184,15 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
   state.counters["without_ms"] = a * 1000;
   state.counters["with_ms"] = b * 1000;
   state.counters["attach_ms"] = attach * 1000;
+  state.counters["attach_cpu_ms"] = attach_cpu * 1000;
   state.counters["ratio"] = a > 0 ? b / a : 0;
+  state.counters["ratio_again"] = a_again > 0 ? b_again / a_again : 0;
   std::printf(
       "%d files: build without DESCRIPT.ION %.1f ms, with one describing every file %.1f ms, ratio %.2f; "
-      "attaching alone %.1f ms; rewriting after one change %.1f ms (result %d)\n",
-      FILES, a * 1000, b * 1000, a > 0 ? b / a : 0.0, attach * 1000, rewrite * 1000, written);
+      "read again: %.1f ms and %.1f ms, ratio %.2f; attaching alone %.1f ms (%.1f ms of processor time); "
+      "rewriting after one change %.1f ms (result %d)\n",
+      FILES, a * 1000, b * 1000, a > 0 ? b / a : 0.0, a_again * 1000, b_again * 1000,
+      a_again > 0 ? b_again / a_again : 0.0, attach * 1000, attach_cpu * 1000, rewrite * 1000, written);
 }
 
 BENCHMARK(BM_list_descriptions)->Name("descriptions/build")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();

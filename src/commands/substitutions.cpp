@@ -80,8 +80,9 @@ NameParts dos_parts(const FileEntry& e, const Group& g) {
 
 // The host parts: d the drive's root ("" for /), p the directory below it
 // with a trailing /, n and e the host name split at its last dot.  A name
-// the host does not know (a vanished file) is taken in lower case, as a new
-// file of that name would be created.
+// the host does not know (a vanished file, or a file of a vanished
+// directory) is taken in lower case, as a new file of that name would be
+// created.
 NameParts host_parts(const FileEntry& e, const Group& g) {
   NameParts dos = dos_parts(e, g);
   NameParts parts;
@@ -89,8 +90,11 @@ NameParts host_parts(const FileEntry& e, const Group& g) {
   while (!root.empty() && root.back() == '/') root.pop_back();
   parts.drive = root;
 
+  // A directory the host no longer has gives no host path; then the path
+  // the list shows stands in, never "" (on a drive whose root is "/" that
+  // would make the file one in the root directory).
   std::string host_dir = dos_host_path((dos.drive + dos.path).c_str());
-  if (host_dir.size() >= root.size() && host_dir.compare(0, root.size(), root) == 0) {
+  if (!host_dir.empty() && host_dir.size() >= root.size() && host_dir.compare(0, root.size(), root) == 0) {
     parts.path = host_dir.substr(root.size());
   } else {
     parts.path = lower_case(dos.path);

@@ -24,7 +24,8 @@ constexpr uint32_t DEFAULT_ARENA_KIB = 256 * 1024;
 
 uint32_t configured_kib() {
   const char* text = std::getenv("KIVO_MEMORY");
-  if (text == nullptr || *text == '\0') return DEFAULT_ARENA_KIB;
+  // Digits only: strtoul would take "-1" for the largest number there is.
+  if (text == nullptr || *text < '0' || *text > '9') return DEFAULT_ARENA_KIB;
   char* end = nullptr;
   unsigned long value = std::strtoul(text, &end, 10);
   if (end == text || *end != '\0') return DEFAULT_ARENA_KIB;

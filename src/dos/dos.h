@@ -77,6 +77,10 @@ uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle);
 // reading, for files that live outside every drive (the user's configuration
 // and the data directory).  Only regular files open.
 uint16_t dos_open_host_read(const char* host_path, uint16_t* handle);
+// Whether the open file is the user's to trust with commands: owned by the
+// user or by root, and writable by nobody else (the owner's group only when
+// that is the user's own group).
+bool dos_file_is_trusted(uint16_t handle);
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle);
 // Creates a new file with a unique name in the directory path (which ends
 // with a backslash); the full name is appended to path (at least 13 bytes of
@@ -89,8 +93,10 @@ uint16_t dos_delete(const char* path);
 // Never replaces an existing file.  final_name (13 bytes), when given,
 // receives the DOS name the file has afterwards: the new name, or, when the
 // host kept a long stem or extension of an aliased name, the alias a re-read
-// gives that host name.
-uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr);
+// gives that host name.  old_host_name, when given, receives the host name
+// the file had (set only on success).
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr,
+                    std::string* old_host_name = nullptr);
 // Sets the modification time (the access time stays), seconds 0.  A date
 // that does not exist (31 February) is refused with DOS_INVALID_DATA rather
 // than rolled over into the next month.

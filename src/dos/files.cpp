@@ -200,6 +200,15 @@ uint16_t dos_open_host_read(const char* host_path, uint16_t* handle) {
   return fail(open_host(host_path, O_RDONLY, 0, handle));
 }
 
+bool dos_file_is_trusted(uint16_t handle) {
+  struct stat st {};
+  int fd = host_fd(handle);
+  if (fd < 0 || fstat(fd, &st) != 0) return false;
+  if (st.st_uid != geteuid() && st.st_uid != 0) return false;
+  if ((st.st_mode & S_IWOTH) != 0) return false;
+  return (st.st_mode & S_IWGRP) == 0 || st.st_gid == getegid();
+}
+
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
@@ -308,7 +317,7 @@ uint16_t dos_delete(const char* path) {
   return ok();
 }
 
-uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name) {
+uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
   Resolved from;
   uint16_t e = resolve_path(old_path, true, &from);
   if (e != DOS_OK) return fail(e);
@@ -357,6 +366,7 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
+  if (old_host_name != nullptr) *old_host_name = from.host_name;
   return ok();
 }
 

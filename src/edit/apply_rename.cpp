@@ -78,13 +78,11 @@ int apply_rename(Handle handle) {
   char old_disk_ext[sizeof entry.disk_ext];
   std::memcpy(old_disk_name, entry.disk_name, sizeof old_disk_name);
   std::memcpy(old_disk_ext, entry.disk_ext, sizeof old_disk_ext);
-  std::string old_host = dos_host_path(old_name);
-  size_t slash = old_host.rfind('/');
-  if (slash != std::string::npos) old_host.erase(0, slash + 1);
+  std::string old_host;
 
   char final_name[13] = {};
   if (name[0] == '\0' || holds_path_character(name) || holds_path_character(ext) ||
-      dos_rename(old_name, new_name, final_name) != DOS_OK) {
+      dos_rename(old_name, new_name, final_name, &old_host) != DOS_OK) {
     set_entry_message(handle, INVALID_RENAME);
     return INVALID_RENAME;
   }

@@ -26,6 +26,7 @@ namespace kivo {
 namespace {
 
 constexpr int CANCELLED = -17;
+constexpr int PATH_NOT_FOUND = -4;
 constexpr int COLOUR_COMMANDS = 2;  // the third display attribute
 constexpr int PAUSING_MESSAGE = 1;
 
@@ -81,8 +82,8 @@ void current_directory_of_current_drive(char* out) {
 }
 
 // The file's directory made the current directory of its drive (the current
-// drive stays); a directory that cannot be entered is let be.
-void enter_file_directory(const FileEntry& copy) {
+// drive stays).  False when it cannot be entered.
+bool enter_file_directory(const FileEntry& copy) {
   const Group& group = current_level->groups[copy.group < GROUP_LIMIT ? copy.group : 0];
   char target[PATH_BUFFER_SIZE] = {};
   target[0] = copy.drive[0];
@@ -91,7 +92,7 @@ void enter_file_directory(const FileEntry& copy) {
   if (length > sizeof target - 3) length = sizeof target - 3;
   std::memcpy(target + 2, group.path, length);
   if (length > 1 && target[2 + length - 1] == '\\') target[2 + length - 1] = '\0';
-  dos_change_directory(target);
+  return dos_change_directory(target) == DOS_OK;
 }
 
 void remember_last_command(const char* sub_command) {
@@ -162,10 +163,15 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
       return CANCELLED;
     }
 
-    // 8. The file's directory.
+    // 8. The file's directory.  One that cannot be entered (it vanished)
+    // runs nothing: in whatever directory was current instead, the command
+    // would act on other files of the same names.
     if (options.chdir) {
       current_directory_of_current_drive(saved_directory);
-      enter_file_directory(copy);
+      if (!enter_file_directory(copy)) {
+        set_entry_message(entry, PATH_NOT_FOUND);
+        return 1;
+      }
     }
 
     // 9-13. The shell runs directly: nothing to lend, no medium to choose.

@@ -11,6 +11,7 @@ namespace kivo {
 namespace {
 
 constexpr size_t KEY_LENGTH = 11;
+constexpr size_t GUESS_AHEAD = 4;
 
 uint32_t key_hash(const char key[KEY_LENGTH]) {
   uint32_t h = 2166136261u;
@@ -23,12 +24,19 @@ uint32_t key_hash(const char key[KEY_LENGTH]) {
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // Written as a DOS name writes itself: upper case, valid characters only.
-bool written_as_dos_name(std::string_view text) {
-  static const char OTHERS[] = "!#$%&'()-@^_{}~.";
-  for (char c : text) {
-    bool valid = (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c != '\0' && std::strchr(OTHERS, c) != nullptr);
-    if (!valid) return false;
+struct DosWrittenTable {
+  bool valid[256] = {};
+  DosWrittenTable() {
+    for (int c = 'A'; c <= 'Z'; ++c) valid[c] = true;
+    for (int c = '0'; c <= '9'; ++c) valid[c] = true;
+    for (const char* o = "!#$%&'()-@^_{}~."; *o != '\0'; ++o) valid[static_cast<uint8_t>(*o)] = true;
   }
+};
+const DosWrittenTable DOS_WRITTEN;
+
+bool written_as_dos_name(std::string_view text) {
+  for (char c : text)
+    if (!DOS_WRITTEN.valid[static_cast<uint8_t>(c)]) return false;
   return true;
 }
 
@@ -78,34 +86,48 @@ std::string disk_name_text(const FileEntry& entry) {
 
 DescriptionMatcher::DescriptionMatcher(Handle first, MatchNames names, std::string dos_directory)
     : names_(names), directory_(std::move(dos_directory)) {
-  size_t count = 0;
-  for (Handle h = first; h != 0; h = entry_at(h).batch_next) ++count;
+  for (Handle h = first; h != 0; h = entry_at(h).batch_next) entries_.push_back(h);
+  owners_.assign(entries_.size(), 0);
+}
+
+void DescriptionMatcher::build_index() {
   size_t capacity = 16;
-  while (capacity < count * 2) capacity <<= 1;
-  slots_.assign(capacity, 0);
-  owners_.assign(capacity, 0);
+  while (capacity < entries_.size() * 2) capacity <<= 1;
+  index_.assign(capacity, Slot{});
   size_t mask = capacity - 1;
   char key[KEY_LENGTH];
-  char other[KEY_LENGTH];
-  for (Handle h = first; h != 0; h = entry_at(h).batch_next) {
-    entry_match_key(entry_at(h), names_, key);
+  for (uint32_t position = 0; position < entries_.size(); ++position) {
+    entry_match_key(entry_at(entries_[position]), names_, key);
     size_t slot = key_hash(key) & mask;
-    for (; slots_[slot] != 0; slot = (slot + 1) & mask) {
-      entry_match_key(entry_at(slots_[slot]), names_, other);
-      if (std::memcmp(key, other, KEY_LENGTH) == 0) break;
-    }
-    // Two entries of one batch with one name cannot come from one directory;
-    // should it happen, the first keeps the name, as a list scan would.
-    if (slots_[slot] == 0) slots_[slot] = h;
+    for (; index_[slot].used != 0; slot = (slot + 1) & mask)
+      if (std::memcmp(key, index_[slot].key, KEY_LENGTH) == 0) break;
+    // The names of one directory are unique; should two entries of a batch
+    // share one, the first keeps it, as a list scan would.
+    if (index_[slot].used != 0) continue;
+    std::memcpy(index_[slot].key, key, KEY_LENGTH);
+    index_[slot].used = 1;
+    index_[slot].position = position;
   }
 }
 
-uint32_t DescriptionMatcher::lookup_key(const char key[KEY_LENGTH]) const {
-  size_t mask = slots_.size() - 1;
-  char other[KEY_LENGTH];
-  for (size_t slot = key_hash(key) & mask; slots_[slot] != 0; slot = (slot + 1) & mask) {
-    entry_match_key(entry_at(slots_[slot]), names_, other);
-    if (std::memcmp(key, other, KEY_LENGTH) == 0) return static_cast<uint32_t>(slot);
+uint32_t DescriptionMatcher::lookup_key(const char key[KEY_LENGTH]) {
+  // A few entries on from the last one found ("." and ".." have no line
+  // in most files), before the index.
+  char guess[KEY_LENGTH];
+  for (size_t ahead = 0; ahead < GUESS_AHEAD && next_guess_ + ahead < entries_.size(); ++ahead) {
+    auto position = static_cast<uint32_t>(next_guess_ + ahead);
+    entry_match_key(entry_at(entries_[position]), names_, guess);
+    if (std::memcmp(key, guess, KEY_LENGTH) != 0) continue;
+    next_guess_ = position + 1;
+    return position;
+  }
+  if (entries_.empty()) return NONE;
+  if (index_.empty()) build_index();
+  size_t mask = index_.size() - 1;
+  for (size_t slot = key_hash(key) & mask; index_[slot].used != 0; slot = (slot + 1) & mask) {
+    if (std::memcmp(key, index_[slot].key, KEY_LENGTH) != 0) continue;
+    next_guess_ = index_[slot].position + 1;
+    return index_[slot].position;
   }
   return NONE;
 }
@@ -192,7 +214,7 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
   }
   if (found == NONE) return 0;
   *slot = found;
-  return slots_[found];
+  return entries_[found];
 }
 
 void DescriptionMatcher::add_former_name(Handle entry, const char key[KEY_LENGTH], std::string_view host_name) {
@@ -257,12 +279,12 @@ uint32_t DescriptionMatcher::claim(uint32_t slot, uint32_t record) {
   return NONE;
 }
 
-uint32_t DescriptionMatcher::slot_of(const FileEntry& entry) const {
+uint32_t DescriptionMatcher::slot_of(const FileEntry& entry) {
   char key[KEY_LENGTH];
   entry_match_key(entry, names_, key);
   uint32_t slot = lookup_key(key);
   // Another entry of the same name holds the slot: this one is not indexed.
-  return (slot != NONE && &entry_at(slots_[slot]) == &entry) ? slot : NONE;
+  return (slot != NONE && &entry_at(entries_[slot]) == &entry) ? slot : NONE;
 }
 
 uint32_t DescriptionMatcher::owner_of(uint32_t slot) const {

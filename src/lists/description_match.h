@@ -46,7 +46,7 @@ class DescriptionMatcher {
   // returns NONE, or returns the number of the record that has it already.
   uint32_t claim(uint32_t slot, uint32_t record);
   // The slot of an entry of the batch (for owner_of), NONE if not indexed.
-  uint32_t slot_of(const FileEntry& entry) const;
+  uint32_t slot_of(const FileEntry& entry);
   // The record that claimed the entry in slot, NONE when none did.
   uint32_t owner_of(uint32_t slot) const;
 
@@ -69,7 +69,7 @@ class DescriptionMatcher {
  private:
   using NameMap = std::unordered_map<std::string_view, uint32_t>;
 
-  uint32_t lookup_key(const char key[11]) const;
+  uint32_t lookup_key(const char key[11]);
   uint32_t lookup_dos_text(std::string_view dos_text) const;
   uint32_t lookup_host(std::string_view name);
   void load_host_names();
@@ -78,8 +78,20 @@ class DescriptionMatcher {
 
   MatchNames names_;
   std::string directory_;
-  std::vector<Handle> slots_;  // open addressing, 0 = empty
-  std::vector<uint32_t> owners_;  // record + 1 per slot, 0 = unclaimed
+  // The batch in order; a slot is a position in it.
+  std::vector<Handle> entries_;
+  std::vector<uint32_t> owners_;  // record + 1 per position, 0 = unclaimed
+  // Lines usually come in the list's order (kivo writes them so), so each
+  // lookup first tries the entry after the last one found; the index by
+  // name is built only when that guess first fails.
+  uint32_t next_guess_ = 0;
+  struct Slot {
+    char key[11];
+    uint8_t used;
+    uint32_t position;
+  };
+  std::vector<Slot> index_;  // open addressing; empty until needed
+  void build_index();
   bool host_names_loaded_ = false;
   int own_name_taken_ = -1;  // not yet asked
   DosDirectoryNames host_names_;

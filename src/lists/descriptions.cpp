@@ -49,13 +49,12 @@ bool read_for_attach(std::vector<uint8_t>* bytes) {
 // Renames whose lines have not been moved yet, by entry.
 std::unordered_map<Handle, RenamedEntry> renames;
 
-void attach(const std::vector<uint8_t>& bytes, Handle first_entry) {
+void attach(const uint8_t* data, size_t size, Handle first_entry) {
   DescriptionMatcher matcher(first_entry, MATCH_LISTED_NAMES, description_directory());
-  const uint8_t* data = bytes.data();
   DescriptionLine line;
   uint32_t number = 0;
-  for (size_t pos = description_bom_length(data, bytes.size()); pos < bytes.size(); ++number) {
-    pos = parse_description_record(data, bytes.size(), pos, &line);
+  for (size_t pos = description_bom_length(data, size); pos < size; ++number) {
+    pos = parse_description_record(data, size, pos, &line);
     uint32_t slot = 0;
     Handle entry = matcher.find(data, &line, &slot);
     // A file's first line is its line, the one a rewrite updates.
@@ -216,9 +215,23 @@ int read_description_file(Handle first_entry, int group) {
     // A freshly read entry is no renamed one, whatever its handle was.
     if (any_renamed())
       for (Handle h = first_entry; h != 0; h = entry_at(h).batch_next) forget_renamed(h);
+    // Into the scratch space, whose pages stay mapped from one list to the
+    // next; a file too large for it is read into memory of its own.
+    uint16_t handle = 0;
+    if (dos_open(path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) return 1;
+    uint8_t* scratch = far_pointer(scratch_start());
+    size_t room = static_cast<size_t>(free_paragraphs()) * PARAGRAPH;
+    size_t size = 0;
+    bool read_error = false;
+    bool fits = read_into_scratch(handle, scratch, room < ATTACH_LIMIT ? room : ATTACH_LIMIT, &size, &read_error);
+    dos_close(handle);
+    if (fits) {
+      attach(scratch, size, first_entry);
+      return 0;
+    }
     std::vector<uint8_t> bytes;
     if (!read_for_attach(&bytes)) return 1;
-    attach(bytes, first_entry);
+    attach(bytes.data(), bytes.size(), first_entry);
     return 0;
   }
   const Group& g = current_level->groups[group];

@@ -11,6 +11,11 @@
 // path or a DOS one; a DOS name is also looked up through a directory's 8.3
 // view when the directory lies on a drive, so that «-pKIVO.PRO» finds
 // kivo.pro.
+//
+// The profile's search passes over a file the user cannot trust (another
+// user's, or one others may write): its statements run commands, and a
+// kivo.pro left in a shared directory must not run them for whoever starts
+// kivo there.
 #include "profile/locate_file.h"
 
 #include <cstdlib>
@@ -26,43 +31,50 @@ namespace {
 // Directory text and file name together, as a DOS path could hold them.
 constexpr size_t CANDIDATE_ROOM = 140;
 
-int open_host_file(const std::string& host_path) {
-  uint16_t handle = 0;
-  return dos_open_host_read(host_path.c_str(), &handle) == DOS_OK ? handle : -1;
+// The open file, or -1 (closed again) when it must be trusted and is not.
+int accepted(uint16_t handle, bool trusted_only) {
+  if (!trusted_only || dos_file_is_trusted(handle)) return handle;
+  dos_close(handle);
+  return -1;
 }
 
-int open_dos_file(const std::string& dos_path) {
+int open_host_file(const std::string& host_path, bool trusted_only) {
   uint16_t handle = 0;
-  return dos_open(dos_path.c_str(), 0, &handle) == DOS_OK ? handle : -1;
+  return dos_open_host_read(host_path.c_str(), &handle) == DOS_OK ? accepted(handle, trusted_only) : -1;
+}
+
+int open_dos_file(const std::string& dos_path, bool trusted_only) {
+  uint16_t handle = 0;
+  return dos_open(dos_path.c_str(), 0, &handle) == DOS_OK ? accepted(handle, trusted_only) : -1;
 }
 
 bool is_plain_name(const char* name) { return std::strpbrk(name, "/\\:") == nullptr && name[0] != '\0'; }
 
-int open_in_directory(std::string_view dir, const char* name) {
+int open_in_directory(std::string_view dir, const char* name, bool trusted_only) {
   std::string candidate(dir);
   if (candidate.empty() || candidate.back() != '/') candidate += '/';
   candidate += name;
-  int handle = open_host_file(candidate);
+  int handle = open_host_file(candidate, trusted_only);
   if (handle >= 0 || !is_plain_name(name)) return handle;
   std::string dos_dir = dos_path_from_host(dir.empty() ? "/" : std::string(dir).c_str());
   if (dos_dir.empty()) return -1;
   if (dos_dir.back() != '\\') dos_dir += '\\';
-  return open_dos_file(dos_dir + name);
+  return open_dos_file(dos_dir + name, trusted_only);
 }
 
 // The name as given, relative to the working directory unless it names its
 // own: as a host path, then as a DOS path.
-int open_name_itself(const char* name) {
-  int handle = open_host_file(name);
-  return handle >= 0 ? handle : open_dos_file(name);
+int open_name_itself(const char* name, bool trusted_only) {
+  int handle = open_host_file(name, trusted_only);
+  return handle >= 0 ? handle : open_dos_file(name, trusted_only);
 }
 
 // KIVO, then PATH.  Returns the handle, or -1 when the search failed.
-int search_kivo_and_path(const char* name) {
+int search_kivo_and_path(const char* name, bool trusted_only) {
   size_t name_length = std::strlen(name);
   if (const char* kivo = find_environment_variable("KIVO")) {
     if (std::strlen(kivo) + name_length > CANDIDATE_ROOM) return -1;
-    int handle = open_in_directory(kivo, name);
+    int handle = open_in_directory(kivo, name, trusted_only);
     if (handle >= 0) return handle;
   }
   const char* path = find_environment_variable("PATH");
@@ -72,7 +84,7 @@ int search_kivo_and_path(const char* name) {
     size_t colon = rest.find(':');
     std::string_view element = rest.substr(0, colon);
     if (element.size() + name_length > CANDIDATE_ROOM) return -1;
-    int handle = open_in_directory(element, name);
+    int handle = open_in_directory(element, name, trusted_only);
     if (handle >= 0) return handle;
     if (colon == std::string_view::npos) return -1;
     rest.remove_prefix(colon + 1);
@@ -91,18 +103,20 @@ std::string user_config_directory() {
 
 }  // namespace
 
-int locate_file_with_data_directory(const char* name, const std::string& data_dir) {
+int locate_file_with_data_directory(const char* name, const std::string& data_dir, bool trusted_only) {
   if (name == nullptr) return -1;
-  int handle = open_name_itself(name);
-  if (handle < 0) handle = search_kivo_and_path(name);
+  int handle = open_name_itself(name, trusted_only);
+  if (handle < 0) handle = search_kivo_and_path(name, trusted_only);
   if (handle >= 0) return handle;
   std::string config = user_config_directory();
-  if (!config.empty() && (handle = open_in_directory(config, name)) >= 0) return handle;
-  if (!data_dir.empty() && (handle = open_in_directory(data_dir, name)) >= 0) return handle;
+  if (!config.empty() && (handle = open_in_directory(config, name, trusted_only)) >= 0) return handle;
+  if (!data_dir.empty() && (handle = open_in_directory(data_dir, name, trusted_only)) >= 0) return handle;
   return -1;
 }
 
 int locate_file(const char* name) { return locate_file_with_data_directory(name, data_directory()); }
+
+int locate_trusted_file(const char* name) { return locate_file_with_data_directory(name, data_directory(), true); }
 
 const char* find_environment_variable(const char* name) {
   // getenv compares the whole name, case included, and stops at the first

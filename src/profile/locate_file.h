@@ -9,8 +9,11 @@ namespace kivo {
 // PATH, the user's configuration directory and the data directory.  Returns
 // the open DOS file handle, or -1 when it is found nowhere.
 int locate_file(const char* name);
-// The same search with the data directory given (tests use their own).
-int locate_file_with_data_directory(const char* name, const std::string& data_dir);
+// The same search over the files the user can trust (dos_file_is_trusted)
+// only, for the profile, whose statements run commands.
+int locate_trusted_file(const char* name);
+// The search with the data directory given (tests use their own).
+int locate_file_with_data_directory(const char* name, const std::string& data_dir, bool trusted_only = false);
 // The value of the environment variable of exactly that name, or nullptr.
 const char* find_environment_variable(const char* name);
 

@@ -13,7 +13,7 @@
 namespace kivo {
 
 void load_profile() {
-  int handle = locate_file(profile_file_name);
+  int handle = locate_trusted_file(profile_file_name);
   if (handle < 0) {
     profile_error = PROFILE_NOT_FOUND;
     return;

@@ -129,9 +129,14 @@ bool rebuild_screen(int& row_of_cursor) {
   take_geometry();
   bool resized = screen_resized != 0 || screen_columns != old_columns || screen_rows != old_rows;
   screen_resized = 0;
+  // Resized while commands have the screen: the terminal has moved their
+  // output, so the grid no longer knows where its own echoes stand.
+  const bool commands_output = scr_in_commands();
+  if (resized && commands_output) scr_clear();
   if (screen_too_small()) {
     if (!wait_for_usable_screen()) return false;
     resized = true;
+    if (commands_output) scr_clear();  // its notice is not drawn again over the output
   }
 
   compute_column_layout();
@@ -143,9 +148,13 @@ bool rebuild_screen(int& row_of_cursor) {
     cursor_entry = top_entry;
     row_of_cursor = groups + 3;
   }
-  // Output a command left on the screen is held for the user to read; after
-  // a resize the screen only holds the old list, so there is nothing to hold.
-  if (options.hold && !resized && screen_has_text() != 0) {
+  // Output a command left on the screen is held for the user to read.  After
+  // a resize the screen only holds the old list, so there is nothing to
+  // hold, unless the screen is still the commands' own: then the terminal
+  // may have moved their output anywhere (a lower window scrolls it up),
+  // and whether they wrote any can no longer be told, so it is held.
+  const bool output_left = resized ? commands_output : screen_has_text() != 0;
+  if (options.hold && output_left) {
     show_corner_message(2, 1);
     // The hold is over: its message leaves the normal screen, where the
     // commands' output stays for the shell after kivo ends.

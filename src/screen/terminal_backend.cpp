@@ -35,10 +35,19 @@ constexpr const char* KITTY_PUSH = "\x1b[>31u";
 constexpr const char* KITTY_POP = "\x1b[<u";
 constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
 constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
+// Mouse reports and bracketed paste off: kivo asks for neither, but a
+// command that ended without undoing them (a full-screen program killed with
+// Ctrl-C) leaves them on, and each click would then type its report into a
+// command line.
+constexpr const char* MOUSE_AND_PASTE_OFF =
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), blank screen.
-constexpr const char* ENTER_SCREEN = "\x1b[?1049h\x1b[?7l\x1b=\x1b[0m\x1b[H\x1b[2J";
+// reads as Ctrl-Enter), no mouse reports (as above), blank screen.
+constexpr const char* ENTER_SCREEN =
+    "\x1b[?1049h\x1b[?7l\x1b="
+    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l"
+    "\x1b[0m\x1b[H\x1b[2J";
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -326,6 +335,7 @@ struct TerminalBackend::Impl {
   // The key modes kivo asks for on top of raw mode, and their undoing.
   std::string key_modes_on() const {
     std::string s = "\x1b[?7l\x1b=";
+    s += MOUSE_AND_PASTE_OFF;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     return s;
@@ -423,7 +433,19 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   if (t.commands) {
     // The normal screen holds the commands' output, which the grid does not
     // know: only what kivo itself wrote since is sent, never a clear.
-    if (t.child_mode || columns != t.shown_columns || rows != t.shown_rows) return;
+    if (t.child_mode) return;
+    if (columns != t.shown_columns || rows != t.shown_rows) {
+      // Resized under that output, which the terminal has moved where the
+      // grid cannot follow: blank cells are taken as shown, and whatever
+      // else the grid holds (a corner message, the too-small notice) is
+      // sent, over the output but never clearing it.
+      t.shown.assign(visible, visible + static_cast<size_t>(columns) * rows);
+      for (uint16_t& cell : t.shown)
+        if ((cell & 0xFF) != ' ') cell = static_cast<uint16_t>((cell & 0xFF00) | ' ');
+      t.shown_columns = columns;
+      t.shown_rows = rows;
+      old = t.shown.data();
+    }
   } else if (t.full_repaint || columns != t.shown_columns || rows != t.shown_rows) {
     out = "\x1b[0m\x1b[H\x1b[2J";
     t.pen = TerminalPen{};

@@ -158,6 +158,31 @@ TEST_F(Substitutions, TheHostRootGivesAnEmptyDriveAndTheWholePath) {
   EXPECT_EQ(expand(entry, "type"), "type " + P + "/report.txt");
 }
 
+// A directory that vanished after it was listed, on a drive whose root is
+// the host's "/": the codes must not give "/" as its path, which would turn
+// «rm /» into the removal of a file of that name in the root directory.  The
+// path the list shows is given instead, which names nothing.
+TEST_F(Substitutions, AVanishedDirectoryIsNeverTheRoot) {
+  dir.file("gone/inner.txt", "x");
+  std::string dos_dir;
+  {
+    ScopedEnv root_drive("KIVO_DRIVES", "C=/");
+    dos_init();
+    dos_dir = dos_path_from_host(dir.host("gone").c_str());
+  }
+  ASSERT_EQ(dos_dir.substr(0, 3), "C:\\");
+  start(dos_dir + "\\*.*", 65536, "C=/");
+  Handle entry = find_dos("INNER.TXT");
+  ASSERT_NE(entry, 0u);
+  ASSERT_EQ(expand(entry, "rm"), "rm " + dir.host("gone/inner.txt"));
+  std::filesystem::remove_all(dir.host("gone"));
+  std::string shown = dos_dir.substr(2) + "\\";
+  for (char& c : shown) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  // As the shell reads them: the path may need quotes (an alias's "~").
+  EXPECT_EQ(shell_words(expand(entry, "rm")), "[rm]\n[" + shown + "inner.txt]\n");
+  EXPECT_EQ(shell_words(expand(entry, "echo /p")), "[echo]\n[" + shown + "]\n");
+}
+
 TEST_F(Substitutions, CodesGiveDosNamesForTheProgram) {
   const Case cases[] = {
       {"report.txt", "/dp*.txt", "C:\\*.txt"},

@@ -36,6 +36,8 @@ TEST_F(ArenaTest, SizeComesFromKivoMemoryInKibibytes) {
       {"1024", 0, 65536},
       {"", 0, 256u * 1024 * 64},          // unset or empty: 256 MiB
       {"lots", 0, 256u * 1024 * 64},      // not a number: the default
+      {"-1", 0, 256u * 1024 * 64},        // nor is a negative one
+      {" -64", 0, 256u * 1024 * 64},
   };
   for (const Case& c : cases) {
     test::ScopedEnv env("KIVO_MEMORY", c.value);

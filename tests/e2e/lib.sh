@@ -87,15 +87,20 @@ record_status() {
 }
 
 # Waits up to SECONDS (default 10) for the command of session NAME to end,
-# then prints its exit status; returns 1 if it is still running.
+# then prints its exit status; returns 1 if it is still running.  It also
+# waits for the pane to show the "status=N" that follows: tmux reads the
+# pane's output in its own time, and the screen checks after a program's
+# end need its last bytes (the screen given back, a message) drawn.
 exit_status() {
-  local file="$E2E_DIR/status-$1" tries=$((${2:-10} * 10))
+  local file="$E2E_DIR/status-$1" tries=$((${2:-10} * 10)) status
   while [ ! -f "$file" ]; do
     [ $tries -gt 0 ] || return 1
     sleep 0.1
     tries=$((tries - 1))
   done
-  cat "$file"
+  status=$(cat "$file")
+  wait_for_text "$1" "status=$status" 5
+  echo "$status"
 }
 
 # Whether the command of session NAME has ended.

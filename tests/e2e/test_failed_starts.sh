@@ -65,6 +65,8 @@ for name in no_dir no_pattern; do
   [ "$status" = 2 ] || fail "$name: exit status $status, not 2" $name
   [ "$(cat "$E2E_DIR/stderr-$name")" = "$NO_FILES" ] ||
     fail "$name: standard error is '$(cat "$E2E_DIR/stderr-$name")'" $name
+  # The end mark follows kivo's last bytes: once it shows, tmux has read them.
+  wait_for_text $name case-done || fail "$name: no end mark" $name
   [ "$(alternate_on $name)" = 0 ] || fail "$name: alternate screen not left" $name
 done
 

@@ -3,10 +3,12 @@
 // blocked signals and its process group, and then runs the command through
 // /bin/sh: sub-commands run in order and a nonzero result stops the rest;
 // blank sub-commands are skipped; "dos" starts the shell interactively;
-// chdir enters the file's directory and comes back; pause with Esc runs
+// chdir enters the file's directory and comes back, and runs nothing when
+// that directory is gone; pause with Esc runs
 // nothing; exit codes and a killing signal reach the entry's line; a missing
-// or non-executable shell gives its code.  Expansion is handed in verbatim,
-// so that these cases do not depend on the substitution codes.
+// shell, a non-executable one and one that is no program give their codes.
+// Expansion is handed in verbatim, so that these cases do not depend on the
+// substitution codes.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -294,6 +296,21 @@ INSTANTIATE_TEST_SUITE_P(
                       ChdirCase{"OnOtherDrive", true, "D:", "\\X\\", "", "X"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// With chdir, a command runs in its file's directory or not at all: one
+// that cannot be entered (it vanished since the list was read) would have
+// the command act on the files of whatever directory was current.
+TEST_F(Runner, ChdirIntoADirectoryThatIsGoneRunsNothing) {
+  options.chdir = 1;
+  make_entry("C:", "\\GONE\\");
+  EXPECT_EQ(run("true#true"), 1);
+  EXPECT_TRUE(starts().empty());
+  EXPECT_EQ(entry_at(entry).message, -4);
+  char directory[65];
+  dos_get_current_directory(0, directory);
+  EXPECT_STREQ(directory, "");
+  EXPECT_EQ(real("."), real(drive_c.path()));
+}
+
 TEST_F(Runner, PauseEscapeRunsNothingAndOtherKeyRuns) {
   options.pause = 1;
   options.echo = 0;
@@ -333,7 +350,10 @@ TEST_F(Runner, ShellThatCannotStart) {
     std::string comspec;
     int result;
   };
-  const Case cases[] = {{tools.host("missing"), -2}, {tools.host("plain"), -5}};
+  // An executable file that is no program (no #! line, no binary format).
+  tools.file("noformat", "just text\n");
+  chmod(tools.host("noformat").c_str(), 0755);
+  const Case cases[] = {{tools.host("missing"), -2}, {tools.host("plain"), -5}, {tools.host("noformat"), -11}};
   for (const Case& c : cases) {
     ScopedEnv shell("COMSPEC", c.comspec);
     set_entry_message(entry, 0);

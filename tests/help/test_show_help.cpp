@@ -106,7 +106,12 @@ INSTANTIATE_TEST_SUITE_P(
                       PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}, {"work", "here"}},
                                 "HERE    "},
                       PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}}, "KIVO    "},
-                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}}, "PATH    "}));
+                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}}, "PATH    "}),
+    [](const ::testing::TestParamInfo<PlaceCase>& info) {
+      std::string name;
+      for (const auto& file : info.param.files) name += file.second + "_";
+      return name + "shows_" + info.param.shown.substr(0, info.param.shown.find(' '));
+    });
 
 TEST_F(ShowHelp, ReadAgainEachTime) {
   help_file(".t one\n.x\n.x\n");
@@ -180,7 +185,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FreeSpaceCase{11, -8, "  ONE                 ", "    "},
                       FreeSpaceCase{12, -8, "  ONE                 ", "line"},
                       FreeSpaceCase{17, -8, "  ONE                 ", "line"},
-                      FreeSpaceCase{18, 0, "  ONE       TWO       ", "line"}));
+                      FreeSpaceCase{18, 0, "  ONE       TWO       ", "line"}),
+    [](const ::testing::TestParamInfo<FreeSpaceCase>& info) {
+      return "Free" + std::to_string(info.param.free_paragraphs);
+    });
 
 TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
   help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");

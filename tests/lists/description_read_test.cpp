@@ -102,6 +102,29 @@ TEST_F(DescriptionTest, AnUpperCaseHostNameWhoseDosNameIsTakenFindsItsOwnFile) {
   EXPECT_EQ(description_of(dot), "the dot file");
 }
 
+// Lines in the list's order, against it, and for files that are gone, in a
+// file that fits the scratch space (1 MiB arena) and in one that does not
+// (128 KiB).
+TEST_F(DescriptionTest, LinesInAnyOrderFindTheirFilesInAnySizeOfArena) {
+  constexpr int FILES = 100;
+  std::string text;
+  for (int i = 0; i < FILES; ++i) c.file("doc/f" + std::to_string(1000 + i) + ".txt", "x");
+  auto line = [](int i) { return "F" + std::to_string(1000 + i) + ".TXT d" + std::to_string(i) + "\n"; };
+  for (int i = 0; i < FILES / 2; ++i) text += line(i) + "GONE" + std::to_string(i) + ".TXT gone\n";
+  for (int i = FILES - 1; i >= FILES / 2; --i) text += line(i);
+  text += "\"a comment line of another program\" " + std::string(200000, 'c') + "\n";
+  c.file("doc/DESCRIPT.ION", text);
+  for (uint32_t paragraphs : {65536u, 8192u}) {
+    cwd_.reset();
+    env.reset();
+    start("", paragraphs);
+    list("C:\\DOC\\*.*");
+    for (int i = 0; i < FILES; ++i)
+      ASSERT_EQ(description_of("F" + std::to_string(1000 + i), "TXT"), "d" + std::to_string(i))
+          << i << " with " << paragraphs << " paragraphs";
+  }
+}
+
 TEST_F(DescriptionTest, ALineForAFileOutsideTheBatchIsIgnored) {
   c.file("doc/a.txt", "x");
   c.file("doc/b.dat", "x");

@@ -3,8 +3,9 @@
 // last, an empty one, an over-long one that ends the search), variables
 // that only look like PATH, then the user's configuration directory and the
 // data directory last; read-only files are used, directories and FIFOs are
-// not; DOS names are found through the 8.3 view.  Also the choice of the
-// data directory and the environment look-up.
+// not; DOS names are found through the 8.3 view; the profile's search passes
+// over files of other users and files others may write.  Also the choice of
+// the data directory and the environment look-up.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -70,8 +71,8 @@ class LocateFileTest : public ::testing::Test {
   void place(const std::string& relative) { tree_.file(relative, relative); }
 
   // The content of the file the search opens, or "" when it finds none.
-  std::string found(const char* name = "kivo.pro") {
-    int handle = locate_file_with_data_directory(name, tree_.host("data"));
+  std::string found(const char* name = "kivo.pro", bool trusted_only = false) {
+    int handle = locate_file_with_data_directory(name, tree_.host("data"), trusted_only);
     if (handle < 0) return "";
     char buffer[256];
     uint16_t done = 0;
@@ -199,6 +200,42 @@ TEST_F(LocateFileTest, AReadOnlyFileIsUsed) {
   ASSERT_EQ(chmod(tree_.host("work/kivo.pro").c_str(), 0444), 0);
   ScopedEnv path("PATH", tree_.host("bin"));
   EXPECT_EQ(found(), "work/kivo.pro");
+}
+
+// The profile runs commands: a kivo.pro that someone else owns or may write
+// (left in a shared directory) is passed over, and the search goes on.  The
+// help file's search takes any file.
+TEST_F(LocateFileTest, TheProfileSearchPassesOverFilesTheUserCannotTrust) {
+  struct Case {
+    const char* what;
+    uid_t owner;  // -1: the user's own
+    gid_t group;  // -1: unchanged
+    mode_t mode;
+    bool trusted;
+  };
+  const uid_t stranger = geteuid() == 65534 ? 65533 : 65534;
+  const gid_t strange_group = getegid() == 65534 ? 65533 : 65534;
+  const Case cases[] = {
+      {"the user's own", static_cast<uid_t>(-1), static_cast<gid_t>(-1), 0644, true},
+      {"read-only", static_cast<uid_t>(-1), static_cast<gid_t>(-1), 0444, true},
+      {"writable by the user's own group", static_cast<uid_t>(-1), getegid(), 0664, true},
+      {"writable by everyone", static_cast<uid_t>(-1), static_cast<gid_t>(-1), 0666, false},
+      {"writable by another group", static_cast<uid_t>(-1), strange_group, 0664, false},
+      {"another user's", stranger, static_cast<gid_t>(-1), 0644, false},
+  };
+  place("bin/kivo.pro");
+  ScopedEnv path("PATH", tree_.host("bin"));
+  for (const Case& c : cases) {
+    place("work/kivo.pro");
+    const std::string file = tree_.host("work/kivo.pro");
+    if ((c.owner != static_cast<uid_t>(-1) || c.group != static_cast<gid_t>(-1)) &&
+        chown(file.c_str(), c.owner, c.group) != 0)
+      GTEST_SKIP() << "giving a file to another user or group needs root";
+    ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
+    EXPECT_EQ(found("kivo.pro", true), c.trusted ? "work/kivo.pro" : "bin/kivo.pro") << c.what;
+    EXPECT_EQ(found("kivo.pro", false), "work/kivo.pro") << c.what;
+    ASSERT_EQ(unlink(file.c_str()), 0);
+  }
 }
 
 TEST_F(LocateFileTest, DirectoriesAndFifosAreNotFiles) {

@@ -1,10 +1,12 @@
 // A profile through the whole program on the headless back end: its fields,
 // keys, macros, synonyms, options and start-up command take effect, and its
 // errors show on the first entry ("Error(s) In Profile", "Profile Not
-// Found") while its good lines still count.  Commands go to a fake shell
+// Found") while its good lines still count; a stranger's profile in the
+// current directory is passed over.  Commands go to a fake shell
 // (COMSPEC) that only records the text it was asked to run.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -106,6 +108,22 @@ TEST_F(ProfileProgram, TheProfileSwitchTakesAHostPath) {
   tools.file("elsewhere/my profile.pro", "define f5 = [Mine] x /\n");
   run({"-q", "-p" + tools.host("elsewhere/my profile.pro")});
   EXPECT_NE(labels().find("Mine"), std::string::npos) << labels();
+  EXPECT_EQ(rows[entry_row(0)].find("Profile"), std::string::npos) << rows[entry_row(0)];
+}
+
+// A stranger's kivo.pro in the directory kivo starts in (a shared one):
+// its start-up command would run for whoever starts kivo there.  It is
+// passed over, and the user's own profile is read.
+TEST_F(ProfileProgram, AStrangersProfileInTheCurrentDirectoryIsPassedOver) {
+  dir.file("kivo.pro", "execute echo from-the-stranger\ndefine f5 = [Theirs] y /\n");
+  const uid_t stranger = geteuid() == 65534 ? 65533 : 65534;
+  if (chown(dir.host("kivo.pro").c_str(), stranger, static_cast<gid_t>(-1)) != 0)
+    GTEST_SKIP() << "giving a file to another user needs root";
+  tools.file("config/kivo/kivo.pro", "define f5 = [Mine] x /\n");
+  run({"-q"});
+  EXPECT_TRUE(shell_runs().empty()) << shell_runs().front();
+  EXPECT_NE(labels().find("Mine"), std::string::npos) << labels();
+  EXPECT_EQ(labels().find("Theirs"), std::string::npos) << labels();
   EXPECT_EQ(rows[entry_row(0)].find("Profile"), std::string::npos) << rows[entry_row(0)];
 }
 
