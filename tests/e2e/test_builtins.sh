@@ -2,7 +2,8 @@
 # Built-in commands through a real terminal: /f finds an entry, /sd sorts by
 # date (2001 newest, before 1995), /l on a directory entry opens it as level
 # 1 (the status line says so), /q returns to level 0, and /q on the last
-# level ends kivo with status 0 and the terminal given back.
+# level ends kivo with status 0 and the terminal given back (from a shell:
+# canonical mode and echo on again).
 # Usage: bash test_builtins.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -87,6 +88,36 @@ if [ "$(alternate_on "$SESSION")" = "0" ]; then
   PASSES=$((PASSES + 1))
 else
   echo "FAIL: the alternate screen is still on after kivo ended"
+  FAILURES=$((FAILURES + 1))
+fi
+
+# /q from a shell, as a user runs kivo: status 0, and the shell gets its
+# terminal back as it was (canonical mode and echo on, the main screen).
+new_session quit_shell 80 25 "env PS1='$ ' sh -i"
+wait_for_text quit_shell '$' || fail "no shell prompt" quit_shell
+tm send-keys -t quit_shell "cd '$FIXTURE' && KIVO_DRIVES='C=$FIXTURE' '$KIVO_BIN' -q; $(record_status quit_shell)" Enter
+wait_started quit_shell || fail "no running screen from the shell" quit_shell
+tm send-keys -t quit_shell -l "/q"
+tm send-keys -t quit_shell Enter
+status=$(exit_status quit_shell 5)
+if [ "$status" = 0 ]; then
+  PASSES=$((PASSES + 1))
+else
+  echo "FAIL: /q from a shell: status ${status:-none, still running}"
+  FAILURES=$((FAILURES + 1))
+fi
+if [ "$(alternate_on quit_shell)" = "0" ]; then
+  PASSES=$((PASSES + 1))
+else
+  echo "FAIL: /q from a shell left the alternate screen on"
+  FAILURES=$((FAILURES + 1))
+fi
+tm send-keys -t quit_shell "clear; echo \"modes: \$(stty -a | tr ' ;' '\\n\\n' | grep -xE -- '-?icanon|-?echo' | tr '\\n' ' ')\"" Enter
+if wait_for_text quit_shell "modes: icanon echo" 5; then
+  PASSES=$((PASSES + 1))
+else
+  echo "FAIL: /q did not give the terminal back in canonical mode with echo"
+  screen_text quit_shell | sed 's/^/    | /'
   FAILURES=$((FAILURES + 1))
 fi
 
