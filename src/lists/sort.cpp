@@ -1,9 +1,9 @@
 // Sorting a list.  The level's entries stay where they are: a table of their
 // handles, laid in the arena's free space without being carved, is sorted
 // (radix passes, then comparisons) and the list is relinked in the table's
-// order.  No entry is copied and the
-// only memory used is the table's, one handle per entry and a 0 after them;
-// when the free space cannot hold it the list keeps its order.
+// order.  No entry is copied and the only memory used is the table's, one
+// handle per entry and a 0 after them; when the free space cannot hold it
+// the list keeps its order.
 //
 // Dates read two-digit years with the pivot 80 (80-99 are 1980-1999, 00-79
 // 2000-2079), so a file of 2001 is newer than one of 1999.  Entries the key
@@ -25,8 +25,47 @@ namespace {
 
 constexpr int ERR_NO_SORT_TABLE = -33;
 
-// Unsigned byte-wise comparison of n bytes: > 0 when a is greater.
-inline int bytes_compare(const void* a, const void* b, size_t n) { return std::memcmp(a, b, n); }
+// Unsigned byte-wise comparison of n bytes: > 0 when a is greater.  The
+// fields compared are short and of fixed length, so they are read as
+// big-endian words rather than handed to memcmp byte by byte.
+inline uint64_t load_be64(const void* p) {
+  uint64_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap64(v);
+}
+
+inline uint32_t load_be32(const void* p) {
+  uint32_t v;
+  std::memcpy(&v, p, sizeof v);
+  return __builtin_bswap32(v);
+}
+
+inline uint32_t load_be24(const void* p) {
+  const uint8_t* b = static_cast<const uint8_t*>(p);
+  return static_cast<uint32_t>(b[0]) << 16 | static_cast<uint32_t>(b[1]) << 8 | b[2];
+}
+
+template <class T>
+inline int three_way(T a, T b) {
+  return (a > b) - (a < b);
+}
+
+inline int bytes_compare(const void* a, const void* b, size_t n) {
+  if (n == 8) return three_way(load_be64(a), load_be64(b));
+  if (n == 4) return three_way(load_be32(a), load_be32(b));
+  if (n == 3) return three_way(load_be24(a), load_be24(b));
+  const uint8_t* x = static_cast<const uint8_t*>(a);
+  const uint8_t* y = static_cast<const uint8_t*>(b);
+  size_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    int d = three_way(load_be64(x + i), load_be64(y + i));
+    if (d != 0) return d;
+  }
+  for (; i < n; ++i) {
+    if (x[i] != y[i]) return x[i] > y[i] ? 1 : -1;
+  }
+  return 0;
+}
 
 inline int sign(int v) { return (v > 0) - (v < 0); }
 
@@ -138,7 +177,15 @@ struct EntryAddress {
   }
 };
 
-template <char KEY>
+// In an arena of fewer than 2^24 paragraphs (256 MiB) a handle leaves the
+// top byte of its table slot free.  Each radix pass then reads every entry
+// once and keeps the byte it sorts by in that slot, so that carrying handles
+// to their buckets reads the table alone; the bytes are cleared before the
+// table is used.  The table itself stays one handle per entry.
+constexpr uint32_t CACHE_SHIFT = 24;
+constexpr Handle HANDLE_BITS = (Handle{1} << CACHE_SHIFT) - 1;
+
+template <char KEY, bool CACHED>
 class RadixSort {
  public:
   explicit RadixSort(EntryAddress at) : at_(at), key_(key_bytes<KEY>()) {}
@@ -147,25 +194,30 @@ class RadixSort {
     for (;;) {
       if (n <= FINISH_BY_COMPARISON || depth >= key_.length) {
         const EntryAddress at = at_;
-        std::sort(t, t + n, [at](Handle a, Handle b) { return compare_keyed<KEY>(at(a), at(b)) > 0; });
+        std::sort(t, t + n,
+                  [at](Handle a, Handle b) { return compare_keyed<KEY>(at(handle(a)), at(handle(b))) > 0; });
         return;
       }
       uint32_t count[256] = {};
       for (uint32_t i = 0; i < n; ++i) {
-        if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(t[i + PREFETCH_AHEAD]));
-        ++count[byte(t[i], depth)];
+        if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(handle(t[i + PREFETCH_AHEAD])));
+        const Handle h = handle(t[i]);
+        const int b = byte(h, depth);
+        if constexpr (CACHED) t[i] = h | static_cast<Handle>(b) << CACHE_SHIFT;
+        ++count[b];
       }
-      if (count[byte(t[0], depth)] == n) {
+      if (count[bucket(t[0], depth)] == n) {
         // One bucket: nothing moves at this byte.  Skip every further byte
         // the whole bucket shares (an empty description, a common prefix)
         // in one more read of each entry rather than one per byte.
         int common = key_.length;
         uint8_t first[MAX_KEY_BYTES];
-        for (int d = depth + 1; d < common; ++d) first[d] = static_cast<uint8_t>(byte(t[0], d));
+        for (int d = depth + 1; d < common; ++d) first[d] = static_cast<uint8_t>(byte(handle(t[0]), d));
         for (uint32_t i = 1; i < n && common > depth + 1; ++i) {
-          if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(t[i + PREFETCH_AHEAD]));
+          if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(handle(t[i + PREFETCH_AHEAD])));
           int d = depth + 1;
-          while (d < common && byte(t[i], d) == first[d]) ++d;
+          const Handle h = handle(t[i]);
+          while (d < common && byte(h, d) == first[d]) ++d;
           common = d;
         }
         depth = common;
@@ -184,10 +236,10 @@ class RadixSort {
       for (int b = 0; b < 256; ++b) {
         while (next[b] < end[b]) {
           Handle h = t[next[b]];
-          int hb = byte(h, depth);
+          int hb = bucket(h, depth);
           while (hb != b) {
             std::swap(h, t[next[hb]++]);
-            hb = byte(h, depth);
+            hb = bucket(h, depth);
           }
           t[next[b]++] = h;
         }
@@ -201,7 +253,18 @@ class RadixSort {
     }
   }
 
+  static Handle handle(Handle slot) {
+    if constexpr (CACHED) return slot & HANDLE_BITS;
+    return slot;
+  }
+
  private:
+  // The byte of this pass: kept in the slot, or read from the entry.
+  int bucket(Handle slot, int depth) const {
+    if constexpr (CACHED) return static_cast<int>(slot >> CACHE_SHIFT);
+    return byte(slot, depth);
+  }
+
   int byte(Handle h, int depth) const {
     const uint8_t* e = reinterpret_cast<const uint8_t*>(&at_(h));
     const uint8_t offset = key_.offset[depth];
@@ -214,12 +277,17 @@ class RadixSort {
   KeyBytes key_;
 };
 
+// The first pass reads the entries in list order; prefetching a few slots
+// ahead hides where they lie in the arena.
 template <char KEY>
 void sort_table(Handle* table, uint32_t n) {
-  // In the order the entries lie in the arena, the first pass reads memory
-  // front to back, whatever order the list had.
-  if (!std::is_sorted(table, table + n)) std::sort(table, table + n);
-  RadixSort<KEY>({far_pointer(arena_base), arena_base}).sort(table, n, 0);
+  const EntryAddress at{far_pointer(arena_base), arena_base};
+  if (mem_fnext <= HANDLE_BITS) {
+    RadixSort<KEY, true>(at).sort(table, n, 0);
+    for (uint32_t i = 0; i < n; ++i) table[i] &= HANDLE_BITS;
+  } else {
+    RadixSort<KEY, false>(at).sort(table, n, 0);
+  }
 }
 
 struct KeySorter {

@@ -36,8 +36,10 @@ class Sort : public ::testing::Test {
  protected:
   HeadlessBackend backend;
 
-  void make(const std::vector<Spec>& specs, uint32_t paragraphs = 65536) {
-    fresh_state(backend, paragraphs);
+  // fresh: a new arena of paragraphs first, or the entries after what the
+  // arena holds already.
+  void make(const std::vector<Spec>& specs, uint32_t paragraphs = 65536, bool fresh = true) {
+    if (fresh) fresh_state(backend, paragraphs);
     Level& level = *current_level;
     for (const Spec& s : specs) {
       Handle h = allocate_entry(level);
@@ -167,21 +169,44 @@ TEST_F(Sort, ALargeListComesOutInOrderForEveryKey) {
                      static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28),
                      static_cast<int>(next() % 24), static_cast<int>(next() % 60), descriptions[i]});
   }
-  for (char key : {'d', 's', 'g', 'e', 'a', 'x', 'n'}) {
-    SCOPED_TRACE(std::string(1, key));
-    make(specs);
-    current_level->sort_key = static_cast<uint8_t>(key);
-    sort_list();
-    uint32_t count = 0;
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
-      ++count;
-      Handle n = entry_at(h).next;
-      if (n != 0) {
-        ASSERT_GE(compare_entries(entry_at(h), entry_at(n), key), 0) << count;
+  std::vector<std::string> made;
+  for (const Spec& spec : specs) {
+    made.push_back(std::string(1, spec.drive) + ":" + spec.name + (spec.ext[0] != '\0' ? "." : "") + spec.ext);
+  }
+  std::sort(made.begin(), made.end());
+  // Below 2^24 paragraphs a table slot has room beside its handle; above,
+  // the entries' handles fill it.  Each key's order must hold in both.
+  struct Arena {
+    uint32_t paragraphs;
+    uint32_t skipped;  // carved before the entries
+  };
+  for (const Arena& arena : {Arena{65536, 0}, Arena{(1u << 24) + 65536, 1u << 24}}) {
+    for (char key : {'d', 's', 'g', 'e', 'a', 'x', 'n'}) {
+      SCOPED_TRACE(std::string(1, key) + " in " + std::to_string(arena.paragraphs));
+      fresh_state(backend, arena.paragraphs);
+      if (arena.skipped != 0) {
+        ASSERT_NE(carve(arena.skipped), 0u);
       }
+      make(specs, arena.paragraphs, false);
+      if (arena.skipped != 0) {
+        ASSERT_GT(current_level->first_entry, arena.skipped);
+      }
+      current_level->sort_key = static_cast<uint8_t>(key);
+      sort_list();
+      uint32_t count = 0;
+      for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+        ++count;
+        Handle n = entry_at(h).next;
+        if (n != 0) {
+          ASSERT_GE(compare_entries(entry_at(h), entry_at(n), key), 0) << count;
+        }
+      }
+      EXPECT_EQ(count, 3000u);
+      // The same entries, each once: the list holds what was made.
+      std::vector<std::string> listed = order();
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(listed, made);
     }
-    EXPECT_EQ(count, 3000u);
-    EXPECT_EQ(order().size(), 3000u);
   }
 }
 
