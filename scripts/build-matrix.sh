@@ -55,7 +55,10 @@ one_build() {
   if [ "$verdict" != built ] || [ "$warnings" -gt 0 ] || [ "${tests#FAILED}" != "$tests" ]; then
     failed=$((failed + 1))
     echo "--- $name: $verdict, $warnings warning(s), tests: $tests (log: $log)" >&2
-    grep -m 20 -E 'warning:|error:' "$log" >&2 || tail -n 20 "$log" >&2
+    # The diagnostics with the lines of this tree they come from (a warning
+    # inside a library header names the caller only in "inlined from").
+    { grep -E "warning:|error:|^$src/[^ ]*: In |inlined from .* at $src/" "$log" || tail -n 20 "$log"; } |
+      head -n 40 >&2 || true
   fi
   results+=("$(printf '%-44s %-7s %3s warnings  %5ss  tests: %s' "$name" "$verdict" "$warnings" \
                       $((SECONDS - start)) "$tests")")

@@ -8,15 +8,23 @@
 
 SESSION=resize
 keys() { tm send-keys -t "$SESSION" "$@"; }
+# Waits until the commands have the terminal's normal screen.
+commands_started() {
+  for _ in $(seq 50); do
+    [ "$(alternate_on "$SESSION")" = 0 ] && return 0
+    sleep 0.1
+  done
+  fail "the command did not start" "$SESSION"
+}
 
 start_kivo "$SESSION" 100 30 KIVO="$E2E_DIR/none" COMSPEC=/bin/sh XDG_CONFIG_HOME="$E2E_DIR/config"
 wait_started "$SESSION" || fail "kivo did not start" "$SESSION"
 wait_for_text "$SESSION" "ALPHA" || fail "the list is not shown" "$SESSION"
 
 # Smaller, but large enough: held at the new size.
-tm send-keys -t "$SESSION" -l "/o sleep 1; echo first-output"
+tm send-keys -t "$SESSION" -l "/o sleep 2; echo first-output"
 keys Enter
-sleep 0.4
+commands_started
 tm resize-window -t "$SESSION" -x 90 -y 28
 wait_for_text "$SESSION" "first-output" 5 || fail "the output is not shown" "$SESSION"
 wait_for_text "$SESSION" "Holding ..." 5 || fail "no hold after a resize during the command" "$SESSION"
@@ -27,16 +35,16 @@ wait_for_text "$SESSION" "*/o sleep" 5 || fail "the list did not come back after
 
 # Too small: the notice shows over the output; large enough again: the hold.
 keys Down
-tm send-keys -t "$SESSION" -l "/o sleep 1; echo second-output"
+tm send-keys -t "$SESSION" -l "/o sleep 2; echo second-output"
 keys Enter
-sleep 0.4
+commands_started
 tm resize-window -t "$SESSION" -x 70 -y 20
 wait_for_text "$SESSION" "Screen width must be in [80 - 132] and length [25 - 60]" 5 ||
   fail "the too-small notice is not shown during commands" "$SESSION"
 tm resize-window -t "$SESSION" -x 100 -y 30
 wait_for_text "$SESSION" "Holding ..." 5 || fail "no hold once the window is large enough" "$SESSION"
 keys Space
-wait_for_text "$SESSION" "*/o sleep 1; echo second" 5 || fail "the list did not come back" "$SESSION"
+wait_for_text "$SESSION" "*/o sleep 2; echo second" 5 || fail "the list did not come back" "$SESSION"
 has_exited "$SESSION" && fail "kivo ended" "$SESSION"
 
 tm send-keys -t "$SESSION" -l "/q"

@@ -108,8 +108,12 @@ TEST_F(DescriptionTest, AnUpperCaseHostNameWhoseDosNameIsTakenFindsItsOwnFile) {
 TEST_F(DescriptionTest, LinesInAnyOrderFindTheirFilesInAnySizeOfArena) {
   constexpr int FILES = 100;
   std::string text;
-  for (int i = 0; i < FILES; ++i) c.file("doc/f" + std::to_string(1000 + i) + ".txt", "x");
-  auto line = [](int i) { return "F" + std::to_string(1000 + i) + ".TXT d" + std::to_string(i) + "\n"; };
+  // Appended: "F" + std::to_string(...) trips a false -Wrestrict in GCC 12 -O3.
+  auto numbered = [](const char* prefix, int n) { return std::string(prefix).append(std::to_string(n)); };
+  for (int i = 0; i < FILES; ++i) c.file(numbered("doc/f", 1000 + i) + ".txt", "x");
+  auto line = [&](int i) {
+    return numbered("F", 1000 + i).append(".TXT d").append(std::to_string(i)).append("\n");
+  };
   for (int i = 0; i < FILES / 2; ++i) text += line(i) + "GONE" + std::to_string(i) + ".TXT gone\n";
   for (int i = FILES - 1; i >= FILES / 2; --i) text += line(i);
   text += "\"a comment line of another program\" " + std::string(200000, 'c') + "\n";
@@ -120,7 +124,7 @@ TEST_F(DescriptionTest, LinesInAnyOrderFindTheirFilesInAnySizeOfArena) {
     start("", paragraphs);
     list("C:\\DOC\\*.*");
     for (int i = 0; i < FILES; ++i)
-      ASSERT_EQ(description_of("F" + std::to_string(1000 + i), "TXT"), "d" + std::to_string(i))
+      ASSERT_EQ(description_of(numbered("F", 1000 + i), "TXT"), numbered("d", i))
           << i << " with " << paragraphs << " paragraphs";
   }
 }
