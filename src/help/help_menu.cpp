@@ -110,14 +110,21 @@ int help_menu(const HelpFile& help, int first_selection) {
   uint32_t selection = first_selection < 0 ? 0 : static_cast<uint32_t>(first_selection);
   if (count > 0 && selection >= count) selection = count - 1;
   Grid grid;
-  grid.rows = screen_rows > FIRST_ROW + 2 ? static_cast<uint32_t>(screen_rows - FIRST_ROW - 2) : 1;
-  bring_into_view(grid, selection);
-
-  draw_help_frame("KIVO Help menu", 14, "Pick Item");
-  draw_names(help, grid);
-  highlight(help, grid, selection, colour_table[COLOUR_CURSOR_LINE]);
+  // The whole menu, at the display's size: first, and after each resize.
+  auto draw_menu = [&] {
+    grid.rows = screen_rows > FIRST_ROW + 2 ? static_cast<uint32_t>(screen_rows - FIRST_ROW - 2) : 1;
+    bring_into_view(grid, selection);
+    draw_help_frame("KIVO Help menu", 14, "Pick Item");
+    draw_names(help, grid);
+    highlight(help, grid, selection, colour_table[COLOUR_CURSOR_LINE]);
+  };
+  draw_menu();
   for (;;) {
     const uint16_t key = read_help_key();
+    if (key == HELP_KEY_RESIZED) {
+      draw_menu();
+      continue;
+    }
     if (key == KEY_ENTER) {
       if (count > 0) return static_cast<int>(selection);
       help_refusal_tone();  // nothing to open in a file without topics

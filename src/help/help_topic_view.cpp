@@ -174,22 +174,29 @@ int view_help_topic(const HelpFile& help, int number) {
   if (topic == 0) return -1;
   const auto& record = *reinterpret_cast<const HelpTopic*>(help.record(topic));
   View v{help, topic, record.line_count, help.related_count(topic)};
-  v.area = screen_rows > 8 ? screen_rows - 8 : 0;
-
-  draw_help_frame(record.name, HELP_NAME_LENGTH, "View Item");
-  console.current_attr = colour_table[COLOUR_RULE];
-  scr_goto(0, screen_rows - 6);
-  scr_repeat(GLYPH_HORIZONTAL, screen_columns);
-  console.current_attr = colour_table[COLOUR_FIELD];
-  scr_goto(0, screen_rows - 5);
-  scr_text("Related items");
-  draw_related_names(v);
-  draw_related_item(v, v.selected, colour_table[COLOUR_CURSOR_LINE]);
-  show_text(v);
+  // The whole topic, at the display's size: first, and after each resize.
+  auto draw_topic = [&] {
+    v.area = screen_rows > 8 ? screen_rows - 8 : 0;
+    draw_help_frame(record.name, HELP_NAME_LENGTH, "View Item");
+    console.current_attr = colour_table[COLOUR_RULE];
+    scr_goto(0, screen_rows - 6);
+    scr_repeat(GLYPH_HORIZONTAL, screen_columns);
+    console.current_attr = colour_table[COLOUR_FIELD];
+    scr_goto(0, screen_rows - 5);
+    scr_text("Related items");
+    draw_related_names(v);
+    draw_related_item(v, v.selected, colour_table[COLOUR_CURSOR_LINE]);
+    show_text(v);
+  };
+  draw_topic();
   for (;;) {
     show_pager(v);
     place_cursor_on_selection(v);
     const uint16_t key = read_help_key();
+    if (key == HELP_KEY_RESIZED) {
+      draw_topic();
+      continue;
+    }
     if (key == KEY_ESC || key == HELP_KEY_F3) return -1;
     if (key == KEY_ENTER) {
       const char* name = help.related(topic, v.selected);

@@ -121,6 +121,17 @@ bool wait_for_usable_screen() {
   return true;
 }
 
+}  // namespace
+
+bool take_new_screen_size() {
+  take_geometry();
+  screen_resized = 1;
+  ++repaint_all;
+  return !screen_too_small() || wait_for_usable_screen();
+}
+
+namespace {
+
 // The whole screen again: geometry, layout, and everything but the list.
 // Returns false when the list must not be drawn (the program is ending).
 bool rebuild_screen(int& row_of_cursor) {

@@ -77,6 +77,10 @@ void reset_list_screen_state();
 // Sets the layout and column_table from screen_columns, the show_attr and
 // show_dscr options and alter_mode.
 void compute_column_layout();
+// The display's new size, taken for a screen drawn over the list (help):
+// waits while it is too small, as the list does, and has the list rebuilt
+// at that size when it comes back.  False when the program is to end.
+bool take_new_screen_size();
 // Brings the list screen up to date: only flagged lines while top_entry
 // stays put, every list line when it moved, the whole screen (geometry taken
 // again) when repaint_all is set.  Clears key_since_repaint and repaint_all.
