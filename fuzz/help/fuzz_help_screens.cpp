@@ -49,15 +49,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HelpFile help(reinterpret_cast<uint8_t*>(records.data()), 1, static_cast<uint32_t>(records.size()));
   read_help_text(data + key_count, size - key_count, help);
 
-  // As show_help runs them: the menu, the topics chosen and followed, the
-  // menu again with the last choice highlighted.
-  int chosen = help_menu(help, 0);
-  while (chosen >= 0) {
-    int shown = chosen;
-    do {
-      shown = view_help_topic(help, shown);
-    } while (shown >= 0);
-    chosen = help_menu(help, chosen);
-  }
+  run_help_screens(help);
   return 0;
 }

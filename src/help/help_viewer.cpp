@@ -31,17 +31,6 @@ int read_help_file(uint16_t handle, HelpFile& help) {
   return reader.finish();
 }
 
-void run_help_screens(const HelpFile& help) {
-  int chosen = help_menu(help, 0);
-  while (chosen >= 0) {
-    int shown = chosen;
-    do {
-      shown = view_help_topic(help, shown);
-    } while (shown >= 0);
-    chosen = help_menu(help, chosen);
-  }
-}
-
 void give_screen_back() {
   painted_top_entry = 0;
   console.current_attr = colour_table[COLOUR_FIELD];
@@ -73,6 +62,17 @@ int show_help(const char*, Handle entry) {
   run_help_screens(help);
   give_screen_back();
   return 0;
+}
+
+void run_help_screens(const HelpFile& help) {
+  int chosen = help_menu(help, 0);
+  while (chosen >= 0) {
+    int shown = chosen;
+    do {
+      shown = view_help_topic(help, shown);
+    } while (shown >= 0);
+    chosen = help_menu(help, chosen);
+  }
 }
 
 }  // namespace kivo

@@ -16,5 +16,8 @@ int help_menu(const HelpFile& help, int selection);
 // One topic's text and its related topics.  Returns the number of a related
 // topic to show next, or -1 to go back to the menu.
 int view_help_topic(const HelpFile& help, int topic);
+// The menu, the topics chosen and followed from it, the menu again with the
+// last choice highlighted, until the user leaves help.
+void run_help_screens(const HelpFile& help);
 
 }  // namespace kivo
