@@ -21,7 +21,7 @@
 #include "core/state.h"
 #include "dos/dos.h"
 #include "edit/apply_changes.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 

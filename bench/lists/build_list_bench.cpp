@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 #include "core/arena.h"
 #include "core/state.h"

@@ -24,7 +24,7 @@
 
 #include "dos/dos.h"
 #include "lists/descriptions.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 #include "core/arena.h"
 #include "core/state.h"

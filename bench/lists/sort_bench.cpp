@@ -15,7 +15,7 @@
 
 #include "core/arena.h"
 #include "core/state.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/sort.h"
 
 namespace {

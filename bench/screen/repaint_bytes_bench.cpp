@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 #include "screen/list_screen.h"

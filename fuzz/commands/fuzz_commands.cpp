@@ -13,7 +13,7 @@
 #include "commands/substitutions.h"
 #include "core/arena.h"
 #include "core/state.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/list_screen.h"
 
 namespace {

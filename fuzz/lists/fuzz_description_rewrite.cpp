@@ -25,7 +25,7 @@
 #include "core/state.h"
 #include "dos/dos.h"
 #include "lists/descriptions.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 
 using namespace kivo;

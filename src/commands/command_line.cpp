@@ -15,7 +15,7 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "exec/run_command.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 
 namespace kivo {
 

@@ -8,7 +8,7 @@
 
 #include "core/char_class.h"
 #include "core/state.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/list_screen.h"
 
 namespace kivo {

@@ -10,8 +10,8 @@
 #include "commands/list_commands.h"
 #include "core/char_class.h"
 #include "core/state.h"
-#include "edit/edit_state.h"
-#include "lists/entries.h"
+#include "core/edit_state.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 #include "screen/status_line.h"
 

@@ -10,7 +10,7 @@
 #include "commands/substitutions.h"
 #include "core/char_class.h"
 #include "core/state.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 #include "screen/status_line.h"
 

@@ -16,7 +16,7 @@
 #include "core/char_class.h"
 #include "core/state.h"
 #include "dos/dos.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 
 namespace kivo {
 

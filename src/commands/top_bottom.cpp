@@ -1,7 +1,7 @@
 // t and b move the view only; neither looks at its text or entry.
 #include "commands/top_bottom.h"
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "core/state.h"
 
 namespace kivo {

@@ -8,10 +8,10 @@
 
 #include "commands/command_line.h"
 #include "core/state.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/list_screen.h"
 
 namespace kivo {

@@ -8,9 +8,9 @@
 
 #include "commands/command_line.h"
 #include "core/state.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "lists/descriptions.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 

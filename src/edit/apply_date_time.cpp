@@ -7,7 +7,7 @@
 #include "dos/dos.h"
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 
 namespace kivo {
 namespace {

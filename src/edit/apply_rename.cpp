@@ -14,7 +14,7 @@
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
 #include "lists/descriptions.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 
 namespace kivo {
 namespace {

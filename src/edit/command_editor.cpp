@@ -4,13 +4,13 @@
 #include <algorithm>
 
 #include "edit/apply_changes.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/keys.h"
 #include "screen/list_screen.h"
 #include "core/state.h"

@@ -3,7 +3,7 @@
 // or Alt-Z copy, Alt-C pastes) whose source line the list shows apart.
 #include <cstring>
 
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"

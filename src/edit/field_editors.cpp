@@ -4,7 +4,7 @@
 #include "edit/field_editors.h"
 
 #include "edit/apply_changes.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "edit/field_common.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"

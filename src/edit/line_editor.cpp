@@ -7,9 +7,9 @@
 
 #include "commands/command_line.h"
 #include "commands/top_bottom.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "edit/moves.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "core/state.h"

@@ -3,7 +3,7 @@
 // repaint to settle, as page_down leaves the window.
 #include "edit/moves.h"
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "core/state.h"
 

@@ -2,7 +2,7 @@
 // A full stop typed in the name goes on to the next field, as it would in a
 // typed file name.  "." and ".." take no typed character and no Del, since
 // renaming them can only fail.
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"

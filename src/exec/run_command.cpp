@@ -16,7 +16,7 @@
 #include "exec/memory_managers.h"
 #include "exec/run_command.h"
 #include "exec/runner.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "profile/locate_file.h"
 #include "screen/console.h"
 #include "screen/keys.h"

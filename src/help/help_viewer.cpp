@@ -5,7 +5,7 @@
 
 #include "core/state.h"
 #include "dos/dos.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "profile/locate_file.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"

@@ -23,7 +23,7 @@
 #include "dos/dos.h"
 #include "lists/description_merge.h"
 #include "lists/descriptions.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "core/state.h"
 
 namespace kivo {

@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "dos/dos.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "lists/descriptions.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/sort.h"
 #include "core/char_class.h"
 #include "core/state.h"

@@ -16,7 +16,7 @@
 #include <utility>
 
 #include "core/state.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/status_line.h"
 
 namespace kivo {

@@ -4,7 +4,7 @@
 // near storage before anything is drawn.
 #include <cstring>
 
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "core/records.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"

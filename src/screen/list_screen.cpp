@@ -6,7 +6,7 @@
 
 #include <cstring>
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"

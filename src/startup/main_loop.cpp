@@ -6,7 +6,7 @@
 
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"

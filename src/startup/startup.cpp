@@ -12,7 +12,7 @@
 #include "commands/command_line.h"
 #include "dos/dos.h"
 #include "help/version_screen.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 #include "profile/profile_loader.h"
 #include "screen/console.h"

@@ -9,7 +9,7 @@
 #include "commands/builtin_table.h"
 #include "commands/command_line.h"
 #include "commands/find_command.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "program_fixture.h"
 
 namespace kivo::test {

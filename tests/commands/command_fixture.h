@@ -13,7 +13,7 @@
 
 #include "core/state.h"
 #include "dos/dos.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/file_list.h"
 #include "screen/headless_backend.h"
 #include "screen/list_screen.h"

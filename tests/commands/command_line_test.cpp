@@ -9,7 +9,7 @@
 
 #include "commands/command_line.h"
 #include "command_fixture.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 
 namespace kivo::test {
 namespace {

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "commands/substitutions.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "program_fixture.h"
 
 namespace kivo::test {

@@ -10,7 +10,7 @@
 
 #include "commands/command_fixture.h"
 #include "edit/apply_changes.h"
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "screen/console.h"
 
 namespace kivo::test {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "edit/edit_state.h"
-#include "lists/entries.h"
+#include "core/edit_state.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 #include "screen/list_screen.h"

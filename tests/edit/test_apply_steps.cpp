@@ -23,7 +23,7 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "edit/apply_changes.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/headless_backend.h"
 #include "support/fixture.h"
 

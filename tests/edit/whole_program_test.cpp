@@ -10,8 +10,8 @@
 #include <map>
 #include <string>
 
-#include "edit/edit_state.h"
-#include "lists/entries.h"
+#include "core/edit_state.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 #include "screen/list_screen.h"

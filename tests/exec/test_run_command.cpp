@@ -24,7 +24,7 @@
 #include "dos/dos.h"
 #include "exec/run_command.h"
 #include "exec/runner.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 #include "screen/keys.h"

@@ -17,7 +17,7 @@
 #include "dos/dos.h"
 #include "help/help_viewer.h"
 #include "help_screen_capture.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/keys.h"
 #include "support/fixture.h"
 

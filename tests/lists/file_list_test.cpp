@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "lists/file_list.h"
 #include "lists/list_fixture.h"
 #include "core/arena.h"

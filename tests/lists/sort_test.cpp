@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "core/state.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "lists/sort.h"
 #include "screen/headless_backend.h"
 #include "support/fixture.h"

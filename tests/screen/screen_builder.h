@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "core/records.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"

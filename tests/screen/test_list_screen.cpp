@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "screen_builder.h"

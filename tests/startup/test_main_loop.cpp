@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "edit/edit_fixture.h"
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/keys.h"
 #include "startup/main_loop.h"
 #include "core/state.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "screen/console.h"
 #include "core/arena.h"
 #include "startup/startup.h"

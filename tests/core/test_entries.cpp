@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lists/entries.h"
+#include "core/entries.h"
 #include "core/state.h"
 #include "support/fixture.h"
 

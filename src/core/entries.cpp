@@ -1,7 +1,7 @@
 // Free stacks: a released run of entries is pushed as one block linked through
 // prev, so popping yields its last entry first, then its predecessors, then
 // older runs.  Command records use the same scheme one at a time.
-#include "lists/entries.h"
+#include "core/entries.h"
 
 #include <cstring>
 

@@ -1,5 +1,5 @@
 // The editor state and its initial values.
-#include "edit/edit_state.h"
+#include "core/edit_state.h"
 
 #include <cstring>
 
