@@ -12,9 +12,9 @@
 #include "commands/view_commands.h"
 #include "core/char_class.h"
 #include "core/state.h"
+#include "core/up_calls.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
-#include "exec/run_command.h"
 #include "core/entries.h"
 
 namespace kivo {
@@ -26,6 +26,9 @@ void reset_command_line_state() { executed_field_offset = 0; }
 namespace {
 
 [[maybe_unused]] const bool reset_command_line_registered = add_state_reset(reset_command_line_state);
+// The editors below run command lines and key commands through these.
+[[maybe_unused]] const bool up_calls_registered =
+    (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
 
 constexpr int ERR_NO_MEMORY = -8;
 constexpr int ERR_UNKNOWN_COMMAND = -14;
@@ -216,7 +219,7 @@ int execute_command(const char* text, Handle entry) {
     return 0;
   }
   if (*t == special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
-  if (*t != '\0') run_dos_command(t, entry);
+  if (*t != '\0') up_run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
 }

@@ -6,7 +6,7 @@
 // program; the walk stops at once after any of those.
 #include "edit/apply_changes.h"
 
-#include "commands/command_line.h"
+#include "core/up_calls.h"
 #include "core/state.h"
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
@@ -69,7 +69,7 @@ int apply_changes(const char*, Handle) {
   for (Handle e = level->first_entry; e != 0;) {
     if (quit_requested != 0 || current_level != level) break;
     if (apply_file_steps(e)) file_changes = true;
-    if (entry_at(e).command_record != 0) execute_command(nullptr, e);
+    if (entry_at(e).command_record != 0) up_execute_command(nullptr, e);
     // A command that re-read or closed the level released this entry: its
     // links may already belong to another list.
     if (list_generation[level - levels] != generation) {

@@ -5,8 +5,8 @@
 
 #include <cstring>
 
-#include "commands/command_line.h"
-#include "commands/top_bottom.h"
+#include "core/up_calls.h"
+#include "edit/top_bottom.h"
 #include "core/edit_state.h"
 #include "edit/moves.h"
 #include "core/entries.h"
@@ -308,7 +308,7 @@ int handle_common_key(uint16_t key) {
   }
   int definition = run_index(FUNCTION_KEYS, sizeof FUNCTION_KEYS / sizeof FUNCTION_KEYS[0], scan);
   if (definition < 0) return 0;
-  run_key_command(function_key_table[definition].command);
+  up_run_key_command(function_key_table[definition].command);
   return 1;
 }
 
@@ -316,7 +316,7 @@ int handle_macro_key(uint16_t key) {
   if (char_code(key) != 0) return 0;
   int macro = run_index(MACRO_KEYS, sizeof MACRO_KEYS / sizeof MACRO_KEYS[0], scan_code(key));
   if (macro < 0) return 0;
-  run_key_command(macro_table[macro].command);
+  up_run_key_command(macro_table[macro].command);
   return 1;
 }
 

@@ -21,6 +21,7 @@
 #include "screen/console.h"
 #include "screen/keys.h"
 #include "screen/list_screen.h"
+#include "core/up_calls.h"
 
 namespace kivo {
 namespace {
@@ -189,5 +190,10 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
 }
 
 int run_dos_command(const char* text, Handle entry) { return run_dos_command_with(text, entry, expand_for_shell); }
+
+namespace {
+// The command interpreter below hands host commands here.
+[[maybe_unused]] const bool run_dos_command_registered = (up_calls.run_dos_command = run_dos_command, true);
+}  // namespace
 
 }  // namespace kivo

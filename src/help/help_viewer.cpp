@@ -10,6 +10,7 @@
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
+#include "core/up_calls.h"
 
 namespace kivo {
 
@@ -74,5 +75,10 @@ void run_help_screens(const HelpFile& help) {
     chosen = help_menu(help, chosen);
   }
 }
+
+namespace {
+// The h built-in below comes here.
+[[maybe_unused]] const bool show_help_registered = (up_calls.show_help = show_help, true);
+}  // namespace
 
 }  // namespace kivo

@@ -3,7 +3,7 @@
 // on, PgUp and PgDn on the first and last pages, Ctrl-PgUp, Ctrl-PgDn,
 // Ctrl-Home, Ctrl-Enter and Ctrl-Tab.
 #include "edit/edit_fixture.h"
-#include "commands/top_bottom.h"
+#include "edit/top_bottom.h"
 #include "edit/line_editor.h"
 
 namespace kivo::test {

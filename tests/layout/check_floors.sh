@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Guards the floors of the source tree: an include in src/core reaches only
-# src/core, one in src/dos only src/core and src/dos, and nothing but
-# src/startup (the top floor) and the entry point includes src/startup.
+# Guards the floors of the source tree, from the ground up core, dos,
+# screen, lists, edit, commands, profile, exec, help and startup: an include
+# in a floor reaches only that floor and those below it (src/core reaches
+# nothing outside itself; nothing but src/startup and the entry point
+# includes src/startup).
 # Prints each include that crosses a floor and exits 1; exits 0 when none
 # does.
 #   bash tests/layout/check_floors.sh [SOURCE_ROOT]   (default: this tree's src)
@@ -45,16 +47,12 @@ check_floor() {
   done < <(find "$src/$floor" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 }
 
-check_floor core core
-[ -d "$src/dos" ] && check_floor dos core dos
-# The floors between may include one another, but not the top floor.
-below_top=()
-for dir in "$src"/*/; do
-  dir=$(basename "$dir")
-  [ "$dir" = startup ] || below_top+=("$dir")
-done
-for dir in "${below_top[@]}"; do
-  case "$dir" in core | dos) ;; *) check_floor "$dir" "${below_top[@]}" ;; esac
+# From the ground up: each floor includes only itself and the floors below.
+floors=(core dos screen lists edit commands profile exec help startup)
+allowed=()
+for floor in "${floors[@]}"; do
+  allowed+=("$floor")
+  [ -d "$src/$floor" ] && check_floor "$floor" "${allowed[@]}"
 done
 [ "$crossings" -eq 0 ] || { echo "$crossings include(s) cross a floor" >&2; exit 1; }
 echo "floors hold"

@@ -1,5 +1,5 @@
 // t and b move the view only; neither looks at its text or entry.
-#include "commands/top_bottom.h"
+#include "edit/top_bottom.h"
 
 #include "core/entries.h"
 #include "core/state.h"
