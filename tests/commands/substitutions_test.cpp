@@ -5,6 +5,8 @@
 // names.  An expansion that does not fit gives nothing and -34.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -163,19 +165,34 @@ TEST_F(Substitutions, TheHostRootGivesAnEmptyDriveAndTheWholePath) {
 // «rm /» into the removal of a file of that name in the root directory.  The
 // path the list shows is given instead, which names nothing.
 TEST_F(Substitutions, AVanishedDirectoryIsNeverTheRoot) {
-  dir.file("gone/inner.txt", "x");
+  // Every directory on the way has a DOS name of its own: an alias (the
+  // fixture's kivo-XXXXXX) may change while the test runs, as the tests
+  // beside it add and remove its neighbours, and the path then names
+  // nothing before the directory has gone.
+  const std::string own = "/tmp/KVSUBST/P" + std::to_string(getpid());
+  std::filesystem::create_directories(own + "/gone");
+  std::FILE* f = std::fopen((own + "/gone/inner.txt").c_str(), "w");
+  ASSERT_NE(f, nullptr);
+  std::fclose(f);
+  struct Remove {
+    std::string path;
+    ~Remove() {
+      std::error_code ignored;
+      std::filesystem::remove_all(path, ignored);
+    }
+  } remove{own};
   std::string dos_dir;
   {
     ScopedEnv root_drive("KIVO_DRIVES", "C=/");
     dos_init();
-    dos_dir = dos_path_from_host(dir.host("gone").c_str());
+    dos_dir = dos_path_from_host((own + "/gone").c_str());
   }
   ASSERT_EQ(dos_dir.substr(0, 3), "C:\\");
   start(dos_dir + "\\*.*", 65536, "C=/");
   Handle entry = find_dos("INNER.TXT");
   ASSERT_NE(entry, 0u);
-  ASSERT_EQ(expand(entry, "rm"), "rm " + dir.host("gone/inner.txt"));
-  std::filesystem::remove_all(dir.host("gone"));
+  ASSERT_EQ(expand(entry, "rm"), "rm " + own + "/gone/inner.txt");
+  std::filesystem::remove_all(own + "/gone");
   std::string shown = dos_dir.substr(2) + "\\";
   for (char& c : shown) c = c == '\\' ? '/' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   // As the shell reads them: the path may need quotes (an alias's "~").
