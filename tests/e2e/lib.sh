@@ -55,6 +55,27 @@ tm() { tmux -L "$E2E_SOCKET" -f /dev/null "$@"; }
 
 screen_text() { tm capture-pane -p -t "$1" 2>/dev/null; }
 
+# For a script that drives one session, named by SESSION, and counts its
+# checks in PASSES and FAILURES: keys and literal text into it, and a check
+# that waits up to SECONDS (default 5) for its screen to match an extended
+# regular expression, printing the screen when it does not.
+keys() { tm send-keys -t "$SESSION" "$@"; }
+text() { tm send-keys -t "$SESSION" -l "$1"; }
+expect_screen() {
+  local what=$1 pattern=$2 seconds=${3:-5}
+  for _ in $(seq $((seconds * 10))); do
+    if screen_text "$SESSION" | grep -Eq -- "$pattern"; then
+      PASSES=$((PASSES + 1))
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "FAIL: $what (wanted /$pattern/)"
+  screen_text "$SESSION" | sed 's/^/    | /'
+  FAILURES=$((FAILURES + 1))
+  return 1
+}
+
 fail() {
   echo "FAIL ($E2E_NAME): $1" >&2
   if [ $# -ge 2 ]; then

@@ -7,7 +7,6 @@
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=modes
-keys() { tm send-keys -t "$SESSION" "$@"; }
 mouse_flags() { tm display-message -p -t "$SESSION" '#{mouse_any_flag}#{mouse_standard_flag}#{mouse_button_flag}'; }
 
 start_kivo "$SESSION" 80 25 KIVO="$E2E_DIR/none" COMSPEC=/bin/sh XDG_CONFIG_HOME="$E2E_DIR/config"

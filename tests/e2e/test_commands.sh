@@ -14,24 +14,6 @@ SESSION=commands
 FAILURES=0
 PASSES=0
 
-keys() { tm send-keys -t "$SESSION" "$@"; }
-text() { tm send-keys -t "$SESSION" -l "$1"; }
-
-expect_screen() {
-  local what=$1 pattern=$2 seconds=${3:-5}
-  for _ in $(seq $((seconds * 10))); do
-    if screen_text "$SESSION" | grep -Eq -- "$pattern"; then
-      PASSES=$((PASSES + 1))
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "FAIL: $what (wanted /$pattern/)"
-  screen_text "$SESSION" | sed 's/^/    | /'
-  FAILURES=$((FAILURES + 1))
-  return 1
-}
-
 expect_alternate() {
   local what=$1 wanted=$2
   for _ in $(seq 50); do

@@ -11,24 +11,6 @@ SESSION=descriptions
 FAILURES=0
 PASSES=0
 
-keys() { tm send-keys -t "$SESSION" "$@"; }
-text() { tm send-keys -t "$SESSION" -l "$1"; }
-
-expect_screen() {
-  local what=$1 pattern=$2
-  for _ in $(seq 50); do
-    if screen_text "$SESSION" | grep -Eq -- "$pattern"; then
-      PASSES=$((PASSES + 1))
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "FAIL: $what (wanted /$pattern/)"
-  screen_text "$SESSION" | sed 's/^/    | /'
-  FAILURES=$((FAILURES + 1))
-  return 1
-}
-
 expect_file() {
   local what=$1 wanted=$2
   for _ in $(seq 50); do

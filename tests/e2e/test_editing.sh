@@ -12,25 +12,6 @@ SESSION=editing
 FAILURES=0
 PASSES=0
 
-keys() { tm send-keys -t "$SESSION" "$@"; }
-text() { tm send-keys -t "$SESSION" -l "$1"; }
-
-# Waits up to five seconds for the screen to match an extended regex.
-expect_screen() {
-  local what=$1 pattern=$2
-  for _ in $(seq 50); do
-    if screen_text "$SESSION" | grep -Eq -- "$pattern"; then
-      PASSES=$((PASSES + 1))
-      return 0
-    fi
-    sleep 0.1
-  done
-  echo "FAIL: $what (wanted /$pattern/)"
-  screen_text "$SESSION" | sed 's/^/    | /'
-  FAILURES=$((FAILURES + 1))
-  return 1
-}
-
 # 30 files: with one group on 25 rows the list shows 18 of them.
 rm -f "$FIXTURE"/*
 for i in $(seq -w 1 30); do echo "file $i" > "$FIXTURE/f$i.txt"; done

@@ -6,8 +6,6 @@
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=hostile
-keys() { tm send-keys -t "$SESSION" "$@"; }
-text() { tm send-keys -t "$SESSION" -l "$1"; }
 
 # The first entry is a directory, whose date cannot be changed.
 mkdir "$FIXTURE/adir"

@@ -7,8 +7,6 @@
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=prompt
-keys() { tm send-keys -t "$SESSION" "$@"; }
-text() { tm send-keys -t "$SESSION" -l "$1"; }
 
 start_kivo "$SESSION" 80 25 KIVO="$E2E_DIR/none" COMSPEC=/bin/sh XDG_CONFIG_HOME="$E2E_DIR/config"
 wait_started "$SESSION" || fail "kivo did not start" "$SESSION"

@@ -7,7 +7,6 @@
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 SESSION=resize
-keys() { tm send-keys -t "$SESSION" "$@"; }
 # Waits until the commands have the terminal's normal screen.
 commands_started() {
   for _ in $(seq 50); do
