@@ -138,14 +138,14 @@ Fixture& fixture() {
   return f;
 }
 
-// The list as it is right after a read: list order is the order the entries
-// were carved in.
-void BM_SortListAfterRead(benchmark::State& state) {
+// Sorts the list by the key of state.range(0), linked in the given order
+// before each run.
+void time_sort(benchmark::State& state, const std::vector<Handle>& order) {
   Fixture& f = fixture();
   const char key = KEYS[state.range(0)];
   for (auto _ : state) {
     state.PauseTiming();
-    f.relink(f.reading);
+    f.relink(order);
     current_level->sort_key = static_cast<uint8_t>(key);
     state.ResumeTiming();
     sort_list();
@@ -155,22 +155,13 @@ void BM_SortListAfterRead(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * ENTRIES);
 }
 
+// The list as it is right after a read: list order is the order the entries
+// were carved in.
+void BM_SortListAfterRead(benchmark::State& state) { time_sort(state, fixture().reading); }
+
 // A list whose order has nothing to do with where its entries lie (sorted
 // before by another key, say).
-void BM_SortListShuffled(benchmark::State& state) {
-  Fixture& f = fixture();
-  const char key = KEYS[state.range(0)];
-  for (auto _ : state) {
-    state.PauseTiming();
-    f.relink(f.shuffled);
-    current_level->sort_key = static_cast<uint8_t>(key);
-    state.ResumeTiming();
-    sort_list();
-    benchmark::DoNotOptimize(current_level->first_entry);
-  }
-  state.SetLabel(std::string("key ") + key);
-  state.SetItemsProcessed(state.iterations() * ENTRIES);
-}
+void BM_SortListShuffled(benchmark::State& state) { time_sort(state, fixture().shuffled); }
 
 template <char KEY>
 void plain_sort(std::vector<PlainKeys>& v) {
