@@ -44,8 +44,10 @@ void BM_FindFirstNext(benchmark::State& state) {
   size_t entries = 0;
   size_t bytes = kivo::dos::cached_table_bytes(&entries);
   state.counters["entries"] = static_cast<double>(entries);
-  state.counters["table_bytes_per_entry"] = entries ? static_cast<double>(bytes) / static_cast<double>(entries) : 0;
-  state.counters["us_per_entry"] = benchmark::Counter(static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["table_bytes_per_entry"] =
+      entries ? static_cast<double>(bytes) / static_cast<double>(entries) : 0;
+  state.counters["us_per_entry"] = benchmark::Counter(
+      static_cast<double>(count), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   kivo::dos_set_dta(nullptr);
   kivo::dos_init();
   if (chdir("/") != 0) state.SkipWithError("chdir failed");

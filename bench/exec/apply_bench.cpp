@@ -151,7 +151,8 @@ void BM_ApplyRenames(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path(), error);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      std::filesystem::remove(entry.path(), error);
     make_files(dir, RENAMES);
     make_level(dir, RENAMES);
     for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
@@ -176,7 +177,8 @@ void BM_RenameSyscallLoop(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path(), error);
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
+      std::filesystem::remove(entry.path(), error);
     make_files(dir, RENAMES);
     state.ResumeTiming();
     for (int i = 0; i < RENAMES; ++i) {

@@ -97,7 +97,8 @@ void BM_build_file_list(benchmark::State& state) {
 }
 
 void BM_ls_l(benchmark::State& state) {
-  std::string command = "ls -l " + bench_root + "/" + directory_name(static_cast<int>(state.range(0))) + " >/dev/null";
+  std::string command =
+      "ls -l " + bench_root + "/" + directory_name(static_cast<int>(state.range(0))) + " >/dev/null";
   for (auto _ : state) {
     int status = std::system(command.c_str());
     benchmark::DoNotOptimize(status);
@@ -123,9 +124,9 @@ void report_memory(int files, Names names = SHORT_NAMES) {
   std::printf(
       "%7d %s names: result %d, %u entries, first build %.3f s, ls -l %.3f s (ratio %.2f), arena %.0f B/entry, "
       "RSS growth %.0f B/entry\n",
-      files, names == SHORT_NAMES ? "short" : "long", result, entries, seconds, ls_seconds, ls_seconds > 0 ? seconds / ls_seconds : 0.0,
-      entries ? arena / entries : 0.0,
-              entries ? static_cast<double>(rss_after - rss_before) / entries : 0.0);
+      files, names == SHORT_NAMES ? "short" : "long", result, entries, seconds, ls_seconds,
+      ls_seconds > 0 ? seconds / ls_seconds : 0.0, entries ? arena / entries : 0.0,
+      entries ? static_cast<double>(rss_after - rss_before) / entries : 0.0);
 }
 
 double seconds_since(std::chrono::steady_clock::time_point start) {

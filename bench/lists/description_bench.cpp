@@ -195,7 +195,16 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
       a_again > 0 ? b_again / a_again : 0.0, attach * 1000, attach_cpu * 1000, rewrite * 1000, written);
 }
 
-BENCHMARK(BM_list_descriptions)->Name("descriptions/build")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_list_descriptions_ratio)->Name("descriptions/ratio")->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_list_descriptions)
+    ->Name("descriptions/build")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK(BM_list_descriptions_ratio)
+    ->Name("descriptions/ratio")
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace

@@ -95,8 +95,9 @@ struct Fixture {
       e.hour = bcd(random() % 24);
       e.minute = bcd(random() % 60);
       // Descriptions are often empty or share a beginning.
-      if (random() % 3 != 0) std::snprintf(e.description, DESCRIPTION_LENGTH, "Project note %06u",
-                                             static_cast<unsigned>(random() % 50000u));
+      if (random() % 3 != 0)
+        std::snprintf(e.description, DESCRIPTION_LENGTH, "Project note %06u",
+                      static_cast<unsigned>(random() % 50000u));
       shuffled.push_back(h);
     }
     reading = shuffled;
@@ -165,14 +166,15 @@ void BM_SortListShuffled(benchmark::State& state) { time_sort(state, fixture().s
 
 template <char KEY>
 void plain_sort(std::vector<PlainKeys>& v) {
-  std::sort(v.begin(), v.end(), [](const PlainKeys& a, const PlainKeys& b) { return plain_compare<KEY>(a, b) > 0; });
+  std::sort(v.begin(), v.end(),
+            [](const PlainKeys& a, const PlainKeys& b) { return plain_compare<KEY>(a, b) > 0; });
 }
 
 void BM_StdSortPlainArray(benchmark::State& state) {
   Fixture& f = fixture();
   const char key = KEYS[state.range(0)];
   void (*sorts[])(std::vector<PlainKeys>&) = {plain_sort<'d'>, plain_sort<'s'>, plain_sort<'g'>, plain_sort<'e'>,
-                                               plain_sort<'a'>, plain_sort<'x'>, plain_sort<'n'>};
+                                              plain_sort<'a'>, plain_sort<'x'>, plain_sort<'n'>};
   std::vector<PlainKeys> work;
   for (auto _ : state) {
     state.PauseTiming();

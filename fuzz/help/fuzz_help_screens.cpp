@@ -18,7 +18,7 @@ using namespace kivo;
 
 namespace {
 
-constexpr uint16_t KEYS[] = {KEY_UP,   KEY_DOWN,  KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_PGUP, KEY_PGDN,
+constexpr uint16_t KEYS[] = {KEY_UP,    KEY_DOWN, KEY_LEFT, KEY_RIGHT, KEY_HOME, KEY_PGUP, KEY_PGDN,
                              KEY_ENTER, KEY_ESC,  0x3D00,   0x1E61,    KEY_END,  0x4D36,   0x1C0A};
 
 }  // namespace

@@ -68,14 +68,23 @@ struct Fixture {
     char here[4096];
     check(getcwd(here, sizeof here) != nullptr, "getcwd");
     cwd = here;
-    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* base =
+        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
     std::string pattern = std::string(base) + "/kivo-fuzz-dscr-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     check(mkdtemp(name.data()) != nullptr, "mkdtemp");
     root = name.data();
-    const char* common[] = {"a.txt", "B.TXT", "My Long File Name.txt", "Mixed Case Name.md", "CMakeLists.txt",
-                            "R\xC3\xA9sum\xC3\xA9.pdf", "README.TXT", "readme.txt", "noext", "edited.zzz"};
+    const char* common[] = {"a.txt",
+                            "B.TXT",
+                            "My Long File Name.txt",
+                            "Mixed Case Name.md",
+                            "CMakeLists.txt",
+                            "R\xC3\xA9sum\xC3\xA9.pdf",
+                            "README.TXT",
+                            "readme.txt",
+                            "noext",
+                            "edited.zzz"};
     for (const char* dir : {"/d0", "/d1"}) {
       check(::mkdir((root + dir).c_str(), 0755) == 0, "mkdir");
       check(::mkdir((root + dir + "/sub").c_str(), 0755) == 0, "mkdir sub");

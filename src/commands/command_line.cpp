@@ -33,8 +33,8 @@ namespace {
 constexpr int ERR_NO_MEMORY = -8;
 constexpr int ERR_UNKNOWN_COMMAND = -14;
 
-constexpr size_t KEY_TEXT_LIMIT = 140;   // the longest key text
-constexpr size_t LINE_TEXT_LIMIT = 122;  // what is taken from a command line
+constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
+constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
 constexpr size_t DONE_TEXT_LIMIT = COMMAND_LENGTH - 1;  // after the "*"
 
 bool blank(char c) { return is_blank(static_cast<uint8_t>(c)); }
@@ -144,8 +144,8 @@ int run_builtin(const Execution& x, char* text, bool recalled) {
     return 0;
   }
   int result = row->handler(text, x.entry);
-  bool keeps_done_mark = !x.from_line ? !(first == 'w' && result == 0)
-                                      : (std::strchr("alqr", first) != nullptr || result != 0);
+  bool keeps_done_mark =
+      !x.from_line ? !(first == 'w' && result == 0) : (std::strchr("alqr", first) != nullptr || result != 0);
   if (keeps_done_mark) {
     rewrite_line(x, shown_text(text, recalled), true);
   } else {

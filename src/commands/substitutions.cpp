@@ -110,7 +110,8 @@ NameParts host_parts(const FileEntry& e, const Group& g) {
   } else {
     std::string full = dos_host_path((dos.drive + dos.path + dos.name + dos.ext).c_str());
     size_t slash = full.rfind('/');
-    host_name = full.empty() || slash == std::string::npos ? lower_case(dos.name + dos.ext) : full.substr(slash + 1);
+    host_name =
+        full.empty() || slash == std::string::npos ? lower_case(dos.name + dos.ext) : full.substr(slash + 1);
   }
   // A dot file is all name; so is a name whose only dot ends it.
   size_t dot = host_name.rfind('.');
@@ -136,7 +137,8 @@ class Expansion {
   void put_part(char code) { put(quoted(part(code))); }
   void put_whole_name() {
     std::string whole;
-    for (const char* t = whole_name_template; *t != '\0' && t - whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH; ++t) {
+    for (const char* t = whole_name_template; *t != '\0' && t - whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH;
+         ++t) {
       whole += part(lower(*t));
     }
     put(quoted(whole));

@@ -153,7 +153,8 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
     word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
            (want_read_only ? ATTR_READ_ONLY : 0);
     std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
-    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0) return fail(DOS_ACCESS_DENIED);
+    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0)
+      return fail(DOS_ACCESS_DENIED);
   }
   if (read_only != want_read_only) {
     mode_t mode = facts.mode & 07777;

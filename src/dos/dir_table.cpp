@@ -66,8 +66,8 @@ struct LinuxDirent64 {
   char d_name[];
 };
 
-std::vector<TablePtr> cache;           // oldest first
-TablePtr searches[SEARCH_TABLES];      // tables of recent Find First calls
+std::vector<TablePtr> cache;       // oldest first
+TablePtr searches[SEARCH_TABLES];  // tables of recent Find First calls
 size_t next_search_slot = 0;
 uint32_t next_table_id = 1;
 

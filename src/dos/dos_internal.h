@@ -79,8 +79,8 @@ struct DirTable {
   int64_t mtime_ns = 0;    // the directory's own modification time when read
   int64_t read_at_ns = 0;  // when it was read
   std::vector<uint8_t> records;
-  uint32_t count = 0;           // records
-  std::vector<uint32_t> index;  // open addressing by DOS name, record + 1
+  uint32_t count = 0;                                    // records
+  std::vector<uint32_t> index;                           // open addressing by DOS name, record + 1
   std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
   // An upper-case host name that is a DOS name as written took an alias,
   // because an entry earlier in host order (a dot file, an alias) holds its
@@ -200,15 +200,15 @@ const std::string& drive_directory(int drive);
 void set_drive_directory(int drive, const std::string& dos_dir);
 
 // ---- path_resolve.cpp ----------------------------------------------------
-constexpr size_t DOS_PATH_LIMIT = 127;    // an ASCIZ path of 128 bytes
+constexpr size_t DOS_PATH_LIMIT = 127;      // an ASCIZ path of 128 bytes
 constexpr size_t DOS_DIRECTORY_LIMIT = 63;  // Get Current Directory's 64 bytes
 
 struct Resolved {
   int drive = 0;
-  std::string host_dir;   // host directory holding the final component
-  std::string dos_dir;    // that directory in DOS form, "" for the root
+  std::string host_dir;  // host directory holding the final component
+  std::string dos_dir;   // that directory in DOS form, "" for the root
   bool dir_is_root = false;
-  std::string last;       // final component as given (upper-cased), "" if none
+  std::string last;  // final component as given (upper-cased), "" if none
   // Filled when the final component names an existing entry:
   bool found = false;
   std::string host_name;  // its host name ("" for the root or "."/"..")

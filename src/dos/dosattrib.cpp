@@ -41,12 +41,12 @@ struct Layout {
   size_t minimum_size;
 };
 constexpr Layout LAYOUTS[] = {
-    {0, 0},      // no version 0
-    {0, 40},     // 1
-    {4, 52},     // 2 (its name follows; at least the fixed part)
-    {4, 44},     // 3
-    {4, 24},     // 4
-    {4, 16},     // 5
+    {0, 0},   // no version 0
+    {0, 40},  // 1
+    {4, 52},  // 2 (its name follows; at least the fixed part)
+    {4, 44},  // 3
+    {4, 24},  // 4
+    {4, 16},  // 5
 };
 constexpr uint16_t LAST_VERSION = 5;
 
@@ -58,7 +58,10 @@ long parse_text(const uint8_t* value, size_t length) {
   long result = 0;
   for (size_t i = 2; i < end; ++i) {
     uint8_t c = value[i];
-    int digit = (c >= '0' && c <= '9') ? c - '0' : (c >= 'a' && c <= 'f') ? c - 'a' + 10 : (c >= 'A' && c <= 'F') ? c - 'A' + 10 : -1;
+    int digit = (c >= '0' && c <= '9')   ? c - '0'
+                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
+                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
+                                         : -1;
     if (digit < 0 || i - 2 >= 8) return -1;
     result = result * 16 + digit;
   }

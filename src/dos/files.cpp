@@ -63,7 +63,8 @@ std::string dos_full(int drive, const std::string& dos_dir, const FcbName fcb) {
 // The attribute bits a created file is given.  A file system that cannot
 // keep A, S or H still gets its file.
 void give_attributes(const std::string& dos_path, uint16_t attributes) {
-  dos_set_file_attributes(dos_path.c_str(), attributes & (ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
+  dos_set_file_attributes(dos_path.c_str(),
+                          attributes & (ATTR_READ_ONLY | ATTR_HIDDEN | ATTR_SYSTEM | ATTR_ARCHIVE));
 }
 
 uint16_t create_new(int drive, const std::string& host_dir, const std::string& dos_dir, const FcbName fcb,
@@ -110,7 +111,7 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
   // and 2 of the 8.3 view), or another entry took that name first.
   const size_t lead = old_host.find_first_not_of('.');
   const bool own_name = is_dos_name(old_host) || (lead != 0 && lead != std::string::npos &&
-                                                   is_dos_name(std::string_view(old_host).substr(lead)));
+                                                  is_dos_name(std::string_view(old_host).substr(lead)));
   FcbName own;
   base_dos_name(old_host, own);
   const bool aliased = !own_name || std::memcmp(own, old_fcb, 11) != 0;

@@ -234,8 +234,9 @@ bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::stri
   for (int d = 0; d < DRIVE_COUNT; ++d) {
     const std::string& root = drive_root(d);
     if (root.empty()) continue;
-    bool holds = root == "/" || host == root ||
-                 (host.size() > root.size() && host.compare(0, root.size(), root) == 0 && host[root.size()] == '/');
+    bool holds =
+        root == "/" || host == root ||
+        (host.size() > root.size() && host.compare(0, root.size(), root) == 0 && host[root.size()] == '/');
     if (holds && (best < 0 || root.size() > best_length)) {
       best = d;
       best_length = root.size();

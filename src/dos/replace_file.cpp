@@ -90,7 +90,8 @@ std::string parent_of(const std::string& path) {
 // system without extended attributes still gets its file.
 void store_attributes(int fd, uint16_t attributes) {
   // The same value the attribute code writes: its text and a NUL.
-  std::vector<uint8_t> value = dosattrib_encode(nullptr, 0, attributes & (ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN));
+  std::vector<uint8_t> value =
+      dosattrib_encode(nullptr, 0, attributes & (ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN));
   fsetxattr(fd, DOSATTRIB, value.data(), value.size(), 0);
 }
 

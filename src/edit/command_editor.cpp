@@ -37,21 +37,11 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   const int editable = std::clamp(static_cast<int>(screen_columns) - 18, 1, COMMAND_LENGTH);
   int p = field_offset < editable ? field_offset : editable - 1;
   switch (text_key_of(key)) {
-    case TEXT_LEFT:
-      field_offset = static_cast<uint16_t>(text_left(p));
-      break;
-    case TEXT_RIGHT:
-      field_offset = static_cast<uint16_t>(text_right(p, editable));
-      break;
-    case TEXT_END:
-      field_offset = static_cast<uint16_t>(text_end(text, editable));
-      break;
-    case TEXT_WORD_LEFT:
-      field_offset = static_cast<uint16_t>(text_word_left(text, editable, p));
-      break;
-    case TEXT_WORD_RIGHT:
-      field_offset = static_cast<uint16_t>(text_word_right(text, editable, p));
-      break;
+    case TEXT_LEFT: field_offset = static_cast<uint16_t>(text_left(p)); break;
+    case TEXT_RIGHT: field_offset = static_cast<uint16_t>(text_right(p, editable)); break;
+    case TEXT_END: field_offset = static_cast<uint16_t>(text_end(text, editable)); break;
+    case TEXT_WORD_LEFT: field_offset = static_cast<uint16_t>(text_word_left(text, editable, p)); break;
+    case TEXT_WORD_RIGHT: field_offset = static_cast<uint16_t>(text_word_right(text, editable, p)); break;
     case TEXT_DELETE:
       text_delete(text, COMMAND_LENGTH, p);
       repaint_entry(cursor_entry);

@@ -68,21 +68,11 @@ void description_editor(uint16_t& key) {
   const int length = DESCRIPTION_LENGTH;
   int p = field_offset < length ? field_offset : length - 1;
   switch (text_key_of(key)) {
-    case TEXT_LEFT:
-      field_offset = static_cast<uint16_t>(text_left(p));
-      break;
-    case TEXT_RIGHT:
-      field_offset = static_cast<uint16_t>(text_right(p, length));
-      break;
-    case TEXT_END:
-      field_offset = static_cast<uint16_t>(text_end(text, length));
-      break;
-    case TEXT_WORD_LEFT:
-      field_offset = static_cast<uint16_t>(text_word_left(text, length, p));
-      break;
-    case TEXT_WORD_RIGHT:
-      field_offset = static_cast<uint16_t>(text_word_right(text, length, p));
-      break;
+    case TEXT_LEFT: field_offset = static_cast<uint16_t>(text_left(p)); break;
+    case TEXT_RIGHT: field_offset = static_cast<uint16_t>(text_right(p, length)); break;
+    case TEXT_END: field_offset = static_cast<uint16_t>(text_end(text, length)); break;
+    case TEXT_WORD_LEFT: field_offset = static_cast<uint16_t>(text_word_left(text, length, p)); break;
+    case TEXT_WORD_RIGHT: field_offset = static_cast<uint16_t>(text_word_right(text, length, p)); break;
     case TEXT_DELETE:
       begin_change(e);
       text_delete(text, length, p);

@@ -28,8 +28,8 @@ constexpr uint8_t RIGHT_POINTER = 0x10;
 constexpr const char KEEP_TEXT[] = " Keep ? [ Yes or No ] ";
 
 // The alter_mode slot of each field; the command field has none.
-constexpr int ALTER_SLOT[FIELD_COUNT] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE,
-                                         ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
+constexpr int ALTER_SLOT[FIELD_COUNT] = {ALTER_NAME, ALTER_EXT,        -1, ALTER_ATTRIBUTE, ALTER_DATE,
+                                         ALTER_TIME, ALTER_DESCRIPTION};
 
 uint16_t* change_flag(FileEntry& e, uint16_t field) {
   switch (field) {
@@ -186,7 +186,8 @@ constexpr FunctionKeyRun MACRO_KEYS[] = {
 
 int run_index(const FunctionKeyRun* runs, int count, uint8_t scan) {
   for (int i = 0; i < count; ++i) {
-    if (scan >= runs[i].first_scan && scan <= runs[i].last_scan) return runs[i].first_definition + scan - runs[i].first_scan;
+    if (scan >= runs[i].first_scan && scan <= runs[i].last_scan)
+      return runs[i].first_definition + scan - runs[i].first_scan;
   }
   return -1;
 }
@@ -284,11 +285,8 @@ void undo_field() {
       e.minute = e.disk_time[1];
       e.time_changed = 0;
       break;
-    case FIELD_DESCRIPTION:
-      std::memcpy(e.description, description_undo, sizeof e.description);
-      break;
-    default:
-      break;
+    case FIELD_DESCRIPTION: std::memcpy(e.description, description_undo, sizeof e.description); break;
+    default: break;
   }
 }
 

@@ -47,8 +47,7 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
       field_changed();
       consume(key);
       return;
-    default:
-      break;
+    default: break;
   }
 
   uint8_t c = char_code(key);

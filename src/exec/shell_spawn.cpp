@@ -76,7 +76,8 @@ bool prepare_attributes(posix_spawnattr_t* attributes) {
   sigemptyset(&none);
   short flags = POSIX_SPAWN_SETPGROUP | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
   return posix_spawnattr_setflags(attributes, flags) == 0 && posix_spawnattr_setpgroup(attributes, 0) == 0 &&
-         posix_spawnattr_setsigdefault(attributes, &all) == 0 && posix_spawnattr_setsigmask(attributes, &none) == 0;
+         posix_spawnattr_setsigdefault(attributes, &all) == 0 &&
+         posix_spawnattr_setsigmask(attributes, &none) == 0;
 }
 
 // Waits for the child to end or stop.  A stopped child (Ctrl-Z) is left

@@ -28,9 +28,9 @@ constexpr int HELP_TEXT_WIDTH = 80;
 constexpr int HELP_LINE_KEPT = 139;
 
 struct HelpTopic {
-  char name[HELP_NAME_LENGTH];  // upper case, zero-padded, no terminator at 8
-  Handle next;                  // the next topic's record, 0 for the last
-  uint32_t line_count;          // HelpLine records after this topic's names
+  char name[HELP_NAME_LENGTH];                         // upper case, zero-padded, no terminator at 8
+  Handle next;                                         // the next topic's record, 0 for the last
+  uint32_t line_count;                                 // HelpLine records after this topic's names
   char related[HELP_RELATED_SLOTS][HELP_NAME_LENGTH];  // an empty slot ends the list
 };
 static_assert(sizeof(HelpTopic) == HELP_RECORD_SIZE, "a help topic record is 6 paragraphs");

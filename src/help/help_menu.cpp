@@ -91,7 +91,8 @@ struct MenuMove {
 constexpr MenuMove MOVES[] = {
     {help_scan(KEY_RIGHT), [](uint32_t s, uint32_t last) { return s < last ? s + 1 : last; }},
     {help_scan(KEY_LEFT), [](uint32_t s, uint32_t) { return s > 0 ? s - 1 : 0; }},
-    {help_scan(KEY_DOWN), [](uint32_t s, uint32_t last) { return s + NAMES_PER_ROW <= last ? s + NAMES_PER_ROW : last; }},
+    {help_scan(KEY_DOWN),
+     [](uint32_t s, uint32_t last) { return s + NAMES_PER_ROW <= last ? s + NAMES_PER_ROW : last; }},
     {help_scan(KEY_UP), [](uint32_t s, uint32_t) { return s >= NAMES_PER_ROW ? s - NAMES_PER_ROW : 0; }},
     {help_scan(KEY_HOME), [](uint32_t, uint32_t) { return 0u; }},
 };

@@ -305,7 +305,8 @@ bool DescriptionMatcher::names_existing_file(const uint8_t* data, const Descript
   if (line.quoted) return false;
   const uint8_t* text = data + line.text_start;
   for (uint32_t i = 0; i < line.text_length; ++i) {
-    if (text[i] == ' ' && lookup_host(std::string_view(name.data(), line.text_start + i - line.name_start)) != NONE)
+    if (text[i] == ' ' &&
+        lookup_host(std::string_view(name.data(), line.text_start + i - line.name_start)) != NONE)
       return true;
   }
   return false;

@@ -31,9 +31,9 @@ enum DescriptionLineError : uint8_t {
 };
 
 struct DescriptionLine {
-  uint32_t start;        // first byte of the record
-  uint32_t end;          // one past its last byte (continuation lines included)
-  uint32_t name_start;   // the name as written, without its quotes
+  uint32_t start;       // first byte of the record
+  uint32_t end;         // one past its last byte (continuation lines included)
+  uint32_t name_start;  // the name as written, without its quotes
   uint32_t name_length;
   uint32_t text_start;   // the description on the first line, after the
   uint32_t text_length;  // separating blank, without the line end

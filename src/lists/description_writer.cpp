@@ -248,9 +248,9 @@ int rewrite_description_file(Level& level, int group) {
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):
   // the old file stays as it is, untouched.
-  bool unchanged = list.old_exists
-                       ? bytes.size() == list.old_size && std::memcmp(bytes.data(), list.old_bytes, bytes.size()) == 0
-                       : bytes.empty();
+  bool unchanged = list.old_exists ? bytes.size() == list.old_size &&
+                                         std::memcmp(bytes.data(), list.old_bytes, bytes.size()) == 0
+                                   : bytes.empty();
   if (!unchanged && !write_file(bytes)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
 
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next) {

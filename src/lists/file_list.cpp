@@ -171,7 +171,8 @@ int build_file_list(const char* text, int mode) {
   if (mode == LIST_ADD) {
     for (int i = 0; i < level.group_count; ++i) {
       const Group& old = level.groups[i];
-      if (std::strcmp(old.drive, group.drive) == 0 && std::strcmp(old.path, group.path) == 0) return ERR_GROUP_EXISTS;
+      if (std::strcmp(old.drive, group.drive) == 0 && std::strcmp(old.path, group.path) == 0)
+        return ERR_GROUP_EXISTS;
     }
   }
 

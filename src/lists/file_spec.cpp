@@ -47,7 +47,8 @@ void upper_case(char* s) {
 // root included) or a wildcard pattern; those are not asked, so that the
 // parse does not depend on how forgiving the file layer is.
 bool query_attributes(const char* drive, std::string_view rest, uint16_t* attributes) {
-  if (rest.empty() || rest.back() == '\\' || has_wildcard(rest) || rest.size() >= DIRECTORY_PART_LIMIT) return false;
+  if (rest.empty() || rest.back() == '\\' || has_wildcard(rest) || rest.size() >= DIRECTORY_PART_LIMIT)
+    return false;
   char full[2 + DIRECTORY_PART_LIMIT + 1];
   std::memcpy(full, drive, 2);
   std::memcpy(full + 2, rest.data(), rest.size());
@@ -186,7 +187,8 @@ int split_specification(std::string_view text, Group& group) {
   }
 
   uint8_t drive_number = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(group.drive[0])) - 'A' + 1);
-  if (current_directory_of(drive_number, group.path, sizeof group.path) == DOS_INVALID_DRIVE) return SPEC_BAD_DRIVE;
+  if (current_directory_of(drive_number, group.path, sizeof group.path) == DOS_INVALID_DRIVE)
+    return SPEC_BAD_DRIVE;
   if (rest.empty()) {
     group.path_attribute = ATTR_DIRECTORY;
     return take_directory(group, "");

@@ -268,8 +268,8 @@ class RadixSort {
   int byte(Handle h, int depth) const {
     const uint8_t* e = reinterpret_cast<const uint8_t*>(&at_(h));
     const uint8_t offset = key_.offset[depth];
-    const uint8_t v = offset == YEAR_BYTE ? static_cast<uint8_t>(year_since_1980(e[offsetof(FileEntry, year)]))
-                                          : e[offset];
+    const uint8_t v =
+        offset == YEAR_BYTE ? static_cast<uint8_t>(year_since_1980(e[offsetof(FileEntry, year)])) : e[offset];
     return v ^ key_.flip[depth];
   }
 
@@ -327,7 +327,9 @@ void relink(Level& level, const Handle* table, uint32_t n) {
 
 }  // namespace
 
-int compare_entries(const FileEntry& a, const FileEntry& b, char key) { return sign(sorter_for(key).compare(a, b)); }
+int compare_entries(const FileEntry& a, const FileEntry& b, char key) {
+  return sign(sorter_for(key).compare(a, b));
+}
 
 void sort_list() {
   Level& level = *current_level;

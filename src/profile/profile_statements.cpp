@@ -73,8 +73,8 @@ int16_t statement_char(ProfileWords& words, ProfileTables& t) {
     // One printable punctuation character; "=" and "?" begin commands of
     // their own.
     char c = word[0];
-    bool punctuation = c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') &&
-                       !(c >= 'A' && c <= 'Z');
+    bool punctuation =
+        c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
     if (word.size() != 1 || !punctuation || c == '=' || c == '?') return PROFILE_ERROR;
     special = c;
   }
@@ -225,9 +225,9 @@ constexpr struct {
   std::string_view keyword;
   Handler handler;
 } STATEMENTS[] = {
-    {"alter", statement_alter},   {"attr", statement_attr},     {"char", statement_char},
-    {"define", statement_define}, {"execute", statement_execute}, {"fiattr", statement_fiattr},
-    {"fileid", statement_fileid}, {"macro", statement_macro},   {"option", statement_option},
+    {"alter", statement_alter},     {"attr", statement_attr},       {"char", statement_char},
+    {"define", statement_define},   {"execute", statement_execute}, {"fiattr", statement_fiattr},
+    {"fileid", statement_fileid},   {"macro", statement_macro},     {"option", statement_option},
     {"synonym", statement_synonym},
 };
 

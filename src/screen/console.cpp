@@ -234,16 +234,12 @@ namespace {
 // Teletype output of one byte: the rules scr_printf documents.
 void teletype(uint8_t c) {
   switch (c) {
-    case '\r':
-      console.write_column = 0;
-      return;
+    case '\r': console.write_column = 0; return;
     case '\n':
       console.write_column = 0;
       ++console.write_row;
       break;
-    case '\t':
-      do {
-        teletype(' ');
+    case '\t': do { teletype(' ');
       } while (console.write_column % 8 != 0);
       return;
     case '\b':

@@ -66,7 +66,9 @@ void draw_group_header(int i) {
   const struct {
     const char* text;
     size_t size;
-  } parts[] = {{g.drive, sizeof g.drive}, {g.path, sizeof g.path}, {g.name_pattern, sizeof g.name_pattern},
+  } parts[] = {{g.drive, sizeof g.drive},
+               {g.path, sizeof g.path},
+               {g.name_pattern, sizeof g.name_pattern},
                {g.ext_pattern, sizeof g.ext_pattern}};
   for (const auto& part : parts) {
     size_t length = strnlen(part.text, part.size);

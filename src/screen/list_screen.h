@@ -14,8 +14,8 @@
 namespace kivo {
 
 // Code page 437 glyphs the list screen draws with.
-constexpr uint8_t GLYPH_HORIZONTAL = 0xC4;  // ─
-constexpr uint8_t GLYPH_VERTICAL = 0xB3;    // │
+constexpr uint8_t GLYPH_HORIZONTAL = 0xC4;     // ─
+constexpr uint8_t GLYPH_VERTICAL = 0xB3;       // │
 constexpr uint8_t GLYPH_DOWN_JUNCTION = 0xC2;  // ┬
 constexpr uint8_t GLYPH_UP_JUNCTION = 0xC1;    // ┴
 constexpr uint8_t GLYPH_ABSENT = 0xFA;         // · for a clear attribute bit

@@ -64,9 +64,9 @@ int wake_pipe[2] = {-1, -1};
 
 // Besides the keys and the wake-ups, every signal whose default action ends
 // the process: none may leave the terminal raw on the alternate screen.
-constexpr int HANDLED_SIGNALS[] = {SIGINT,  SIGQUIT, SIGTSTP, SIGTERM, SIGHUP,  SIGWINCH,  SIGCONT,
-                                   SIGSEGV, SIGABRT, SIGBUS,  SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS,
-                                   SIGXCPU, SIGXFSZ, SIGUSR1, SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
+constexpr int HANDLED_SIGNALS[] = {SIGINT,  SIGQUIT, SIGTSTP,   SIGTERM, SIGHUP,  SIGWINCH,  SIGCONT,
+                                   SIGSEGV, SIGABRT, SIGBUS,    SIGFPE,  SIGILL,  SIGTRAP,   SIGSYS,
+                                   SIGXCPU, SIGXFSZ, SIGUSR1,   SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF,
                                    SIGPIPE, SIGPWR,  SIGSTKFLT, SIGIO};
 constexpr int SIGNAL_COUNT = sizeof HANDLED_SIGNALS / sizeof HANDLED_SIGNALS[0];
 struct sigaction previous_actions[SIGNAL_COUNT];
@@ -155,12 +155,13 @@ void install_handlers() {
     struct sigaction action {};
     sigemptyset(&action.sa_mask);
     switch (s) {
-      case SIGINT: case SIGQUIT: case SIGTSTP:
+      case SIGINT:
+      case SIGQUIT:
+      case SIGTSTP:
         action.sa_handler = SIG_IGN;  // Ctrl-C, Ctrl-\ and Ctrl-Z are keys
         break;
-      case SIGTERM: case SIGHUP:
-        action.sa_handler = on_terminate;
-        break;
+      case SIGTERM:
+      case SIGHUP: action.sa_handler = on_terminate; break;
       case SIGWINCH:
         action.sa_handler = on_resize;
         action.sa_flags = SA_RESTART;
@@ -574,8 +575,10 @@ void TerminalBackend::shutdown(const char* farewell) {
     std::string line;
     for (const char* p = farewell; *p != '\0'; ++p) {
       uint8_t b = static_cast<uint8_t>(*p);
-      if (b >= 0x20 && b < 0x7F) line += static_cast<char>(b);
-      else line += cp437_glyph(b);
+      if (b >= 0x20 && b < 0x7F)
+        line += static_cast<char>(b);
+      else
+        line += cp437_glyph(b);
     }
     line += '\n';
     write_text(t.out_fd, line);
@@ -639,7 +642,8 @@ void TerminalBackend::scrolled(int n) {
   if (n > t.shown_rows) n = t.shown_rows;
   // Line feeds at the grid's last row, inside a scroll region of the grid's
   // rows, so that the lines scrolled off go to the scrollback as well.
-  std::string s = "\x1b[0m\x1b[1;" + std::to_string(t.shown_rows) + "r\x1b[" + std::to_string(t.shown_rows) + ";1H";
+  std::string s =
+      "\x1b[0m\x1b[1;" + std::to_string(t.shown_rows) + "r\x1b[" + std::to_string(t.shown_rows) + ";1H";
   s.append(static_cast<size_t>(n), '\n');
   s += "\x1b[r";
   write_text(t.out_fd, s);

@@ -28,9 +28,34 @@ bool is_final_byte(uint8_t b) { return b >= 0x40 && b <= 0x7E; }
 bool is_ss3_parameter_byte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';'; }
 
 enum NamedKey {
-  K_HOME, K_UP, K_PGUP, K_LEFT, K_RIGHT, K_END, K_DOWN, K_PGDN, K_INS, K_DEL, K_CENTER,
-  K_F1, K_F2, K_F3, K_F4, K_F5, K_F6, K_F7, K_F8, K_F9, K_F10, K_F11, K_F12,
-  K_TAB, K_ENTER, K_BACKSPACE, K_ESC, K_COUNT
+  K_HOME,
+  K_UP,
+  K_PGUP,
+  K_LEFT,
+  K_RIGHT,
+  K_END,
+  K_DOWN,
+  K_PGDN,
+  K_INS,
+  K_DEL,
+  K_CENTER,
+  K_F1,
+  K_F2,
+  K_F3,
+  K_F4,
+  K_F5,
+  K_F6,
+  K_F7,
+  K_F8,
+  K_F9,
+  K_F10,
+  K_F11,
+  K_F12,
+  K_TAB,
+  K_ENTER,
+  K_BACKSPACE,
+  K_ESC,
+  K_COUNT
 };
 
 // The BIOS codes of each key alone and with Shift, Ctrl or Alt (enhanced
@@ -52,19 +77,13 @@ constexpr NamedCodes NAMED[K_COUNT] = {
     {0x5300, 0x5300, 0x9300, 0xA300},  // Del
     {0x4C00, 0x4C00, 0x8F00, 0x0000},  // keypad 5
     {0x3B00, 0x5400, 0x5E00, 0x6800},  // F1
-    {0x3C00, 0x5500, 0x5F00, 0x6900},
-    {0x3D00, 0x5600, 0x6000, 0x6A00},
-    {0x3E00, 0x5700, 0x6100, 0x6B00},
-    {0x3F00, 0x5800, 0x6200, 0x6C00},
-    {0x4000, 0x5900, 0x6300, 0x6D00},
-    {0x4100, 0x5A00, 0x6400, 0x6E00},
-    {0x4200, 0x5B00, 0x6500, 0x6F00},
-    {0x4300, 0x5C00, 0x6600, 0x7000},
-    {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
-    {0x8500, 0x8700, 0x8900, 0x8B00},  // F11
-    {0x8600, 0x8800, 0x8A00, 0x8C00},  // F12
-    {0x0F09, 0x0F00, 0x9400, 0xA500},  // Tab
-    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},  // Enter
+    {0x3C00, 0x5500, 0x5F00, 0x6900}, {0x3D00, 0x5600, 0x6000, 0x6A00}, {0x3E00, 0x5700, 0x6100, 0x6B00},
+    {0x3F00, 0x5800, 0x6200, 0x6C00}, {0x4000, 0x5900, 0x6300, 0x6D00}, {0x4100, 0x5A00, 0x6400, 0x6E00},
+    {0x4200, 0x5B00, 0x6500, 0x6F00}, {0x4300, 0x5C00, 0x6600, 0x7000}, {0x4400, 0x5D00, 0x6700, 0x7100},  // F10
+    {0x8500, 0x8700, 0x8900, 0x8B00},                                                                      // F11
+    {0x8600, 0x8800, 0x8A00, 0x8C00},                                                                      // F12
+    {0x0F09, 0x0F00, 0x9400, 0xA500},                                                                      // Tab
+    {0x1C0D, 0x1C0D, 0x1C0A, 0x1C00},                                                                      // Enter
     {0x0E08, 0x0E08, 0x0E7F, 0x0E00},  // Backspace
     {0x011B, 0x011B, 0x011B, 0x0100},  // Esc
 };
@@ -88,14 +107,24 @@ uint16_t named_key(int key, int bits) {
 // CSI n ~ (and rxvt's ^ $ @): the VT220 key numbers.
 int tilde_key(int n) {
   switch (n) {
-    case 1: case 7: return K_HOME;
+    case 1:
+    case 7: return K_HOME;
     case 2: return K_INS;
     case 3: return K_DEL;
-    case 4: case 8: return K_END;
+    case 4:
+    case 8: return K_END;
     case 5: return K_PGUP;
     case 6: return K_PGDN;
-    case 11: case 12: case 13: case 14: case 15: return K_F1 + (n - 11);
-    case 17: case 18: case 19: case 20: case 21: return K_F6 + (n - 17);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: return K_F1 + (n - 11);
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: return K_F6 + (n - 17);
     case 23: return K_F11;
     case 24: return K_F12;
     default: return -1;
@@ -115,7 +144,8 @@ int tilde_shifted_function_key(int n) {
 uint16_t key_for_byte(uint8_t b) {
   switch (b) {
     case 0x00: return 0x0300;  // Ctrl-@, Ctrl-Space
-    case 0x08: case 0x7F: return KEY_BACKSPACE;
+    case 0x08:
+    case 0x7F: return KEY_BACKSPACE;
     case 0x1C: return 0x2B1C;  // Ctrl-Backslash
     case 0x1D: return 0x1B1D;  // Ctrl-]
     case 0x1E: return 0x071E;  // Ctrl-^
@@ -128,7 +158,8 @@ uint16_t key_for_byte(uint8_t b) {
 uint16_t alt_for_byte(uint8_t c) {
   switch (c) {
     case 0x0D: return 0x1C00;
-    case 0x08: case 0x7F: return 0x0E00;
+    case 0x08:
+    case 0x7F: return 0x0E00;
     case 0x09: return 0xA500;
     default: break;
   }
@@ -150,9 +181,12 @@ uint16_t ctrl_for_char(uint32_t c) {
     case '[': return 0x1A1B;
     case '\\': return 0x2B1C;
     case ']': return 0x1B1D;
-    case '6': case '^': return 0x071E;
-    case '-': case '_': return 0x0C1F;
-    case '2': case '@': return 0x0300;
+    case '6':
+    case '^': return 0x071E;
+    case '-':
+    case '_': return 0x0C1F;
+    case '2':
+    case '@': return 0x0300;
     case ' ': return 0x3920;
     default: return 0;
   }
@@ -208,10 +242,10 @@ struct KittyKey {
 };
 
 constexpr KittyKey KITTY_KEYPAD[] = {
-    {57409, -1, '.'}, {57410, -1, '/'}, {57411, -1, '*'}, {57412, -1, '-'}, {57413, -1, '+'},
-    {57414, K_ENTER, 0}, {57415, -1, '='}, {57416, -1, ','}, {57417, K_LEFT, 0}, {57418, K_RIGHT, 0},
-    {57419, K_UP, 0}, {57420, K_DOWN, 0}, {57421, K_PGUP, 0}, {57422, K_PGDN, 0}, {57423, K_HOME, 0},
-    {57424, K_END, 0}, {57425, K_INS, 0}, {57426, K_DEL, 0}, {57427, K_CENTER, 0},
+    {57409, -1, '.'},    {57410, -1, '/'},   {57411, -1, '*'},   {57412, -1, '-'},     {57413, -1, '+'},
+    {57414, K_ENTER, 0}, {57415, -1, '='},   {57416, -1, ','},   {57417, K_LEFT, 0},   {57418, K_RIGHT, 0},
+    {57419, K_UP, 0},    {57420, K_DOWN, 0}, {57421, K_PGUP, 0}, {57422, K_PGDN, 0},   {57423, K_HOME, 0},
+    {57424, K_END, 0},   {57425, K_INS, 0},  {57426, K_DEL, 0},  {57427, K_CENTER, 0},
 };
 
 // The final bytes that CSI and SS3 sequences share for the cursor block,
@@ -222,8 +256,8 @@ int cursor_final_key(char final_byte) {
     int key;
   };
   static constexpr Final FINALS[] = {
-      {'A', K_UP},  {'B', K_DOWN},   {'C', K_RIGHT}, {'D', K_LEFT}, {'H', K_HOME}, {'F', K_END},
-      {'E', K_CENTER}, {'P', K_F1}, {'Q', K_F2},    {'R', K_F3},   {'S', K_F4},
+      {'A', K_UP},     {'B', K_DOWN}, {'C', K_RIGHT}, {'D', K_LEFT}, {'H', K_HOME}, {'F', K_END},
+      {'E', K_CENTER}, {'P', K_F1},   {'Q', K_F2},    {'R', K_F3},   {'S', K_F4},
   };
   for (const Final& f : FINALS)
     if (f.byte == final_byte) return f.key;
@@ -358,7 +392,10 @@ size_t KeyDecoder::parse_escape(size_t pos, bool force) {
 size_t KeyDecoder::parse_utf8(size_t pos, bool force, bool swallow) {
   const size_t n = buffer_.size();
   uint8_t lead = static_cast<uint8_t>(buffer_[pos]);
-  size_t length = lead >= 0xF0 && lead <= 0xF4 ? 4 : lead >= 0xE0 && lead <= 0xEF ? 3 : lead >= 0xC2 && lead <= 0xDF ? 2 : 0;
+  size_t length = lead >= 0xF0 && lead <= 0xF4   ? 4
+                  : lead >= 0xE0 && lead <= 0xEF ? 3
+                  : lead >= 0xC2 && lead <= 0xDF ? 2
+                                                 : 0;
   if (length == 0) return 1;  // not a lead byte: dropped
   uint32_t code = lead & (0x7F >> length);
   for (size_t i = 1; i < length; ++i) {
@@ -444,8 +481,7 @@ bool KeyDecoder::skip_byte(uint8_t b) {
     case Skip::SS3_PARAMETERS:
       if (is_ss3_parameter_byte(b)) break;
       return is_final_byte(b);
-    case Skip::NONE:
-      return false;
+    case Skip::NONE: return false;
   }
   skipping_ = phase;
   return true;
@@ -524,11 +560,17 @@ void KeyDecoder::interpret_csi(const std::string& text, char final_byte, bool al
   if (event == 3) return;
 
   int key = cursor_final_key(final_byte);
-  if (final_byte == 'G') key = K_CENTER;  // keypad 5 on the Linux console
+  if (final_byte == 'G') key = K_CENTER;          // keypad 5 on the Linux console
   if (key < 0) key = rxvt_arrow_key(final_byte);  // rxvt's Shift with the arrows
   switch (final_byte) {
-    case 'Z': key = K_TAB; bits |= MOD_SHIFT; break;
-    case '~': case '^': case '$': case '@': {
+    case 'Z':
+      key = K_TAB;
+      bits |= MOD_SHIFT;
+      break;
+    case '~':
+    case '^':
+    case '$':
+    case '@': {
       int number = static_cast<int>(params.get(0, 0, 0));
       if (final_byte == '~' && number == 27) {
         // xterm modifyOtherKeys: CSI 27 ; mods ; code ~
@@ -557,7 +599,8 @@ void KeyDecoder::text_key(uint32_t code, uint32_t shifted, uint32_t text, int mo
     case 27: emit(named_key(K_ESC, bits)); return;
     case 13: emit(named_key(K_ENTER, bits)); return;
     case 9: emit(named_key(K_TAB, bits)); return;
-    case 8: case 127: emit(named_key(K_BACKSPACE, bits)); return;
+    case 8:
+    case 127: emit(named_key(K_BACKSPACE, bits)); return;
     default: break;
   }
   if (code >= 0xE000 && code <= 0xF8FF) {
@@ -594,8 +637,10 @@ void KeyDecoder::text_key(uint32_t code, uint32_t shifted, uint32_t text, int mo
   if (text != 0) {
     c = text;
   } else if (bits & MOD_SHIFT) {
-    if (shifted != 0) c = shifted;
-    else if (c >= 'a' && c <= 'z') c -= 'a' - 'A';
+    if (shifted != 0)
+      c = shifted;
+    else if (c >= 'a' && c <= 'z')
+      c -= 'a' - 'A';
   }
   emit(key_for_code_point(c));
 }
@@ -618,12 +663,18 @@ void KeyDecoder::modifier_event(uint32_t code, int event) {
 void KeyDecoder::reconcile_modifiers(int mods) {
   if (!kitty_active_) return;
   int bits = modifier_bits(mods);
-  if (!(bits & MOD_SHIFT)) left_shift_ = right_shift_ = false;
-  else if (!left_shift_ && !right_shift_) left_shift_ = true;
-  if (!(bits & MOD_CTRL)) left_ctrl_ = right_ctrl_ = false;
-  else if (!left_ctrl_ && !right_ctrl_) left_ctrl_ = true;
-  if (!(bits & MOD_ALT)) left_alt_ = right_alt_ = false;
-  else if (!left_alt_ && !right_alt_) left_alt_ = true;
+  if (!(bits & MOD_SHIFT))
+    left_shift_ = right_shift_ = false;
+  else if (!left_shift_ && !right_shift_)
+    left_shift_ = true;
+  if (!(bits & MOD_CTRL))
+    left_ctrl_ = right_ctrl_ = false;
+  else if (!left_ctrl_ && !right_ctrl_)
+    left_ctrl_ = true;
+  if (!(bits & MOD_ALT))
+    left_alt_ = right_alt_ = false;
+  else if (!left_alt_ && !right_alt_)
+    left_alt_ = true;
 }
 
 }  // namespace kivo

@@ -11,8 +11,8 @@ namespace kivo {
 // What the terminal is known to show besides its cells.  -1 means unknown,
 // which forces the next update to state it outright.
 struct TerminalPen {
-  int attr = -1;          // the PC attribute the terminal's SGR state matches
-  int column = -1;        // where the terminal's cursor is
+  int attr = -1;    // the PC attribute the terminal's SGR state matches
+  int column = -1;  // where the terminal's cursor is
   int row = -1;
   int cursor_style = -1;  // a CursorStyle value
 };

@@ -16,7 +16,7 @@ namespace kivo::test {
 namespace {
 
 TEST(BuiltinTable, HasTheTwentyFourRowsInOrder) {
-  const char* order[] = {"a", "b", "c", "d", "e", "f", "h", "l", "n", "o", "p", "q",
+  const char* order[] = {"a", "b",  "c",  "d",  "e",  "f",  "h", "l", "n",  "o",  "p", "q",
                          "r", "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "="};
   for (int i = 0; i < BUILTIN_COUNT; ++i) {
     EXPECT_STREQ(builtin_command_table[i].name, order[i]) << i;
@@ -31,9 +31,9 @@ TEST(BuiltinTable, MatchesByPrefixFirstRowWins) {
     const char* row;  // nullptr: no row
   };
   const Case cases[] = {
-      {"add", "a"}, {"a", "a"},   {"sdx", "sd"}, {"sd", "sd"}, {"s", nullptr}, {"sz", nullptr},
+      {"add", "a"}, {"a", "a"},   {"sdx", "sd"}, {"sd", "sd"},    {"s", nullptr}, {"sz", nullptr},
       {"w", "w"},   {"wx", "w"},  {"=", "="},    {"zz", nullptr}, {"g", nullptr}, {"help", "h"},
-      {"sa", "sa"}, {"sx", "sx"}, {"x", "x"},     {"q", "q"},
+      {"sa", "sa"}, {"sx", "sx"}, {"x", "x"},    {"q", "q"},
   };
   for (const Case& c : cases) {
     const BuiltinCommand* row = find_builtin(c.word, std::strlen(c.word));
@@ -52,20 +52,10 @@ TEST(FindPattern, BuildsFromTheWord) {
     const char* pattern;  // nullptr: malformed
   };
   const Case cases[] = {
-      {"REPORT", "REPORT"},
-      {"*.BAK", "????????.BAK"},
-      {"A*.B*", "A???????.B??"},
-      {"REPORT.", "REPORT."},
-      {"R*", "R???????"},
-      {"*.*", "????????.???"},
-      {"ABCDEFGH", "ABCDEFGH"},
-      {"ABCDEFGH.TXT", "ABCDEFGH.TXT"},
-      {"A?C", "A?C"},
-      {"ABCDEFGHI", nullptr},
-      {"R*X", nullptr},
-      {"R*X.TXT", nullptr},
-      {"A.TEXT", nullptr},
-      {"A.T*X", nullptr},
+      {"REPORT", "REPORT"}, {"*.BAK", "????????.BAK"}, {"A*.B*", "A???????.B??"}, {"REPORT.", "REPORT."},
+      {"R*", "R???????"},   {"*.*", "????????.???"},   {"ABCDEFGH", "ABCDEFGH"},  {"ABCDEFGH.TXT", "ABCDEFGH.TXT"},
+      {"A?C", "A?C"},       {"ABCDEFGHI", nullptr},    {"R*X", nullptr},          {"R*X.TXT", nullptr},
+      {"A.TEXT", nullptr},  {"A.T*X", nullptr},
   };
   for (const Case& c : cases) {
     char out[13];
@@ -87,13 +77,13 @@ TEST(FindPattern, MatchesNamesAndExtensions) {
     bool matches;
   };
   const Case cases[] = {
-      {"REPORT", "REPORT", "TXT", true},   {"REPORT", "REPORT", "", true},
-      {"REPORT", "REPORTS", "", false},    {"REPORT", "REPOR", "", false},
-      {"REPORT.", "REPORT", "", true},     {"REPORT.", "REPORT", "TXT", false},
-      {"????????.BAK", "X", "BAK", true},  {"????????.BAK", "X", "BAT", false},
+      {"REPORT", "REPORT", "TXT", true},    {"REPORT", "REPORT", "", true},
+      {"REPORT", "REPORTS", "", false},     {"REPORT", "REPOR", "", false},
+      {"REPORT.", "REPORT", "", true},      {"REPORT.", "REPORT", "TXT", false},
+      {"????????.BAK", "X", "BAK", true},   {"????????.BAK", "X", "BAT", false},
       {"A???????.B??", "ABC", "BAT", true}, {"A???????.B??", "BBC", "BAT", false},
-      {"R???????", "R", "", true},         {"R???????", "README", "MD", true},
-      {"R???????", "XR", "", false},       {"????????.???", "ANY", "", true},
+      {"R???????", "R", "", true},          {"R???????", "README", "MD", true},
+      {"R???????", "XR", "", false},        {"????????.???", "ANY", "", true},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(find_pattern_matches(c.pattern, c.name, c.ext), c.matches)
@@ -104,10 +94,11 @@ TEST(FindPattern, MatchesNamesAndExtensions) {
 class Find : public ProgramFixture {
  protected:
   void SetUp() override {
-    for (const char* name : {"abc.bat", "old.bak", "report.txt", "report", "second.bak", "zeta.txt"}) dir.file(name);
+    for (const char* name : {"abc.bat", "old.bak", "report.txt", "report", "second.bak", "zeta.txt"})
+      dir.file(name);
     begin();
-    ASSERT_EQ(names(), (std::vector<std::string>{"ABC.BAT", "OLD.BAK", "REPORT", "REPORT.TXT", "SECOND.BAK",
-                                                 "ZETA.TXT"}));
+    ASSERT_EQ(names(),
+              (std::vector<std::string>{"ABC.BAT", "OLD.BAK", "REPORT", "REPORT.TXT", "SECOND.BAK", "ZETA.TXT"}));
   }
   int find(const std::string& text, uint32_t from) {
     execute_command(text.c_str(), nth(from));

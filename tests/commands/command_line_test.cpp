@@ -25,11 +25,11 @@ class CommandLine : public CommandFixture {
 };
 
 struct LineCase {
-  const char* line;          // typed on entry 7, the cursor on entry 5
-  const char* last;          // the last command
-  const char* left;          // what the line holds afterwards
-  int message;               // on entry 7
-  int cursor;                // position of the cursor afterwards
+  const char* line;  // typed on entry 7, the cursor on entry 5
+  const char* last;  // the last command
+  const char* left;  // what the line holds afterwards
+  int message;       // on entry 7
+  int cursor;        // position of the cursor afterwards
 };
 
 TEST_F(CommandLine, ALineIsRunAndLeftAsTheTableSays) {
@@ -129,11 +129,7 @@ struct KeyCase {
 
 TEST_F(CommandLine, AKeyTextWithTheCursorMarkIsPlacedNotRun) {
   const KeyCase cases[] = {
-      {"copy _ a:", "copy   a:", 5},
-      {"_dir", " dir", 4},
-      {"a_b_c", "a b c", 3},
-      {"/5 _", "/5", 3},
-      {"x_", "x", 1},
+      {"copy _ a:", "copy   a:", 5}, {"_dir", " dir", 4}, {"a_b_c", "a b c", 3}, {"/5 _", "/5", 3}, {"x_", "x", 1},
   };
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.text);

@@ -178,8 +178,8 @@ TEST_F(Levels, AddAndReReadGroups) {
   std::filesystem::remove(dir.host("alpha.txt"));
   command("/r");
   EXPECT_EQ(current_level->group_count, 2);
-  EXPECT_EQ(names(), (std::vector<std::string>{"BETA.TXT", "GAMMA.TXT", "OTHER", "SUB", "ONE.TXT", "TWO.TXT",
-                                               "ZERO.TXT"}));
+  EXPECT_EQ(names(),
+            (std::vector<std::string>{"BETA.TXT", "GAMMA.TXT", "OTHER", "SUB", "ONE.TXT", "TWO.TXT", "ZERO.TXT"}));
   EXPECT_EQ(std::string(current_level->groups[1].path), "\\SUB\\");
 }
 

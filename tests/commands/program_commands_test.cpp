@@ -34,10 +34,7 @@ TEST_F(ProgramCommands, EntryJumpsAndTheirErrors) {
     const char* on_line;  // on the executing entry's line afterwards
   };
   const Case cases[] = {
-      {"/", 3, ""},
-      {"/0", 3, "Unknown KIVO Command"},
-      {"/12x", 3, "Unknown KIVO Command"},
-      {"/999", 20, ""},
+      {"/", 3, ""},    {"/0", 3, "Unknown KIVO Command"}, {"/12x", 3, "Unknown KIVO Command"}, {"/999", 20, ""},
       {"/12", 12, ""},
   };
   for (const Case& c : cases) {
@@ -125,7 +122,6 @@ TEST_F(ProgramCommands, RepeatOnTheNextEntry) {
   backend.push_key(KEY_F1 + 0x100);
   run();
   EXPECT_EQ(line_of(current_level->last_entry), "=");
-
 }
 
 TEST_F(ProgramCommands, RepeatPassesOverDotEntriesAndWritesNothingWhenOnlyTheyAreLeft) {

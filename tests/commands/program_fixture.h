@@ -52,7 +52,9 @@ class ProgramFixture : public CommandFixture {
     int r = row_of(h);
     return r >= 0 && r < static_cast<int>(screen.size()) ? screen[r] : "";
   }
-  static bool contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+  static bool contains(const std::string& text, const std::string& part) {
+    return text.find(part) != std::string::npos;
+  }
 };
 
 }  // namespace kivo::test

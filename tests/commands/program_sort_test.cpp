@@ -174,12 +174,12 @@ TEST_F(ProgramSortKeys, GroupOrderPutsAnAddedGroupAfterTheFirst) {
   ASSERT_EQ(current_level->group_count, 2);
   type_line("/sn");
   run();
-  EXPECT_EQ(names(),
-            (std::vector<std::string>{"A.DOC", "AAA.TXT", "B.TXT", "BIN", "C.TXT", "D", "DOCS", "HIDDEN", "ZZZ.TXT"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.DOC", "AAA.TXT", "B.TXT", "BIN", "C.TXT", "D", "DOCS", "HIDDEN",
+                                               "ZZZ.TXT"}));
   type_line("/sg");
   run();
-  EXPECT_EQ(names(),
-            (std::vector<std::string>{"A.DOC", "B.TXT", "BIN", "C.TXT", "D", "DOCS", "HIDDEN", "AAA.TXT", "ZZZ.TXT"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"A.DOC", "B.TXT", "BIN", "C.TXT", "D", "DOCS", "HIDDEN", "AAA.TXT",
+                                               "ZZZ.TXT"}));
   // The key stays with the level: a re-read of both groups comes back in it.
   dir.file("docs/mmm.txt", "1");
   dir.file("aa.txt", "1");

@@ -202,10 +202,8 @@ TEST_F(Substitutions, AVanishedDirectoryIsNeverTheRoot) {
 
 TEST_F(Substitutions, CodesGiveDosNamesForTheProgram) {
   const Case cases[] = {
-      {"report.txt", "/dp*.txt", "C:\\*.txt"},
-      {"report.txt", "", " C:\\REPORT.TXT"},
-      {"report.txt", "/n.*", "REPORT.*"},
-      {"README", "", " C:\\README"},
+      {"report.txt", "/dp*.txt", "C:\\*.txt"}, {"report.txt", "", " C:\\REPORT.TXT"},
+      {"report.txt", "/n.*", "REPORT.*"},      {"README", "", " C:\\README"},
       {".bashrc", "/n/e", "BASHRC"},
   };
   for (const Case& c : cases) {

@@ -34,9 +34,9 @@ TEST_F(ArenaTest, SizeComesFromKivoMemoryInKibibytes) {
       {"63", -26, 0},
       {"64", 0, 4096},
       {"1024", 0, 65536},
-      {"", 0, 256u * 1024 * 64},          // unset or empty: 256 MiB
-      {"lots", 0, 256u * 1024 * 64},      // not a number: the default
-      {"-1", 0, 256u * 1024 * 64},        // nor is a negative one
+      {"", 0, 256u * 1024 * 64},      // unset or empty: 256 MiB
+      {"lots", 0, 256u * 1024 * 64},  // not a number: the default
+      {"-1", 0, 256u * 1024 * 64},    // nor is a negative one
       {" -64", 0, 256u * 1024 * 64},
   };
   for (const Case& c : cases) {

@@ -52,9 +52,9 @@ Bytes full_form(const std::string& text, uint16_t version, uint32_t attrib) {
   switch (version) {
     case 1:
       put32(b, attrib);
-      put32(b, 0);            // ea_size
-      put64(b, 1234);         // size
-      put64(b, 4096);         // alloc_size
+      put32(b, 0);     // ea_size
+      put64(b, 1234);  // size
+      put64(b, 4096);  // alloc_size
       put64(b, CREATION);
       put64(b, CREATION + 1);  // change_time
       break;

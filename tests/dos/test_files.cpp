@@ -119,7 +119,8 @@ TEST_F(FilesTest, GetAttributesOfPathsAndDirectories) {
   ASSERT_EQ(dos_change_directory("\\"), DOS_OK);
   EXPECT_EQ(attributes("folder"), ATTR_DIRECTORY) << "relative to the current directory";
   uint16_t a = 0;
-  EXPECT_EQ(dos_get_file_attributes("C:\\FOLDER\\", &a), DOS_FILE_NOT_FOUND) << "a trailing backslash names no file";
+  EXPECT_EQ(dos_get_file_attributes("C:\\FOLDER\\", &a), DOS_FILE_NOT_FOUND)
+      << "a trailing backslash names no file";
   EXPECT_EQ(dos_get_file_attributes("C:", &a), DOS_FILE_NOT_FOUND);
   EXPECT_EQ(dos_get_file_attributes("C:\\*.*", &a), DOS_FILE_NOT_FOUND);
   EXPECT_EQ(dos_get_file_attributes(("C:\\" + std::string(130, 'A')).c_str(), &a), DOS_PATH_NOT_FOUND);

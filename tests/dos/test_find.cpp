@@ -106,7 +106,8 @@ TEST_F(FindTest, WildcardsMatchLikeDos) {
       {"R*X.*", {"R.C", "READ.ME", "README", "README.TXT", "REPORT.DOC"}},
       {"NOPE.*", {}},
   };
-  for (const auto& c : cases) EXPECT_EQ(names_of(find_all(std::string("C:\\W\\") + c.pattern)), c.expected) << c.pattern;
+  for (const auto& c : cases)
+    EXPECT_EQ(names_of(find_all(std::string("C:\\W\\") + c.pattern)), c.expected) << c.pattern;
 }
 
 TEST_F(FindTest, AttributeMaskFiltersHiddenSystemAndDirectories) {

@@ -45,8 +45,8 @@ std::string upper_ascii(std::string s) {
 const std::string LONG_NAME = std::string(251, 'q') + ".txt";
 
 const std::vector<std::string> HOST_NAMES = {
-    "hello.c",             // a DOS name in lower case
-    "README.TXT",          // the same name in two cases
+    "hello.c",     // a DOS name in lower case
+    "README.TXT",  // the same name in two cases
     "readme.txt",
     "My Long Document.txt",
     "archive.tar.gz",

@@ -53,8 +53,8 @@ TEST_F(FieldEditors, InsertingIntoAFullNameDropsItsLastCharacter) {
 TEST_F(FieldEditors, NameTakesNoKeysFromTheNumericPadOrFunctionBlock) {
   allow_everything();
   enter_field(FIELD_NAME);
-  backend.push_key(0x4B34);  // "4" on the numeric pad
-  backend.push_key(0x4E2B);  // "+" on the numeric pad
+  backend.push_key(0x4B34);              // "4" on the numeric pad
+  backend.push_key(0x4E2B);              // "+" on the numeric pad
   backend.push_key(key_for_char(0x01));  // Ctrl-A
   run_keys();
   EXPECT_EQ(name_of(0), padded("FILE00", 8));

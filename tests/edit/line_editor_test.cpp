@@ -222,7 +222,8 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
     run_keys();
     EXPECT_EQ(entry(0).message, 0);
-    EXPECT_EQ(row_text(4).substr(18, 31), std::string(31, ' ')) << "field " << c.field << " key " << std::hex << c.key;
+    EXPECT_EQ(row_text(4).substr(18, 31), std::string(31, ' '))
+        << "field " << c.field << " key " << std::hex << c.key;
   }
 }
 
@@ -232,10 +233,10 @@ TEST_F(LineEditor, MacroKeysAreAltWithALetterOrDigit) {
     int macro;
   };
   const Case cases[] = {
-      {0x1000, 1}, {0x1900, 1}, {0x1A00, 0},  // Alt-Q .. Alt-P
-      {0x1E00, 1}, {0x2600, 1}, {0x2700, 0},  // Alt-A .. Alt-L
-      {0x2C00, 1}, {0x3200, 1}, {0x3300, 0},  // Alt-Z .. Alt-M
-      {0x7800, 1}, {0x8100, 1}, {0x8200, 0},  // Alt-1 .. Alt-0
+      {0x1000, 1}, {0x1900, 1},      {0x1A00, 0},  // Alt-Q .. Alt-P
+      {0x1E00, 1}, {0x2600, 1},      {0x2700, 0},  // Alt-A .. Alt-L
+      {0x2C00, 1}, {0x3200, 1},      {0x3300, 0},  // Alt-Z .. Alt-M
+      {0x7800, 1}, {0x8100, 1},      {0x8200, 0},  // Alt-1 .. Alt-0
       {0x1071, 0}, {KEY_ALT_ESC, 0}, {KEY_F1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(handle_macro_key(c.key), c.macro) << std::hex << c.key;

@@ -91,10 +91,9 @@ TEST_F(Moves, PagesMoveWindowAndCursorByOneScreenful) {
     int top_after, cursor_after;  // after
   };
   const Case cases[] = {
-      {KEY_PGUP, 0, 3, 0, 0},      // the first page: both on the first entry
-      {KEY_PGUP, 5, 9, 0, 0},      // fewer than a screenful above
-      {KEY_PGUP, 20, 22, 2, 4},
-      {KEY_PGDN, 0, 2, 18, 20},
+      {KEY_PGUP, 0, 3, 0, 0},  // the first page: both on the first entry
+      {KEY_PGUP, 5, 9, 0, 0},  // fewer than a screenful above
+      {KEY_PGUP, 20, 22, 2, 4},   {KEY_PGDN, 0, 2, 18, 20},
       {KEY_PGDN, 18, 30, 36, 39},  // the cursor runs out first
       {KEY_PGDN, 30, 35, 39, 39},  // the last page
   };

@@ -117,7 +117,7 @@ struct RenameCase {
   const char* name;  // as typed into the fixed fields
   const char* ext;
   int result;
-  const char* host_after;  // the file's host name afterwards
+  const char* host_after;   // the file's host name afterwards
   const char* shown_after;  // the line's name afterwards
 };
 
@@ -154,7 +154,8 @@ INSTANTIATE_TEST_SUITE_P(
         RenameCase{"DropExtension", "alpha.txt", "ALPHA.TXT", "ALPHA", "", 0, "alpha", "ALPHA"},
         RenameCase{"TwoWords", "alpha.txt", "ALPHA.TXT", "AL PHA", "TXT", -12, "alpha.txt", "AL PHA.TXT"},
         RenameCase{"TwoWordsInExtension", "alpha.txt", "ALPHA.TXT", "ALPHA", "T X", -12, "alpha.txt", "ALPHA.T X"},
-        RenameCase{"NeverOverAnExistingFile", "alpha.txt", "ALPHA.TXT", "taken", "txt", -35, "alpha.txt", "TAKEN.TXT"},
+        RenameCase{"NeverOverAnExistingFile", "alpha.txt", "ALPHA.TXT", "taken", "txt", -35, "alpha.txt",
+                   "TAKEN.TXT"},
         RenameCase{"AllBlank", "alpha.txt", "ALPHA.TXT", "    ", "   ", -35, "alpha.txt", ""},
         RenameCase{"DotFileKeepsItsDot", ".bashrc", "BASHRC", "PROFILE", "", 0, ".profile", "PROFILE"},
         RenameCase{"AliasBothChanged", "My Long File Name.txt", "MYLON*.TXT", "SHORT", "DOC", 0, "short.doc",
@@ -273,21 +274,20 @@ TEST_P(DateStep, Cases) {
   EXPECT_EQ(local.tm_sec, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Table, DateStep,
-    ::testing::Values(DateCase{"Year2001Changes", 1, 6, 1, 14, 45, 0, 2001},
-                      DateCase{"Year1985", 85, 3, 9, 8, 0, 0, 1985},
-                      DateCase{"Year2079", 79, 12, 31, 23, 59, 0, 2079},
-                      DateCase{"LeapDay2000", 0, 2, 29, 10, 0, 0, 2000},
-                      DateCase{"NoLeapDay2001", 1, 2, 29, 10, 0, -28, 0},
-                      DateCase{"ThirtyFirstFebruary", 91, 2, 31, 10, 0, -28, 0},
-                      DateCase{"ThirtyFirstApril", 91, 4, 31, 10, 0, -28, 0},
-                      DateCase{"MonthThirteen", 91, 13, 1, 10, 0, -28, 0},
-                      DateCase{"MonthNotBcd", 91, -1, 1, 10, 0, -28, 0},
-                      DateCase{"DayZero", 91, 1, 0, 10, 0, -28, 0},
-                      DateCase{"Hour24", 91, 1, 1, 24, 0, -29, 0},
-                      DateCase{"MinuteNotBcd", 91, 1, 1, 10, -1, -29, 0}),
-    [](const auto& info) { return std::string(info.param.label); });
+INSTANTIATE_TEST_SUITE_P(Table, DateStep,
+                         ::testing::Values(DateCase{"Year2001Changes", 1, 6, 1, 14, 45, 0, 2001},
+                                           DateCase{"Year1985", 85, 3, 9, 8, 0, 0, 1985},
+                                           DateCase{"Year2079", 79, 12, 31, 23, 59, 0, 2079},
+                                           DateCase{"LeapDay2000", 0, 2, 29, 10, 0, 0, 2000},
+                                           DateCase{"NoLeapDay2001", 1, 2, 29, 10, 0, -28, 0},
+                                           DateCase{"ThirtyFirstFebruary", 91, 2, 31, 10, 0, -28, 0},
+                                           DateCase{"ThirtyFirstApril", 91, 4, 31, 10, 0, -28, 0},
+                                           DateCase{"MonthThirteen", 91, 13, 1, 10, 0, -28, 0},
+                                           DateCase{"MonthNotBcd", 91, -1, 1, 10, 0, -28, 0},
+                                           DateCase{"DayZero", 91, 1, 0, 10, 0, -28, 0},
+                                           DateCase{"Hour24", 91, 1, 1, 24, 0, -29, 0},
+                                           DateCase{"MinuteNotBcd", 91, 1, 1, 10, -1, -29, 0}),
+                         [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(ApplySteps, ReadOnlyFileCannotAlterDateTime) {
   Handle h = entry_for("locked.txt", "LOCKED.TXT");

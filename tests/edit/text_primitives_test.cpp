@@ -28,15 +28,15 @@ struct MoveCase {
 
 TEST_F(TextPrimitives, WordMovesFollowTheRunsOfBlanksAndNonBlanks) {
   const MoveCase cases[] = {
-      {"abc def ghi", 5, 0, 8},    // inside the second word
-      {"abc def ghi", 4, 0, 8},    // on the first letter of a word
-      {"abc def ghi", 3, 0, 4},    // on the blank after a word
-      {"abc def ghi", 1, 1, 4},    // inside the first word: word left stays
-      {"  abc  def ", 1, 1, 2},    // on blanks before the first word: stays
-      {"  abc  def ", 8, 2, 8},    // last word, nothing after it: word right stays
-      {"abc  ", 4, 0, 4},          // trailing blanks only after the cursor
-      {"a bc", 2, 0, 2},           // previous word starts at the field start
-      {"ab\tcd", 3, 0, 3},         // a TAB counts as a blank
+      {"abc def ghi", 5, 0, 8},  // inside the second word
+      {"abc def ghi", 4, 0, 8},  // on the first letter of a word
+      {"abc def ghi", 3, 0, 4},  // on the blank after a word
+      {"abc def ghi", 1, 1, 4},  // inside the first word: word left stays
+      {"  abc  def ", 1, 1, 2},  // on blanks before the first word: stays
+      {"  abc  def ", 8, 2, 8},  // last word, nothing after it: word right stays
+      {"abc  ", 4, 0, 4},        // trailing blanks only after the cursor
+      {"a bc", 2, 0, 2},         // previous word starts at the field start
+      {"ab\tcd", 3, 0, 3},       // a TAB counts as a blank
   };
   for (const MoveCase& c : cases) {
     std::string s = c.text;
@@ -54,7 +54,7 @@ TEST_F(TextPrimitives, EndStopsAfterTheLastNonBlank) {
   const Case cases[] = {
       {"ab cd   ", 5},
       {"        ", 0},
-      {"abcdefgh", 7},                    // full field: the last place
+      {"abcdefgh", 7},                       // full field: the last place
       {std::string("abc\0\0\0\0\0", 8), 3},  // zero padding is blank
   };
   for (const Case& c : cases) {

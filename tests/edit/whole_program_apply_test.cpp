@@ -116,7 +116,8 @@ TEST_F(ApplyProgram, OnlyCommandLinesRunAndWriteNoDescriptionFile) {
   backend.type("true");
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(shell_runs(), (std::vector<std::string>{"echo " + dir.host("alpha.txt"), "true " + dir.host("beta.txt")}));
+  EXPECT_EQ(shell_runs(),
+            (std::vector<std::string>{"echo " + dir.host("alpha.txt"), "true " + dir.host("beta.txt")}));
   EXPECT_EQ(disk_view(dir.path()), before);
   EXPECT_TRUE(no_description_file());
   // Executed lines carry the done mark.

@@ -31,8 +31,8 @@ DiskView disk_view(const std::string& root) {
   for (const fs::directory_entry& e : fs::directory_iterator(root)) {
     struct stat st {};
     lstat(e.path().c_str(), &st);
-    view[e.path().filename().string()] = std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " +
-                                         std::to_string(st.st_mtim.tv_sec);
+    view[e.path().filename().string()] =
+        std::to_string(st.st_size) + " " + std::to_string(st.st_mode) + " " + std::to_string(st.st_mtim.tv_sec);
   }
   return view;
 }

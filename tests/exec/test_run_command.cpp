@@ -133,13 +133,20 @@ class Runner : public ::testing::Test {
       size_t space = line.find(' ');
       std::string key = line.substr(0, space);
       std::string value = space == std::string::npos ? "" : line.substr(space + 1);
-      if (key == "arg") s.args.push_back(value);
-      else if (key == "cwd") s.cwd = value;
-      else if (key == "mark") s.mark = value;
-      else if (key == "ignored") s.ignored = value;
-      else if (key == "blocked") s.blocked = value;
-      else if (key == "pid") s.pid = value;
-      else if (key == "group") s.group = value;
+      if (key == "arg")
+        s.args.push_back(value);
+      else if (key == "cwd")
+        s.cwd = value;
+      else if (key == "mark")
+        s.mark = value;
+      else if (key == "ignored")
+        s.ignored = value;
+      else if (key == "blocked")
+        s.blocked = value;
+      else if (key == "pid")
+        s.pid = value;
+      else if (key == "group")
+        s.group = value;
     }
     return list;
   }
@@ -264,8 +271,8 @@ struct ChdirCase {
   bool chdir;
   const char* drive;
   const char* path;
-  const char* child_cwd;      // relative to drive C:'s root
-  const char* d_directory;    // D:'s current directory afterwards
+  const char* child_cwd;    // relative to drive C:'s root
+  const char* d_directory;  // D:'s current directory afterwards
 };
 
 class RunnerChdir : public Runner, public ::testing::WithParamInterface<ChdirCase> {};
@@ -287,14 +294,13 @@ TEST_P(RunnerChdir, WorkingDirectory) {
   EXPECT_STREQ(directory, c.d_directory);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, RunnerChdir,
-    ::testing::Values(ChdirCase{"Off", false, "C:", "\\SUB\\", "", ""},
-                      ChdirCase{"OnInSubdirectory", true, "C:", "\\SUB\\", "/sub", ""},
-                      ChdirCase{"OnInRoot", true, "C:", "\\", "", ""},
-                      // Another drive: its directory changes, the current drive stays.
-                      ChdirCase{"OnOtherDrive", true, "D:", "\\X\\", "", "X"}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, RunnerChdir,
+                         ::testing::Values(ChdirCase{"Off", false, "C:", "\\SUB\\", "", ""},
+                                           ChdirCase{"OnInSubdirectory", true, "C:", "\\SUB\\", "/sub", ""},
+                                           ChdirCase{"OnInRoot", true, "C:", "\\", "", ""},
+                                           // Another drive: its directory changes, the current drive stays.
+                                           ChdirCase{"OnOtherDrive", true, "D:", "\\X\\", "", "X"}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // With chdir, a command runs in its file's directory or not at all: one
 // that cannot be entered (it vanished since the list was read) would have

@@ -54,7 +54,7 @@ inline Screen expected_menu(int W, int R, const std::vector<std::string>& names,
 }
 
 inline Screen expected_view(int W, int R, const std::string& name, const std::vector<std::string>& related,
-                     const std::vector<std::string>& lines, bool more) {
+                            const std::vector<std::string>& lines, bool more) {
   Screen s = frame(W, R, padded(name), "View Item");
   put(s, 0, R - 6, std::string(W, '\xC4'), 0x01);
   put(s, 0, R - 5, "Related items", 0x02);

@@ -141,21 +141,21 @@ TEST_P(MenuMoves, EnterReturnsTheTopicReached) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Keys, MenuMoves,
-    ::testing::Values(MenuMove{9, 2, {KEY_DOWN}, 8},              // six on
-                      MenuMove{7, 2, {KEY_DOWN}, 6},              // fewer: the last
-                      MenuMove{5, 2, {KEY_DOWN}, 4},              // the same row: the last
-                      MenuMove{9, 8, {KEY_RIGHT}, 8},             // past the last stays
-                      MenuMove{9, 0, {KEY_LEFT}, 0},              // not below 0
-                      MenuMove{9, 3, {KEY_RIGHT, KEY_RIGHT}, 5},  // along the row
-                      MenuMove{9, 5, {KEY_RIGHT}, 6},             // onto the next row
-                      MenuMove{9, 7, {KEY_UP}, 1},                // six back
-                      MenuMove{9, 4, {KEY_UP}, 0},                // not below 0
-                      MenuMove{9, 8, {KEY_HOME}, 0},
-                      MenuMove{9, 1, {0x4D36, KEY_DOWN}, 8},      // keypad 6: known by its scan code
-                      MenuMove{9, 1, {0x1E61, KEY_PGDN}, 1},      // other keys are ignored
-                      MenuMove{9, 20, {}, 8}));                   // a selection past the end is the last
+INSTANTIATE_TEST_SUITE_P(Keys, MenuMoves,
+                         ::testing::Values(MenuMove{9, 2, {KEY_DOWN}, 8},              // six on
+                                           MenuMove{7, 2, {KEY_DOWN}, 6},              // fewer: the last
+                                           MenuMove{5, 2, {KEY_DOWN}, 4},              // the same row: the last
+                                           MenuMove{9, 8, {KEY_RIGHT}, 8},             // past the last stays
+                                           MenuMove{9, 0, {KEY_LEFT}, 0},              // not below 0
+                                           MenuMove{9, 3, {KEY_RIGHT, KEY_RIGHT}, 5},  // along the row
+                                           MenuMove{9, 5, {KEY_RIGHT}, 6},             // onto the next row
+                                           MenuMove{9, 7, {KEY_UP}, 1},                // six back
+                                           MenuMove{9, 4, {KEY_UP}, 0},                // not below 0
+                                           MenuMove{9, 8, {KEY_HOME}, 0},
+                                           MenuMove{
+                                               9, 1, {0x4D36, KEY_DOWN}, 8},  // keypad 6: known by its scan code
+                                           MenuMove{9, 1, {0x1E61, KEY_PGDN}, 1},  // other keys are ignored
+                                           MenuMove{9, 20, {}, 8}));  // a selection past the end is the last
 
 TEST_F(HelpScreen, MenuLeavesWithEscOrF3) {
   ReadHelp help(help_with_topics(3));
@@ -304,7 +304,8 @@ TEST_F(HelpScreen, RelatedRowTurnsPastTheNinthName) {
   backend.keys({KEY_LEFT, KEY_LEFT, KEY_HOME, KEY_RIGHT, KEY_ESC});
   EXPECT_EQ(view_help_topic(help.file, 0), -1);
   const auto& w = backend.waits;
-  EXPECT_EQ(w[0].text(22).substr(0, 81 - 9), "R0       R1       R2       R3       R4       R5       R6       R7       ");
+  EXPECT_EQ(w[0].text(22).substr(0, 81 - 9),
+            "R0       R1       R2       R3       R4       R5       R6       R7       ");
   EXPECT_EQ(w[0].text(22).substr(72, 8), "R8      ");
   // The tenth name: the row shows names 10 to 12 from column 0.
   EXPECT_EQ(w[9].text(22).substr(0, 27), "R9       R10      R11      ");

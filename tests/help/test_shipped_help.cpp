@@ -150,7 +150,8 @@ TEST_F(ShippedHelp, EveryProfileStatementAndOptionIsExplained) {
         << "the sample profile uses " << keyword << " unabbreviated";
     if (keyword != "option") continue;
     for (std::string word; words >> word;) {
-      if (word.rfind("no", 0) == 0 && std::find(option_words.begin(), option_words.end(), word) == option_words.end()) {
+      if (word.rfind("no", 0) == 0 &&
+          std::find(option_words.begin(), option_words.end(), word) == option_words.end()) {
         word = word.substr(2);
       }
       EXPECT_NE(std::find(option_words.begin(), option_words.end(), word), option_words.end()) << word;

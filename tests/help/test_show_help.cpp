@@ -78,7 +78,9 @@ TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
   EXPECT_EQ(row_text(1), std::string(80, '\xC4'));
   EXPECT_EQ(row_text(10), std::string(80, ' '));
   EXPECT_EQ(cell_attr(0, 10), 0x02);
-  EXPECT_EQ(row_text(23).substr(0, 4), "\xDD" "F01");
+  EXPECT_EQ(row_text(23).substr(0, 4),
+            "\xDD"
+            "F01");
 }
 
 // Where the help file lies: the current directory, KIVO, PATH and the user's
@@ -102,9 +104,11 @@ TEST_P(ShowHelpPlaces, TheFirstPlaceOfTheSearchWins) {
 INSTANTIATE_TEST_SUITE_P(
     Search, ShowHelpPlaces,
     ::testing::Values(PlaceCase{{{"work", "here"}}, "HERE    "}, PlaceCase{{{"tools", "kivo"}}, "KIVO    "},
-                      PlaceCase{{{"bin", "path"}}, "PATH    "}, PlaceCase{{{"home/config/kivo", "config"}}, "CONFIG  "},
-                      PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}, {"work", "here"}},
-                                "HERE    "},
+                      PlaceCase{{{"bin", "path"}}, "PATH    "},
+                      PlaceCase{{{"home/config/kivo", "config"}}, "CONFIG  "},
+                      PlaceCase{
+                          {{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}, {"work", "here"}},
+                          "HERE    "},
                       PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}, {"tools", "kivo"}}, "KIVO    "},
                       PlaceCase{{{"home/config/kivo", "config"}, {"bin", "path"}}, "PATH    "}),
     [](const ::testing::TestParamInfo<PlaceCase>& info) {
@@ -178,17 +182,17 @@ TEST_P(ShowHelpFreeSpace, RecordsTakenOnlyWhenWhole) {
   EXPECT_EQ(backend.waits[1].text(2).substr(0, 4), c.text_row);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Paragraphs, ShowHelpFreeSpace,
-    ::testing::Values(FreeSpaceCase{1, -8, nullptr, nullptr}, FreeSpaceCase{6, -8, nullptr, nullptr},
-                      FreeSpaceCase{7, -8, "  ONE                 ", "    "},
-                      FreeSpaceCase{11, -8, "  ONE                 ", "    "},
-                      FreeSpaceCase{12, -8, "  ONE                 ", "line"},
-                      FreeSpaceCase{17, -8, "  ONE                 ", "line"},
-                      FreeSpaceCase{18, 0, "  ONE       TWO       ", "line"}),
-    [](const ::testing::TestParamInfo<FreeSpaceCase>& info) {
-      return "Free" + std::to_string(info.param.free_paragraphs);
-    });
+INSTANTIATE_TEST_SUITE_P(Paragraphs, ShowHelpFreeSpace,
+                         ::testing::Values(FreeSpaceCase{1, -8, nullptr, nullptr},
+                                           FreeSpaceCase{6, -8, nullptr, nullptr},
+                                           FreeSpaceCase{7, -8, "  ONE                 ", "    "},
+                                           FreeSpaceCase{11, -8, "  ONE                 ", "    "},
+                                           FreeSpaceCase{12, -8, "  ONE                 ", "line"},
+                                           FreeSpaceCase{17, -8, "  ONE                 ", "line"},
+                                           FreeSpaceCase{18, 0, "  ONE       TWO       ", "line"}),
+                         [](const ::testing::TestParamInfo<FreeSpaceCase>& info) {
+                           return "Free" + std::to_string(info.param.free_paragraphs);
+                         });
 
 TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
   help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");
@@ -207,7 +211,8 @@ TEST_F(ShowHelp, AHugeFileFillsTheFreeSpaceAndStops) {
   // 300 related names, a line of 100,000 bytes, NUL bytes, then far more
   // lines than the free space holds: the topic shows what was read.
   std::string text = ".t big\n";
-  for (int i = 0; i < 300; ++i) text += (i % 10 == 0 ? ".r" : "") + std::string(" r") + std::to_string(i) + (i % 10 == 9 ? "\n" : "");
+  for (int i = 0; i < 300; ++i)
+    text += (i % 10 == 0 ? ".r" : "") + std::string(" r") + std::to_string(i) + (i % 10 == 9 ? "\n" : "");
   text += ".x\n" + std::string(100000, 'w') + "\n" + std::string("a\0b\n", 4);
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
   text += ".x\n.t after\n.x\n.x\n";

@@ -24,8 +24,8 @@ struct InteropCase {
   const char* what;
   std::vector<std::string> files;  // host names in the directory besides edited.txt
   std::string old_file;
-  std::string new_file;  // after EDITED.TXT's description became "new"
-  const char* first_host;  // a file whose description must be read ...
+  std::string new_file;           // after EDITED.TXT's description became "new"
+  const char* first_host;         // a file whose description must be read ...
   const char* first_description;  // ... as this
 };
 
@@ -56,52 +56,64 @@ const InteropCase INTEROP_CASES[] = {
      {"My Long File Name.txt", "CMakeLists.txt", "Other Long.md"},
      "\"My Long File Name.txt\" notes\nCMakeLists.txt build\nEDITED.TXT old\n\"Other Long.md\" x\n",
      "\"My Long File Name.txt\" notes\nCMakeLists.txt build\nEDITED.TXT new\n\"Other Long.md\" x\n",
-     "My Long File Name.txt", "notes"},
+     "My Long File Name.txt",
+     "notes"},
     {"byte-order mark",
      {"first.txt"},
-     "\xEF\xBB\xBF" "FIRST.TXT first\nEDITED.TXT old\n",
-     "\xEF\xBB\xBF" "FIRST.TXT first\nEDITED.TXT new\n",
-     "first.txt", "first"},
+     "\xEF\xBB\xBF"
+     "FIRST.TXT first\nEDITED.TXT old\n",
+     "\xEF\xBB\xBF"
+     "FIRST.TXT first\nEDITED.TXT new\n",
+     "first.txt",
+     "first"},
     {"continuation lines",
      {"notes.txt", "last.txt"},
      "NOTES.TXT first line\n second line\n\tthird\nEDITED.TXT old\n  its continuation goes too\nLAST.TXT x\n",
      "NOTES.TXT first line\n second line\n\tthird\nEDITED.TXT new\nLAST.TXT x\n",
-     "notes.txt", "first line"},
+     "notes.txt",
+     "first line"},
     {"a line of 500 bytes",
      {"long.txt"},
      "LONG.TXT " + LONG_TEXT + "\nEDITED.TXT old\n",
      "LONG.TXT " + LONG_TEXT + "\nEDITED.TXT new\n",
-     "long.txt", "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
+     "long.txt",
+     "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
     {"bytes that are not ASCII",
      {"R\xC3\xA9sum\xC3\xA9.pdf", "CAF\x82.TXT"},
      "R\xC3\xA9sum\xC3\xA9.pdf mon CV\nCAF\x82.TXT cp437 \x82\nEDITED.TXT old\n",
      "R\xC3\xA9sum\xC3\xA9.pdf mon CV\nCAF\x82.TXT cp437 \x82\nEDITED.TXT new\n",
-     "CAF\x82.TXT", "cp437 \x82"},
+     "CAF\x82.TXT",
+     "cp437 \x82"},
     {"CR LF: the changed line gets LF alone",
      {"a.txt", "b.txt"},
      "A.TXT alpha\r\nEDITED.TXT old\r\nB.TXT beta\r\n",
      "A.TXT alpha\r\nEDITED.TXT new\nB.TXT beta\r\n",
-     "b.txt", "beta"},
+     "b.txt",
+     "beta"},
     {"a multi-line description ending in ^D and a ^Z",
      {"file.txt"},
      "FILE.TXT multi\\nline\x04\xC2\nEDITED.TXT old\n\x1A",
      "FILE.TXT multi\\nline\x04\xC2\nEDITED.TXT new\n\x1A",
-     "file.txt", "multi\\nline\x04\xC2"},
+     "file.txt",
+     "multi\\nline\x04\xC2"},
     {"lines kivo does not parse, and lines of files that are gone in a binary file",
      {},
      "EDITED.TXT old\nNOBLANK\n\n\"unclosed\nGONE.TXT " + JUNK_BEFORE + "\n",
      "EDITED.TXT new\nNOBLANK\n\n\"unclosed\nGONE.TXT " + JUNK_BEFORE + "\n",
-     nullptr, nullptr},
+     nullptr,
+     nullptr},
     {"a binary file",
      {},
      JUNK_BEFORE + "\nEDITED.TXT old\n\n" + JUNK_AFTER,
      JUNK_BEFORE + "\nEDITED.TXT new\n\n" + JUNK_AFTER,
-     nullptr, nullptr},
+     nullptr,
+     nullptr},
     {"a last line without a line feed",
      {"a.txt"},
      "EDITED.TXT old\nA.TXT no line feed",
      "EDITED.TXT new\nA.TXT no line feed",
-     "a.txt", "no line feed"},
+     "a.txt",
+     "no line feed"},
 };
 INSTANTIATE_TEST_SUITE_P(OtherPrograms, DescriptionInteropTest, ::testing::ValuesIn(INTEROP_CASES));
 
@@ -132,7 +144,9 @@ TEST_F(DescriptionTest, AFileOfNothingButAByteOrderMarkIsLeftAlone) {
   // Its first line comes after the mark; blanking it leaves an empty file.
   edit(find_listed("A", "TXT"), "alpha");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "\xEF\xBB\xBF" "A.TXT alpha\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"),
+            "\xEF\xBB\xBF"
+            "A.TXT alpha\n");
   edit(find_listed("A", "TXT"), "");
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "");

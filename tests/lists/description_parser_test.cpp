@@ -23,8 +23,8 @@ struct LineCase {
   const char* what;
   std::string file;
   uint8_t error;
-  const char* name;  // as written, quotes removed
-  const char* text;  // the description on the first line
+  const char* name;      // as written, quotes removed
+  const char* text;      // the description on the first line
   const char* dos_name;  // "" when the name is not in 8.3 form
   const char* dos_ext;
   bool quoted;
@@ -52,7 +52,8 @@ TEST_P(DescriptionLineTest, FirstRecordIsParsedAsExpected) {
 
 const LineCase LINE_CASES[] = {
     {"plain", "README.TXT The read-me\n", LINE_OK, "README.TXT", "The read-me", "README", "TXT", false, false},
-    {"two blanks keep one in the text", "KIVO.EXE  two\n", LINE_OK, "KIVO.EXE", " two", "KIVO", "EXE", false, false},
+    {"two blanks keep one in the text", "KIVO.EXE  two\n", LINE_OK, "KIVO.EXE", " two", "KIVO", "EXE", false,
+     false},
     {"lower case is folded in the 8.3 form", "readme.txt x\n", LINE_OK, "readme.txt", "x", "README", "TXT", false,
      false},
     {"CR LF: the CR is not text", "A.B text\r\n", LINE_OK, "A.B", "text", "A", "B", false, false},
@@ -63,8 +64,8 @@ const LineCase LINE_CASES[] = {
     {"nine characters: no 8.3 form", "NINECHARS.TXT x\n", LINE_OK, "NINECHARS.TXT", "x", "", "", false, false},
     {"four-letter extension", "A.TEXT x\n", LINE_OK, "A.TEXT", "x", "", "", false, false},
     {"only the first dot splits", "A.B.C x\n", LINE_OK, "A.B.C", "x", "A", "B.C", false, false},
-    {"quoted long name", "\"My Long File Name.txt\" notes on it\n", LINE_OK, "My Long File Name.txt", "notes on it",
-     "", "", true, false},
+    {"quoted long name", "\"My Long File Name.txt\" notes on it\n", LINE_OK, "My Long File Name.txt",
+     "notes on it", "", "", true, false},
     {"quoted short name", "\"a.txt\" x\n", LINE_OK, "a.txt", "x", "A", "TXT", true, false},
     {"leading blanks of the first line are skipped", "   X.Y z\n", LINE_OK, "X.Y", "z", "X", "Y", false, false},
     {"a tab is not the separator", "A.TXT\tx\n", LINE_NO_BLANK, "", "", "", "", false, false},

@@ -87,7 +87,6 @@ TEST_F(DescriptionProgram, ATypedDescriptionIsWrittenAndReadBack) {
   EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(DESCRIPTION_COLUMN, 10), "first file") << screen();
 }
 
-
 TEST_F(NarrowDescriptionProgram, ARenamedFileTakesItsDescriptionAlong) {
   FixtureDir tools;
   tools.file("test.pro", "alter name allow\n");

@@ -25,10 +25,12 @@ TEST_F(DescriptionTest, TheFormsOfALineAreReadAsTheFormatSays) {
          "NINECHARS.TXT nine\n"
          "lower.txt lower case\r\n"
          "CRLF.TXT cr lf\r\n"
-         "LONG.TXT " + std::string(45, 'L') + "\n"
-         ".. the parent\n"
-         ". this one\n"
-         "AFTER.TXT read after the skipped lines");
+         "LONG.TXT " +
+             std::string(45, 'L') +
+             "\n"
+             ".. the parent\n"
+             ". this one\n"
+             "AFTER.TXT read after the skipped lines");
   start();
   list("C:\\DOC\\*.*");
   EXPECT_EQ(description_of("TWO", "TXT"), " two blanks");

@@ -22,7 +22,8 @@ uint16_t dos_attributes(const char* path) {
 }
 
 bool xattrs_supported(const std::string& path) {
-  return setxattr(path.c_str(), "user.kivo-test", "1", 1, 0) == 0 && removexattr(path.c_str(), "user.kivo-test") == 0;
+  return setxattr(path.c_str(), "user.kivo-test", "1", 1, 0) == 0 &&
+         removexattr(path.c_str(), "user.kivo-test") == 0;
 }
 
 struct ModeCase {
@@ -214,7 +215,8 @@ TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   edit(odd, "cannot be quoted");
   edit(find_listed("PLAIN", "TXT"), "its own name");
   ASSERT_EQ(rewrite(), 0);
-  std::string expected = ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n";
+  std::string expected =
+      ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n";
   const FileEntry& e = entry_at(odd);
   expected += std::string(e.name) + (e.ext[0] ? std::string(".") + e.ext : "") + " cannot be quoted\n";
   expected += "PLAIN.TXT its own name\n";

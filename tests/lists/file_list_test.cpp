@@ -320,8 +320,8 @@ TEST_F(FileListTest, BadSpecificationsAreMappedAndChangeNothing) {
   };
   const std::string too_long = "C:\\" + std::string(62, 'P') + "\\" + std::string(61, 'Q') + "\\*.*";
   const ErrorCase cases[] = {
-      {"AB:", -6},       {"1:*.*", -6},        {"C:\\LIST\\", -4},   {"C:\\NOPE\\..\\*.*", -4},
-      {".TXT", -12},     {"C:\\ABCDEFGHI", -12}, {"A.TEXT", -13}, {too_long.c_str(), -4},
+      {"AB:", -6},   {"1:*.*", -6},          {"C:\\LIST\\", -4}, {"C:\\NOPE\\..\\*.*", -4},
+      {".TXT", -12}, {"C:\\ABCDEFGHI", -12}, {"A.TEXT", -13},    {too_long.c_str(), -4},
   };
   for (const ErrorCase& t : cases) {
     SCOPED_TRACE(t.text);

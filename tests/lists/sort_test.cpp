@@ -136,7 +136,8 @@ TEST_F(Sort, EachKeyGivesItsOrder) {
 }
 
 TEST_F(Sort, ALaterDriveComesFirstAmongEqualNames) {
-  make({{"SAME", "TXT", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}, {"SAME", "TXT", 'E', 1, 0, 1, 1990, 1, 1, 0, 0, ""},
+  make({{"SAME", "TXT", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""},
+        {"SAME", "TXT", 'E', 1, 0, 1, 1990, 1, 1, 0, 0, ""},
         {"SAME", "TXT", 'D', 2, 0, 1, 1990, 1, 1, 0, 0, ""}});
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"E:SAME.TXT", "D:SAME.TXT", "C:SAME.TXT"}));
   EXPECT_EQ(sorted_by('d'), (std::vector<std::string>{"E:SAME.TXT", "D:SAME.TXT", "C:SAME.TXT"}));

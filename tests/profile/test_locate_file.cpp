@@ -49,11 +49,7 @@ class ScopedUnset {
 // the text of its own place, so a test sees which one was opened.
 class LocateFileTest : public ::testing::Test {
  protected:
-  LocateFileTest()
-      : home_("HOME", tree_.host("home")),
-        xdg_("XDG_CONFIG_HOME"),
-        kivo_("KIVO"),
-        path_("PATH") {
+  LocateFileTest() : home_("HOME", tree_.host("home")), xdg_("XDG_CONFIG_HOME"), kivo_("KIVO"), path_("PATH") {
     tree_.dir("work");
     tree_.dir("data");
     drives_.emplace("KIVO_DRIVES", "C=" + tree_.path());
@@ -257,11 +253,11 @@ TEST_F(LocateFileTest, NamesMayBeHostOrDosPaths) {
     std::string expected;
   };
   const std::vector<Case> cases = {
-      {"KIVO.PRO", "work/kivo.pro"},                            // the 8.3 view of the working directory
-      {"C:\\TOOLS\\KIVO.PRO", "tools/kivo.pro"},                // a DOS path on drive C:
+      {"KIVO.PRO", "work/kivo.pro"},                                 // the 8.3 view of the working directory
+      {"C:\\TOOLS\\KIVO.PRO", "tools/kivo.pro"},                     // a DOS path on drive C:
       {tree_.host("tools/my-own.profile"), "tools/my-own.profile"},  // an absolute host path
-      {"../tools/my-own.profile", "tools/my-own.profile"},      // a relative one
-      {"my-own.profile", ""},                                   // not here, and KIVO is unset
+      {"../tools/my-own.profile", "tools/my-own.profile"},           // a relative one
+      {"my-own.profile", ""},                                        // not here, and KIVO is unset
   };
   for (const Case& c : cases) EXPECT_EQ(found(c.name.c_str()), c.expected) << c.name;
 }

@@ -72,8 +72,9 @@ class LoadProfileTest : public ::testing::Test {
 };
 
 TEST_F(LoadProfileTest, AProfileFillsTheProgramsTables) {
-  tree_.file("work/my.pro", "alter name allow\ndefine f2 = [View] less /\nmacro a-t = /t\nsynonym v less\n"
-                            "execute /sd\noption noecho pause\n");
+  tree_.file("work/my.pro",
+             "alter name allow\ndefine f2 = [View] less /\nmacro a-t = /t\nsynonym v less\n"
+             "execute /sd\noption noecho pause\n");
   load("my.pro");
   EXPECT_EQ(profile_error, 0);
   EXPECT_EQ(alter_mode[ALTER_NAME], ALTER_ALLOW);

@@ -91,27 +91,26 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the error rule -------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     ErrorRule, ProfileStatements,
-    ::testing::Values(
-        Case{"ABadWordKeepsTheWordsBeforeIt", "attr 1F zz 4E\n", PROFILE_ERROR,
-             [](auto& t, auto& d) {
-               EXPECT_EQ(t.colour_table[0], 0x1F);
-               EXPECT_EQ(t.colour_table[1], d.colour_table[1]);
-               EXPECT_EQ(t.colour_table[2], d.colour_table[2]);
-             }},
-        Case{"ABadOptionStopsTheLine", "option noecho zz pause\n", PROFILE_ERROR,
-             [](auto& t, auto&) {
-               EXPECT_EQ(t.options.echo, 0);
-               EXPECT_EQ(t.options.pause, 0);
-             }},
-        Case{"ABadCharacterKeepsTheOnesBefore", "char ! ab ~\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!#_"); }},
-        Case{"LinesAfterAFaultStillCount", "option chdir\nbogus\noption pause\n", PROFILE_ERROR,
-             [](auto& t, auto&) {
-               EXPECT_EQ(t.options.chdir, 1);
-               EXPECT_EQ(t.options.pause, 1);
-             }},
-        Case{"TheErrorStaysAfterGoodLines", "bogus\noption pause\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_EQ(t.options.pause, 1); }}),
+    ::testing::Values(Case{"ABadWordKeepsTheWordsBeforeIt", "attr 1F zz 4E\n", PROFILE_ERROR,
+                           [](auto& t, auto& d) {
+                             EXPECT_EQ(t.colour_table[0], 0x1F);
+                             EXPECT_EQ(t.colour_table[1], d.colour_table[1]);
+                             EXPECT_EQ(t.colour_table[2], d.colour_table[2]);
+                           }},
+                      Case{"ABadOptionStopsTheLine", "option noecho zz pause\n", PROFILE_ERROR,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(t.options.echo, 0);
+                             EXPECT_EQ(t.options.pause, 0);
+                           }},
+                      Case{"ABadCharacterKeepsTheOnesBefore", "char ! ab ~\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!#_"); }},
+                      Case{"LinesAfterAFaultStillCount", "option chdir\nbogus\noption pause\n", PROFILE_ERROR,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(t.options.chdir, 1);
+                             EXPECT_EQ(t.options.pause, 1);
+                           }},
+                      Case{"TheErrorStaysAfterGoodLines", "bogus\noption pause\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_EQ(t.options.pause, 1); }}),
     case_name);
 
 // ---- alter ---------------------------------------------------------------
@@ -122,7 +121,8 @@ INSTANTIATE_TEST_SUITE_P(
              [](auto& t, auto&) { EXPECT_EQ(t.alter_mode[ALTER_DATE], ALTER_PROMPT); }},
         Case{"DeIsDescription", "alter de nochange\n", 0,
              [](auto& t, auto&) { EXPECT_EQ(t.alter_mode[ALTER_DESCRIPTION], ALTER_NOCHANGE); }},
-        Case{"EveryFieldAndMode", "alter n allow\nalter e prompt\nalter a nochange\nalter t allow\nalter date b\n", 0,
+        Case{"EveryFieldAndMode", "alter n allow\nalter e prompt\nalter a nochange\nalter t allow\nalter date b\n",
+             0,
              [](auto& t, auto&) {
                EXPECT_EQ(t.alter_mode[ALTER_NAME], ALTER_ALLOW);
                EXPECT_EQ(t.alter_mode[ALTER_EXT], ALTER_PROMPT);
@@ -143,47 +143,47 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- attr ----------------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     Attr, ProfileStatements,
-    ::testing::Values(
-        Case{"StarKeepsAnAttribute", "attr 1f * 4E\n", 0,
-             [](auto& t, auto& d) {
-               EXPECT_EQ(t.colour_table[0], 0x1F);
-               EXPECT_EQ(t.colour_table[1], d.colour_table[1]);
-               EXPECT_EQ(t.colour_table[2], 0x4E);
-               EXPECT_EQ(t.colour_table[3], d.colour_table[3]);
-             }},
-        Case{"OnlyTheLastTwoDigitsCount", "attr 123 fff\n", 0,
-             [](auto& t, auto&) {
-               EXPECT_EQ(t.colour_table[0], 0x23);
-               EXPECT_EQ(t.colour_table[1], 0xFF);
-             }},
-        Case{"AllThirteenAndNoMore", "attr 0 1 2 3 4 5 6 7 8 9 a b c zz\n", 0,
-             [](auto& t, auto&) {
-               for (int i = 0; i < COLOUR_COUNT; ++i) EXPECT_EQ(t.colour_table[i], i);
-             }},
-        Case{"NoWordsChangeNothing", "attr   \n", 0,
-             [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(t.colour_table, d.colour_table, COLOUR_COUNT), 0); }},
-        Case{"ANonHexWordIsAnError", "attr 1g\n", PROFILE_ERROR,
-             [](auto& t, auto& d) { EXPECT_EQ(t.colour_table[0], d.colour_table[0]); }}),
+    ::testing::Values(Case{"StarKeepsAnAttribute", "attr 1f * 4E\n", 0,
+                           [](auto& t, auto& d) {
+                             EXPECT_EQ(t.colour_table[0], 0x1F);
+                             EXPECT_EQ(t.colour_table[1], d.colour_table[1]);
+                             EXPECT_EQ(t.colour_table[2], 0x4E);
+                             EXPECT_EQ(t.colour_table[3], d.colour_table[3]);
+                           }},
+                      Case{"OnlyTheLastTwoDigitsCount", "attr 123 fff\n", 0,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(t.colour_table[0], 0x23);
+                             EXPECT_EQ(t.colour_table[1], 0xFF);
+                           }},
+                      Case{"AllThirteenAndNoMore", "attr 0 1 2 3 4 5 6 7 8 9 a b c zz\n", 0,
+                           [](auto& t, auto&) {
+                             for (int i = 0; i < COLOUR_COUNT; ++i) EXPECT_EQ(t.colour_table[i], i);
+                           }},
+                      Case{"NoWordsChangeNothing", "attr   \n", 0,
+                           [](auto& t, auto& d) {
+                             EXPECT_EQ(std::memcmp(t.colour_table, d.colour_table, COLOUR_COUNT), 0);
+                           }},
+                      Case{"ANonHexWordIsAnError", "attr 1g\n", PROFILE_ERROR,
+                           [](auto& t, auto& d) { EXPECT_EQ(t.colour_table[0], d.colour_table[0]); }}),
     case_name);
 
 // ---- char ----------------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     Char, ProfileStatements,
-    ::testing::Values(
-        Case{"StarKeepsACharacter", "char ! * ~\n", 0,
-             [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!#~"); }},
-        Case{"MissingWordsKeepTheirCharacters", "char +\n", 0,
-             [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "+#_"); }},
-        Case{"FurtherWordsAreIgnored", "char ! @ $ whatever\n", 0,
-             [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!@$"); }},
-        Case{"TwoCharactersAreAnError", "char ab\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "/#_"); }},
-        Case{"EqualsIsAnError", "char =\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"QuestionMarkIsAnError", "char ?\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"ALetterIsAnError", "char a\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"ADigitIsAnError", "char 1\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"AByteOutsideAsciiIsAnError", "char \x82\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_EQ(t.special_characters[0], '/'); }}),
+    ::testing::Values(Case{"StarKeepsACharacter", "char ! * ~\n", 0,
+                           [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!#~"); }},
+                      Case{"MissingWordsKeepTheirCharacters", "char +\n", 0,
+                           [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "+#_"); }},
+                      Case{"FurtherWordsAreIgnored", "char ! @ $ whatever\n", 0,
+                           [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!@$"); }},
+                      Case{"TwoCharactersAreAnError", "char ab\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "/#_"); }},
+                      Case{"EqualsIsAnError", "char =\n", PROFILE_ERROR, [](auto&, auto&) {}},
+                      Case{"QuestionMarkIsAnError", "char ?\n", PROFILE_ERROR, [](auto&, auto&) {}},
+                      Case{"ALetterIsAnError", "char a\n", PROFILE_ERROR, [](auto&, auto&) {}},
+                      Case{"ADigitIsAnError", "char 1\n", PROFILE_ERROR, [](auto&, auto&) {}},
+                      Case{"AByteOutsideAsciiIsAnError", "char \x82\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_EQ(t.special_characters[0], '/'); }}),
     case_name);
 
 // ---- define --------------------------------------------------------------
@@ -244,75 +244,81 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- execute -------------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     Execute, ProfileStatements,
-    ::testing::Values(
-        Case{"TheStartUpCommand", "execute /sd\n", 0,
-             [](auto& t, auto&) {
-               EXPECT_STREQ(t.startup_command, "/sd");
-               EXPECT_EQ(t.startup_command_given, 1);
-             }},
-        Case{"TheSecondReplacesTheFirstWhole", "execute ls -l /dp\nexecute /t\n", 0,
-             [](auto& t, auto&) { EXPECT_STREQ(t.startup_command, "/t"); }},
-        Case{"122CharactersFit", "execute " + std::string(122, 'c') + "\n", 0,
-             [](auto& t, auto&) { EXPECT_EQ(std::string(t.startup_command), std::string(122, 'c')); }},
-        Case{"123AreAnErrorAndKeepTheEarlierCommand", "execute /t\nexecute " + std::string(123, 'c') + "\n",
-             PROFILE_ERROR,
-             [](auto& t, auto&) {
-               EXPECT_STREQ(t.startup_command, "/t");
-               EXPECT_EQ(t.startup_command_given, 1);
-             }},
-        Case{"TooLongAloneGivesNoCommand", "execute " + std::string(123, 'c') + "\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_EQ(t.startup_command_given, 0); }}),
+    ::testing::Values(Case{"TheStartUpCommand", "execute /sd\n", 0,
+                           [](auto& t, auto&) {
+                             EXPECT_STREQ(t.startup_command, "/sd");
+                             EXPECT_EQ(t.startup_command_given, 1);
+                           }},
+                      Case{"TheSecondReplacesTheFirstWhole", "execute ls -l /dp\nexecute /t\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.startup_command, "/t"); }},
+                      Case{"122CharactersFit", "execute " + std::string(122, 'c') + "\n", 0,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(std::string(t.startup_command), std::string(122, 'c'));
+                           }},
+                      Case{"123AreAnErrorAndKeepTheEarlierCommand",
+                           "execute /t\nexecute " + std::string(123, 'c') + "\n", PROFILE_ERROR,
+                           [](auto& t, auto&) {
+                             EXPECT_STREQ(t.startup_command, "/t");
+                             EXPECT_EQ(t.startup_command_given, 1);
+                           }},
+                      Case{"TooLongAloneGivesNoCommand", "execute " + std::string(123, 'c') + "\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_EQ(t.startup_command_given, 0); }}),
     case_name);
 
 // ---- fiattr --------------------------------------------------------------
-INSTANTIATE_TEST_SUITE_P(
-    Fiattr, ProfileStatements,
-    ::testing::Values(Case{"AllFour", "fiattr 1 1 1 1\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x37); }},
-                      Case{"ArchiveOff", "fiattr 0\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }},
-                      Case{"ArchiveAndReadOnly", "fiattr 1 0 0 1\n", 0,
-                           [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x31); }},
-                      Case{"StarAndFirstCharacters", "fiattr * 0x 10\n", 0,
-                           [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x32); }},
-                      Case{"NoWordsLeaveOnlyDirectories", "fiattr\n", 0,
-                           [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }},
-                      Case{"ABadWordLeavesTheMaskUnchanged", "fiattr 0\nfiattr 1 1 y\n", PROFILE_ERROR,
-                           [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }}),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Fiattr, ProfileStatements,
+                         ::testing::Values(Case{"AllFour", "fiattr 1 1 1 1\n", 0,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x37); }},
+                                           Case{"ArchiveOff", "fiattr 0\n", 0,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }},
+                                           Case{"ArchiveAndReadOnly", "fiattr 1 0 0 1\n", 0,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x31); }},
+                                           Case{"StarAndFirstCharacters", "fiattr * 0x 10\n", 0,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x32); }},
+                                           Case{"NoWordsLeaveOnlyDirectories", "fiattr\n", 0,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }},
+                                           Case{"ABadWordLeavesTheMaskUnchanged", "fiattr 0\nfiattr 1 1 y\n",
+                                                PROFILE_ERROR,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }}),
+                         case_name);
 
 // ---- fileid --------------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     Fileid, ProfileStatements,
-    ::testing::Values(
-        Case{"NameAndExtension", "fileid ne\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "ne"); }},
-        Case{"LowerCased", "fileid DPXA\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpxa"); }},
-        Case{"AForeignLetterIsAnError", "fileid dpq\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }},
-        Case{"FiveLettersAreAnError", "fileid dpnen\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }},
-        Case{"NoWordChangesNothing", "fileid\n", 0,
-             [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }}),
+    ::testing::Values(Case{"NameAndExtension", "fileid ne\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "ne"); }},
+                      Case{"LowerCased", "fileid DPXA\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpxa"); }},
+                      Case{"AForeignLetterIsAnError", "fileid dpq\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }},
+                      Case{"FiveLettersAreAnError", "fileid dpnen\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }},
+                      Case{"NoWordChangesNothing", "fileid\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }}),
     case_name);
 
 // ---- macro ---------------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     Macro, ProfileStatements,
-    ::testing::Values(
-        Case{"AltZ", "macro a-z = /t\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('z')].command, "/t"); }},
-        Case{"NothingAfterEqualsClears", "macro a-1 = x\nmacro a-1 =\n", 0,
-             [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('1')].command, ""); }},
-        Case{"FirstAndLastKeys", "macro A-Q = q\nmacro a-0 =   zero  \n", 0,
-             [](auto& t, auto&) {
-               EXPECT_STREQ(t.macros[0].command, "q");
-               EXPECT_STREQ(t.macros[35].command, "zero  ");
-             }},
-        Case{"FurtherCharactersOfTheKeyAreIgnored", "macro a-tx = /t\n", 0,
-             [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('t')].command, "/t"); }},
-        Case{"OnlyAlt", "macro c-t = /t\n", PROFILE_ERROR,
-             [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(t.macros, d.macros, sizeof t.macros), 0); }},
-        Case{"NoKeyCharacter", "macro a- = /t\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"NotALetterOrDigit", "macro a-! = /t\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"NoEquals", "macro a-t /t\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('t')].command, ""); }}),
+    ::testing::Values(Case{"AltZ", "macro a-z = /t\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('z')].command, "/t"); }},
+                      Case{"NothingAfterEqualsClears", "macro a-1 = x\nmacro a-1 =\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('1')].command, ""); }},
+                      Case{"FirstAndLastKeys", "macro A-Q = q\nmacro a-0 =   zero  \n", 0,
+                           [](auto& t, auto&) {
+                             EXPECT_STREQ(t.macros[0].command, "q");
+                             EXPECT_STREQ(t.macros[35].command, "zero  ");
+                           }},
+                      Case{"FurtherCharactersOfTheKeyAreIgnored", "macro a-tx = /t\n", 0,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('t')].command, "/t"); }},
+                      Case{"OnlyAlt", "macro c-t = /t\n", PROFILE_ERROR,
+                           [](auto& t, auto& d) {
+                             EXPECT_EQ(std::memcmp(t.macros, d.macros, sizeof t.macros), 0);
+                           }},
+                      Case{"NoKeyCharacter", "macro a- = /t\n", PROFILE_ERROR, [](auto&, auto&) {}},
+                      Case{"NotALetterOrDigit", "macro a-! = /t\n", PROFILE_ERROR, [](auto&, auto&) {}},
+                      Case{"NoEquals", "macro a-t /t\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('t')].command, ""); }}),
     case_name);
 
 // ---- option --------------------------------------------------------------
@@ -344,7 +350,8 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(t.options.xms, 0);
                EXPECT_EQ(t.options.show_attr, 1);
              }},
-        Case{"EveryOptionOn", "option chdir echo pause hold retrace sound ems xms fms show_attr show_dscr x_dscr\n", 0,
+        Case{"EveryOptionOn",
+             "option chdir echo pause hold retrace sound ems xms fms show_attr show_dscr x_dscr\n", 0,
              [](auto& t, auto&) {
                const Options& o = t.options;
                for (uint8_t f : {o.chdir, o.echo, o.pause, o.hold, o.sound, o.ems, o.xms, o.fms, o.show_attr,
@@ -375,60 +382,61 @@ std::string synonyms(int count) {
   return text;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Synonym, ProfileStatements,
-    ::testing::Values(
-        Case{"WordLowerReplacementAsWritten", "synonym DIR DIR2\n", 0,
-             [](auto& t, auto&) {
-               ASSERT_EQ(t.synonym_count, 1);
-               EXPECT_STREQ(t.synonyms[0].word, "dir");
-               EXPECT_STREQ(t.synonyms[0].replacement, "DIR2");
-             }},
-        Case{"BothCutTo8", "synonym abcdefghij ABCDEFGHIJ\n", 0,
-             [](auto& t, auto&) {
-               EXPECT_STREQ(t.synonyms[0].word, "abcdefgh");
-               EXPECT_STREQ(t.synonyms[0].replacement, "ABCDEFGH");
-             }},
-        Case{"EmptyStatementsCountToo", "synonym\nsynonym x\nsynonym v less\n", 0,
-             [](auto& t, auto&) {
-               ASSERT_EQ(t.synonym_count, 3);
-               EXPECT_STREQ(t.synonyms[0].word, "");
-               EXPECT_STREQ(t.synonyms[1].replacement, "");
-               EXPECT_STREQ(t.synonyms[2].replacement, "less");
-             }},
-        Case{"TwentyFiveFit", synonyms(25), 0, [](auto& t, auto&) { EXPECT_EQ(t.synonym_count, 25); }},
-        Case{"TheTwentySixthIsAnError", synonyms(26), PROFILE_ERROR,
-             [](auto& t, auto&) {
-               EXPECT_EQ(t.synonym_count, 25);
-               EXPECT_STREQ(t.synonyms[24].word, "w24");
-             }}),
-    case_name);
+INSTANTIATE_TEST_SUITE_P(Synonym, ProfileStatements,
+                         ::testing::Values(Case{"WordLowerReplacementAsWritten", "synonym DIR DIR2\n", 0,
+                                                [](auto& t, auto&) {
+                                                  ASSERT_EQ(t.synonym_count, 1);
+                                                  EXPECT_STREQ(t.synonyms[0].word, "dir");
+                                                  EXPECT_STREQ(t.synonyms[0].replacement, "DIR2");
+                                                }},
+                                           Case{"BothCutTo8", "synonym abcdefghij ABCDEFGHIJ\n", 0,
+                                                [](auto& t, auto&) {
+                                                  EXPECT_STREQ(t.synonyms[0].word, "abcdefgh");
+                                                  EXPECT_STREQ(t.synonyms[0].replacement, "ABCDEFGH");
+                                                }},
+                                           Case{"EmptyStatementsCountToo", "synonym\nsynonym x\nsynonym v less\n",
+                                                0,
+                                                [](auto& t, auto&) {
+                                                  ASSERT_EQ(t.synonym_count, 3);
+                                                  EXPECT_STREQ(t.synonyms[0].word, "");
+                                                  EXPECT_STREQ(t.synonyms[1].replacement, "");
+                                                  EXPECT_STREQ(t.synonyms[2].replacement, "less");
+                                                }},
+                                           Case{"TwentyFiveFit", synonyms(25), 0,
+                                                [](auto& t, auto&) { EXPECT_EQ(t.synonym_count, 25); }},
+                                           Case{"TheTwentySixthIsAnError", synonyms(26), PROFILE_ERROR,
+                                                [](auto& t, auto&) {
+                                                  EXPECT_EQ(t.synonym_count, 25);
+                                                  EXPECT_STREQ(t.synonyms[24].word, "w24");
+                                                }}),
+                         case_name);
 
 // ---- lines ---------------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     Lines, ProfileStatements,
-    ::testing::Values(
-        Case{"TheLastLineCountsWithoutLineFeed", "option chdir\noption noecho", 0,
-             [](auto& t, auto&) { EXPECT_EQ(t.options.echo, 0); }},
-        Case{"CarriageReturnsAreDroppedAnywhere", "op\rtion\r noecho\r\n\r\r\n", 0,
-             [](auto& t, auto&) { EXPECT_EQ(t.options.echo, 0); }},
-        Case{"WordsPast139CharactersAreCut", "option" + std::string(133, ' ') + "noecho\noption pause\n", 0,
-             [](auto& t, auto&) {
-               EXPECT_EQ(t.options.echo, 1);
-               EXPECT_EQ(t.options.pause, 1);
-             }},
-        Case{"AHundredThousandByteLine", "define f1 = [L] " + std::string(100000, 'x') + "\noption noecho\n", 0,
-             [](auto& t, auto&) {
-               EXPECT_EQ(std::strlen(t.function_keys[0].command), 139u - 16u);
-               EXPECT_EQ(t.options.echo, 0);
-             }},
-        Case{"ANulEndsTheLinesText", std::string("option noecho\0 pause\noption hold\n", 33), 0,
-             [](auto& t, auto&) {
-               EXPECT_EQ(t.options.echo, 0);
-               EXPECT_EQ(t.options.pause, 0);
-             }},
-        Case{"ANulFirstMakesAnEmptyLine", std::string("\0bogus\n", 7), 0,
-             [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(&t, &d, sizeof t), 0); }}),
+    ::testing::Values(Case{"TheLastLineCountsWithoutLineFeed", "option chdir\noption noecho", 0,
+                           [](auto& t, auto&) { EXPECT_EQ(t.options.echo, 0); }},
+                      Case{"CarriageReturnsAreDroppedAnywhere", "op\rtion\r noecho\r\n\r\r\n", 0,
+                           [](auto& t, auto&) { EXPECT_EQ(t.options.echo, 0); }},
+                      Case{"WordsPast139CharactersAreCut",
+                           "option" + std::string(133, ' ') + "noecho\noption pause\n", 0,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(t.options.echo, 1);
+                             EXPECT_EQ(t.options.pause, 1);
+                           }},
+                      Case{"AHundredThousandByteLine",
+                           "define f1 = [L] " + std::string(100000, 'x') + "\noption noecho\n", 0,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(std::strlen(t.function_keys[0].command), 139u - 16u);
+                             EXPECT_EQ(t.options.echo, 0);
+                           }},
+                      Case{"ANulEndsTheLinesText", std::string("option noecho\0 pause\noption hold\n", 33), 0,
+                           [](auto& t, auto&) {
+                             EXPECT_EQ(t.options.echo, 0);
+                             EXPECT_EQ(t.options.pause, 0);
+                           }},
+                      Case{"ANulFirstMakesAnEmptyLine", std::string("\0bogus\n", 7), 0,
+                           [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(&t, &d, sizeof t), 0); }}),
     case_name);
 
 TEST(ProfileParser, BlocksOfAnySizeGiveTheSameTables) {

@@ -172,7 +172,8 @@ TEST_F(ProfileProgram, TheStartUpCommandSortsTheFirstList) {
   profile("execute /sd\n");
   run(with_profile());
   const char* by_date[] = {"BETA", "DELTA", "ALPHA", "GAMMA"};  // newest first
-  for (int i = 0; i < 4; ++i) EXPECT_EQ(rows[entry_row(i)].substr(3, 5).find(by_date[i]), 0u) << rows[entry_row(i)];
+  for (int i = 0; i < 4; ++i)
+    EXPECT_EQ(rows[entry_row(i)].substr(3, 5).find(by_date[i]), 0u) << rows[entry_row(i)];
 }
 
 TEST_F(ProfileProgram, AlterNameAllowLetsEnterApplyARename) {

@@ -97,7 +97,8 @@ class ExpectedRow {
 inline ::testing::AssertionResult row_is(int row, const ExpectedRow& expected) {
   const std::vector<uint16_t>& want = expected.cells();
   if (static_cast<int>(want.size()) != console.columns) {
-    return ::testing::AssertionFailure() << "expected " << want.size() << " columns, screen has " << console.columns;
+    return ::testing::AssertionFailure()
+           << "expected " << want.size() << " columns, screen has " << console.columns;
   }
   std::string diffs;
   int count = 0;

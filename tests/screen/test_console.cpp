@@ -288,7 +288,7 @@ TEST(ConsoleClock, TimeOfDayFromTicks) {
   const Case cases[] = {
       {0, 0, 0, 0, 0},
       {18, 0, 0, 0, 99},
-      {0x1800B0, 0, 0, 0, 0},   // a full day reads as midnight
+      {0x1800B0, 0, 0, 0, 0},  // a full day reads as midnight
       {0x1800B0 + 5, 0, 0, 0, 0},
       {0x1800AF, 23, 59, 59, 94},  // the last tick before midnight
       {65543, 0, 59, 59, 98},      // about one hour of 18.2 ticks a second

@@ -45,7 +45,8 @@ TEST(Diagnostics, TwoPagesThenTheLabels) {
 
   ASSERT_GE(backend.pages.size(), 2u);
   char line[96];
-  std::snprintf(line, sizeof line, "     psp\x10    0  mem_fnext\x10 %4x   lvl_bot\x10 %4x    lvl_top\x10 %4x video\x10 5",
+  std::snprintf(line, sizeof line,
+                "     psp\x10    0  mem_fnext\x10 %4x   lvl_bot\x10 %4x    lvl_top\x10 %4x video\x10 5",
                 static_cast<unsigned>(mem_fnext), static_cast<unsigned>(first), static_cast<unsigned>(last));
   std::string text = line;
   EXPECT_EQ(backend.pages[0][0], text + std::string(80 - text.size(), ' '));
@@ -57,7 +58,9 @@ TEST(Diagnostics, TwoPagesThenTheLabels) {
   EXPECT_EQ(backend.pages[1][1], text + std::string(80 - text.size(), ' '));
 
   EXPECT_EQ(kbd_peek(), 0);  // every key was consumed
-  EXPECT_EQ(row_text(23).substr(0, 5), "\xDD" "F01\x10");
+  EXPECT_EQ(row_text(23).substr(0, 5),
+            "\xDD"
+            "F01\x10");
   EXPECT_EQ(cell_attr(79, 24), 0x03);  // blanked in the label colour
   EXPECT_EQ(cell_char(79, 24), ' ');
 }

@@ -18,10 +18,10 @@ TEST(FormatCount, RightAlignedWithFill) {
     char fill;
     const char* text;
   } cases[] = {
-      {0, 4, ' ', "    "},   // zero gives only fill
-      {7, 4, ' ', "   7"},   {2, 3, '0', "002"},   {258 & 0xFF, 3, '0', "002"},
+      {0, 4, ' ', "    "},  // zero gives only fill
+      {7, 4, ' ', "   7"},    {2, 3, '0', "002"},      {258 & 0xFF, 3, '0', "002"},
       {1234, 4, ' ', "1234"}, {12345, 4, ' ', "2345"},  // higher digits dropped
-      {9, 2, '0', "09"},     {12, 2, '0', "12"},    {100, 1, '*', "0"},
+      {9, 2, '0', "09"},      {12, 2, '0', "12"},      {100, 1, '*', "0"},
   };
   for (const Case& c : cases) {
     char out[16];

@@ -54,7 +54,8 @@ TEST_F(ListProgramTest, OneLinePerFileWithItsFields) {
   };
   ASSERT_EQ(run(), 0);
   ASSERT_EQ(shown.size(), 25u);
-  EXPECT_EQ(shown[0], "KIVO V1.10 \xDD Level 0 \xDD      1,234 bytes in    3 files \xDD File    1     \xDD  9:05:07");
+  EXPECT_EQ(shown[0],
+            "KIVO V1.10 \xDD Level 0 \xDD      1,234 bytes in    3 files \xDD File    1     \xDD  9:05:07");
   EXPECT_EQ(shown[1], rep('\xC4', 80));
   EXPECT_EQ(shown[2], "C1 C:\\*.*" + rep(' ', 71));
   EXPECT_EQ(shown[3], rep('\xC4', 16) + "\xC2" + rep('\xC4', 33) + "\xC2" + rep('\xC4', 29));
@@ -64,8 +65,12 @@ TEST_F(ListProgramTest, OneLinePerFileWithItsFields) {
   EXPECT_EQ(shown[6], "C1 REPORT   TXT \xB3 " + blank31 + " \xB3 A\xFA\xFA\xFA     1234  1-05-91  9:05");
   EXPECT_EQ(shown[7], rep(' ', 16) + "\xB3" + rep(' ', 33) + "\xB3" + rep(' ', 29));
   EXPECT_EQ(shown[22], rep('\xC4', 16) + "\xC1" + rep('\xC4', 33) + "\xC1" + rep('\xC4', 29));
-  EXPECT_EQ(shown[23].substr(0, 5), "\xDD" "F01\x10");
-  EXPECT_EQ(shown[24].substr(65, 5), "\xDD" "F12\x10");
+  EXPECT_EQ(shown[23].substr(0, 5),
+            "\xDD"
+            "F01\x10");
+  EXPECT_EQ(shown[24].substr(65, 5),
+            "\xDD"
+            "F12\x10");
   // An ordinary line's colours: fields, separators, rules, command area.
   EXPECT_EQ(attrs[3], 0x02);
   EXPECT_EQ(attrs[2], 0x00);
@@ -88,16 +93,20 @@ TEST_F(ListProgramTest, CtrlHeldShowsTheCtrlLabels) {
         ctrl = screen();
         backend_.push_shift(0);
         break;
-      default:
-        after = screen();
-        quit_requested = 1;
+      default: after = screen(); quit_requested = 1;
     }
   };
   ASSERT_EQ(run(), 0);
   ASSERT_FALSE(ctrl.empty());
   ASSERT_FALSE(after.empty());
-  EXPECT_EQ(ctrl[23].substr(0, 13), "\xDD" "F01\x10" "Control ");
-  EXPECT_EQ(after[23].substr(0, 13), "\xDD" "F01\x10" "Plain   ");
+  EXPECT_EQ(ctrl[23].substr(0, 13),
+            "\xDD"
+            "F01\x10"
+            "Control ");
+  EXPECT_EQ(after[23].substr(0, 13),
+            "\xDD"
+            "F01\x10"
+            "Plain   ");
 }
 
 TEST_F(ListProgramTest, AResizeIsAFullRepaintAtTheNewSize) {
@@ -120,7 +129,8 @@ TEST_F(ListProgramTest, AResizeIsAFullRepaintAtTheNewSize) {
   EXPECT_EQ(wide[6].substr(0, 15), "C1 REPORT   TXT");
   EXPECT_EQ(wide[6].substr(66, 8), "    1234");
   EXPECT_EQ(wide[0].substr(68, 8), "\xDD Memory");
-  EXPECT_EQ(wide[27], rep('\xC4', 16) + "\xC1" + rep('\xC4', 42) + "\xC1" + rep('\xC4', 30) + "\xC1" + rep('\xC4', 41));
+  EXPECT_EQ(wide[27],
+            rep('\xC4', 16) + "\xC1" + rep('\xC4', 42) + "\xC1" + rep('\xC4', 30) + "\xC1" + rep('\xC4', 41));
 }
 
 TEST_F(ListProgramTest, AResizeBackToTheSameSizeHoldsNothingAndLosesNoKey) {
@@ -133,9 +143,7 @@ TEST_F(ListProgramTest, AResizeBackToTheSameSizeHoldsNothingAndLosesNoKey) {
         backend_.set_size(80, 25);
         backend_.type("ls");
         break;
-      default:
-        after = screen();
-        quit_requested = 1;
+      default: after = screen(); quit_requested = 1;
     }
   };
   ASSERT_EQ(run(), 0);
@@ -151,19 +159,13 @@ TEST_F(ListProgramTest, ATooSmallWindowWaitsAndKeepsPendingWork) {
   backend_.type("echo hi");
   backend_.on_idle = [&] {
     switch (++idle) {
-      case 1:
-        backend_.set_size(60, 20);
-        break;
+      case 1: backend_.set_size(60, 20); break;
       case 2:
         small = screen();
         backend_.type("q");  // discarded while the window is too small
         break;
-      case 3:
-        backend_.set_size(80, 25);
-        break;
-      default:
-        back = screen();
-        quit_requested = 1;
+      case 3: backend_.set_size(80, 25); break;
+      default: back = screen(); quit_requested = 1;
     }
   };
   ASSERT_EQ(run(), 0);

@@ -24,8 +24,8 @@ using test::bytes;
 using test::rep;
 using test::row_is;
 
-constexpr uint8_t C1 = 0x01, C2 = 0x02, C3 = 0x03, C4 = 0x04, C6 = 0x03, C8 = 0x06, C9 = 0x00, C10 = 0x71, C11 = 0x47,
-                  C12 = 0x1C;
+constexpr uint8_t C1 = 0x01, C2 = 0x02, C3 = 0x03, C4 = 0x04, C6 = 0x03, C8 = 0x06, C9 = 0x00, C10 = 0x71,
+                  C11 = 0x47, C12 = 0x1C;
 const std::string H = "\xC4", V = "\xB3", DOWN = "\xC2", UP = "\xC1", DOT = "\xFA";
 
 class ListScreenTest : public ::testing::Test {
@@ -84,10 +84,13 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   EXPECT_TRUE(row_is(2, ExpectedRow(80, ' ', C2).put(0, "C1 C:\\DOC\\*.*", C2)));
   EXPECT_TRUE(row_is(3, ExpectedRow(80).repeat(0, 0xC4, 80, C1).put(16, DOWN, C1).put(50, DOWN, C1)));
   // The cursor line: every cell in the cursor colour.
-  EXPECT_TRUE(row_is(4, cursor_line(80, "C1 " + bytes("DOCS", 8) + " " + bytes("", 3) + " " + V + " " + rep(' ', 31) +
-                                            " " + V + " " + DOT + DOT + DOT + DOT + "  SUB-DIR 12-31-90 23:59")));
-  EXPECT_TRUE(row_is(5, line80(bytes("REPORT", 8), "TXT", "A" + DOT + DOT + "R", "    1234", " 1-05-91", " 9:05")));
-  EXPECT_TRUE(row_is(6, line80(bytes("EMPTY", 8), bytes("", 3), DOT + "SH" + DOT, "       0", "10-15-01", "14:30")));
+  EXPECT_TRUE(
+      row_is(4, cursor_line(80, "C1 " + bytes("DOCS", 8) + " " + bytes("", 3) + " " + V + " " + rep(' ', 31) +
+                                    " " + V + " " + DOT + DOT + DOT + DOT + "  SUB-DIR 12-31-90 23:59")));
+  EXPECT_TRUE(
+      row_is(5, line80(bytes("REPORT", 8), "TXT", "A" + DOT + DOT + "R", "    1234", " 1-05-91", " 9:05")));
+  EXPECT_TRUE(
+      row_is(6, line80(bytes("EMPTY", 8), bytes("", 3), DOT + "SH" + DOT, "       0", "10-15-01", "14:30")));
   for (int row = 7; row <= 21; ++row) {
     EXPECT_TRUE(row_is(row, ExpectedRow(80).put(16, V, C1).put(50, V, C1)));
   }
@@ -99,8 +102,19 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   ExpectedRow top(80, ' ', C2), bottom(80, ' ', C2);
   const char* numbers[12] = {"01", "02", "03", "04", "05", "06", "07", "08", "09", "10", "11", "12"};
   for (int k = 0; k < 6; ++k) {
-    top.put(13 * k, std::string("\xDD" "F") + numbers[k] + "\x10", 0x70).put(13 * k + 5, bytes("", 8), C6);
-    bottom.put(13 * k, std::string("\xDD" "F") + numbers[6 + k] + "\x10", 0x70).put(13 * k + 5, bytes("", 8), C6);
+    top.put(13 * k,
+            std::string("\xDD"
+                        "F") +
+                numbers[k] + "\x10",
+            0x70)
+        .put(13 * k + 5, bytes("", 8), C6);
+    bottom
+        .put(13 * k,
+             std::string("\xDD"
+                         "F") +
+                 numbers[6 + k] + "\x10",
+             0x70)
+        .put(13 * k + 5, bytes("", 8), C6);
   }
   top.put(5, bytes("Help", 8), C6);
   bottom.put(70, "Quit now", C6);
@@ -131,9 +145,9 @@ TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
   draw_first_screen();
 
   // The cursor line keeps the changed colour on the changed fields.
-  ExpectedRow cur = cursor_line(132, "C1 " + bytes("A", 8) + " " + bytes("B", 3) + " " + V + " " + rep(' ', 40) + " " +
-                                         V + " A" + DOT + DOT + DOT + "        5  1-05-91  9:05 " + V + " " +
-                                         bytes("", 40));
+  ExpectedRow cur =
+      cursor_line(132, "C1 " + bytes("A", 8) + " " + bytes("B", 3) + " " + V + " " + rep(' ', 40) + " " + V +
+                           " A" + DOT + DOT + DOT + "        5  1-05-91  9:05 " + V + " " + bytes("", 40));
   cur.put(3, bytes("A", 8), C11).put(12, bytes("B", 3), C11).put(61, "A" + DOT + DOT + DOT, C11);
   cur.put(75, " 1-05-91", C11).put(84, " 9:05", C11).put(92, bytes("", 40), C11);
   EXPECT_TRUE(row_is(4, cur));
@@ -148,11 +162,8 @@ TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
   r.put(75, " 1-05-91", C11).put(83, " ", C9).put(84, " 9:05", C11).put(89, " ", C9).put(90, V, C1);
   r.put(91, " ", C12).put(92, bytes("notes", 40), C12);
   EXPECT_TRUE(row_is(5, r));
-  EXPECT_TRUE(row_is(3, ExpectedRow(132)
-                            .repeat(0, 0xC4, 132, C1)
-                            .put(16, DOWN, C1)
-                            .put(59, DOWN, C1)
-                            .put(90, DOWN, C1)));
+  EXPECT_TRUE(
+      row_is(3, ExpectedRow(132).repeat(0, 0xC4, 132, C1).put(16, DOWN, C1).put(59, DOWN, C1).put(90, DOWN, C1)));
 }
 
 // 97 columns show everything whatever the options; 96 columns with the
@@ -218,9 +229,9 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
   EXPECT_EQ(row_text(6).substr(66, 8), "99999999");
   EXPECT_EQ(row_text(6).substr(75, 8), " 2-29-00");
   EXPECT_EQ(row_text(7).substr(0, 3), "D2 ");
-  EXPECT_TRUE(row_is(8, cursor_line(132, "E3 " + bytes("X", 8) + " " + bytes("", 3) + " " + V + " " + rep(' ', 40) +
-                                             " " + V + " " + DOT + DOT + DOT + DOT + "  SUB-DIR  1-05-91  9:05 " +
-                                             V + " " + bytes("", 40))));
+  EXPECT_TRUE(row_is(8, cursor_line(132, "E3 " + bytes("X", 8) + " " + bytes("", 3) + " " + V + " " +
+                                             rep(' ', 40) + " " + V + " " + DOT + DOT + DOT + DOT +
+                                             "  SUB-DIR  1-05-91  9:05 " + V + " " + bytes("", 40))));
   for (int row = 9; row <= 56; ++row) {
     ASSERT_TRUE(row_is(row, ExpectedRow(132).put(16, V, C1).put(59, V, C1).put(90, V, C1)));
   }
@@ -293,14 +304,14 @@ TEST_F(ListScreenTest, MessagesOverTheCommandArea) {
   EXPECT_EQ(row_text(5).substr(18, 6), "[002] ");
   EXPECT_EQ(cell_attr(22, 5), C4);
   // An error: its text and blanks to the end of the command area.
-  EXPECT_TRUE(row_is(6, line80(bytes("DENIED", 8), bytes("", 3), DOT + DOT + DOT + DOT, "       1", " 1-05-91",
-                               " 9:05")
-                            .put(18, "Access Denied" + rep(' ', 18), C4)));
+  EXPECT_TRUE(
+      row_is(6, line80(bytes("DENIED", 8), bytes("", 3), DOT + DOT + DOT + DOT, "       1", " 1-05-91", " 9:05")
+                    .put(18, "Access Denied" + rep(' ', 18), C4)));
   // "Not Found" follows the find pattern; the blanks stop at the end of the
   // command area, so the rule and the attribute letters stay.
-  EXPECT_TRUE(row_is(7, line80(bytes("MISSING", 8), bytes("", 3), DOT + DOT + DOT + DOT, "       1", " 1-05-91",
-                               " 9:05")
-                            .put(18, "*.BAKNot Found" + rep(' ', 17), C4)));
+  EXPECT_TRUE(
+      row_is(7, line80(bytes("MISSING", 8), bytes("", 3), DOT + DOT + DOT + DOT, "       1", " 1-05-91", " 9:05")
+                    .put(18, "*.BAKNot Found" + rep(' ', 17), C4)));
 }
 
 TEST_F(ListScreenTest, OnlyFlaggedLinesRepaintWhileTheTopStays) {
@@ -366,7 +377,8 @@ TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   EXPECT_EQ(command_rule, 27);
   EXPECT_EQ(list_rows, 33);
   EXPECT_EQ(repaint_all, 0);
-  EXPECT_TRUE(row_is(37, ExpectedRow(100).repeat(0, 0xC4, 100, C1).put(16, UP, C1).put(27, UP, C1).put(58, UP, C1)));
+  EXPECT_TRUE(
+      row_is(37, ExpectedRow(100).repeat(0, 0xC4, 100, C1).put(16, UP, C1).put(27, UP, C1).put(58, UP, C1)));
   cursor_entry = step_forward(top_entry, 20);
   painted_top_entry = 0;
   repaint_list();
@@ -378,7 +390,9 @@ TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   EXPECT_EQ(cursor_entry, top_entry);
   EXPECT_EQ(cursor_row, 4);
   EXPECT_EQ(bottom_entry, step_forward(top_entry, 17));
-  EXPECT_EQ(row_text(24).substr(0, 5), "\xDD" "F07\x10");
+  EXPECT_EQ(row_text(24).substr(0, 5),
+            "\xDD"
+            "F07\x10");
 }
 
 // A back end that keeps what the screen showed whenever it was presented,

@@ -95,7 +95,7 @@ TEST_F(StatusLineTest, CountsPastFourDigitsAreShownInThousandsOrMillions) {
     uint32_t count;
     const char* text;
   } cases[] = {
-      {9999, "9999"}, {10000, " 10K"}, {65536, " 65K"}, {100000, "100K"},
+      {9999, "9999"},   {10000, " 10K"},   {65536, " 65K"},    {100000, "100K"},
       {999999, "999K"}, {1000000, "  1M"}, {42000000, " 42M"},
   };
   for (const Case& c : cases) {
@@ -261,9 +261,20 @@ TEST_F(KeyLabelTest, TwelveKeysIn13ColumnSlotsAt80Columns) {
   for (int k = 0; k < 6; ++k) {
     char number[3];
     std::snprintf(number, sizeof number, "%02d", k + 1);
-    top.put(13 * k, std::string("\xDD" "F") + number + "\x10", 0x70).put(13 * k + 5, test::bytes("", 8), 0x03);
+    top.put(13 * k,
+            std::string("\xDD"
+                        "F") +
+                number + "\x10",
+            0x70)
+        .put(13 * k + 5, test::bytes("", 8), 0x03);
     std::snprintf(number, sizeof number, "%02d", k + 7);
-    bottom.put(13 * k, std::string("\xDD" "F") + number + "\x10", 0x70).put(13 * k + 5, test::bytes("", 8), 0x03);
+    bottom
+        .put(13 * k,
+             std::string("\xDD"
+                         "F") +
+                 number + "\x10",
+             0x70)
+        .put(13 * k + 5, test::bytes("", 8), 0x03);
   }
   top.put(5, test::bytes("Help", 8), 0x03);
   bottom.put(5, test::bytes("Edit", 8), 0x03).put(70, "TwelveLe", 0x03);
@@ -278,9 +289,15 @@ TEST_F(KeyLabelTest, FiveKeysPerRowWithoutTheEnhancedKeyboard) {
   label(0, 11, "Eleven");
   show(0);
   // Slots of 16 columns with 11-character labels; F11 and F12 are not shown.
-  EXPECT_EQ(row_text(23).substr(64, 5), "\xDD" "F05\x10");
-  EXPECT_EQ(row_text(24).substr(0, 16), "\xDD" "F06\x10SixthKey   ");
-  EXPECT_EQ(row_text(24).substr(64, 5), "\xDD" "F10\x10");
+  EXPECT_EQ(row_text(23).substr(64, 5),
+            "\xDD"
+            "F05\x10");
+  EXPECT_EQ(row_text(24).substr(0, 16),
+            "\xDD"
+            "F06\x10SixthKey   ");
+  EXPECT_EQ(row_text(24).substr(64, 5),
+            "\xDD"
+            "F10\x10");
   EXPECT_EQ(row_text(24).substr(69, 11), "           ");
   EXPECT_EQ(cell_attr(79, 24), 0x03);
   EXPECT_EQ(cell_attr(80 - 16, 24), 0x70);
@@ -310,7 +327,9 @@ TEST_F(KeyLabelTest, ShiftStatesChooseTheirBlocks) {
     show(c.shift);
     // 132 columns: slots of 22, labels of at most 13 characters.
     EXPECT_EQ(row_text(23).substr(5, 13), (std::string(c.text) + rep(' ', 13)).substr(0, 13)) << c.shift;
-    EXPECT_EQ(row_text(23).substr(22, 5), "\xDD" "F02\x10");
+    EXPECT_EQ(row_text(23).substr(22, 5),
+              "\xDD"
+              "F02\x10");
     EXPECT_EQ(cell_char(18, 23), '~');
   }
 }

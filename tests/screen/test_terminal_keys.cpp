@@ -60,7 +60,10 @@ const std::vector<Recorded> RECORDED = {
     {"tmux", "Home End", "\x1b[1~\x1b[4~", {0x4700, 0x4F00}},
     {"tmux", "F1 F5", "\x1bOP\x1b[15~", {0x3B00, 0x3F00}},
     {"tmux", "Ctrl-Left", "\x1b[1;5D", {0x7300}},
-    {"tmux", "keypad Enter 1 / - (application keypad)", "\x1bOM\x1bOq\x1bOo\x1bOm", {0x1C0D, 0x0231, 0x352F, 0x0C2D}},
+    {"tmux",
+     "keypad Enter 1 / - (application keypad)",
+     "\x1bOM\x1bOq\x1bOo\x1bOm",
+     {0x1C0D, 0x0231, 0x352F, 0x0C2D}},
     // The Linux console.
     {"linux", "F1-F5", "\x1b[[A\x1b[[B\x1b[[C\x1b[[D\x1b[[E", {0x3B00, 0x3C00, 0x3D00, 0x3E00, 0x3F00}},
     {"linux", "Shift-F1 Shift-F2 (kf13 kf14)", "\x1b[25~\x1b[26~", {0x5400, 0x5500}},
@@ -85,7 +88,10 @@ const std::vector<Recorded> RECORDED = {
     {"kitty", "a, with text", "\x1b[97u\x1b[97;;97u", {0x1E61, 0x1E61}},
     {"kitty", "Shift-a with alternate and text", "\x1b[97:65;2u\x1b[97:65;2;65u", {0x1E41, 0x1E41}},
     {"kitty", "Shift-1 by its text", "\x1b[49:33;2;33u", {0x0221}},
-    {"kitty", "Ctrl-C Ctrl-H Alt-A Alt-=", "\x1b[99;5u\x1b[104;5u\x1b[97;3u\x1b[61;3u", {0x2E03, 0x2308, 0x1E00, 0x8300}},
+    {"kitty",
+     "Ctrl-C Ctrl-H Alt-A Alt-=",
+     "\x1b[99;5u\x1b[104;5u\x1b[97;3u\x1b[61;3u",
+     {0x2E03, 0x2308, 0x1E00, 0x8300}},
     {"kitty", "press, repeat, release", "\x1b[97;1:1u\x1b[97;1:2u\x1b[97;1:3u", {0x1E61, 0x1E61}},
     {"kitty", "arrow release is no key", "\x1b[1;1:3D", {}},
     {"kitty", "F3 and Ctrl-F3", "\x1b[13~\x1b[13;5~", {0x3D00, 0x6000}},
@@ -104,12 +110,27 @@ const std::vector<Recorded> RECORDED = {
     {"any", "pound, box corner, one half", "\xc2\xa3\xe2\x94\x8c\xc2\xbd", {0x009C, 0x00DA, 0x00AB}},
     {"any", "euro sign is not in the code page", "\xe2\x82\xac", {}},
     {"any", "smiley would be a control byte", "\xe2\x98\xba", {}},
-    {"any", "broken UTF-8 is dropped", "\xc3" "a" "\xff" "\x80" "b", {0x1E61, 0x3062}},
+    {"any",
+     "broken UTF-8 is dropped",
+     "\xc3"
+     "a"
+     "\xff"
+     "\x80"
+     "b",
+     {0x1E61, 0x3062}},
     // Alt (ESC prefix).
-    {"any", "Alt-Q Alt-P Alt-A Alt-L Alt-Z Alt-M", "\x1bq\x1bp\x1b" "a\x1bl\x1bz\x1bm",
+    {"any",
+     "Alt-Q Alt-P Alt-A Alt-L Alt-Z Alt-M",
+     "\x1bq\x1bp\x1b"
+     "a\x1bl\x1bz\x1bm",
      {0x1000, 0x1900, 0x1E00, 0x2600, 0x2C00, 0x3200}},
     {"any", "Alt with a capital", "\x1bQ", {0x1000}},
-    {"any", "Alt-1 Alt-0 Alt-= Alt--", "\x1b" "1\x1b" "0\x1b=\x1b-", {0x7800, 0x8100, 0x8300, 0x8200}},
+    {"any",
+     "Alt-1 Alt-0 Alt-= Alt--",
+     "\x1b"
+     "1\x1b"
+     "0\x1b=\x1b-",
+     {0x7800, 0x8100, 0x8300, 0x8200}},
     {"any", "Alt-Enter Alt-Backspace", "\x1b\r\x1b\x7f", {0x1C00, 0x0E00}},
     {"any", "Alt-Esc", "\x1b\x1b", {0x0100}},
     {"any", "Alt with a sequence", "\x1b\x1b[A", {0x9800}},
@@ -165,7 +186,7 @@ TEST(TerminalKeys, EscThenLetterTellsAltFromEscByTime) {
     std::vector<uint16_t> keys;
   };
   const Case cases[] = {
-      {10, {0x2D00}},          // within the timeout: Alt-X
+      {10, {0x2D00}},           // within the timeout: Alt-X
       {100, {0x011B, 0x2D78}},  // after it: Esc, then x
   };
   for (const Case& c : cases) {
@@ -255,15 +276,15 @@ TEST(TerminalKeys, KittyModifierEventsGiveLiveShiftState) {
     uint16_t flags;
   };
   const Step steps[] = {
-      {"\x1b[57441;2u", 0x02},       // left Shift down
-      {"\x1b[57447;2u", 0x03},       // right Shift down
-      {"\x1b[57448;6u", 0x07},       // right Ctrl down
-      {"\x1b[57441;6:3u", 0x05},     // left Shift up
-      {"\x1b[57443;7u", 0x0D},       // left Alt down
-      {"\x1b[57449;7:3u", 0x0D},     // right Alt up: left still held
-      {"\x1b[57443;6:3u", 0x05},     // left Alt up
-      {"\x1b[57447;5:3u", 0x04},     // right Shift up
-      {"\x1b[57448;1:3u", 0x00},     // right Ctrl up
+      {"\x1b[57441;2u", 0x02},    // left Shift down
+      {"\x1b[57447;2u", 0x03},    // right Shift down
+      {"\x1b[57448;6u", 0x07},    // right Ctrl down
+      {"\x1b[57441;6:3u", 0x05},  // left Shift up
+      {"\x1b[57443;7u", 0x0D},    // left Alt down
+      {"\x1b[57449;7:3u", 0x0D},  // right Alt up: left still held
+      {"\x1b[57443;6:3u", 0x05},  // left Alt up
+      {"\x1b[57447;5:3u", 0x04},  // right Shift up
+      {"\x1b[57448;1:3u", 0x00},  // right Ctrl up
   };
   KeyDecoder d;
   d.set_kitty_active(true);
@@ -369,8 +390,8 @@ TEST(TerminalKeys, SequenceCutByThePauseOfASlowLineLeavesNoText) {
     const char* tail;
   };
   const Case cases[] = {
-      {"\x1b[1;", "5D"}, {"\x1b[?62", ";22c"}, {"\x1b[2", " q"}, {"\x1bO1", ";5P"}, {"\x1b[[", "A"},
-      {"\x1b[12", "$"},
+      {"\x1b[1;", "5D"}, {"\x1b[?62", ";22c"}, {"\x1b[2", " q"},
+      {"\x1bO1", ";5P"}, {"\x1b[[", "A"},      {"\x1b[12", "$"},
   };
   for (const Case& c : cases) {
     KeyDecoder d;

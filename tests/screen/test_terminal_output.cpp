@@ -59,17 +59,17 @@ TEST(TerminalOutput, AttributesBecomeSgrColours) {
     const char* sgr;
   };
   const Case cases[] = {
-      {0x07, "\x1b[0;37;40m"},       // light grey on black
-      {0x01, "\x1b[0;34;40m"},       // PC blue is ANSI 4
-      {0x04, "\x1b[0;31;40m"},       // PC red is ANSI 1
-      {0x03, "\x1b[0;36;40m"},       // cyan
-      {0x06, "\x1b[0;33;40m"},       // brown
-      {0x1F, "\x1b[0;97;44m"},       // bright white on blue
-      {0x4E, "\x1b[0;93;41m"},       // yellow on red
-      {0x30, "\x1b[0;30;46m"},       // black on cyan
-      {0x08, "\x1b[0;90;40m"},       // dark grey: bright black
-      {0x87, "\x1b[0;37;40;5m"},     // blinking light grey
-      {0xF9, "\x1b[0;94;47;5m"},     // blink, light blue on light grey
+      {0x07, "\x1b[0;37;40m"},    // light grey on black
+      {0x01, "\x1b[0;34;40m"},    // PC blue is ANSI 4
+      {0x04, "\x1b[0;31;40m"},    // PC red is ANSI 1
+      {0x03, "\x1b[0;36;40m"},    // cyan
+      {0x06, "\x1b[0;33;40m"},    // brown
+      {0x1F, "\x1b[0;97;44m"},    // bright white on blue
+      {0x4E, "\x1b[0;93;41m"},    // yellow on red
+      {0x30, "\x1b[0;30;46m"},    // black on cyan
+      {0x08, "\x1b[0;90;40m"},    // dark grey: bright black
+      {0x87, "\x1b[0;37;40;5m"},  // blinking light grey
+      {0xF9, "\x1b[0;94;47;5m"},  // blink, light blue on light grey
   };
   for (const Case& c : cases) EXPECT_EQ(sgr_for_attribute(-1, c.attr), c.sgr) << std::hex << int(c.attr);
 }
@@ -112,10 +112,9 @@ TEST(TerminalOutput, GlyphsOfTheCodePage) {
     const char* utf8;
   };
   const Case cases[] = {
-      {0x00, " "},  {0xFF, " "},  {0x01, "\u263A"}, {0x07, "\u2022"}, {0x0A, "\u25D9"},
-      {0x1B, "\u2190"}, {0x1F, "\u25BC"}, {0x7F, "\u2302"}, {0x41, "A"},  {0x82, "\u00E9"},
-      {0x9B, "\u00A2"}, {0xB3, "\u2502"}, {0xC4, "\u2500"}, {0xDA, "\u250C"}, {0xDB, "\u2588"},
-      {0xE1, "\u00DF"}, {0xE6, "\u00B5"}, {0xFE, "\u25A0"},
+      {0x00, " "},      {0xFF, " "},      {0x01, "\u263A"}, {0x07, "\u2022"}, {0x0A, "\u25D9"}, {0x1B, "\u2190"},
+      {0x1F, "\u25BC"}, {0x7F, "\u2302"}, {0x41, "A"},      {0x82, "\u00E9"}, {0x9B, "\u00A2"}, {0xB3, "\u2502"},
+      {0xC4, "\u2500"}, {0xDA, "\u250C"}, {0xDB, "\u2588"}, {0xE1, "\u00DF"}, {0xE6, "\u00B5"}, {0xFE, "\u25A0"},
   };
   for (const Case& c : cases) EXPECT_STREQ(cp437_glyph(c.byte), c.utf8) << std::hex << int(c.byte);
 }
@@ -156,8 +155,8 @@ TEST(TerminalOutput, ShortGapsAreRewrittenInsteadOfSkipped) {
   render_changes(nullptr, before.data(), 80, 25, &pen);
   auto after = before;
   after[5 * 80 + 10] = cell('X', 0x07);
-  after[5 * 80 + 13] = cell('Y', 0x07);   // two unchanged blanks between: rewritten
-  after[5 * 80 + 40] = cell('Z', 0x07);   // far away: a forward move
+  after[5 * 80 + 13] = cell('Y', 0x07);  // two unchanged blanks between: rewritten
+  after[5 * 80 + 40] = cell('Z', 0x07);  // far away: a forward move
   EXPECT_EQ(render_changes(before.data(), after.data(), 80, 25, &pen), "\x1b[6;11HX  Y\x1b[41GZ");
 }
 
@@ -224,9 +223,8 @@ TEST(TerminalOutput, CursorShapes) {
     CursorStyle style;
   };
   const Case cases[] = {
-      {0x0B0C, CURSOR_UNDERLINE}, {0x0607, CURSOR_UNDERLINE}, {0x060C, CURSOR_BLOCK},
-      {0x030C, CURSOR_BLOCK},     {0x000C, CURSOR_BLOCK},     {0x2B0C, CURSOR_HIDDEN},
-      {0x2000, CURSOR_HIDDEN},    {0x0C0B, CURSOR_HIDDEN},
+      {0x0B0C, CURSOR_UNDERLINE}, {0x0607, CURSOR_UNDERLINE}, {0x060C, CURSOR_BLOCK},  {0x030C, CURSOR_BLOCK},
+      {0x000C, CURSOR_BLOCK},     {0x2B0C, CURSOR_HIDDEN},    {0x2000, CURSOR_HIDDEN}, {0x0C0B, CURSOR_HIDDEN},
   };
   for (const Case& c : cases) EXPECT_EQ(cursor_style_for_shape(c.shape), c.style) << std::hex << c.shape;
 }

@@ -28,17 +28,15 @@ TEST_P(TokeniserTest, SplitsTheTail) {
 
 INSTANTIATE_TEST_SUITE_P(
     Tails, TokeniserTest,
-    ::testing::Values(
-        TailCase{"", {}},
-        TailCase{"   ", {}},
-        TailCase{"-q -pother.pro c:\\dos\\*.com extra", {"-q", "-pother.pro", "c:\\dos\\*.com", "extra"}},
-        TailCase{"\"-p x.pro\"", {"-p x.pro"}},
-        TailCase{"'it is' two", {"it is", "two"}},
-        TailCase{"a b c d e f", {"a", "b", "c", "d"}},  // the fifth and later are never seen
-        TailCase{"a\tb c", {"a\tb", "c"}},                // only the space separates
-        TailCase{"\"open ended", {"open ended"}},         // a quote runs to the end
-        TailCase{"x\"y z", {"x\"y", "z"}},                // a quote inside a word is a character
-        TailCase{"  lead  and  trail  ", {"lead", "and", "trail"}}));
+    ::testing::Values(TailCase{"", {}}, TailCase{"   ", {}},
+                      TailCase{"-q -pother.pro c:\\dos\\*.com extra",
+                               {"-q", "-pother.pro", "c:\\dos\\*.com", "extra"}},
+                      TailCase{"\"-p x.pro\"", {"-p x.pro"}}, TailCase{"'it is' two", {"it is", "two"}},
+                      TailCase{"a b c d e f", {"a", "b", "c", "d"}},  // the fifth and later are never seen
+                      TailCase{"a\tb c", {"a\tb", "c"}},              // only the space separates
+                      TailCase{"\"open ended", {"open ended"}},       // a quote runs to the end
+                      TailCase{"x\"y z", {"x\"y", "z"}},              // a quote inside a word is a character
+                      TailCase{"  lead  and  trail  ", {"lead", "and", "trail"}}));
 
 struct SwitchCase {
   std::vector<std::string> arguments;
@@ -59,16 +57,15 @@ TEST_P(SwitchTest, SetsNamesAndQuietStart) {
 
 INSTANTIATE_TEST_SUITE_P(
     Switches, SwitchTest,
-    ::testing::Values(
-        SwitchCase{{}, 0, "kivo.pro", "kivo.hlp"},
-        SwitchCase{{"-qpmy.pro"}, 1, "my.pro", "kivo.hlp"},
-        SwitchCase{{"-hq"}, 0, "kivo.pro", "q"},  // q is the help file's name, not a switch
-        SwitchCase{{"/Q"}, 1, "kivo.pro", "kivo.hlp"},
-        SwitchCase{{"-q", "-Q", "/qq"}, 4, "kivo.pro", "kivo.hlp"},
-        SwitchCase{{"-p x.pro"}, 0, " x.pro", "kivo.hlp"},  // the blank belongs to the name
-        SwitchCase{{"-p"}, 0, "", "kivo.hlp"},              // an empty name is allowed
-        SwitchCase{{"-xyz"}, 0, "kivo.pro", "kivo.hlp"},    // unknown letters are ignored
-        SwitchCase{{"README.TXT"}, 0, "kivo.pro", "kivo.hlp"}));
+    ::testing::Values(SwitchCase{{}, 0, "kivo.pro", "kivo.hlp"},
+                      SwitchCase{{"-qpmy.pro"}, 1, "my.pro", "kivo.hlp"},
+                      SwitchCase{{"-hq"}, 0, "kivo.pro", "q"},  // q is the help file's name, not a switch
+                      SwitchCase{{"/Q"}, 1, "kivo.pro", "kivo.hlp"},
+                      SwitchCase{{"-q", "-Q", "/qq"}, 4, "kivo.pro", "kivo.hlp"},
+                      SwitchCase{{"-p x.pro"}, 0, " x.pro", "kivo.hlp"},  // the blank belongs to the name
+                      SwitchCase{{"-p"}, 0, "", "kivo.hlp"},              // an empty name is allowed
+                      SwitchCase{{"-xyz"}, 0, "kivo.pro", "kivo.hlp"},    // unknown letters are ignored
+                      SwitchCase{{"README.TXT"}, 0, "kivo.pro", "kivo.hlp"}));
 
 struct KindCase {
   const char* argument;
@@ -110,11 +107,7 @@ TEST(ArgumentKinds, HostPathsWinOverSwitchesOnlyWhereTheyCanBeNothingElse) {
 
 TEST(CommandTail, RoundTripsHostArgumentsThroughTheTokeniser) {
   const std::vector<std::vector<std::string>> vectors = {
-      {"-q", "*.TXT"},
-      {"-p x.pro"},
-      {"name with \"quotes\" and blanks"},
-      {"it's here"},
-      {"", "b"},
+      {"-q", "*.TXT"}, {"-p x.pro"}, {"name with \"quotes\" and blanks"}, {"it's here"}, {"", "b"},
   };
   for (const auto& args : vectors) {
     std::vector<const char*> argv = {"kivo"};

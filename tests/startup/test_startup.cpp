@@ -113,7 +113,8 @@ TEST_F(StartupTest, WorkingIsOnTheDisplayBeforeTheFirstListIsRead) {
     std::string first_row_1;
     void present(const ConsoleState& state, const uint16_t* cells) override {
       if (presents == 0) {
-        for (int c = 0; c < state.columns; ++c) first_row_1.push_back(static_cast<char>(cells[state.columns + c] & 0xFF));
+        for (int c = 0; c < state.columns; ++c)
+          first_row_1.push_back(static_cast<char>(cells[state.columns + c] & 0xFF));
       }
       HeadlessBackend::present(state, cells);
     }
