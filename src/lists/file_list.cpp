@@ -128,6 +128,19 @@ void forget_released_entries(Level& level) {
 // Nothing matched.  In replace mode the list becomes one "." placeholder
 // (a line to type the next command on) under the old group headers, with
 // the old counters; in add mode nothing changes.
+// The search takes the DTA for a buffer of its own while it runs and gives
+// the caller's back on every way out.
+class DtaScope {
+ public:
+  explicit DtaScope(FindBuffer* buffer) : saved_(dos_get_dta()) { dos_set_dta(buffer); }
+  ~DtaScope() { dos_set_dta(saved_); }
+  DtaScope(const DtaScope&) = delete;
+  DtaScope& operator=(const DtaScope&) = delete;
+
+ private:
+  FindBuffer* saved_;
+};
+
 void handle_no_match(Level& level, int mode) {
   if (mode != LIST_REPLACE) return;
   char old_drive[sizeof level.groups[0].drive];
@@ -175,52 +188,50 @@ int build_file_list(const char* text, int mode) {
     return ERR_INVALID_PATH;
   }
 
-  FindBuffer find_buffer{};
-  FindBuffer* saved_dta = dos_get_dta();
-  dos_set_dta(&find_buffer);
-
-  if (dos_find_first(path_buffer, search_attribute) != DOS_OK) {
-    handle_no_match(level, mode);
-    dos_set_dta(saved_dta);
-    return ERR_NO_FILES_SELECTED;
-  }
-
   uint32_t old_entry_count = level.entry_count;
   uint32_t running_total = level.total_bytes;
-  if (mode == LIST_REPLACE) {
-    release_entries(level.first_entry, level.last_entry, level);
-    forget_released_entries(level);
-    running_total = 0;
-    level.entry_count = 0;
-  }
   uint16_t group_index = mode == LIST_ADD ? level.group_count : 0;
-
   uint32_t n = 0;
   Handle first_added = 0;
   Handle previous = 0;
-  FileEntry work;
-  do {
-    convert_match(find_buffer, group, group_index, work);
-    if (options.x_dscr && is_description_file(work)) continue;
-    Handle entry = allocate_entry(level);
-    if (entry == 0) {
-      dos_set_dta(saved_dta);
-      if (mode == LIST_REPLACE) reset_view(level);
-      return ERR_NO_MEMORY;
-    }
-    ++n;
-    if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.size;
-    if (first_added == 0) {
-      first_added = entry;
-    } else {
-      entry_at(previous).batch_next = entry;
-    }
-    previous = entry;
-    // Every field but the list links, which allocate_entry has set.
-    std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
-  } while (dos_find_next() == DOS_OK);
+  {
+    FindBuffer find_buffer{};
+    const DtaScope search(&find_buffer);
 
-  dos_set_dta(saved_dta);
+    if (dos_find_first(path_buffer, search_attribute) != DOS_OK) {
+      handle_no_match(level, mode);
+      return ERR_NO_FILES_SELECTED;
+    }
+
+    if (mode == LIST_REPLACE) {
+      release_entries(level.first_entry, level.last_entry, level);
+      forget_released_entries(level);
+      running_total = 0;
+      level.entry_count = 0;
+    }
+
+    FileEntry work;
+    do {
+      convert_match(find_buffer, group, group_index, work);
+      if (options.x_dscr && is_description_file(work)) continue;
+      Handle entry = allocate_entry(level);
+      if (entry == 0) {
+        if (mode == LIST_REPLACE) reset_view(level);
+        return ERR_NO_MEMORY;
+      }
+      ++n;
+      if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.size;
+      if (first_added == 0) {
+        first_added = entry;
+      } else {
+        entry_at(previous).batch_next = entry;
+      }
+      previous = entry;
+      // Every field but the list links, which allocate_entry has set.
+      std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+    } while (dos_find_next() == DOS_OK);
+  }
+
   if (previous != 0) entry_at(previous).batch_next = 0;
 
   if (n == 0) {
