@@ -128,7 +128,6 @@ void forget_released_entries(Level& level) {
 // Nothing matched.  In replace mode the list becomes one "." placeholder
 // (a line to type the next command on) under the old group headers, with
 // the old counters; in add mode nothing changes.
-// The search takes the DTA for a buffer of its own while it runs and gives
 // the caller's back on every way out.
 class DtaScope {
  public:
@@ -198,7 +197,7 @@ int build_file_list(const char* text, int mode) {
     FindBuffer find_buffer{};
     const DtaScope search(&find_buffer);
 
-    if (dos_find_first(path_buffer, search_attribute) != DOS_OK) {
+    if (dos_find_first(path_buffer, profile.search_attribute) != DOS_OK) {
       handle_no_match(level, mode);
       return ERR_NO_FILES_SELECTED;
     }
@@ -213,7 +212,7 @@ int build_file_list(const char* text, int mode) {
     FileEntry work;
     do {
       convert_match(find_buffer, group, group_index, work);
-      if (options.x_dscr && is_description_file(work)) continue;
+      if (profile.options.x_dscr && is_description_file(work)) continue;
       Handle entry = allocate_entry(level);
       if (entry == 0) {
         if (mode == LIST_REPLACE) reset_view(level);

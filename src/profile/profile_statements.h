@@ -6,14 +6,14 @@
 #include <vector>
 
 #include "core/message_codes.h"
-#include "profile/profile_tables.h"
+#include "core/state.h"
 
 namespace kivo {
 
 // Applies one line (without its line feed) to the tables: 0, or
 // ERR_PROFILE_ERRORS when its statement is faulty (what the statement stored
 // before the fault stays).  Empty lines and comments ("*") are 0.
-int16_t apply_profile_line(std::string_view line, ProfileTables& tables);
+int16_t apply_profile_line(std::string_view line, Profile& tables);
 
 // The language's words, in table order, for whatever lists or documents it:
 // the statement keywords, and the option words in their "on" form.
