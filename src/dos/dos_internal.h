@@ -163,6 +163,18 @@ struct EntryInfo {
 // name begins with a dot.  xattr_path: full path for the xattr look-up.
 // Returns false when the entry has vanished.
 bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info);
+// Local time of a host time, exactly as localtime_r gives it, without
+// taking the C library's time-zone lock on each call; false when the time
+// has no local form.
+struct LocalTime {
+  int64_t year;
+  int month;  // 1-12
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+bool local_time(int64_t seconds, LocalTime* out);
 // FAT date and time words from a host time, clamped to 1980-2107.
 void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time);
 // True when the words name a day that exists (no 31 February) and a time of
