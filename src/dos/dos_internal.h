@@ -3,6 +3,7 @@
 // metadata, the drive map).  Nothing outside src/dos includes this.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -159,10 +160,19 @@ struct EntryInfo {
   uint16_t date;
   uint32_t size;
 };
+// What the readers of one directory learn together: the device whose file
+// system answered that it keeps no extended attributes (plus one; 0 none),
+// so that its other files are not asked.
+struct XattrShortcut {
+  std::atomic<uint64_t> unsupported_device{0};
+};
 // Metadata of name inside the open directory dirfd.  is_dot_name: the host
-// name begins with a dot.  xattr_path: full path for the xattr look-up.
-// Returns false when the entry has vanished.
-bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info);
+// name begins with a dot.  full_path: the path form of the same entry, for a
+// kernel that cannot read an attribute relative to a directory.  shortcut,
+// when given, is shared by the readers of one directory.  Returns false when
+// the entry has vanished.
+bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info,
+                     XattrShortcut* shortcut = nullptr);
 // Local time of a host time, exactly as localtime_r gives it, without
 // taking the C library's time-zone lock on each call; false when the time
 // has no local form.
