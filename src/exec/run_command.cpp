@@ -14,7 +14,7 @@
 #include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
-#include "exec/memory_managers.h"
+#include "exec/shell_spawn.h"
 #include "exec/run_command.h"
 #include "exec/runner.h"
 #include "core/entries.h"
