@@ -11,6 +11,7 @@
 #include "commands/builtin_table.h"
 #include "commands/view_commands.h"
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/up_calls.h"
 #include "edit/line_editor.h"
@@ -29,9 +30,6 @@ namespace {
 // The editors below run command lines and key commands through these.
 [[maybe_unused]] const bool up_calls_registered =
     (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
-
-constexpr int ERR_NO_MEMORY = -8;
-constexpr int ERR_UNKNOWN_COMMAND = -14;
 
 constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
 constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
@@ -202,7 +200,7 @@ int execute_command(const char* text, Handle entry) {
   if (*t == '\0' || *t == '*') return 0;
 
   const Execution x{entry, current_level, list_generation[current_level - levels], from_line};
-  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // -8 is on the entry
+  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
   entry_at(entry).repaint = 1;
 
   bool recalled = false;

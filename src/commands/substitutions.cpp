@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "core/entries.h"
@@ -21,8 +22,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int ERR_SUBSTITUTION_TOO_LONG = -34;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 

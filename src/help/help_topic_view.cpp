@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "help/help_screen.h"
 #include "help/help_viewer.h"
@@ -24,8 +25,6 @@ constexpr int TEXT_TOP = 2;
 constexpr int RELATED_PER_ROW = 9;
 constexpr int RELATED_STRIDE = 9;
 constexpr int PAGER_WIDTH = 13;
-constexpr int MESSAGE_MORE = 3;
-constexpr int MESSAGE_END = 4;
 
 struct TopicView {
   const HelpFile& help;
@@ -70,7 +69,7 @@ void show_pager(const TopicView& v) {
   const bool more = v.top + static_cast<uint32_t>(v.shown) < v.line_count;
   console.current_attr = profile.colour_table[COLOUR_KEY_NUMBER];
   scr_goto(screen_columns - PAGER_WIDTH, screen_rows - 1);
-  scr_text(message_text(more ? MESSAGE_MORE : MESSAGE_END));
+  scr_text(message_text(more ? NOTICE_MORE : NOTICE_END_OF_FILE));
 }
 
 int related_column(uint32_t item) { return RELATED_STRIDE * static_cast<int>(item % RELATED_PER_ROW); }

@@ -110,7 +110,7 @@ bool wait_for_usable_screen() {
     if (screen_columns != shown_columns || screen_rows != shown_rows) {
       console.current_attr = profile.colour_table[COLOUR_FIELD];
       scr_clear();
-      show_startup_error(-27);
+      show_startup_error(ERR_SCREEN_SIZE);
       shown_columns = screen_columns;
       shown_rows = screen_rows;
     }
@@ -168,10 +168,10 @@ bool rebuild_screen(int& row_of_cursor) {
   // and whether they wrote any can no longer be told, so it is held.
   const bool output_left = resized ? commands_output : screen_has_text() != 0;
   if (profile.options.hold && output_left) {
-    show_corner_message(2, 1);
+    show_corner_message(NOTICE_HOLDING, 1);
     // The hold is over: its message leaves the normal screen, where the
     // commands' output stays for the shell after kivo ends.
-    clear_corner_message(2);
+    clear_corner_message(NOTICE_HOLDING);
   }
   scr_end_commands();
 
