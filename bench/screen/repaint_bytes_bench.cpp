@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/entries.h"
+#include "core/message_codes.h"
 #include "screen/console.h"
 #include "screen/headless_backend.h"
 #include "screen/list_screen.h"
@@ -58,7 +59,7 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
     ++current_level->entry_count;
   }
   top_entry = cursor_entry = current_level->first_entry;
-  console.current_attr = colour_table[2];
+  console.current_attr = profile.colour_table[2];
   scr_clear();
   compute_column_layout();
   draw_status_line(1);
@@ -144,7 +145,7 @@ void message_on_line(benchmark::State& state) {
   int n = 0;
   incremental(state, [&n] {
     Handle e = step_forward(top_entry, 3);
-    set_entry_message(e, n++ % 2 == 0 ? -5 : 0);
+    set_entry_message(e, n++ % 2 == 0 ? ERR_ACCESS_DENIED : NO_MESSAGE);
   });
 }
 

@@ -11,6 +11,7 @@
 #include "commands/builtin_table.h"
 #include "commands/view_commands.h"
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/up_calls.h"
 #include "edit/line_editor.h"
@@ -29,9 +30,6 @@ namespace {
 // The editors below run command lines and key commands through these.
 [[maybe_unused]] const bool up_calls_registered =
     (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
-
-constexpr int ERR_NO_MEMORY = -8;
-constexpr int ERR_UNKNOWN_COMMAND = -14;
 
 constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
 constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
@@ -164,7 +162,7 @@ void place_key_text(const char* text) {
   std::memset(r.text, ' ', sizeof r.text);
   int bound = static_cast<int>(screen_columns) - 18;
   if (bound > COMMAND_LENGTH) bound = COMMAND_LENGTH;
-  const char mark = special_characters[SPECIAL_CURSOR_MARK];
+  const char mark = profile.special_characters[SPECIAL_CURSOR_MARK];
   int i = 0;
   int last_mark = -1;
   for (; text[i] != '\0' && i < bound; ++i) {
@@ -202,7 +200,7 @@ int execute_command(const char* text, Handle entry) {
   if (*t == '\0' || *t == '*') return 0;
 
   const Execution x{entry, current_level, list_generation[current_level - levels], from_line};
-  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // -8 is on the entry
+  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
   entry_at(entry).repaint = 1;
 
   bool recalled = false;
@@ -218,7 +216,7 @@ int execute_command(const char* text, Handle entry) {
     rewrite_line(x, last_command, false);
     return 0;
   }
-  if (*t == special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
+  if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
   if (*t != '\0') up_run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
@@ -231,7 +229,7 @@ void run_key_command(const char* text) {
   repaint_entry(cursor_entry);
   commit_field();
 
-  const char command_char = special_characters[SPECIAL_COMMAND];
+  const char command_char = profile.special_characters[SPECIAL_COMMAND];
   if (text[0] == command_char && text[1] == '=') {
     repeat_on_next_command(text, cursor_entry);
     return;
@@ -243,7 +241,7 @@ void run_key_command(const char* text) {
     switch_description_command(text, cursor_entry);
     return;
   }
-  if (std::strchr(text, special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
+  if (std::strchr(text, profile.special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
     place_key_text(text);
     return;
   }

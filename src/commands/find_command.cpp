@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/entries.h"
 #include "screen/list_screen.h"
@@ -15,8 +16,6 @@ namespace kivo {
 
 namespace {
 
-constexpr int ERR_TARGET_INVALID = -23;
-constexpr int ERR_NOT_FOUND = -24;
 constexpr size_t NAME_POSITIONS = 8;
 constexpr size_t EXT_POSITIONS = 3;
 

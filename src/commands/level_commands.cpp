@@ -9,6 +9,7 @@
 
 #include "commands/list_commands.h"
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
@@ -18,10 +19,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int ERR_SUBSTITUTION_TOO_LONG = -34;
-constexpr int ERR_LEVEL_NOT_ACTIVE = -21;
-constexpr int ERR_MAXIMUM_LEVELS = -22;
 
 void save_view() {
   Level& level = *current_level;

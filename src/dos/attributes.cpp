@@ -8,9 +8,12 @@
 // leading dot is always hidden.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -43,11 +46,45 @@ bool read_dosattrib(const char* full_path, bool follow, std::vector<uint8_t>* va
   return n > 0;
 }
 
-// The stored attribute word, or -1 when there is no readable value.
-long stored_bits(const char* full_path, bool follow) {
+// getxattrat (Linux 6.13) reads the value by a name inside an open
+// directory, where getxattr would walk the whole path again for every entry.
+#if defined(__NR_getxattrat)
+constexpr long GETXATTRAT = __NR_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long GETXATTRAT = 464;
+#else
+constexpr long GETXATTRAT = -1;
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+std::atomic<bool> getxattrat_missing{GETXATTRAT < 0};
+
+ssize_t get_dosattrib(int dirfd, const char* name, const char* full_path, bool follow, uint8_t* buffer,
+                      size_t size) {
+  if (!getxattrat_missing.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
+    long n = syscall(GETXATTRAT, dirfd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EINVAL && errno != EPERM)) return n;
+    // An older kernel, or a filter that refuses the call: the path form,
+    // for good unless it was only this call that was refused.
+    if (errno != EPERM) getxattrat_missing.store(true, std::memory_order_relaxed);
+  }
+  return follow ? getxattr(full_path, DOSATTRIB, buffer, size) : lgetxattr(full_path, DOSATTRIB, buffer, size);
+}
+
+// The stored attribute word, or -1 when there is no readable value.  A file
+// system that answers that it keeps no such attributes at all is not asked
+// again for the files of the same device.
+long stored_bits(int dirfd, const char* name, const char* full_path, bool follow, uint64_t device,
+                 XattrShortcut* shortcut) {
+  if (shortcut != nullptr && shortcut->unsupported_device.load(std::memory_order_relaxed) == device + 1) return -1;
   uint8_t buffer[DOSATTRIB_ROOM];
-  ssize_t n = follow ? getxattr(full_path, DOSATTRIB, buffer, sizeof buffer)
-                     : lgetxattr(full_path, DOSATTRIB, buffer, sizeof buffer);
+  ssize_t n = get_dosattrib(dirfd, name, full_path, follow, buffer, sizeof buffer);
+  if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP) && shortcut != nullptr)
+    shortcut->unsupported_device.store(device + 1, std::memory_order_relaxed);
   return n > 0 ? dosattrib_decode(buffer, static_cast<size_t>(n)) : -1;
 }
 
@@ -78,7 +115,8 @@ uint16_t host_facts(const Resolved& r, HostFacts* facts) {
 
 }  // namespace
 
-bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info) {
+bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info,
+                     XattrShortcut* shortcut) {
   struct statx sx {};
   const unsigned mask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE;
   bool link_broken = false;
@@ -90,7 +128,8 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
   }
   uint8_t attribute = 0;
   uint64_t size = sx.stx_size;
-  long stored = stored_bits(full_path, !link_broken);
+  const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  long stored = stored_bits(dirfd, name, full_path, !link_broken, device, shortcut);
   if (link_broken || S_ISREG(sx.stx_mode)) {
     attribute = stored >= 0 ? (stored & STORED_BITS) : ATTR_ARCHIVE;
   } else if (S_ISDIR(sx.stx_mode)) {
