@@ -107,8 +107,8 @@ int find_command(const char* text, Handle entry) {
   for (Handle e = start; e != 0; e = next_entry(e)) {
     const FileEntry& candidate = entry_at(e);
     if (!find_pattern_matches(find_pattern, candidate.name, candidate.ext)) continue;
-    cursor_entry = top_entry = e;
-    painted_top_entry = 0;
+    view.cursor_entry = view.top_entry = e;
+    view.painted_top_entry = 0;
     set_entry_message(entry, 0);
     return 0;
   }

@@ -241,7 +241,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
   }
   if (x.failed()) {
     out[0] = '\0';
-    set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+    set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
     return 0;
   }
   out[x.length()] = '\0';
@@ -272,7 +272,7 @@ const char* apply_synonym(char* command, int size) {
       // Nothing cut is ever run: the command goes, and says why.
       command[0] = '\0';
       verb[0] = '\0';
-      set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+      set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
       return verb;
     }
     std::memmove(command + replacement_length, end, rest_length + 1);

@@ -206,8 +206,8 @@ struct DosAttribForm {
 // True when value is the full form (text, NUL, version 1-5 and its
 // structure); form says where its parts lie.
 bool dosattrib_full_form(const uint8_t* value, size_t length, DosAttribForm* form);
-// The attribute word: the hex text up to its NUL, or, when the text is
-// empty, the word of a full form; -1 when neither can be read.
+// The attribute word: a full form's word (the server's reading), else the
+// hex text up to its NUL; -1 when neither can be read.
 long dosattrib_decode(const uint8_t* value, size_t length);
 // The value that stores attributes: a full old value keeps its form and
 // every byte of its structure but the attribute word; anything else gives

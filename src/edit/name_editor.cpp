@@ -61,7 +61,7 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
 }  // namespace
 
 void name_editor(uint16_t& key) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return;
   }
@@ -69,7 +69,7 @@ void name_editor(uint16_t& key) {
 }
 
 void extension_editor(uint16_t& key) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return;
   }

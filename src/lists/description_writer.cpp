@@ -205,7 +205,7 @@ bool write_file(const std::string& bytes) {
 }
 
 int fail_on_cursor(int code) {
-  set_entry_message(cursor_entry, code);
+  set_entry_message(view.cursor_entry, code);
   return code;
 }
 

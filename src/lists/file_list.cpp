@@ -113,9 +113,9 @@ bool is_description_file(const FileEntry& work) {
 }
 
 void reset_view(const Level& level) {
-  cursor_entry = top_entry = level.first_entry;
-  bottom_entry = level.last_entry;
-  painted_top_entry = 0;
+  view.cursor_entry = view.top_entry = level.first_entry;
+  view.bottom_entry = level.last_entry;
+  view.painted_top_entry = 0;
 }
 
 // Once a level's entries are released, nothing may keep their handles: the
@@ -252,7 +252,7 @@ int build_file_list(const char* text, int mode) {
   ++level.group_count;
   level.entry_count += n;
 
-  cursor_entry = level.first_entry;
+  view.cursor_entry = level.first_entry;
   if (level.sort_key != 0) sort_list();
   reset_view(level);
   return 0;

@@ -346,7 +346,7 @@ void sort_list() {
     if (n < room) table[n] = e;
   }
   if (n > room || (sizeof(Handle) * n) / PARAGRAPH > static_cast<uint64_t>(arena_last) - mem_fnext) {
-    set_entry_message(cursor_entry, ERR_SORT_MEMORY);
+    set_entry_message(view.cursor_entry, ERR_SORT_MEMORY);
     return;
   }
   if (n < 2) return;
@@ -362,9 +362,9 @@ int sort_command(const char* text, Handle) {
   mark_busy();
   level.sort_key = key;
   sort_list();
-  cursor_entry = top_entry = level.first_entry;
-  bottom_entry = level.last_entry;
-  painted_top_entry = 0;
+  view.cursor_entry = view.top_entry = level.first_entry;
+  view.bottom_entry = level.last_entry;
+  view.painted_top_entry = 0;
   return 0;
 }
 

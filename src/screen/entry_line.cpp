@@ -185,7 +185,7 @@ void draw_message(const LineContext& line) {
 void draw_entry_line(Handle entry, int row) {
   LineContext line;
   far_copy_to_near(&line.entry, entry, 0, FILE_ENTRY_CLEARED);
-  line.cursor = entry == cursor_entry;
+  line.cursor = entry == view.cursor_entry;
   line.clipboard = entry == clipboard_entry;
   line.row = row;
   line.width = screen_columns;

@@ -81,7 +81,7 @@ void compute_column_layout();
 // waits while it is too small, as the list does, and has the list rebuilt
 // at that size when it comes back.  False when the program is to end.
 bool take_new_screen_size();
-// Brings the list screen up to date: only flagged lines while top_entry
+// Brings the list screen up to date: only flagged lines while view.top_entry
 // stays put, every list line when it moved, the whole screen (geometry taken
 // again) when repaint_all is set.  Clears key_since_repaint and repaint_all.
 void repaint_list();

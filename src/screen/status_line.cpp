@@ -113,7 +113,7 @@ void format_status_count(char* out, uint32_t value) {
 void draw_position() {
   char text[5];
   const Handle first = current_level->first_entry;
-  format_status_count(text, position_of(first, cursor_entry));
+  format_status_count(text, position_of(first, view.cursor_entry));
   write_at(POSITION_COLUMN, text, 4);
 }
 
@@ -145,9 +145,9 @@ void draw_status_line(int mode) {
 }
 
 void mark_busy() {
-  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
-  if (cursor_row >= console.rows) return;
-  const uint32_t start = static_cast<uint32_t>(cursor_row) * console.columns;
+  if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
+  if (view.cursor_row >= console.rows) return;
+  const uint32_t start = static_cast<uint32_t>(view.cursor_row) * console.columns;
   for (uint32_t i = start; i < start + console.columns; ++i) {
     scr_put_cell(i * 2, static_cast<uint16_t>(scr_get_cell(i * 2) | 0x8000));
   }
