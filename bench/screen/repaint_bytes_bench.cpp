@@ -58,7 +58,7 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
     ++current_level->entry_count;
   }
   top_entry = cursor_entry = current_level->first_entry;
-  console.current_attr = colour_table[2];
+  console.current_attr = profile.colour_table[2];
   scr_clear();
   compute_column_layout();
   draw_status_line(1);

@@ -34,9 +34,9 @@ Handle make_entry() {
   std::strcpy(e.name, "REPORT");
   std::strcpy(e.ext, "TXT");
   cursor_entry = h;
-  std::strcpy(synonym_table[0].word, "ed");
-  std::strcpy(synonym_table[0].replacement, "edlin");
-  synonym_count = 1;
+  std::strcpy(profile.synonym_table[0].word, "ed");
+  std::strcpy(profile.synonym_table[0].replacement, "edlin");
+  profile.synonym_count = 1;
   return h;
 }
 

@@ -164,7 +164,7 @@ void place_key_text(const char* text) {
   std::memset(r.text, ' ', sizeof r.text);
   int bound = static_cast<int>(screen_columns) - 18;
   if (bound > COMMAND_LENGTH) bound = COMMAND_LENGTH;
-  const char mark = special_characters[SPECIAL_CURSOR_MARK];
+  const char mark = profile.special_characters[SPECIAL_CURSOR_MARK];
   int i = 0;
   int last_mark = -1;
   for (; text[i] != '\0' && i < bound; ++i) {
@@ -218,7 +218,7 @@ int execute_command(const char* text, Handle entry) {
     rewrite_line(x, last_command, false);
     return 0;
   }
-  if (*t == special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
+  if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
   if (*t != '\0') up_run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
@@ -231,7 +231,7 @@ void run_key_command(const char* text) {
   repaint_entry(cursor_entry);
   commit_field();
 
-  const char command_char = special_characters[SPECIAL_COMMAND];
+  const char command_char = profile.special_characters[SPECIAL_COMMAND];
   if (text[0] == command_char && text[1] == '=') {
     repeat_on_next_command(text, cursor_entry);
     return;
@@ -243,7 +243,7 @@ void run_key_command(const char* text) {
     switch_description_command(text, cursor_entry);
     return;
   }
-  if (std::strchr(text, special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
+  if (std::strchr(text, profile.special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
     place_key_text(text);
     return;
   }

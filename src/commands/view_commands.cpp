@@ -27,7 +27,7 @@ bool is_dot_name(Handle entry) { return entry != 0 && entry_at(entry).name[0] ==
 }  // namespace
 
 int switch_description_command(const char*, Handle) {
-  options.show_dscr = static_cast<uint8_t>(options.show_dscr ? 0 : 1);
+  profile.options.show_dscr = !profile.options.show_dscr;
   commit_field();
   saved_field_offset[current_column] = executed_field_offset;
   if (screen_columns < DESCRIPTION_SHARES_COLUMNS) {
@@ -37,9 +37,9 @@ int switch_description_command(const char*, Handle) {
     repaint_all = 1;
   }
   painted_top_entry = 0;
-  if (options.show_dscr && alter_mode[ALTER_DESCRIPTION] != ALTER_NOCHANGE) {
+  if (profile.options.show_dscr && profile.alter_mode[ALTER_DESCRIPTION] != ALTER_NOCHANGE) {
     current_column = FIELD_DESCRIPTION;
-    current_field_mode = alter_mode[ALTER_DESCRIPTION];
+    current_field_mode = profile.alter_mode[ALTER_DESCRIPTION];
   } else {
     current_column = FIELD_COMMAND;
   }

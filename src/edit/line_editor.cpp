@@ -49,7 +49,7 @@ uint16_t ask_keep() {
   uint16_t saved_column = console.write_column;
   uint16_t saved_row = console.write_row;
   uint8_t saved_attr = console.current_attr;
-  console.current_attr = colour_table[4];
+  console.current_attr = profile.colour_table[4];
 
   int row = static_cast<int>(position_of(top_entry, cursor_entry)) + current_level->group_count + 2;
   int column = 0;
@@ -195,7 +195,7 @@ int run_index(const FunctionKeyRun* runs, int count, uint8_t scan) {
 }  // namespace
 
 void beep() {
-  if (options.sound) spk_key_tone(900, 150);
+  if (profile.options.sound) spk_key_tone(900, 150);
 }
 
 void ignore_key() {
@@ -220,7 +220,7 @@ void switch_field(uint16_t key) {
   if (current_column == FIELD_COMMAND || column == FIELD_COMMAND) painted_top_entry = 0;
   current_column = static_cast<uint16_t>(column);
   field_offset = saved_field_offset[current_column];
-  if (ALTER_SLOT[current_column] >= 0) current_field_mode = alter_mode[ALTER_SLOT[current_column]];
+  if (ALTER_SLOT[current_column] >= 0) current_field_mode = profile.alter_mode[ALTER_SLOT[current_column]];
   repaint_entry(cursor_entry);
 }
 
@@ -306,7 +306,7 @@ int handle_common_key(uint16_t key) {
   }
   int definition = run_index(FUNCTION_KEYS, sizeof FUNCTION_KEYS / sizeof FUNCTION_KEYS[0], scan);
   if (definition < 0) return 0;
-  up_run_key_command(function_key_table[definition].command);
+  up_run_key_command(profile.function_key_table[definition].command);
   return 1;
 }
 
@@ -314,7 +314,7 @@ int handle_macro_key(uint16_t key) {
   if (char_code(key) != 0) return 0;
   int macro = run_index(MACRO_KEYS, sizeof MACRO_KEYS / sizeof MACRO_KEYS[0], scan_code(key));
   if (macro < 0) return 0;
-  up_run_key_command(macro_table[macro].command);
+  up_run_key_command(profile.macro_table[macro].command);
   return 1;
 }
 

@@ -51,7 +51,7 @@ void prepare_screen() {
   int row = 0;
   if (repaint_all == 0 || !scr_in_commands()) {
     scr_begin_commands();
-    console.current_attr = colour_table[COLOUR_COMMANDS];
+    console.current_attr = profile.colour_table[COLOUR_COMMANDS];
     scr_goto(0, 0);
     scr_clear();
   } else {
@@ -133,7 +133,7 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
   static char saved_directory[PATH_BUFFER_SIZE];
   if (text == nullptr || entry == 0) return 1;
   const FileEntry copy = entry_at(entry);
-  const char separator = special_characters[SPECIAL_SEPARATOR];
+  const char separator = profile.special_characters[SPECIAL_SEPARATOR];
 
   const char* rest = text;
   int result = 0;
@@ -158,8 +158,8 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     const bool interactive = is_dos_verb(verb != nullptr && verb[0] != '\0' ? verb : expanded);
 
     // 6-7. Echo and pause.
-    if (options.echo || options.pause) echo_command(expanded);
-    if (options.pause && show_corner_message(PAUSING_MESSAGE, 1) == KEY_ESC) {
+    if (profile.options.echo || profile.options.pause) echo_command(expanded);
+    if (profile.options.pause && show_corner_message(PAUSING_MESSAGE, 1) == KEY_ESC) {
       set_entry_message(entry, CANCELLED);
       return CANCELLED;
     }
@@ -167,7 +167,7 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     // 8. The file's directory.  One that cannot be entered (it vanished)
     // runs nothing: in whatever directory was current instead, the command
     // would act on other files of the same names.
-    if (options.chdir) {
+    if (profile.options.chdir) {
       current_directory_of_current_drive(saved_directory);
       if (!enter_file_directory(copy)) {
         set_entry_message(entry, PATH_NOT_FOUND);
@@ -184,7 +184,7 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     // 15-16. The result on the line; the saved directory back.
     if (result == -1) result = -9;
     set_entry_message(entry, result);
-    if (options.chdir) dos_change_directory(saved_directory);
+    if (profile.options.chdir) dos_change_directory(saved_directory);
   }
   return 1;
 }

@@ -48,10 +48,10 @@ void blank_row(int row, uint8_t colour) {
 
 void show_text(View& v) {
   v.shown = 0;
-  console.current_attr = colour_table[COLOUR_FIELD];
+  console.current_attr = profile.colour_table[COLOUR_FIELD];
   for (uint32_t i = v.top; i < v.line_count && v.shown < v.area; ++i, ++v.shown) {
     const int row = TEXT_TOP + v.shown;
-    blank_row(row, colour_table[COLOUR_FIELD]);
+    blank_row(row, profile.colour_table[COLOUR_FIELD]);
     char text[HELP_TEXT_WIDTH];
     std::memcpy(text, v.help.line(v.topic, i).text, sizeof text);
     for (char& c : text) {
@@ -63,12 +63,12 @@ void show_text(View& v) {
 }
 
 void blank_text_area(const View& v) {
-  for (int r = 0; r < v.area; ++r) blank_row(TEXT_TOP + r, colour_table[COLOUR_FIELD]);
+  for (int r = 0; r < v.area; ++r) blank_row(TEXT_TOP + r, profile.colour_table[COLOUR_FIELD]);
 }
 
 void show_pager(const View& v) {
   const bool more = v.top + static_cast<uint32_t>(v.shown) < v.line_count;
-  console.current_attr = colour_table[COLOUR_KEY_NUMBER];
+  console.current_attr = profile.colour_table[COLOUR_KEY_NUMBER];
   scr_goto(screen_columns - PAGER_WIDTH, screen_rows - 1);
   scr_text(message_text(more ? MESSAGE_MORE : MESSAGE_END));
 }
@@ -87,14 +87,14 @@ void draw_related_item(const View& v, uint32_t item, uint8_t colour) {
 
 // The nine names of the selected item's row of names.
 void draw_related_names(const View& v) {
-  blank_row(related_row(), colour_table[COLOUR_SEPARATOR]);
+  blank_row(related_row(), profile.colour_table[COLOUR_SEPARATOR]);
   if (v.related_count == 0) {
-    draw_related_item(v, 0, colour_table[COLOUR_FIELD]);
+    draw_related_item(v, 0, profile.colour_table[COLOUR_FIELD]);
     return;
   }
   const uint32_t first = v.selected / RELATED_PER_ROW * RELATED_PER_ROW;
   for (uint32_t i = first; i < v.related_count && i < first + RELATED_PER_ROW; ++i) {
-    draw_related_item(v, i, colour_table[COLOUR_FIELD]);
+    draw_related_item(v, i, profile.colour_table[COLOUR_FIELD]);
   }
 }
 
@@ -106,10 +106,10 @@ void place_cursor_on_selection(const View& v) {
 void select_related(View& v, uint32_t item) {
   if (item == v.selected) return;
   const bool other_row = item / RELATED_PER_ROW != v.selected / RELATED_PER_ROW;
-  draw_related_item(v, v.selected, colour_table[COLOUR_FIELD]);
+  draw_related_item(v, v.selected, profile.colour_table[COLOUR_FIELD]);
   v.selected = item;
   if (other_row) draw_related_names(v);
-  draw_related_item(v, v.selected, colour_table[COLOUR_CURSOR_LINE]);
+  draw_related_item(v, v.selected, profile.colour_table[COLOUR_CURSOR_LINE]);
 }
 
 // The keys that move the selection or the text, known by their scan code.
@@ -132,7 +132,7 @@ constexpr ViewKey KEYS[] = {
      [](View& v) {
        // Down may scroll until no line is left in the area.
        if (v.top >= v.line_count) return;
-       if (v.shown > 0) blank_row(TEXT_TOP + v.shown - 1, colour_table[COLOUR_FIELD]);
+       if (v.shown > 0) blank_row(TEXT_TOP + v.shown - 1, profile.colour_table[COLOUR_FIELD]);
        ++v.top;
        show_text(v);
      }},
@@ -178,14 +178,14 @@ int view_help_topic(const HelpFile& help, int number) {
   auto draw_topic = [&] {
     v.area = screen_rows > 8 ? screen_rows - 8 : 0;
     draw_help_frame(record.name, HELP_NAME_LENGTH, "View Item");
-    console.current_attr = colour_table[COLOUR_RULE];
+    console.current_attr = profile.colour_table[COLOUR_RULE];
     scr_goto(0, screen_rows - 6);
     scr_repeat(GLYPH_HORIZONTAL, screen_columns);
-    console.current_attr = colour_table[COLOUR_FIELD];
+    console.current_attr = profile.colour_table[COLOUR_FIELD];
     scr_goto(0, screen_rows - 5);
     scr_text("Related items");
     draw_related_names(v);
-    draw_related_item(v, v.selected, colour_table[COLOUR_CURSOR_LINE]);
+    draw_related_item(v, v.selected, profile.colour_table[COLOUR_CURSOR_LINE]);
     show_text(v);
   };
   draw_topic();

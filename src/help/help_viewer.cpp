@@ -34,7 +34,7 @@ int read_help_file(uint16_t handle, HelpFile& help) {
 
 void give_screen_back() {
   painted_top_entry = 0;
-  console.current_attr = colour_table[COLOUR_FIELD];
+  console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_clear();
   scr_goto(0, 0);
   draw_status_line(1);

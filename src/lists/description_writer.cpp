@@ -213,7 +213,7 @@ int fail_on_cursor(int code) {
 int rewrite_description_file(Level& level, int group) {
   Group& g = level.groups[group];
   bool narrower = std::strcmp(g.name_pattern, "*") != 0 || std::strcmp(g.ext_pattern, ".*") != 0;
-  bool merge = narrower || search_attribute != FULL_SEARCH;
+  bool merge = narrower || profile.search_attribute != FULL_SEARCH;
   if (narrower) mark_other_levels_stale(level, group);
   if (!compose_description_path(g)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
 

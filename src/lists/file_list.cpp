@@ -187,7 +187,7 @@ int build_file_list(const char* text, int mode) {
   FindBuffer* saved_dta = dos_get_dta();
   dos_set_dta(&find_buffer);
 
-  if (dos_find_first(path_buffer, search_attribute) != DOS_OK) {
+  if (dos_find_first(path_buffer, profile.search_attribute) != DOS_OK) {
     handle_no_match(level, mode);
     dos_set_dta(saved_dta);
     return ERR_NO_FILES;
@@ -209,7 +209,7 @@ int build_file_list(const char* text, int mode) {
   FileEntry work;
   do {
     convert_match(find_buffer, group, group_index, work);
-    if (options.x_dscr && is_description_file(work)) continue;
+    if (profile.options.x_dscr && is_description_file(work)) continue;
     Handle entry = allocate_entry(level);
     if (entry == 0) {
       dos_set_dta(saved_dta);

@@ -25,7 +25,7 @@ struct LineContext {
   int width;
 };
 
-void use_colour(int role) { console.current_attr = colour_table[role]; }
+void use_colour(int role) { console.current_attr = profile.colour_table[role]; }
 
 // An ordinary cell's colour: its role's, or the cursor line's.
 void use_field(const LineContext& line, int role) { use_colour(line.cursor ? COLOUR_CURSOR_LINE : role); }

@@ -48,7 +48,7 @@ void mark_column_rules(int row, uint8_t glyph) {
 }
 
 void draw_rule(int row, uint8_t junction) {
-  console.current_attr = colour_table[COLOUR_RULE];
+  console.current_attr = profile.colour_table[COLOUR_RULE];
   scr_goto(0, row);
   scr_repeat(GLYPH_HORIZONTAL, screen_columns);
   if (junction != 0) mark_column_rules(row, junction);
@@ -76,7 +76,7 @@ void draw_group_header(int i) {
     n += static_cast<int>(length);
   }
   if (n > screen_columns) n = screen_columns;
-  console.current_attr = colour_table[COLOUR_FIELD];
+  console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_goto(0, 2 + i);
   scr_chars(text, n);
   scr_repeat(' ', screen_columns - n);
@@ -87,7 +87,7 @@ void draw_empty_row(int row) {
   console.current_attr = 0x00;
   scr_goto(0, row);
   scr_repeat(' ', screen_columns);
-  console.current_attr = colour_table[COLOUR_RULE];
+  console.current_attr = profile.colour_table[COLOUR_RULE];
   mark_column_rules(row, GLYPH_VERTICAL);
 }
 
@@ -108,7 +108,7 @@ bool wait_for_usable_screen() {
   int shown_rows = -1;
   while (screen_too_small()) {
     if (screen_columns != shown_columns || screen_rows != shown_rows) {
-      console.current_attr = colour_table[COLOUR_FIELD];
+      console.current_attr = profile.colour_table[COLOUR_FIELD];
       scr_clear();
       show_startup_error(-27);
       shown_columns = screen_columns;
@@ -167,7 +167,7 @@ bool rebuild_screen(int& row_of_cursor) {
   // may have moved their output anywhere (a lower window scrolls it up),
   // and whether they wrote any can no longer be told, so it is held.
   const bool output_left = resized ? commands_output : screen_has_text() != 0;
-  if (options.hold && output_left) {
+  if (profile.options.hold && output_left) {
     show_corner_message(2, 1);
     // The hold is over: its message leaves the normal screen, where the
     // commands' output stays for the shell after kivo ends.
@@ -175,7 +175,7 @@ bool rebuild_screen(int& row_of_cursor) {
   }
   scr_end_commands();
 
-  console.current_attr = colour_table[COLOUR_FIELD];
+  console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_clear();
   scr_goto(0, 0);
   draw_status_line(1);

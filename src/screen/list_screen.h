@@ -29,7 +29,7 @@ constexpr int COMMAND_COLUMN = 18;
 // Only this much of a command text is ever shown or tested.
 constexpr int COMMAND_SHOWN = 122;
 
-// Indexes of colour_table by role.
+// Indexes of the profile's colour_table by role.
 enum ColourRole {
   COLOUR_STATUS = 0,
   COLOUR_RULE = 1,

@@ -35,7 +35,7 @@ constexpr int MEMORY_END = 76;  // "Memory " + digits start at MEMORY_END - digi
 constexpr int MEMORY_WIDTH = 100;
 constexpr int CLOCK_OFFSET = 10;  // from the right edge
 
-void use_status_colour() { console.current_attr = colour_table[COLOUR_STATUS]; }
+void use_status_colour() { console.current_attr = profile.colour_table[COLOUR_STATUS]; }
 
 void write_at(int column, const char* text, int n) {
   scr_goto(column, 0);
@@ -163,7 +163,7 @@ void show_startup_error(int code) {
   scr_repeat(' ', console.columns);
   scr_goto(0, 2);
   scr_text(error_text(code));
-  if (options.sound) {
+  if (profile.options.sound) {
     spk_tone(900, 250);
   } else {
     sys_delay(250);

@@ -184,12 +184,12 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   }
 
   if (profile_error != 0) set_entry_message(current_level->first_entry, profile_error);
-  if (startup_command_given != 0 && current_level->first_entry != 0) {
+  if (profile.startup_command_given != 0 && current_level->first_entry != 0) {
     Handle record = get_command_record(current_level->first_entry, *current_level);
     if (record != 0) {
       CommandRecord& r = command_at(record);
-      size_t n = std::strlen(startup_command);
-      std::memcpy(r.text, startup_command, n < sizeof r.text ? n : sizeof r.text);
+      size_t n = std::strlen(profile.startup_command);
+      std::memcpy(r.text, profile.startup_command, n < sizeof r.text ? n : sizeof r.text);
       execute_command(nullptr, current_level->first_entry);
     }
   }

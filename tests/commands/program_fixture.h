@@ -21,7 +21,7 @@ class ProgramFixture : public CommandFixture {
 
   void begin(const std::string& spec = "C:\\*.*", uint32_t paragraphs = 65536) {
     start(spec, paragraphs);
-    options.hold = 0;  // a command's output must not wait for a key here
+    profile.options.hold = false;  // a command's output must not wait for a key here
     reset_main_loop_state();
   }
 

@@ -118,7 +118,7 @@ class EditFixture : public ::testing::Test {
     const uint16_t columns[7] = {3, 12, 18, attr_column, date_column, time_column, desc_column};
     const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
     for (int i = 0; i < 7; ++i) {
-      column_table[i] = slot[i] < 0 || alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
+      column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
     }
   }
 
@@ -134,7 +134,7 @@ class EditFixture : public ::testing::Test {
     field_offset = saved_field_offset[field];
     if (field != FIELD_COMMAND) {
       const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
-      current_field_mode = alter_mode[slot[field]];
+      current_field_mode = profile.alter_mode[slot[field]];
     }
   }
 

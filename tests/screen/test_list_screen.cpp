@@ -72,8 +72,8 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   add_entry("REPORT", "TXT", ATTR_ARCHIVE | ATTR_READ_ONLY, 1234, 1991, 1, 5, 9, 5);
   add_entry("EMPTY", "", ATTR_HIDDEN | ATTR_SYSTEM, 0, 2001, 10, 15, 14, 30);
   cursor_entry = docs;
-  test::copy_field(function_key_table[0].label, 12, "Help");
-  test::copy_field(function_key_table[11].label, 12, "Quit now please");
+  test::copy_field(profile.function_key_table[0].label, 12, "Help");
+  test::copy_field(profile.function_key_table[11].label, 12, "Quit now please");
   backend_.set_time({0, 7, 5, 9});
   draw_first_screen();
 
@@ -176,7 +176,7 @@ TEST_F(ListScreenTest, NinetySevenAndNinetySixColumns) {
   for (Case c : {Case{97, 0}, Case{97, 1}, Case{96, 1}, Case{96, 0}}) {
     SCOPED_TRACE(testing::Message() << c.width << " columns, show_dscr " << c.show_dscr);
     start(c.width, 25);
-    options.show_dscr = static_cast<uint8_t>(c.show_dscr);
+    profile.options.show_dscr = static_cast<uint8_t>(c.show_dscr);
     add_group("C:", "\\", "*", ".*");
     add_entry("ONE", "", 0, 1);
     Handle file = add_entry("README", "MD", ATTR_ARCHIVE, 42, 1999, 7, 4, 0, 7);
@@ -429,7 +429,7 @@ TEST(ListScreenHold, CommandOutputIsHeldUntilAKey) {
 
   // Without hold, nothing waits.
   scr_text("more output");
-  options.hold = 0;
+  profile.options.hold = false;
   backend.push_key(0x1E61);
   ++repaint_all;
   repaint_list();
@@ -442,7 +442,7 @@ TEST(ListScreenTooSmall, WaitsForALargerScreenAndLosesNothing) {
   add_group("C:", "\\", "*", ".*");
   Handle a = add_entry("KEEP", "", 0, 1);
   test::set_command(a, "pending");
-  options.sound = 0;
+  profile.options.sound = false;
   backend.set_size(70, 20);
   int idle = 0;
   std::string shown;
@@ -468,7 +468,7 @@ TEST(ListScreenTooSmall, AQuitRequestWhileWaitingEndsTheWait) {
   test::fresh_state(backend);
   add_group("C:", "\\", "*", ".*");
   add_entry("KEEP", "", 0, 1);
-  options.sound = 0;
+  profile.options.sound = false;
   backend.set_size(79, 25);
   ++repaint_all;
   repaint_list();  // the default idle hook asks to quit

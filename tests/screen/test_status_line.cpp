@@ -221,7 +221,7 @@ TEST_F(StatusLineTest, StartupErrorOnRowTwo) {
   for (int sound : {1, 0}) {
     SCOPED_TRACE(testing::Message() << "sound " << sound);
     start(80);
-    options.sound = static_cast<uint8_t>(sound);
+    profile.options.sound = static_cast<uint8_t>(sound);
     backend_.bells = backend_.slept_ms = 0;
     backend_.type("ab");
     console.current_attr = 0x4E;
@@ -241,7 +241,7 @@ TEST_F(StatusLineTest, StartupErrorOnRowTwo) {
 class KeyLabelTest : public StatusLineTest {
  protected:
   void label(int block, int number, const char* text) {
-    test::copy_field(function_key_table[block * 12 + number - 1].label, 12, text);
+    test::copy_field(profile.function_key_table[block * 12 + number - 1].label, 12, text);
   }
   void show(uint16_t shift) {
     backend_.set_shift(shift);

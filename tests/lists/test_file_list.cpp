@@ -183,14 +183,14 @@ TEST_F(FileListTest, SizesPastEightDigitsKeepTheLastEightButCountInFull) {
 TEST_F(FileListTest, DescriptionFileIsLeftOutOnlyWhenTheOptionIsOn) {
   c.file("list/descript.ion", std::string(50, 'd'));
   start();
-  ASSERT_EQ(options.x_dscr, 1);
+  ASSERT_EQ(profile.options.x_dscr, 1);
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_EQ(find_listed("DESCRIPT", "ION"), 0u);
   EXPECT_EQ(current_level->entry_count, 5u);
   EXPECT_EQ(current_level->total_bytes, 3210u);
   EXPECT_EQ(batch_names(current_level->groups[0]).size(), 5u);
 
-  options.x_dscr = 0;
+  profile.options.x_dscr = false;
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_NE(find_listed("DESCRIPT", "ION"), 0u);
   EXPECT_EQ(current_level->entry_count, 6u);
@@ -422,11 +422,11 @@ TEST_F(FileListTest, AttributeMaskFiltersHiddenSystemAndDirectories) {
   };
   for (const MaskCase& t : cases) {
     SCOPED_TRACE(t.mask);
-    search_attribute = t.mask;
+    profile.search_attribute = t.mask;
     ASSERT_EQ(build_file_list("C:\\MASK\\*.*", LIST_REPLACE), 0);
     EXPECT_EQ(listed_names(), has_system ? t.with_system : t.without_system);
   }
-  search_attribute = 0x37;
+  profile.search_attribute = 0x37;
   ASSERT_EQ(build_file_list("C:\\MASK\\*.*", LIST_REPLACE), 0);
   EXPECT_NE(entry_at(find_listed("HIDDEN")).attribute & ATTR_HIDDEN, 0);
   if (has_system) {

@@ -148,17 +148,17 @@ TEST_F(Find, NotFoundShowsThePatternInFrontOfTheMessage) {
 TEST_F(Find, WTwiceComesBackToTheCommandFieldWithItsColumn) {
   backend.set_size(100, 25);
   begin();
-  alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
-  std::strcpy(function_key_table[4].command, "/w");
+  profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
+  std::strcpy(profile.function_key_table[4].command, "/w");
   backend.type("abc");
   backend.push_key(KEY_F1 + 0x400);
   run();
-  EXPECT_EQ(options.show_dscr, 1);
+  EXPECT_EQ(profile.options.show_dscr, 1);
   EXPECT_EQ(current_column, FIELD_DESCRIPTION);
   backend.type("de");
   backend.push_key(KEY_F1 + 0x400);
   run();
-  EXPECT_EQ(options.show_dscr, 0);
+  EXPECT_EQ(profile.options.show_dscr, 0);
   EXPECT_EQ(current_column, FIELD_COMMAND);
   EXPECT_EQ(field_offset, 3);
   EXPECT_EQ(line_of(nth(1)), "abc");
@@ -169,11 +169,11 @@ TEST_F(Find, WTwiceComesBackToTheCommandFieldWithItsColumn) {
 }
 
 TEST_F(Find, WWithoutAnEditableDescriptionStaysInTheCommandField) {
-  alter_mode[ALTER_DESCRIPTION] = ALTER_NOCHANGE;
-  std::strcpy(function_key_table[4].command, "/w");
+  profile.alter_mode[ALTER_DESCRIPTION] = ALTER_NOCHANGE;
+  std::strcpy(profile.function_key_table[4].command, "/w");
   backend.push_key(KEY_F1 + 0x400);
   run();
-  EXPECT_EQ(options.show_dscr, 1);
+  EXPECT_EQ(profile.options.show_dscr, 1);
   EXPECT_EQ(current_column, FIELD_COMMAND);
 }
 

@@ -167,14 +167,14 @@ TEST_F(CommandLine, AKeyTextRunsOnTheCursorEntryAndLeavesTheDoneMark) {
 TEST_F(CommandLine, CapitalWFromAKeyTogglesAndRemovesTheLine) {
   cursor_entry = nth(3);
   set_line(nth(3), "pending");
-  ASSERT_EQ(options.show_dscr, 0);
+  ASSERT_EQ(profile.options.show_dscr, 0);
   run_key_command("/W");
-  EXPECT_EQ(options.show_dscr, 1);
+  EXPECT_EQ(profile.options.show_dscr, 1);
   EXPECT_EQ(line_of(nth(3)), "<none>");
   // "/w" itself goes to the handler directly and leaves the line alone.
   set_line(nth(3), "pending");
   run_key_command("/w");
-  EXPECT_EQ(options.show_dscr, 0);
+  EXPECT_EQ(profile.options.show_dscr, 0);
   EXPECT_EQ(line_of(nth(3)), "pending");
 }
 

@@ -13,7 +13,7 @@ namespace {
 class FieldEditors : public EditFixture {
  protected:
   void allow_everything() {
-    for (uint16_t& mode : alter_mode) mode = ALTER_ALLOW;
+    for (uint16_t& mode : profile.alter_mode) mode = ALTER_ALLOW;
     fill_column_table();
   }
 };
@@ -84,7 +84,7 @@ TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
     EXPECT_EQ(field_edited, 0);
   }
   // With sound off the refusal is silent.
-  options.sound = 0;
+  profile.options.sound = false;
   backend.bells = 0;
   backend.type("b");
   run_keys();

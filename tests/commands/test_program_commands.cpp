@@ -23,7 +23,7 @@ class ProgramCommands : public ProgramFixture {
     begin();
   }
   static void key_text(int key_number, const std::string& text) {
-    std::strcpy(function_key_table[key_number - 1].command, text.c_str());
+    std::strcpy(profile.function_key_table[key_number - 1].command, text.c_str());
   }
 };
 
@@ -157,7 +157,7 @@ TEST_F(ProgramCommands, AKeyTextWithTheCursorMarkIsPlacedForTheUserToFinish) {
 }
 
 TEST_F(ProgramCommands, AnAltKeyRunsItsMacro) {
-  std::strcpy(macro_table[0].command, "/5");  // Alt-Q
+  std::strcpy(profile.macro_table[0].command, "/5");  // Alt-Q
   backend.push_key(0x1000);
   run();
   EXPECT_EQ(cursor_entry, nth(5));
@@ -170,11 +170,11 @@ TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
   screen_columns = 100;
   backend.set_size(100, 25);
   begin();
-  alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
+  profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
   compute_column_layout();
   ASSERT_NE(column_table[FIELD_DESCRIPTION], 0);
   key_text(4, "/t");
-  std::strcpy(macro_table[10].command, "/b");  // Alt-A
+  std::strcpy(profile.macro_table[10].command, "/b");  // Alt-A
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_SHIFT_TAB);  // to the description

@@ -227,10 +227,10 @@ TEST_F(Substitutions, CodesGiveDosNamesForTheProgram) {
 
 TEST_F(Substitutions, TheWholeNameFollowsTheTemplate) {
   Handle report = find_host("report.txt");
-  std::strcpy(whole_name_template, "nexa");
+  std::strcpy(profile.whole_name_template, "nexa");
   EXPECT_EQ(expand(report, "echo", 0, SUBSTITUTE_FOR_PROGRAM, 128), "echo REPORT.TXT");
   EXPECT_EQ(expand(report, "echo", 0), "echo report.txt");
-  std::strcpy(whole_name_template, "pn");
+  std::strcpy(profile.whole_name_template, "pn");
   EXPECT_EQ(expand(report, "echo /", 0, SUBSTITUTE_FOR_PROGRAM, 128), "echo \\REPORT");
 }
 
@@ -266,11 +266,11 @@ struct SynonymCase {
 
 TEST_F(Substitutions, SynonymsReplaceTheFirstWordOnce) {
   const char* table[][2] = {{"ed", "EdLin"}, {"abcdefgh", "eight"}, {"a", "b"}, {"b", "c"}, {"ll", "ls -l"}};
-  synonym_count = 0;
+  profile.synonym_count = 0;
   for (auto& row : table) {
-    std::strcpy(synonym_table[synonym_count].word, row[0]);
-    std::strcpy(synonym_table[synonym_count].replacement, row[1]);
-    ++synonym_count;
+    std::strcpy(profile.synonym_table[profile.synonym_count].word, row[0]);
+    std::strcpy(profile.synonym_table[profile.synonym_count].replacement, row[1]);
+    ++profile.synonym_count;
   }
   const SynonymCase cases[] = {
       {"ED memo.txt", "EdLin memo.txt", "EdLin"},
@@ -294,9 +294,9 @@ TEST_F(Substitutions, SynonymsReplaceTheFirstWordOnce) {
 }
 
 TEST_F(Substitutions, ASynonymThatDoesNotFitLeavesNothingToRun) {
-  std::strcpy(synonym_table[0].word, "ed");
-  std::strcpy(synonym_table[0].replacement, "edlin");
-  synonym_count = 1;
+  std::strcpy(profile.synonym_table[0].word, "ed");
+  std::strcpy(profile.synonym_table[0].replacement, "edlin");
+  profile.synonym_count = 1;
   char buffer[8] = "ed abc";  // "edlin abc" needs 10
   EXPECT_STREQ(apply_synonym(buffer, sizeof buffer), "");
   EXPECT_STREQ(buffer, "");

@@ -1,0 +1,50 @@
+// UTF-8 text as the screen and the editors see it: whether a byte string is
+// valid UTF-8, its grapheme clusters (what a user calls one character: e and
+// a combining accent are one) and their display width in cells.  Width and
+// cluster boundaries come from utf8proc; no table of our own.
+//
+// A name or description may hold bytes that are not text at all.  Those come
+// out as stand-ins: an invalid byte is one stand-in byte, and a control or
+// format character, or a character that takes no cell of its own (a combining
+// mark with nothing to sit on), is a stand-in of all its bytes.  Whoever draws
+// a stand-in shows each of its bytes as a visible glyph of one cell, so that
+// nothing in a name can act on a terminal or slip between cells.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace kivo {
+
+// True when every byte belongs to a well-formed UTF-8 sequence (no overlong
+// forms, surrogates or code points above 10FFFFh).  The empty string is valid.
+bool utf8_valid(std::string_view bytes);
+
+// Decodes the code point that starts bytes: its length in bytes (1 to 4), or
+// 0 when bytes is empty or does not start with a well-formed sequence.
+int utf8_decode(std::string_view bytes, char32_t& code_point);
+// Writes the UTF-8 form of a code point to out (1 to 4 bytes) and returns its
+// length; 0 for a surrogate or a value above 10FFFFh.
+int utf8_encode(char32_t code_point, char out[4]);
+
+struct Grapheme {
+  uint32_t length;  // bytes; at least 1 whenever any byte is left
+  uint32_t width;   // cells: 0 only at the end of the text
+  bool stand_in;    // not text: each of its bytes is shown as a glyph of one cell
+};
+
+// The grapheme cluster (or stand-in) that starts bytes; {0, 0, false} when
+// bytes is empty.
+Grapheme utf8_next_grapheme(std::string_view bytes);
+
+// The cells that all of bytes takes, cluster by cluster.
+uint32_t utf8_display_width(std::string_view bytes);
+
+// The number of grapheme clusters (stand-ins count one per cluster).
+uint32_t utf8_grapheme_count(std::string_view bytes);
+
+// The simple lower-case form of a code point, for comparing without case.
+char32_t utf8_fold_case(char32_t code_point);
+
+}  // namespace kivo
