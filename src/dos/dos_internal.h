@@ -69,7 +69,7 @@ struct SearchEntry {
   bool vanished;  // its metadata could not be read: gone from the host
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 
 struct DirTable {
@@ -157,7 +157,7 @@ struct EntryInfo {
   uint8_t attribute;
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 // Metadata of name inside the open directory dirfd.  is_dot_name: the host
 // name begins with a dot.  xattr_path: full path for the xattr look-up.
