@@ -15,12 +15,7 @@ uint16_t current_level_number;
 uint16_t active_level_count;
 uint16_t level_active[LEVEL_COUNT];
 
-Handle cursor_entry;
-Handle top_entry;
-Handle bottom_entry;
-Handle painted_top_entry;
-uint16_t cursor_row;
-uint16_t list_rows;
+View view;
 
 uint16_t column_table[7];
 uint16_t current_column;
@@ -60,9 +55,7 @@ void reset_program_state() {
   std::memset(level_active, 0, sizeof level_active);
   level_active[0] = 1;
 
-  cursor_entry = top_entry = bottom_entry = painted_top_entry = 0;
-  cursor_row = 0;
-  list_rows = 0;
+  view = View{};
 
   std::memset(column_table, 0, sizeof column_table);
   current_column = 2;

@@ -41,12 +41,18 @@ extern uint16_t current_level_number;
 extern uint16_t active_level_count;
 extern uint16_t level_active[LEVEL_COUNT];
 
-extern Handle cursor_entry;
-extern Handle top_entry;
-extern Handle bottom_entry;
-extern Handle painted_top_entry;
-extern uint16_t cursor_row;
-extern uint16_t list_rows;
+// The window over the current level: which entries the list rows show and
+// where the cursor is.  The list screen draws it; the moves and the commands
+// that rebuild a list set it.
+struct View {
+  Handle cursor_entry = 0;
+  Handle top_entry = 0;          // the entry on the first list row
+  Handle bottom_entry = 0;       // the entry on the last list row that holds one
+  Handle painted_top_entry = 0;  // top_entry when the list rows were last drawn
+  uint16_t cursor_row = 0;       // the cursor's list row, from 0
+  uint16_t list_rows = 0;        // how many rows the list has on this screen
+};
+extern View view;
 
 extern uint16_t column_table[7];
 extern uint16_t current_column;

@@ -11,6 +11,7 @@
 
 #include "commands/substitutions.h"
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "exec/memory_managers.h"
@@ -26,10 +27,7 @@
 namespace kivo {
 namespace {
 
-constexpr int CANCELLED = -17;
-constexpr int PATH_NOT_FOUND = -4;
 constexpr int COLOUR_COMMANDS = 2;  // the third display attribute
-constexpr int PAUSING_MESSAGE = 1;
 
 int expand_for_shell(Handle entry, const char* sub_command, char* out, int size) {
   return expand_substitutions(entry, sub_command, out, size, 0, SUBSTITUTE_FOR_SHELL);
@@ -159,9 +157,9 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
 
     // 6-7. Echo and pause.
     if (profile.options.echo || profile.options.pause) echo_command(expanded);
-    if (profile.options.pause && show_corner_message(PAUSING_MESSAGE, 1) == KEY_ESC) {
-      set_entry_message(entry, CANCELLED);
-      return CANCELLED;
+    if (profile.options.pause && show_corner_message(NOTICE_PAUSING, 1) == KEY_ESC) {
+      set_entry_message(entry, ERR_NOT_EXECUTED_ESC);
+      return ERR_NOT_EXECUTED_ESC;
     }
 
     // 8. The file's directory.  One that cannot be entered (it vanished)
@@ -170,7 +168,7 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     if (profile.options.chdir) {
       current_directory_of_current_drive(saved_directory);
       if (!enter_file_directory(copy)) {
-        set_entry_message(entry, PATH_NOT_FOUND);
+        set_entry_message(entry, ERR_INVALID_PATH);
         return 1;
       }
     }
@@ -182,7 +180,6 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     scr_child_ended();
 
     // 15-16. The result on the line; the saved directory back.
-    if (result == -1) result = -9;
     set_entry_message(entry, result);
     if (profile.options.chdir) dos_change_directory(saved_directory);
   }
