@@ -1,4 +1,4 @@
-// The built-in table.  Rows 4, 5, 9, 10 and 11 carry the letters of the
+// The built-in table.  The rows d, e, n, o and p carry the letters of the
 // substitution codes: "/n.bak" or "/o dir" is a command for the shell whose
 // codes the command processor expands, so those rows hand the whole text on.
 #include "commands/builtin_table.h"
