@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "profile/profile_parser.h"
 #include "profile/profile_statements.h"
@@ -57,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&whole, &defaults(), sizeof whole);
   std::memcpy(&split, &defaults(), sizeof split);
   int16_t whole_error = parse_profile(std::string_view(bytes, size), whole);
-  check(whole_error == 0 || whole_error == PROFILE_ERROR);
+  check(whole_error == 0 || whole_error == ERR_PROFILE_ERRORS);
   check_tables(whole);
 
   size_t cut = size == 0 ? 0 : data[0] % (size + 1);

@@ -27,10 +27,12 @@ uint16_t error_from_errno(int err, uint16_t missing = 2);
 using FcbName = char[11];
 
 bool is_dos_name_char(uint8_t c);
-// Rule 1: a stem of 1-8 and an optional extension of 1-3 valid characters.
+// Whether a host name is a DOS name as it stands: a stem of 1-8 and an
+// optional extension of 1-3 valid characters.
 bool is_dos_name(std::string_view name);
-// The name the first rules give (its own, upper-cased; a dot file's without
-// the dots; else the first alias).  Returns true when the entry is hidden by
+// The name a host name shows as before any collision: its own, upper-cased,
+// when it is a DOS name; a dot file's name without its leading dots when that
+// is one; else the first alias.  Returns true when the entry is hidden by
 // its leading dot.
 bool base_dos_name(std::string_view host, FcbName out);
 // The alias for attempt n (0 = first).  Later attempts lengthen the hash part
@@ -70,7 +72,7 @@ struct SearchEntry {
   bool vanished;  // its metadata could not be read: gone from the host
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 
 struct DirTable {
@@ -170,7 +172,7 @@ struct EntryInfo {
   uint8_t attribute;
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 // What the readers of one directory learn together: the device whose file
 // system answered that it keeps no extended attributes (plus one; 0 none),
@@ -216,8 +218,8 @@ struct DosAttribForm {
 // True when value is the full form (text, NUL, version 1-5 and its
 // structure); form says where its parts lie.
 bool dosattrib_full_form(const uint8_t* value, size_t length, DosAttribForm* form);
-// The attribute word: the hex text up to its NUL, or, when the text is
-// empty, the word of a full form; -1 when neither can be read.
+// The attribute word: a full form's word (the server's reading), else the
+// hex text up to its NUL; -1 when neither can be read.
 long dosattrib_decode(const uint8_t* value, size_t length);
 // The value that stores attributes: a full old value keeps its form and
 // every byte of its structure but the attribute word; anything else gives

@@ -3,6 +3,7 @@
 // state whole, with everything the good statements set.
 #include "profile/profile_loader.h"
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "profile/locate_file.h"
@@ -14,7 +15,7 @@ namespace kivo {
 void load_profile() {
   int handle = locate_trusted_file(profile_file_name);
   if (handle < 0) {
-    profile_error = PROFILE_NOT_FOUND;
+    profile_error = ERR_PROFILE_NOT_FOUND;
     return;
   }
   static Profile tables;  // some 13 KB: kept off the stack
@@ -35,7 +36,7 @@ void load_profile() {
   parser.finish();
   profile = tables;
   // A file that cannot be read to its end is not the profile the user wrote.
-  profile_error = read_failed ? PROFILE_ERROR : parser.error();
+  profile_error = read_failed ? static_cast<int16_t>(ERR_PROFILE_ERRORS) : parser.error();
 }
 
 }  // namespace kivo

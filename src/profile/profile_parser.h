@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -21,7 +22,7 @@ class ProfileParser {
   void feed(const char* bytes, size_t count);
   // Ends the input: a last line without its line feed counts like any other.
   void finish();
-  // 0, or PROFILE_ERROR when any statement was faulty.
+  // 0, or ERR_PROFILE_ERRORS when any statement was faulty.
   int16_t error() const { return error_; }
 
  private:
@@ -33,7 +34,7 @@ class ProfileParser {
   int16_t error_ = 0;
 };
 
-// The whole profile at once: 0 or PROFILE_ERROR.
+// The whole profile at once: 0 or ERR_PROFILE_ERRORS.
 int16_t parse_profile(std::string_view bytes, Profile& tables);
 
 }  // namespace kivo

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/message_codes.h"
 #include "profile/profile_words.h"
 
 namespace kivo {
@@ -40,9 +41,9 @@ int16_t statement_alter(ProfileWords& words, Profile& t) {
   static constexpr std::string_view FIELDS[] = {"name", "ext", "attribute", "date", "time", "description"};
   static constexpr std::string_view MODES[] = {"nochange", "allow", "prompt", "beep"};
   int field = match_keyword(lower_word(words.next()), FIELDS);
-  if (field < 0) return PROFILE_ERROR;
+  if (field < 0) return ERR_PROFILE_ERRORS;
   int mode = match_keyword(lower_word(words.next()), MODES);
-  if (mode < 0) return PROFILE_ERROR;
+  if (mode < 0) return ERR_PROFILE_ERRORS;
   t.alter_mode[field] = static_cast<uint16_t>(mode);
   return 0;
 }
@@ -56,7 +57,7 @@ int16_t statement_attr(ProfileWords& words, Profile& t) {
     uint8_t value = 0;
     for (char c : word) {
       int digit = hex_digit(c);
-      if (digit < 0) return PROFILE_ERROR;
+      if (digit < 0) return ERR_PROFILE_ERRORS;
       value = static_cast<uint8_t>(value * 16 + digit);
     }
     t.colour_table[i] = value;
@@ -75,7 +76,7 @@ int16_t statement_char(ProfileWords& words, Profile& t) {
     char c = word[0];
     bool punctuation =
         c > ' ' && c < 0x7F && !(c >= '0' && c <= '9') && !(c >= 'a' && c <= 'z') && !(c >= 'A' && c <= 'Z');
-    if (word.size() != 1 || !punctuation || c == '=' || c == '?') return PROFILE_ERROR;
+    if (word.size() != 1 || !punctuation || c == '=' || c == '?') return ERR_PROFILE_ERRORS;
     special = c;
   }
   return 0;
@@ -105,13 +106,13 @@ int key_record(const std::string& key) {
 // define key = [label] text
 int16_t statement_define(ProfileWords& words, Profile& t) {
   int record = key_record(lower_word(words.next()));
-  if (record < 0 || words.next() != "=") return PROFILE_ERROR;
+  if (record < 0 || words.next() != "=") return ERR_PROFILE_ERRORS;
   KeyDefinition& key = t.function_key_table[record];
   std::memset(&key, 0, sizeof key);
   std::string_view text = words.rest();
   if (text.empty()) return 0;
   size_t close = text.find(']', 1);
-  if (text[0] != '[' || close == std::string_view::npos) return PROFILE_ERROR;
+  if (text[0] != '[' || close == std::string_view::npos) return ERR_PROFILE_ERRORS;
   store_text(key.label, LABEL_LENGTH, text.substr(1, close - 1));
   ProfileWords after(text.substr(close + 1));
   store_text(key.command, KEY_COMMAND_LENGTH, after.rest());
@@ -121,7 +122,7 @@ int16_t statement_define(ProfileWords& words, Profile& t) {
 // execute text: the start-up command; a later one replaces it whole.
 int16_t statement_execute(ProfileWords& words, Profile& t) {
   std::string_view text = words.rest();
-  if (text.size() > STARTUP_COMMAND_LENGTH) return PROFILE_ERROR;
+  if (text.size() > STARTUP_COMMAND_LENGTH) return ERR_PROFILE_ERRORS;
   store_text(t.startup_command, STARTUP_COMMAND_LENGTH, text);
   t.startup_command_given = 1;
   return 0;
@@ -137,7 +138,7 @@ int16_t statement_fiattr(ProfileWords& words, Profile& t) {
     if (word[0] == '1' || word[0] == '*') {
       mask |= bit;
     } else if (word[0] != '0') {
-      return PROFILE_ERROR;
+      return ERR_PROFILE_ERRORS;
     }
   }
   t.search_attribute = mask | 0x10;
@@ -149,7 +150,7 @@ int16_t statement_fileid(ProfileWords& words, Profile& t) {
   std::string letters = lower_word(words.next());
   if (letters.empty()) return 0;
   if (letters.size() > WHOLE_NAME_TEMPLATE_LENGTH || letters.find_first_not_of("depxna") != std::string::npos)
-    return PROFILE_ERROR;
+    return ERR_PROFILE_ERRORS;
   store_text(t.whole_name_template, WHOLE_NAME_TEMPLATE_LENGTH, letters);
   return 0;
 }
@@ -158,9 +159,9 @@ int16_t statement_fileid(ProfileWords& words, Profile& t) {
 int16_t statement_macro(ProfileWords& words, Profile& t) {
   static constexpr std::string_view KEY_ORDER = "qwertyuiopasdfghjklzxcvbnm1234567890";
   std::string key = lower_word(words.next());
-  if (key.size() < 3 || key[0] != 'a' || key[1] != '-') return PROFILE_ERROR;
+  if (key.size() < 3 || key[0] != 'a' || key[1] != '-') return ERR_PROFILE_ERRORS;
   size_t index = KEY_ORDER.find(key[2]);
-  if (index == std::string_view::npos || words.next() != "=") return PROFILE_ERROR;
+  if (index == std::string_view::npos || words.next() != "=") return ERR_PROFILE_ERRORS;
   MacroDefinition& macro = t.macro_table[index];
   std::memset(&macro, 0, sizeof macro);
   store_text(macro.command, MACRO_COMMAND_LENGTH, words.rest());
@@ -204,10 +205,10 @@ int16_t statement_option(ProfileWords& words, Profile& t) {
       }
       continue;
     }
-    if (word.size() <= 2) return PROFILE_ERROR;
+    if (word.size() <= 2) return ERR_PROFILE_ERRORS;
     const OptionWord* off = std::find_if(std::begin(OPTIONS), std::end(OPTIONS),
                                          [&](const OptionWord& o) { return abbreviates(word, o.off); });
-    if (off == std::end(OPTIONS)) return PROFILE_ERROR;
+    if (off == std::end(OPTIONS)) return ERR_PROFILE_ERRORS;
     if (off->flag != nullptr) t.options.*off->flag = false;
   }
   return 0;
@@ -215,7 +216,7 @@ int16_t statement_option(ProfileWords& words, Profile& t) {
 
 // synonym word [replacement]
 int16_t statement_synonym(ProfileWords& words, Profile& t) {
-  if (t.synonym_count >= SYNONYM_COUNT) return PROFILE_ERROR;
+  if (t.synonym_count >= SYNONYM_COUNT) return ERR_PROFILE_ERRORS;
   SynonymEntry& entry = t.synonym_table[t.synonym_count++];
   std::memset(&entry, 0, sizeof entry);
   store_text(entry.word, SYNONYM_WORD_LENGTH, lower_word(words.next()));
@@ -257,7 +258,7 @@ int16_t apply_profile_line(std::string_view line, Profile& tables) {
   std::string keyword = lower_word(first);
   for (const auto& statement : STATEMENTS)
     if (abbreviates(keyword, statement.keyword)) return statement.handler(words, tables);
-  return PROFILE_ERROR;
+  return ERR_PROFILE_ERRORS;
 }
 
 }  // namespace kivo

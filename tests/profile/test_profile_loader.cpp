@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "profile/profile_loader.h"
@@ -90,7 +91,7 @@ TEST_F(LoadProfileTest, AProfileFillsTheProgramsTables) {
 TEST_F(LoadProfileTest, AFaultyProfileKeepsItsGoodLines) {
   tree_.file("work/my.pro", "option chdir\ncolour 1F\nattr 4E zz\nsynonym v less");
   load("my.pro");
-  EXPECT_EQ(profile_error, PROFILE_ERROR);
+  EXPECT_EQ(profile_error, ERR_PROFILE_ERRORS);
   EXPECT_EQ(profile.options.chdir, 1);
   EXPECT_EQ(profile.colour_table[0], 0x4E);
   EXPECT_EQ(profile.synonym_count, 1);  // the last line, without its line feed
@@ -98,7 +99,7 @@ TEST_F(LoadProfileTest, AFaultyProfileKeepsItsGoodLines) {
 
 TEST_F(LoadProfileTest, NoProfileKeepsEveryDefault) {
   load("nothere.pro");
-  EXPECT_EQ(profile_error, PROFILE_NOT_FOUND);
+  EXPECT_EQ(profile_error, ERR_PROFILE_NOT_FOUND);
   Profile now = state_tables();
   EXPECT_EQ(std::memcmp(&now, &defaults_, sizeof now), 0);
 }
@@ -109,7 +110,7 @@ TEST_F(LoadProfileTest, ADirectoryOrAFifoIsNoProfile) {
   for (const char* name : {"dir.pro", "fifo.pro"}) {
     profile_error = 0;
     load(name);  // a FIFO without a writer must not hold the start-up
-    EXPECT_EQ(profile_error, PROFILE_NOT_FOUND) << name;
+    EXPECT_EQ(profile_error, ERR_PROFILE_NOT_FOUND) << name;
   }
 }
 
@@ -126,7 +127,7 @@ TEST_F(LoadProfileTest, BinaryBytesAreAFaultyProfile) {
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
   tree_.file("work/bin.pro", bytes);
   load("bin.pro");
-  EXPECT_EQ(profile_error, PROFILE_ERROR);
+  EXPECT_EQ(profile_error, ERR_PROFILE_ERRORS);
   EXPECT_LE(profile.synonym_count, SYNONYM_COUNT);
 }
 

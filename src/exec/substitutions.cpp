@@ -8,12 +8,13 @@
 //
 // An expansion that would not fit its buffer yields nothing at all: a cut
 // command or a cut file name is never run.
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 
 #include <cstring>
 #include <string>
 
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "core/entries.h"
@@ -21,8 +22,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int ERR_SUBSTITUTION_TOO_LONG = -34;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -242,7 +241,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
   }
   if (x.failed()) {
     out[0] = '\0';
-    set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+    set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
     return 0;
   }
   out[x.length()] = '\0';
@@ -273,7 +272,7 @@ const char* apply_synonym(char* command, int size) {
       // Nothing cut is ever run: the command goes, and says why.
       command[0] = '\0';
       verb[0] = '\0';
-      set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+      set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
       return verb;
     }
     std::memmove(command + replacement_length, end, rest_length + 1);
