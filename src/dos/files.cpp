@@ -320,8 +320,10 @@ uint16_t dos_delete(const char* path) {
 }
 
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
+  OneOperation operation;
+  // Only whether it is a directory matters here.
   Resolved from;
-  uint16_t e = resolve_path(old_path, true, &from);
+  uint16_t e = resolve_path(old_path, true, &from, true, true);
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);

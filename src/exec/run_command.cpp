@@ -9,7 +9,7 @@
 #include <cstring>
 #include <strings.h>
 
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
@@ -22,7 +22,6 @@
 #include "screen/console.h"
 #include "screen/keys.h"
 #include "screen/list_screen.h"
-#include "core/up_calls.h"
 
 namespace kivo {
 namespace {
@@ -191,7 +190,6 @@ int run_dos_command(const char* text, Handle entry) { return run_dos_command_wit
 
 namespace {
 // The command interpreter below hands host commands here.
-[[maybe_unused]] const bool run_dos_command_registered = (up_calls.run_dos_command = run_dos_command, true);
 }  // namespace
 
 }  // namespace kivo
