@@ -43,6 +43,7 @@ class TerminalBackend : public ConsoleBackend {
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
   void force_utf8() override;
+  bool shows_utf8() const override;
 
   // Where the cursor stood on the normal screen when resume() took the
   // terminal back (0-based), read by a cursor position report; false when
