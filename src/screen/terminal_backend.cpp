@@ -41,13 +41,28 @@ constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
 // command line.
 constexpr const char* MOUSE_AND_PASTE_OFF =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
+// The modes a command can leave set that would garble what kivo draws next:
+// insert mode, line feed as new line, origin mode, a scroll region, left and
+// right margins, reverse video, application cursor keys, another character
+// set shifted in, a hidden cursor.  Each is put back to the terminal's
+// default; nothing here clears the screen or the scrollback (a full reset
+// would).  The scroll region and origin mode move the cursor home.
+constexpr const char* RESET_MODES = "\x1b[4l\x1b[20l\x1b[?6l\x1b[?69l\x1b[r\x1b[?5l\x1b[?1l\x1b(B\x0f\x1b[?25h";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), no mouse reports (as above), blank screen.
-constexpr const char* ENTER_SCREEN =
-    "\x1b[?1049h\x1b[?7l\x1b="
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l"
-    "\x1b[0m\x1b[H\x1b[2J";
+// reads as Ctrl-Enter), no mouse reports (as above), blank screen.  The modes
+// are reset on both screens: a terminal may keep them for each, and the
+// normal screen's cursor saved on the way in carries origin mode and the
+// character set back out.
+std::string enter_screen_bytes() {
+  std::string s = RESET_MODES;
+  s += "\x1b[?1049h";
+  s += RESET_MODES;
+  s += "\x1b[?7l\x1b=";
+  s += MOUSE_AND_PASTE_OFF;
+  s += "\x1b[0m\x1b[H\x1b[2J";
+  return s;
+}
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -321,7 +336,7 @@ struct TerminalBackend::Impl {
   }
 
   void enter_screen() {
-    std::string s = ENTER_SCREEN;
+    std::string s = enter_screen_bytes();
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     write_text(out_fd, s);
@@ -334,8 +349,10 @@ struct TerminalBackend::Impl {
   }
 
   // The key modes kivo asks for on top of raw mode, and their undoing.
+  // Whatever other modes a command left are reset first.
   std::string key_modes_on() const {
-    std::string s = "\x1b[?7l\x1b=";
+    std::string s = RESET_MODES;
+    s += "\x1b[?7l\x1b=";
     s += MOUSE_AND_PASTE_OFF;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
@@ -495,10 +512,15 @@ bool TerminalBackend::wait_input(int timeout_ms) {
       t.full_repaint = true;
       if (continued_pending) {
         // Stopped and continued: whoever had the terminal may have reset it.
+        // Between commands kivo stays on the normal screen, with its output.
         continued_pending = 0;
-        if (t.active) {
+        if (t.active && t.commands && !t.child_mode) {
           t.take_terminal();
-          std::string again = ENTER_SCREEN;
+          write_text(t.out_fd, t.key_modes_on());
+          t.pen = TerminalPen{};
+        } else if (t.active && !t.commands) {
+          t.take_terminal();
+          std::string again = enter_screen_bytes();
           if (t.kitty) again += KITTY_PUSH;
           if (t.modify_other_keys) again += MODIFY_OTHER_KEYS_ON;
           write_text(t.out_fd, again);
@@ -622,11 +644,29 @@ void TerminalBackend::child_ended() {
   if (!t.commands) t.full_repaint = true;
 }
 
+void TerminalBackend::child_stopped() {
+  Impl& t = *impl_;
+  if (!t.active || !t.child_mode) return;
+  // The shell gets the terminal as it gave it, whatever modes the stopped
+  // child had set; the modes reset here leave the cursor where it is.
+  write_text(t.out_fd, "\x1b[4l\x1b[?1l\x1b(B\x0f\x1b[?25h\x1b[0m");
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
+void TerminalBackend::child_continued() {
+  Impl& t = *impl_;
+  // kivo's own continuation is the child's: the list is not redrawn while
+  // the child still has the terminal.
+  continued_pending = 0;
+  if (!t.active || !t.child_mode) return;
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
 void TerminalBackend::end_commands() {
   Impl& t = *impl_;
   if (!t.active || !t.commands) return;
   t.commands = false;
-  write_text(t.out_fd, ENTER_SCREEN);
+  write_text(t.out_fd, enter_screen_bytes());
   t.pen = TerminalPen{};
   t.full_repaint = true;
 }
