@@ -77,7 +77,7 @@ void make_level(const std::string& dir, int count) {
     e.attribute = e.disk_attribute = kivo::ATTR_ARCHIVE;
   }
   level.entry_count = static_cast<uint32_t>(count);
-  kivo::cursor_entry = kivo::top_entry = level.first_entry;
+  kivo::view.cursor_entry = kivo::view.top_entry = level.first_entry;
 }
 
 void remove_directory(const std::string& dir) {
@@ -96,7 +96,7 @@ void BM_ApplyTrueCommandLines(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     make_level(dir, COMMANDS);
-    kivo::options.echo = 0;
+    kivo::profile.options.echo = false;
     for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
       kivo::Handle record = kivo::get_command_record(h, *kivo::current_level);
       std::strcpy(kivo::command_at(record).text, "true");

@@ -149,7 +149,7 @@ void report_breakdown(int files) {
   FindBuffer* saved = dos_get_dta();
   dos_set_dta(&buffer);
   auto start = std::chrono::steady_clock::now();
-  dos_find_first(spec.c_str(), search_attribute);
+  dos_find_first(spec.c_str(), profile.search_attribute);
   double first = seconds_since(start);
   start = std::chrono::steady_clock::now();
   long matches = 1;

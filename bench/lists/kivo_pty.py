@@ -16,7 +16,7 @@ the screen shows its result:
 Each figure is the time from sending the keys (from starting kivo for the
 first screen) to the output that completed that screen.  The resident set
 (VmRSS, and its peak VmHWM) is read from /proc after the first screen and at
-the end.  kivo is then ended with SIGTERM.
+the end, and so is kivo's CPU time up to the first screen (all its threads).  kivo is then ended with SIGTERM.
 
 usage: kivo_pty.py [--steps first|moves|all] [--sort-timeout SECONDS] KIVO DIRECTORY [kivo arguments]
 Prints one "name value" line per figure; a sort that has not ended within
@@ -131,6 +131,21 @@ def first_screen_drawn(screen):
     return "KIVO V1.10" in top and "files" in top
 
 
+def cpu_seconds(pid):
+    """CPU time of every thread of pid so far (scheduler figures, in ns)."""
+    total = 0
+    try:
+        for task in os.listdir(f"/proc/{pid}/task"):
+            try:
+                with open(f"/proc/{pid}/task/{task}/schedstat") as stat:
+                    total += int(stat.read().split()[0])
+            except (OSError, ValueError, IndexError):
+                pass
+    except OSError:
+        return None
+    return total / 1e9
+
+
 def resident_kib(pid):
     figures = {}
     try:
@@ -212,6 +227,9 @@ def typed_sort(screen):
 
 def measure(kivo, options, start):
     figures = [("first_screen_s", kivo.wait_for(first_screen_drawn, "the first screen") - start)]
+    cpu = cpu_seconds(kivo.pid)
+    if cpu is not None:
+        figures.append(("first_screen_cpu_s", cpu))
     for key, value in resident_kib(kivo.pid).items():
         figures.append((f"first_screen_{key}_kib", value))
     if options.steps != "first":

@@ -10,7 +10,6 @@
 
 #include "core/state.h"
 #include "profile/profile_parser.h"
-#include "profile/profile_tables.h"
 
 namespace {
 
@@ -32,17 +31,17 @@ std::string big_profile() {
   return text;
 }
 
-void run(benchmark::State& state, const std::string& profile) {
+void run(benchmark::State& state, const std::string& text) {
   reset_program_state();
-  static ProfileTables defaults;
-  take_profile_tables(defaults);
-  static ProfileTables tables;
+  static Profile defaults;
+  std::memcpy(&defaults, &profile, sizeof defaults);
+  static Profile tables;
   for (auto _ : state) {
     std::memcpy(&tables, &defaults, sizeof tables);
-    benchmark::DoNotOptimize(parse_profile(profile, tables));
+    benchmark::DoNotOptimize(parse_profile(text, tables));
     benchmark::ClobberMemory();
   }
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * profile.size()));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * text.size()));
 }
 
 void BM_ParseSampleProfile(benchmark::State& state) { run(state, sample_profile()); }

@@ -33,10 +33,10 @@ Handle make_entry() {
   std::strcpy(e.drive, "C:");
   std::strcpy(e.name, "REPORT");
   std::strcpy(e.ext, "TXT");
-  cursor_entry = h;
-  std::strcpy(synonym_table[0].word, "ed");
-  std::strcpy(synonym_table[0].replacement, "edlin");
-  synonym_count = 1;
+  view.cursor_entry = h;
+  std::strcpy(profile.synonym_table[0].word, "ed");
+  std::strcpy(profile.synonym_table[0].replacement, "edlin");
+  profile.synonym_count = 1;
   return h;
 }
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "help/help_file.h"
 
 using namespace kivo;
@@ -28,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     status = reader.feed(data + at, size - at < block ? size - at : block);
   }
   if (status == 0) status = reader.finish();
-  if (status != 0 && status != -8) __builtin_trap();
+  if (status != 0 && status != ERR_NO_MEMORY) __builtin_trap();
   if (help.used > help.capacity) __builtin_trap();
 
   uint64_t seen = 0;

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "profile/profile_parser.h"
 #include "profile/profile_statements.h"
-#include "profile/profile_tables.h"
 
 namespace {
 
@@ -22,12 +22,12 @@ void check(bool ok) {
 
 bool terminated(const char* text, size_t size) { return std::memchr(text, '\0', size) != nullptr; }
 
-void check_tables(const ProfileTables& t) {
-  for (const KeyDefinition& key : t.function_keys)
+void check_tables(const Profile& t) {
+  for (const KeyDefinition& key : t.function_key_table)
     check(terminated(key.label, sizeof key.label) && terminated(key.command, sizeof key.command));
-  for (const MacroDefinition& macro : t.macros) check(terminated(macro.command, sizeof macro.command));
+  for (const MacroDefinition& macro : t.macro_table) check(terminated(macro.command, sizeof macro.command));
   check(t.synonym_count <= SYNONYM_COUNT);
-  for (const SynonymEntry& s : t.synonyms)
+  for (const SynonymEntry& s : t.synonym_table)
     check(terminated(s.word, sizeof s.word) && terminated(s.replacement, sizeof s.replacement));
   for (char c : t.special_characters) check(c > ' ' && c < 0x7F && c != '=' && c != '?');
   check(terminated(t.whole_name_template, sizeof t.whole_name_template));
@@ -35,18 +35,14 @@ void check_tables(const ProfileTables& t) {
   for (uint16_t mode : t.alter_mode) check(mode <= ALTER_BEEP);
   check((t.search_attribute & ~0x37) == 0 && (t.search_attribute & 0x10) != 0);
   check(terminated(t.startup_command, sizeof t.startup_command));
-  const uint8_t flags[] = {t.options.chdir, t.options.echo,      t.options.hold,      t.options.pause,
-                           t.options.sound, t.options.show_attr, t.options.show_dscr, t.options.x_dscr,
-                           t.options.ems,   t.options.xms,       t.options.fms};
-  for (uint8_t flag : flags) check(flag <= 1);
   check(t.options.retrace == 0 || t.options.retrace == 0xFF);
 }
 
-const ProfileTables& defaults() {
-  static ProfileTables tables = [] {
+const Profile& defaults() {
+  static Profile tables = [] {
     reset_program_state();
-    ProfileTables t;
-    take_profile_tables(t);
+    Profile t;
+    std::memcpy(&t, &profile, sizeof t);
     return t;
   }();
   return tables;
@@ -56,13 +52,13 @@ const ProfileTables& defaults() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* bytes = reinterpret_cast<const char*>(data);
-  static ProfileTables whole;
-  static ProfileTables split;
+  static Profile whole;
+  static Profile split;
   // Copied byte for byte, padding included, so that memcmp compares fairly.
   std::memcpy(&whole, &defaults(), sizeof whole);
   std::memcpy(&split, &defaults(), sizeof split);
   int16_t whole_error = parse_profile(std::string_view(bytes, size), whole);
-  check(whole_error == 0 || whole_error == PROFILE_ERROR);
+  check(whole_error == 0 || whole_error == ERR_PROFILE_ERRORS);
   check_tables(whole);
 
   size_t cut = size == 0 ? 0 : data[0] % (size + 1);

@@ -11,6 +11,7 @@
 #include "commands/builtin_table.h"
 #include "commands/view_commands.h"
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/up_calls.h"
 #include "edit/line_editor.h"
@@ -29,9 +30,6 @@ namespace {
 // The editors below run command lines and key commands through these.
 [[maybe_unused]] const bool up_calls_registered =
     (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
-
-constexpr int ERR_NO_MEMORY = -8;
-constexpr int ERR_UNKNOWN_COMMAND = -14;
 
 constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
 constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
@@ -104,7 +102,7 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
   Level& level = *current_level;
   uint32_t n = 0;
   if (length == 0) {
-    n = position_of(level.first_entry, cursor_entry);
+    n = position_of(level.first_entry, view.cursor_entry);
   } else {
     uint16_t number = 0;  // accumulated in 16 bits, as the count it stands for
     size_t k = 0;
@@ -115,10 +113,10 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
   if (n == 0) return unknown_command(x, text, recalled);
   Handle target = n >= level.entry_count ? 0 : step_forward(level.first_entry, n - 1);
   if (target == 0) target = level.last_entry;
-  repaint_entry(cursor_entry);
-  cursor_entry = top_entry = target;
-  painted_top_entry = 0;
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
+  view.cursor_entry = view.top_entry = target;
+  view.painted_top_entry = 0;
+  repaint_entry(view.cursor_entry);
   remove_line(x);
   return 0;
 }
@@ -157,14 +155,14 @@ int run_builtin(const Execution& x, char* text, bool recalled) {
 // A key text with the cursor mark is put into the cursor's command line for
 // the user to finish; the (last) mark says where the cursor goes.
 void place_key_text(const char* text) {
-  if (cursor_entry == 0) return;
-  Handle record = get_command_record(cursor_entry, *current_level);
+  if (view.cursor_entry == 0) return;
+  Handle record = get_command_record(view.cursor_entry, *current_level);
   if (record == 0) return;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
   int bound = static_cast<int>(screen_columns) - 18;
   if (bound > COMMAND_LENGTH) bound = COMMAND_LENGTH;
-  const char mark = special_characters[SPECIAL_CURSOR_MARK];
+  const char mark = profile.special_characters[SPECIAL_CURSOR_MARK];
   int i = 0;
   int last_mark = -1;
   for (; text[i] != '\0' && i < bound; ++i) {
@@ -175,7 +173,7 @@ void place_key_text(const char* text) {
     }
   }
   field_offset = static_cast<uint16_t>(last_mark > 0 ? last_mark : i);
-  entry_at(cursor_entry).repaint = 1;
+  entry_at(view.cursor_entry).repaint = 1;
 }
 
 }  // namespace
@@ -202,7 +200,7 @@ int execute_command(const char* text, Handle entry) {
   if (*t == '\0' || *t == '*') return 0;
 
   const Execution x{entry, current_level, list_generation[current_level - levels], from_line};
-  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // -8 is on the entry
+  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
   entry_at(entry).repaint = 1;
 
   bool recalled = false;
@@ -218,7 +216,7 @@ int execute_command(const char* text, Handle entry) {
     rewrite_line(x, last_command, false);
     return 0;
   }
-  if (*t == special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
+  if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
   if (*t != '\0') up_run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
@@ -228,26 +226,26 @@ void run_key_command(const char* text) {
   if (text == nullptr || text[0] == '\0') return;
   // The command may move the cursor or rebuild the list: an edit pending in
   // the current field is committed first, as leaving the field would.
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
   commit_field();
 
-  const char command_char = special_characters[SPECIAL_COMMAND];
+  const char command_char = profile.special_characters[SPECIAL_COMMAND];
   if (text[0] == command_char && text[1] == '=') {
-    repeat_on_next_command(text, cursor_entry);
+    repeat_on_next_command(text, view.cursor_entry);
     return;
   }
   if (text[0] == command_char && text[1] == 'w') {
     // The column being left is the cursor's now, not that of some earlier
     // command line.
     executed_field_offset = field_offset;
-    switch_description_command(text, cursor_entry);
+    switch_description_command(text, view.cursor_entry);
     return;
   }
-  if (std::strchr(text, special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
+  if (std::strchr(text, profile.special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
     place_key_text(text);
     return;
   }
-  execute_command(text, cursor_entry);
+  execute_command(text, view.cursor_entry);
 }
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/entries.h"
 #include "screen/list_screen.h"
@@ -15,8 +16,6 @@ namespace kivo {
 
 namespace {
 
-constexpr int ERR_TARGET_INVALID = -23;
-constexpr int ERR_NOT_FOUND = -24;
 constexpr size_t NAME_POSITIONS = 8;
 constexpr size_t EXT_POSITIONS = 3;
 
@@ -108,8 +107,8 @@ int find_command(const char* text, Handle entry) {
   for (Handle e = start; e != 0; e = next_entry(e)) {
     const FileEntry& candidate = entry_at(e);
     if (!find_pattern_matches(find_pattern, candidate.name, candidate.ext)) continue;
-    cursor_entry = top_entry = e;
-    painted_top_entry = 0;
+    view.cursor_entry = view.top_entry = e;
+    view.painted_top_entry = 0;
     set_entry_message(entry, 0);
     return 0;
   }

@@ -14,6 +14,7 @@
 #include <string>
 
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "core/entries.h"
@@ -21,8 +22,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int ERR_SUBSTITUTION_TOO_LONG = -34;
 
 char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
@@ -137,8 +136,8 @@ class Expansion {
   void put_part(char code) { put(quoted(part(code))); }
   void put_whole_name() {
     std::string whole;
-    for (const char* t = whole_name_template; *t != '\0' && t - whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH;
-         ++t) {
+    for (const char* t = profile.whole_name_template;
+         *t != '\0' && t - profile.whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH; ++t) {
       whole += part(lower(*t));
     }
     put(quoted(whole));
@@ -201,7 +200,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
   if (n == 0 && mode != -1) return 0;
   if (entry == 0) return 0;
 
-  const char command_char = special_characters[SPECIAL_COMMAND];
+  const char command_char = profile.special_characters[SPECIAL_COMMAND];
   Expansion x(entry, out, size, target);
   bool substituted = false;
   size_t i = 0;
@@ -242,7 +241,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
   }
   if (x.failed()) {
     out[0] = '\0';
-    set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+    set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
     return 0;
   }
   out[x.length()] = '\0';
@@ -264,8 +263,8 @@ const char* apply_synonym(char* command, int size) {
   for (size_t k = 0; k < word_length; ++k) verb[k] = lower(start[k]);
   verb[word_length] = '\0';
 
-  for (int k = 0; k < synonym_count && k < SYNONYM_COUNT; ++k) {
-    const SynonymEntry& synonym = synonym_table[k];
+  for (int k = 0; k < profile.synonym_count && k < SYNONYM_COUNT; ++k) {
+    const SynonymEntry& synonym = profile.synonym_table[k];
     if (std::strncmp(synonym.word, verb, sizeof synonym.word) != 0 || word_length >= sizeof synonym.word) continue;
     size_t replacement_length = strnlen(synonym.replacement, sizeof synonym.replacement);
     size_t rest_length = std::strlen(end);
@@ -273,7 +272,7 @@ const char* apply_synonym(char* command, int size) {
       // Nothing cut is ever run: the command goes, and says why.
       command[0] = '\0';
       verb[0] = '\0';
-      set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+      set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
       return verb;
     }
     std::memmove(command + replacement_length, end, rest_length + 1);

@@ -2,6 +2,7 @@
 // mapped lazily by the C library, so pages cost memory only once records are
 // carved into them.
 #include "core/arena.h"
+#include "core/message_codes.h"
 
 #include <cstdlib>
 #include <cstring>
@@ -40,10 +41,10 @@ int create_arena() { return create_arena_paragraphs(configured_kib() * (1024 / P
 
 int create_arena_paragraphs(uint32_t paragraphs) {
   release_arena();
-  if (paragraphs < MIN_ARENA_PARAGRAPHS) return -26;
+  if (paragraphs < MIN_ARENA_PARAGRAPHS) return ERR_MINIMUM_MEMORY;
   size_t bytes = static_cast<size_t>(paragraphs) * PARAGRAPH;
   void* memory = std::calloc(bytes, 1);
-  if (memory == nullptr) return -26;
+  if (memory == nullptr) return ERR_MINIMUM_MEMORY;
   arena_memory = static_cast<uint8_t*>(memory);
   arena_bytes = bytes;
   arena_base = 1;

@@ -23,7 +23,8 @@ extern Handle mem_fnext;           // next free paragraph
 extern Handle arena_last;          // last paragraph
 
 // Sizes the arena from KIVO_MEMORY (KiB; default 256 MiB) and reserves it
-// without touching it.  Returns 0, or -26 with fewer than 4096 paragraphs.
+// without touching it.  Returns 0, or ERR_MINIMUM_MEMORY with fewer than 4096
+// paragraphs.
 int create_arena();
 // The same with an explicit size, for tests.
 int create_arena_paragraphs(uint32_t paragraphs);

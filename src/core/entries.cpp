@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -95,7 +96,7 @@ Handle get_command_record(Handle entry, Level& level) {
   Handle r = pop_free<CommandRecord>(free_command_records);
   if (r == 0) r = carve(CMD_PARA);
   if (r == 0) {
-    set_entry_message(entry, -8);
+    set_entry_message(entry, ERR_NO_MEMORY);
     return 0;
   }
   CommandRecord& c = command_at(r);

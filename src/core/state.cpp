@@ -15,18 +15,12 @@ uint16_t current_level_number;
 uint16_t active_level_count;
 uint16_t level_active[LEVEL_COUNT];
 
-Handle cursor_entry;
-Handle top_entry;
-Handle bottom_entry;
-Handle painted_top_entry;
-uint16_t cursor_row;
-uint16_t list_rows;
+View view;
 
 uint16_t column_table[7];
 uint16_t current_column;
 uint16_t field_offset;
 uint16_t insert_mode;
-uint16_t alter_mode[6];
 
 uint16_t quit_requested;
 uint16_t repaint_all;
@@ -36,20 +30,10 @@ uint16_t screen_columns;
 char path_buffer[PATH_BUFFER_SIZE];
 uint16_t last_dos_error;
 uint16_t enhanced_keyboard;
-uint16_t search_attribute;
 int16_t profile_error;
-char startup_command[STARTUP_COMMAND_LENGTH + 1];
-uint16_t startup_command_given;
-uint8_t colour_table[COLOUR_COUNT];
-Options options;
 
-KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
-MacroDefinition macro_table[MACRO_COUNT];
-SynonymEntry synonym_table[SYNONYM_COUNT];
-uint16_t synonym_count;
-char special_characters[3];
-char whole_name_template[WHOLE_NAME_TEMPLATE_LENGTH + 1];
 char last_command[LAST_COMMAND_LENGTH + 1];
+Profile profile;
 char help_file_name[FILE_NAME_BUFFER];
 char profile_file_name[FILE_NAME_BUFFER];
 
@@ -61,26 +45,6 @@ constexpr int MAX_STATE_RESETS = 32;
 void (*state_resets[MAX_STATE_RESETS])();
 int state_reset_count;
 
-constexpr uint8_t DEFAULT_COLOURS[COLOUR_COUNT] = {0x1C, 0x01, 0x02, 0x03, 0x04, 0x70, 0x03,
-                                                   0x07, 0x06, 0x00, 0x71, 0x47, 0x1C};
-constexpr uint16_t DEFAULT_ALTER_MODES[6] = {ALTER_NOCHANGE, ALTER_NOCHANGE, ALTER_BEEP,
-                                             ALTER_BEEP,     ALTER_BEEP,     ALTER_ALLOW};
-
-Options default_options() {
-  Options o{};
-  o.chdir = 0;
-  o.echo = 1;
-  o.hold = 1;
-  o.pause = 0;
-  o.sound = 1;
-  o.show_attr = 1;
-  o.show_dscr = 0;
-  o.x_dscr = 1;
-  o.ems = o.xms = o.fms = 1;
-  o.retrace = 0;
-  return o;
-}
-
 }  // namespace
 
 void reset_program_state() {
@@ -91,15 +55,12 @@ void reset_program_state() {
   std::memset(level_active, 0, sizeof level_active);
   level_active[0] = 1;
 
-  cursor_entry = top_entry = bottom_entry = painted_top_entry = 0;
-  cursor_row = 0;
-  list_rows = 0;
+  view = View{};
 
   std::memset(column_table, 0, sizeof column_table);
   current_column = 2;
   field_offset = 0;
   insert_mode = 0;
-  std::memcpy(alter_mode, DEFAULT_ALTER_MODES, sizeof alter_mode);
 
   quit_requested = 0;
   repaint_all = 0;
@@ -109,22 +70,9 @@ void reset_program_state() {
   std::memset(path_buffer, 0, sizeof path_buffer);
   last_dos_error = 0;
   enhanced_keyboard = 0;
-  search_attribute = 0x37;
   profile_error = 0;
-  std::memset(startup_command, 0, sizeof startup_command);
-  startup_command_given = 0;
-  std::memcpy(colour_table, DEFAULT_COLOURS, sizeof colour_table);
-  options = default_options();
+  profile = Profile{};
 
-  std::memset(function_key_table, 0, sizeof function_key_table);
-  std::memset(macro_table, 0, sizeof macro_table);
-  std::memset(synonym_table, 0, sizeof synonym_table);
-  synonym_count = 0;
-  special_characters[SPECIAL_COMMAND] = '/';
-  special_characters[SPECIAL_SEPARATOR] = '#';
-  special_characters[SPECIAL_CURSOR_MARK] = '_';
-  std::memset(whole_name_template, 0, sizeof whole_name_template);
-  std::memcpy(whole_name_template, "dpne", 4);
   std::memset(last_command, 0, sizeof last_command);
   std::memset(help_file_name, 0, sizeof help_file_name);
   std::strcpy(help_file_name, "kivo.hlp");

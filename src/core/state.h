@@ -9,19 +9,21 @@
 
 namespace kivo {
 
+// The switches of the profile's option statement, at their defaults.
 struct Options {
-  uint8_t chdir;
-  uint8_t echo;
-  uint8_t hold;
-  uint8_t pause;
-  uint8_t sound;
-  uint8_t show_attr;
-  uint8_t show_dscr;
-  uint8_t x_dscr;
-  uint8_t ems;
-  uint8_t xms;
-  uint8_t fms;
-  uint8_t retrace;
+  bool chdir = false;
+  bool echo = true;
+  bool hold = true;
+  bool pause = false;
+  bool sound = true;
+  bool show_attr = true;
+  bool show_dscr = false;
+  bool x_dscr = true;
+  bool ems = true;
+  bool xms = true;
+  bool fms = true;
+  // A byte of 0 or FFh, as the adapter detection wanted it.
+  uint8_t retrace = 0;
 };
 
 // Permission modes of an editable field.
@@ -39,18 +41,23 @@ extern uint16_t current_level_number;
 extern uint16_t active_level_count;
 extern uint16_t level_active[LEVEL_COUNT];
 
-extern Handle cursor_entry;
-extern Handle top_entry;
-extern Handle bottom_entry;
-extern Handle painted_top_entry;
-extern uint16_t cursor_row;
-extern uint16_t list_rows;
+// The window over the current level: which entries the list rows show and
+// where the cursor is.  The list screen draws it; the moves and the commands
+// that rebuild a list set it.
+struct View {
+  Handle cursor_entry = 0;
+  Handle top_entry = 0;          // the entry on the first list row
+  Handle bottom_entry = 0;       // the entry on the last list row that holds one
+  Handle painted_top_entry = 0;  // top_entry when the list rows were last drawn
+  uint16_t cursor_row = 0;       // the cursor's list row, from 0
+  uint16_t list_rows = 0;        // how many rows the list has on this screen
+};
+extern View view;
 
 extern uint16_t column_table[7];
 extern uint16_t current_column;
 extern uint16_t field_offset;
 extern uint16_t insert_mode;
-extern uint16_t alter_mode[6];
 
 extern uint16_t quit_requested;
 extern uint16_t repaint_all;
@@ -60,12 +67,7 @@ extern uint16_t screen_columns;
 extern char path_buffer[PATH_BUFFER_SIZE];
 extern uint16_t last_dos_error;
 extern uint16_t enhanced_keyboard;
-extern uint16_t search_attribute;
 extern int16_t profile_error;
-extern char startup_command[STARTUP_COMMAND_LENGTH + 1];
-extern uint16_t startup_command_given;
-extern uint8_t colour_table[COLOUR_COUNT];
-extern Options options;
 
 // Sizes of the near tables that the profile fills.
 constexpr int KEY_SHIFT_STATES = 4;
@@ -91,24 +93,43 @@ struct MacroDefinition {
 };
 static_assert(sizeof(MacroDefinition) == MACRO_ENTRY_SIZE, "a macro record is 141 bytes");
 
-extern KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE];
-// Alt with the character at index i of "qwertyuiopasdfghjklzxcvbnm1234567890".
-extern MacroDefinition macro_table[MACRO_COUNT];
 // A synonym: a lower-case word of up to 8 characters and its replacement,
 // each NUL-terminated.
 struct SynonymEntry {
   char word[9];
   char replacement[9];
 };
-extern SynonymEntry synonym_table[SYNONYM_COUNT];
-static_assert(sizeof(synonym_table) == SYNONYM_TABLE_SIZE, "the synonym table is 450 bytes");
-extern uint16_t synonym_count;
+static_assert(sizeof(SynonymEntry[SYNONYM_COUNT]) == SYNONYM_TABLE_SIZE, "the synonym table is 450 bytes");
 
 // The command character, the sub-command separator and the cursor mark.
 enum SpecialCharacter { SPECIAL_COMMAND = 0, SPECIAL_SEPARATOR = 1, SPECIAL_CURSOR_MARK = 2 };
-extern char special_characters[3];
-// Letters d, p, n, e (x and a add nothing) in the order the whole name is made.
-extern char whole_name_template[WHOLE_NAME_TEMPLATE_LENGTH + 1];
+
+// What the profile (kivo.pro) sets, in one record.  The initial values here
+// are the defaults a kivo without a profile runs with.  The parser fills a
+// record of its own (a test or a fuzz target needs no program state); the
+// loader starts it from `profile` and stores it back whole.
+struct Profile {
+  KeyDefinition function_key_table[KEY_SHIFT_STATES * KEYS_PER_STATE]{};
+  // Alt with the character at index i of "qwertyuiopasdfghjklzxcvbnm1234567890".
+  MacroDefinition macro_table[MACRO_COUNT]{};
+  SynonymEntry synonym_table[SYNONYM_COUNT]{};
+  uint16_t synonym_count = 0;
+  char special_characters[3] = {'/', '#', '_'};
+  // Letters d, p, n, e (x and a add nothing) in the order the whole name is made.
+  char whole_name_template[WHOLE_NAME_TEMPLATE_LENGTH + 1] = "dpne";
+  // Indexed by AlterSlot.
+  uint16_t alter_mode[6] = {ALTER_NOCHANGE, ALTER_NOCHANGE, ALTER_BEEP, ALTER_BEEP, ALTER_BEEP, ALTER_ALLOW};
+  uint8_t colour_table[COLOUR_COUNT] = {0x1C, 0x01, 0x02, 0x03, 0x04, 0x70, 0x03,
+                                        0x07, 0x06, 0x00, 0x71, 0x47, 0x1C};
+  Options options;
+  // The attributes a file search takes in (fiattr).
+  uint16_t search_attribute = 0x37;
+  // The execute statement's command, run once the first list is shown.
+  char startup_command[STARTUP_COMMAND_LENGTH + 1]{};
+  bool startup_command_given = false;
+};
+extern Profile profile;
+
 // The last sub-command run through the shell, before substitution.
 extern char last_command[LAST_COMMAND_LENGTH + 1];
 

@@ -1,15 +1,19 @@
 // DOS attributes of host files.  D: a directory (links followed; a dangling
 // or looping link is a plain file).  Devices, sockets and FIFOs are files of
-// size 0 with S.  R: the owner write bit is clear.  A, S and H live in the
+// size 0 with S.  R: the owner write bit is clear, or the stored value has
+// its R bit, as a file server keeps it there.  A, S and H live in the
 // extended attribute user.DOSATTRIB as "0x" and hex digits (the form Linux
 // file servers use, or their full form, which is kept: dosattrib.cpp);
 // without it a regular file has A and a directory nothing.  A name with a
 // leading dot is always hidden.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -42,11 +46,45 @@ bool read_dosattrib(const char* full_path, bool follow, std::vector<uint8_t>* va
   return n > 0;
 }
 
-// The stored attribute word, or -1 when there is no readable value.
-long stored_bits(const char* full_path, bool follow) {
+// getxattrat (Linux 6.13) reads the value by a name inside an open
+// directory, where getxattr would walk the whole path again for every entry.
+#if defined(__NR_getxattrat)
+constexpr long GETXATTRAT = __NR_getxattrat;
+#elif defined(__x86_64__) || defined(__aarch64__) || defined(__riscv)
+constexpr long GETXATTRAT = 464;
+#else
+constexpr long GETXATTRAT = -1;
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+std::atomic<bool> getxattrat_missing{GETXATTRAT < 0};
+
+ssize_t get_dosattrib(int dirfd, const char* name, const char* full_path, bool follow, uint8_t* buffer,
+                      size_t size) {
+  if (!getxattrat_missing.load(std::memory_order_relaxed)) {
+    XattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
+    long n = syscall(GETXATTRAT, dirfd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args, sizeof args);
+    if (n >= 0 || (errno != ENOSYS && errno != EINVAL && errno != EPERM)) return n;
+    // An older kernel, or a filter that refuses the call: the path form,
+    // for good unless it was only this call that was refused.
+    if (errno != EPERM) getxattrat_missing.store(true, std::memory_order_relaxed);
+  }
+  return follow ? getxattr(full_path, DOSATTRIB, buffer, size) : lgetxattr(full_path, DOSATTRIB, buffer, size);
+}
+
+// The stored attribute word, or -1 when there is no readable value.  A file
+// system that answers that it keeps no such attributes at all is not asked
+// again for the files of the same device.
+long stored_bits(int dirfd, const char* name, const char* full_path, bool follow, uint64_t device,
+                 XattrShortcut* shortcut) {
+  if (shortcut != nullptr && shortcut->unsupported_device.load(std::memory_order_relaxed) == device + 1) return -1;
   uint8_t buffer[DOSATTRIB_ROOM];
-  ssize_t n = follow ? getxattr(full_path, DOSATTRIB, buffer, sizeof buffer)
-                     : lgetxattr(full_path, DOSATTRIB, buffer, sizeof buffer);
+  ssize_t n = get_dosattrib(dirfd, name, full_path, follow, buffer, sizeof buffer);
+  if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP) && shortcut != nullptr)
+    shortcut->unsupported_device.store(device + 1, std::memory_order_relaxed);
   return n > 0 ? dosattrib_decode(buffer, static_cast<size_t>(n)) : -1;
 }
 
@@ -77,7 +115,8 @@ uint16_t host_facts(const Resolved& r, HostFacts* facts) {
 
 }  // namespace
 
-bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info) {
+bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info,
+                     XattrShortcut* shortcut) {
   struct statx sx {};
   const unsigned mask = STATX_TYPE | STATX_MODE | STATX_MTIME | STATX_SIZE;
   bool link_broken = false;
@@ -89,7 +128,8 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
   }
   uint8_t attribute = 0;
   uint64_t size = sx.stx_size;
-  long stored = stored_bits(full_path, !link_broken);
+  const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  long stored = stored_bits(dirfd, name, full_path, !link_broken, device, shortcut);
   if (link_broken || S_ISREG(sx.stx_mode)) {
     attribute = stored >= 0 ? (stored & STORED_BITS) : ATTR_ARCHIVE;
   } else if (S_ISDIR(sx.stx_mode)) {
@@ -99,7 +139,7 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
     attribute = ATTR_SYSTEM | (stored >= 0 ? (stored & STORED_BITS) : 0);
     size = 0;
   }
-  if ((sx.stx_mode & S_IWUSR) == 0) attribute |= ATTR_READ_ONLY;
+  if ((sx.stx_mode & S_IWUSR) == 0 || (stored >= 0 && (stored & ATTR_READ_ONLY) != 0)) attribute |= ATTR_READ_ONLY;
   if (is_dot_name) attribute |= ATTR_HIDDEN;
   info->attribute = attribute;
   info->size = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
@@ -140,23 +180,27 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   uint8_t wanted = attributes & STORED_BITS;
   uint8_t have = facts.attribute & STORED_BITS;
   if (facts.is_device) wanted |= ATTR_SYSTEM;  // devices are always system files
-  bool read_only = (facts.mode & S_IWUSR) == 0;
-  bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
-  // A stored value is rewritten when A, S or H change, and when R changes
-  // under one that a file server keeps: it reads R from there too.  Bits
-  // this program does not know stay as they were.
+  // R as shown: the write bit, or a file server's stored R.
   std::vector<uint8_t> old_value;
   const bool stored = read_dosattrib(r.host_path.c_str(), true, &old_value);
-  if (wanted != have || (stored && read_only != want_read_only)) {
-    long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
-    uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
-    word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
-           (want_read_only ? ATTR_READ_ONLY : 0);
+  const long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
+  const bool mode_read_only = (facts.mode & S_IWUSR) == 0;
+  const bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
+  // A stored value always carries the attribute shown, R included, so that
+  // a server's R survives a change of A, S or H; a file without one gets
+  // one only when A, S or H change.  Bits this program does not know stay.
+  uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
+  word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
+         (want_read_only ? ATTR_READ_ONLY : 0);
+  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
     std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
     if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0)
       return fail(DOS_ACCESS_DENIED);
   }
-  if (read_only != want_read_only) {
+  // Setting R takes every write bit away; clearing it gives the owner's back.
+  // An R kept by the server alone leaves the write bits as they are.
+  const bool shown_read_only = mode_read_only || (old_word >= 0 && (old_word & ATTR_READ_ONLY) != 0);
+  if (want_read_only ? !shown_read_only : mode_read_only) {
     mode_t mode = facts.mode & 07777;
     mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
     if (chmod(r.host_path.c_str(), mode) != 0)

@@ -1,29 +1,138 @@
 // FAT date and time words from the host's modification times (local time)
 // and back.  FAT dates cover 1980-2107, so host times outside that range are
 // clamped to its first and last representable minute.
+//
+// localtime_r takes a lock inside the C library on every call, and a large
+// directory's metadata is read by several threads at once: local time is
+// taken from localtime_r once per hour of host time instead, with the
+// hour's offset from UTC, and the rest computed from that offset.  An hour
+// whose two ends have different offsets holds a time-zone transition; its
+// times go to localtime_r one by one.  Each thread keeps its own small
+// cache, dropped when TZ changes, so no lock is shared.
+#include <cstdlib>
+#include <cstring>
 #include <ctime>
+#include <string>
 
 #include "dos/dos_internal.h"
 
 namespace kivo::dos {
+namespace {
+
+constexpr int64_t HOUR = 3600;
+constexpr int64_t DAY = 86400;
+constexpr size_t CACHED_HOURS = 64;  // a power of two
+
+int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
+
+// Year, month and day of a day count from 1970-01-01 (proleptic Gregorian).
+void civil_from_days(int64_t days, int64_t* year, int* month, int* day) {
+  days += 719468;
+  const int64_t era = floor_div(days, 146097);
+  const int64_t of_era = days - era * 146097;
+  const int64_t year_of_era = (of_era - of_era / 1460 + of_era / 36524 - of_era / 146096) / 365;
+  const int64_t day_of_year = of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
+  const int64_t mp = (5 * day_of_year + 2) / 153;
+  *day = static_cast<int>(day_of_year - (153 * mp + 2) / 5 + 1);
+  *month = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
+  *year = year_of_era + era * 400 + (*month <= 2 ? 1 : 0);
+}
+
+bool library_local_time(int64_t seconds, LocalTime* out) {
+  const time_t t = static_cast<time_t>(seconds);
+  if (static_cast<int64_t>(t) != seconds) return false;
+  tm local{};
+  if (localtime_r(&t, &local) == nullptr) return false;
+  out->year = static_cast<int64_t>(local.tm_year) + 1900;
+  out->month = local.tm_mon + 1;
+  out->day = local.tm_mday;
+  out->hour = local.tm_hour;
+  out->minute = local.tm_min;
+  out->second = local.tm_sec;
+  return true;
+}
+
+// The UTC offset that holds through the whole hour starting at start; false
+// when the hour holds a transition or the library cannot say.
+bool offset_of_hour(int64_t start, long* offset) {
+  const time_t first = static_cast<time_t>(start);
+  const time_t last = static_cast<time_t>(start + HOUR - 1);
+  if (static_cast<int64_t>(first) != start || static_cast<int64_t>(last) != start + HOUR - 1) return false;
+  tm a{};
+  tm b{};
+  if (localtime_r(&first, &a) == nullptr || localtime_r(&last, &b) == nullptr) return false;
+  if (a.tm_gmtoff != b.tm_gmtoff || a.tm_isdst != b.tm_isdst) return false;
+  // Seconds past the hour must stay seconds past the local minute as the
+  // offset says (a leap-second zone counts them otherwise).
+  const int64_t local_first = start + a.tm_gmtoff;
+  if (a.tm_sec != static_cast<int>(local_first - floor_div(local_first, 60) * 60)) return false;
+  const int64_t local_last = start + HOUR - 1 + b.tm_gmtoff;
+  if (b.tm_sec != static_cast<int>(local_last - floor_div(local_last, 60) * 60)) return false;
+  *offset = a.tm_gmtoff;
+  return true;
+}
+
+struct HourSlot {
+  int64_t hour = INT64_MIN;  // the hour's number since the epoch
+  long offset = 0;
+  bool steady = false;  // false: a transition inside, ask the library
+};
+
+struct HourCache {
+  std::string tz;  // TZ as it was when the cache was filled
+  bool tz_set = false;
+  HourSlot slots[CACHED_HOURS];
+};
+
+// The cache of this thread, emptied when TZ is no longer what it was.
+HourCache& hour_cache() {
+  thread_local HourCache cache;
+  const char* tz = std::getenv("TZ");
+  const bool set = tz != nullptr;
+  if (set != cache.tz_set || (set && cache.tz != tz)) {
+    cache.tz_set = set;
+    cache.tz = set ? tz : "";
+    for (HourSlot& s : cache.slots) s = HourSlot{};
+  }
+  return cache;
+}
+
+}  // namespace
+
+bool local_time(int64_t seconds, LocalTime* out) {
+  const int64_t hour = floor_div(seconds, HOUR);
+  HourSlot& slot = hour_cache().slots[static_cast<uint64_t>(hour) & (CACHED_HOURS - 1)];
+  if (slot.hour != hour) {
+    if (hour > INT64_MAX / HOUR - 1 || hour < INT64_MIN / HOUR + 1) return library_local_time(seconds, out);
+    slot.hour = hour;
+    slot.steady = offset_of_hour(hour * HOUR, &slot.offset);
+  }
+  if (!slot.steady) return library_local_time(seconds, out);
+  const int64_t local = seconds + slot.offset;
+  const int64_t days = floor_div(local, DAY);
+  const int64_t in_day = local - days * DAY;
+  civil_from_days(days, &out->year, &out->month, &out->day);
+  out->hour = static_cast<int>(in_day / HOUR);
+  out->minute = static_cast<int>(in_day % HOUR / 60);
+  out->second = static_cast<int>(in_day % 60);
+  return true;
+}
 
 void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time) {
-  time_t t = static_cast<time_t>(seconds);
-  tm local{};
-  if (localtime_r(&t, &local) == nullptr || local.tm_year + 1900 < 1980) {
+  LocalTime local{};
+  if (!local_time(seconds, &local) || local.year < 1980) {
     *date = static_cast<uint16_t>((1 << 5) | 1);
     *time = 0;
     return;
   }
-  if (local.tm_year + 1900 > 2107) {
+  if (local.year > 2107) {
     *date = static_cast<uint16_t>((127 << 9) | (12 << 5) | 31);
     *time = static_cast<uint16_t>((23 << 11) | (58 << 5));
     return;
   }
-  *date = static_cast<uint16_t>(((local.tm_year + 1900 - 1980) << 9) | ((local.tm_mon + 1) << 5) | local.tm_mday);
-  *time = static_cast<uint16_t>((local.tm_hour << 11) | (local.tm_min << 5) | (local.tm_sec / 2));
+  *date = static_cast<uint16_t>(((local.year - 1980) << 9) | (local.month << 5) | local.day);
+  *time = static_cast<uint16_t>((local.hour << 11) | (local.minute << 5) | (local.second / 2));
 }
-
 bool fat_date_exists(uint16_t date, uint16_t time) {
   const int year = 1980 + (date >> 9);
   const int month = (date >> 5) & 0x0F;

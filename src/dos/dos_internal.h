@@ -3,6 +3,7 @@
 // metadata, the drive map).  Nothing outside src/dos includes this.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -159,10 +160,31 @@ struct EntryInfo {
   uint16_t date;
   uint32_t size;
 };
+// What the readers of one directory learn together: the device whose file
+// system answered that it keeps no extended attributes (plus one; 0 none),
+// so that its other files are not asked.
+struct XattrShortcut {
+  std::atomic<uint64_t> unsupported_device{0};
+};
 // Metadata of name inside the open directory dirfd.  is_dot_name: the host
-// name begins with a dot.  xattr_path: full path for the xattr look-up.
-// Returns false when the entry has vanished.
-bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info);
+// name begins with a dot.  full_path: the path form of the same entry, for a
+// kernel that cannot read an attribute relative to a directory.  shortcut,
+// when given, is shared by the readers of one directory.  Returns false when
+// the entry has vanished.
+bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info,
+                     XattrShortcut* shortcut = nullptr);
+// Local time of a host time, exactly as localtime_r gives it, without
+// taking the C library's time-zone lock on each call; false when the time
+// has no local form.
+struct LocalTime {
+  int64_t year;
+  int month;  // 1-12
+  int day;
+  int hour;
+  int minute;
+  int second;
+};
+bool local_time(int64_t seconds, LocalTime* out);
 // FAT date and time words from a host time, clamped to 1980-2107.
 void fat_date_time(int64_t seconds, uint16_t* date, uint16_t* time);
 // True when the words name a day that exists (no 31 February) and a time of
@@ -182,8 +204,8 @@ struct DosAttribForm {
 // True when value is the full form (text, NUL, version 1-5 and its
 // structure); form says where its parts lie.
 bool dosattrib_full_form(const uint8_t* value, size_t length, DosAttribForm* form);
-// The attribute word: the hex text up to its NUL, or, when the text is
-// empty, the word of a full form; -1 when neither can be read.
+// The attribute word: a full form's word (the server's reading), else the
+// hex text up to its NUL; -1 when neither can be read.
 long dosattrib_decode(const uint8_t* value, size_t length);
 // The value that stores attributes: a full old value keeps its form and
 // every byte of its structure but the attribute word; anything else gives

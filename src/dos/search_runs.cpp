@@ -20,6 +20,7 @@ constexpr size_t METADATA_CHUNK = 128;
 struct MetadataJob {
   DirTable* table;
   int dirfd;
+  XattrShortcut shortcut;
 };
 
 void read_metadata(void* context, size_t begin, size_t end) {
@@ -42,7 +43,8 @@ void read_metadata(void* context, size_t begin, size_t end) {
     path[dir_length + length] = '\0';
     const char* host = path + dir_length;
     EntryInfo info{};
-    if (job->dirfd < 0 || !read_entry_info(job->dirfd, host, path, !dot_entry && name[0] == '.', &info)) {
+    if (job->dirfd < 0 ||
+        !read_entry_info(job->dirfd, host, path, !dot_entry && name[0] == '.', &info, &job->shortcut)) {
       e.vanished = true;
       continue;
     }
@@ -80,7 +82,7 @@ void read_run(DirTable& t, uint32_t first) {
     record = t.next_record(record);
   }
   t.run_end_offset = record;
-  MetadataJob job{&t, open(t.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)};
+  MetadataJob job{&t, open(t.host_path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC), {}};
   parallel_for(length, METADATA_CHUNK, read_metadata, &job);
   if (job.dirfd >= 0) close(job.dirfd);
   // An entry that vanished while being read is not part of the directory.

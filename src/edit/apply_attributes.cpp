@@ -1,6 +1,7 @@
 // The attribute step of applying changes: the entry's attribute byte is
 // given to the file.  The file is named by its name on disk: after a refused
 // rename the line holds the new name, which may belong to another file.
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
@@ -8,17 +9,13 @@
 
 namespace kivo {
 
-namespace {
-constexpr int INVALID_ATTRIBUTE_CHANGE = -36;
-}
-
 int apply_attributes(Handle handle) {
   FileEntry& entry = entry_at(handle);
   char full_name[FULL_NAME_ROOM];
   build_disk_name(entry, full_name);
   if (dos_set_file_attributes(full_name, entry.attribute) != DOS_OK) {
-    set_entry_message(handle, INVALID_ATTRIBUTE_CHANGE);
-    return INVALID_ATTRIBUTE_CHANGE;
+    set_entry_message(handle, ERR_INVALID_ATTRIBUTE_CHANGE);
+    return ERR_INVALID_ATTRIBUTE_CHANGE;
   }
   entry.attribute_changed = 0;
   entry.repaint = 1;

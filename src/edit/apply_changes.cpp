@@ -6,6 +6,7 @@
 // program; the walk stops at once after any of those.
 #include "edit/apply_changes.h"
 
+#include "core/message_codes.h"
 #include "core/up_calls.h"
 #include "core/state.h"
 #include "core/edit_state.h"
@@ -22,9 +23,6 @@ namespace {
 
 void reset_apply_changes_state() { applying_changes = 0; }
 [[maybe_unused]] const bool reset_apply_changes_registered = add_state_reset(reset_apply_changes_state);
-
-constexpr int MESSAGE_WORKING = 0;
-constexpr int MESSAGE_MORE = 3;
 
 // The three file steps of one entry.  Returns whether any change was
 // pending, whether or not its step succeeded.
@@ -48,12 +46,12 @@ bool apply_file_steps(Handle entry) {
 }
 
 void rewrite_descriptions(Level& level) {
-  if (repaint_all != 0) show_corner_message(MESSAGE_WORKING, 0);
+  if (repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
-    if (rewrite_description_file(level, group) != 0) return;  // its error is on cursor_entry
+    if (rewrite_description_file(level, group) != 0) return;  // its error is on view.cursor_entry
   }
   clipboard_entry = 0;
-  if (repaint_all != 0) show_corner_message(MESSAGE_MORE, 0);
+  if (repaint_all != 0) show_corner_message(NOTICE_MORE, 0);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 // file from 2001 can be changed; a day that its month does not have (31
 // February) is refused rather than rolled over into the next month.  A
 // read-only file cannot be opened for writing, so its date stays.
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
@@ -11,10 +12,6 @@
 
 namespace kivo {
 namespace {
-
-constexpr int INVALID_DATE = -28;
-constexpr int INVALID_TIME = -29;
-constexpr int CANNOT_ALTER = -37;
 
 // A packed BCD byte within [low, high]; -1 when it is not one.
 int bcd_value(uint8_t byte, int low, int high) {
@@ -38,12 +35,12 @@ int fat_words(const FileEntry& entry, uint16_t* date, uint16_t* time) {
   const int two_digits = bcd_value(entry.year, 0, 99);
   const int month = bcd_value(entry.month, 1, 12);
   const int day = bcd_value(entry.day, 1, 31);
-  if (two_digits < 0 || month < 0 || day < 0) return INVALID_DATE;
+  if (two_digits < 0 || month < 0 || day < 0) return ERR_INVALID_DATE_CHANGE;
   const int year = two_digits >= 80 ? 1900 + two_digits : 2000 + two_digits;
-  if (day > days_in_month(year, month)) return INVALID_DATE;
+  if (day > days_in_month(year, month)) return ERR_INVALID_DATE_CHANGE;
   const int hour = bcd_value(entry.hour, 0, 23);
   const int minute = bcd_value(entry.minute, 0, 59);
-  if (hour < 0 || minute < 0) return INVALID_TIME;
+  if (hour < 0 || minute < 0) return ERR_INVALID_TIME_CHANGE;
   *date = static_cast<uint16_t>((year - 1980) * 512 + month * 32 + day);
   *time = static_cast<uint16_t>(hour * 2048 + minute * 32);
   return 0;
@@ -64,10 +61,10 @@ int apply_date_time(Handle handle) {
   char full_name[FULL_NAME_ROOM];
   build_disk_name(entry, full_name);
   uint16_t file = 0;
-  if (dos_open(full_name, 2, &file) != DOS_OK) return refuse(handle, CANNOT_ALTER);
+  if (dos_open(full_name, 2, &file) != DOS_OK) return refuse(handle, ERR_CANNOT_ALTER_DATE_TIME);
   const uint16_t set = dos_set_file_date_time(file, date, time);
   dos_close(file);
-  if (set != DOS_OK) return refuse(handle, CANNOT_ALTER);
+  if (set != DOS_OK) return refuse(handle, ERR_CANNOT_ALTER_DATE_TIME);
   entry.date_changed = 0;
   entry.time_changed = 0;
   entry.repaint = 1;

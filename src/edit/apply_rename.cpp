@@ -10,6 +10,7 @@
 #include <string>
 
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
@@ -18,9 +19,6 @@
 
 namespace kivo {
 namespace {
-
-constexpr int INVALID_NAME = -12;
-constexpr int INVALID_RENAME = -35;
 
 // One word of a fixed field: leading blanks skipped, up to the next blank;
 // false when anything but blanks follows that blank.
@@ -60,8 +58,8 @@ int apply_rename(Handle handle) {
   char name[NAME_LENGTH + 1];
   char ext[EXT_LENGTH + 1];
   if (!take_word(entry.name, NAME_LENGTH, name) || !take_word(entry.ext, EXT_LENGTH, ext)) {
-    set_entry_message(handle, INVALID_NAME);
-    return INVALID_NAME;
+    set_entry_message(handle, ERR_INVALID_NAME);
+    return ERR_INVALID_NAME;
   }
   char old_name[FULL_NAME_ROOM];
   char new_name[FULL_NAME_ROOM];
@@ -83,8 +81,8 @@ int apply_rename(Handle handle) {
   char final_name[13] = {};
   if (name[0] == '\0' || holds_path_character(name) || holds_path_character(ext) ||
       dos_rename(old_name, new_name, final_name, &old_host) != DOS_OK) {
-    set_entry_message(handle, INVALID_RENAME);
-    return INVALID_RENAME;
+    set_entry_message(handle, ERR_INVALID_RENAME);
+    return ERR_INVALID_RENAME;
   }
   // The name the file has now: the new one, or the alias of a host name
   // that kept its long stem or extension.

@@ -25,9 +25,9 @@ void clear_level_commands() {
     set_entry_message(e, 0);
     release_command_record(e, *current_level);
   }
-  cursor_entry = top_entry = current_level->first_entry;
+  view.cursor_entry = view.top_entry = current_level->first_entry;
   field_offset = 0;
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
 }
 
 void edit_command_text(uint16_t& key, CommandRecord& record) {
@@ -44,15 +44,15 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
     case TEXT_WORD_RIGHT: field_offset = static_cast<uint16_t>(text_word_right(text, editable, p)); break;
     case TEXT_DELETE:
       text_delete(text, COMMAND_LENGTH, p);
-      repaint_entry(cursor_entry);
+      repaint_entry(view.cursor_entry);
       break;
     case TEXT_BACKSPACE:
       field_offset = static_cast<uint16_t>(text_backspace(text, COMMAND_LENGTH, p));
-      repaint_entry(cursor_entry);
+      repaint_entry(view.cursor_entry);
       break;
     case TEXT_BLANK_TO_END:
       text_blank_to_end(text, COMMAND_LENGTH, p);
-      repaint_entry(cursor_entry);
+      repaint_entry(view.cursor_entry);
       break;
     case TEXT_NONE: {
       uint8_t c = char_code(key);
@@ -61,27 +61,27 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
         return;
       }
       field_offset = static_cast<uint16_t>(text_type(text, editable, p, static_cast<char>(c), insert_mode != 0));
-      repaint_entry(cursor_entry);
+      repaint_entry(view.cursor_entry);
       break;
     }
   }
   // Past the command area the line is drawn to the screen's edge from this
   // key on, not only from the next one.
-  if (field_offset > command_width) repaint_entry(cursor_entry);
+  if (field_offset > command_width) repaint_entry(view.cursor_entry);
   consume(key);
 }
 
 }  // namespace
 
 void command_editor(uint16_t& key) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return;
   }
   // With the arena exhausted the entry shows "Insufficient Internal Memory";
   // the keys that need no record still work, so the user is never locked in.
-  Handle record = get_command_record(cursor_entry, *current_level);
-  if (field_offset > command_width) repaint_entry(cursor_entry);
+  Handle record = get_command_record(view.cursor_entry, *current_level);
+  if (field_offset > command_width) repaint_entry(view.cursor_entry);
 
   if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
     switch_field(key);
@@ -89,7 +89,7 @@ void command_editor(uint16_t& key) {
     return;
   }
   if (key == KEY_ENTER) {
-    apply_changes(nullptr, cursor_entry);
+    apply_changes(nullptr, view.cursor_entry);
     consume(key);
     return;
   }
@@ -97,7 +97,7 @@ void command_editor(uint16_t& key) {
     if (ctrl_held()) {
       clear_level_commands();
     } else {
-      release_command_record(cursor_entry, *current_level);
+      release_command_record(view.cursor_entry, *current_level);
       field_offset = 0;
     }
     consume(key);

@@ -23,9 +23,9 @@ constexpr uint16_t KEY_ALT_C = 0x2E00;
 void copy_description(FileEntry& e) {
   std::memcpy(description_clipboard, e.description, DESCRIPTION_LENGTH);
   repaint_entry(clipboard_entry);
-  clipboard_entry = cursor_entry;
+  clipboard_entry = view.cursor_entry;
   repaint_entry(clipboard_entry);
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
 }
 
 void paste_description(FileEntry& e) {
@@ -33,7 +33,7 @@ void paste_description(FileEntry& e) {
   field_edited = 1;
   std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
   std::memcpy(e.description, description_clipboard, DESCRIPTION_LENGTH);
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
 }
 
 // The first change of an edit keeps the text it started from.

@@ -73,7 +73,7 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
 }  // namespace
 
 void name_editor(uint16_t& key) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return;
   }
@@ -81,7 +81,7 @@ void name_editor(uint16_t& key) {
 }
 
 void extension_editor(uint16_t& key) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return;
   }

@@ -16,8 +16,9 @@ void detect_save_area();
 // Runs program as `program -c command`, or interactively when command is
 // nullptr, in the working directory, with the process environment.  Returns
 // the exit status (0-255), 128 + n for a child ended or stopped by signal n,
-// or the negative code of a shell that could not be started (-2 not found,
-// -5 permission, -8 no memory, -11 bad format, -9 anything else).
+// or the message code of a shell that could not be started
+// (ERR_COMMAND_NOT_FOUND, ERR_ACCESS_DENIED, ERR_NO_MEMORY, ERR_INVALID_FORMAT,
+// ERR_UNEXPECTED_DOS_ERROR for anything else).
 int run_in_place(const char* program, const char* command);
 
 }  // namespace kivo

@@ -11,6 +11,7 @@
 
 #include "commands/substitutions.h"
 #include "core/char_class.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "exec/memory_managers.h"
@@ -26,10 +27,7 @@
 namespace kivo {
 namespace {
 
-constexpr int CANCELLED = -17;
-constexpr int PATH_NOT_FOUND = -4;
 constexpr int COLOUR_COMMANDS = 2;  // the third display attribute
-constexpr int PAUSING_MESSAGE = 1;
 
 int expand_for_shell(Handle entry, const char* sub_command, char* out, int size) {
   return expand_substitutions(entry, sub_command, out, size, 0, SUBSTITUTE_FOR_SHELL);
@@ -51,7 +49,7 @@ void prepare_screen() {
   int row = 0;
   if (repaint_all == 0 || !scr_in_commands()) {
     scr_begin_commands();
-    console.current_attr = colour_table[COLOUR_COMMANDS];
+    console.current_attr = profile.colour_table[COLOUR_COMMANDS];
     scr_goto(0, 0);
     scr_clear();
   } else {
@@ -133,7 +131,7 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
   static char saved_directory[PATH_BUFFER_SIZE];
   if (text == nullptr || entry == 0) return 1;
   const FileEntry copy = entry_at(entry);
-  const char separator = special_characters[SPECIAL_SEPARATOR];
+  const char separator = profile.special_characters[SPECIAL_SEPARATOR];
 
   const char* rest = text;
   int result = 0;
@@ -158,19 +156,19 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     const bool interactive = is_dos_verb(verb != nullptr && verb[0] != '\0' ? verb : expanded);
 
     // 6-7. Echo and pause.
-    if (options.echo || options.pause) echo_command(expanded);
-    if (options.pause && show_corner_message(PAUSING_MESSAGE, 1) == KEY_ESC) {
-      set_entry_message(entry, CANCELLED);
-      return CANCELLED;
+    if (profile.options.echo || profile.options.pause) echo_command(expanded);
+    if (profile.options.pause && show_corner_message(NOTICE_PAUSING, 1) == KEY_ESC) {
+      set_entry_message(entry, ERR_NOT_EXECUTED_ESC);
+      return ERR_NOT_EXECUTED_ESC;
     }
 
     // 8. The file's directory.  One that cannot be entered (it vanished)
     // runs nothing: in whatever directory was current instead, the command
     // would act on other files of the same names.
-    if (options.chdir) {
+    if (profile.options.chdir) {
       current_directory_of_current_drive(saved_directory);
       if (!enter_file_directory(copy)) {
-        set_entry_message(entry, PATH_NOT_FOUND);
+        set_entry_message(entry, ERR_INVALID_PATH);
         return 1;
       }
     }
@@ -182,9 +180,8 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     scr_child_ended();
 
     // 15-16. The result on the line; the saved directory back.
-    if (result == -1) result = -9;
     set_entry_message(entry, result);
-    if (options.chdir) dos_change_directory(saved_directory);
+    if (profile.options.chdir) dos_change_directory(saved_directory);
   }
   return 1;
 }

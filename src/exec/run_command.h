@@ -6,8 +6,8 @@
 namespace kivo {
 
 // Runs the sub-commands of text (split at the separator) for entry; the
-// result goes on the entry's line.  Returns 1, or -17 when the user cancelled
-// at the pause prompt.
+// result goes on the entry's line.  Returns 1, or ERR_NOT_EXECUTED_ESC when the
+// user cancelled at the pause prompt.
 int run_dos_command(const char* text, Handle entry);
 
 }  // namespace kivo

@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "exec/memory_managers.h"
 #include "screen/console.h"
 
@@ -50,20 +51,21 @@ struct ErrorMapping {
 
 // What a failed start means on the entry's line.
 constexpr ErrorMapping SPAWN_ERRORS[] = {
-    {ENOENT, -2}, {ENOTDIR, -2}, {EACCES, -5}, {EPERM, -5}, {ENOMEM, -8}, {ENOEXEC, -11},
+    {ENOENT, ERR_COMMAND_NOT_FOUND}, {ENOTDIR, ERR_COMMAND_NOT_FOUND}, {EACCES, ERR_ACCESS_DENIED},
+    {EPERM, ERR_ACCESS_DENIED},      {ENOMEM, ERR_NO_MEMORY},          {ENOEXEC, ERR_INVALID_FORMAT},
 };
 
 int spawn_failure(int error) {
   for (const ErrorMapping& m : SPAWN_ERRORS)
     if (m.error == error) return m.code;
-  return -9;
+  return ERR_UNEXPECTED_DOS_ERROR;
 }
 
 int result_of(int status) {
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   if (WIFSTOPPED(status)) return 128 + WSTOPSIG(status);
-  return -9;
+  return ERR_UNEXPECTED_DOS_ERROR;
 }
 
 // The child's signal state: every signal at its default, none blocked.
@@ -128,20 +130,20 @@ int wait_for(pid_t child, int terminal) {
       continue;
     }
     if (r == child) return result_of(status);
-    if (r < 0 && errno != EINTR) return -9;
+    if (r < 0 && errno != EINTR) return ERR_UNEXPECTED_DOS_ERROR;
   }
 }
 
 }  // namespace
 
 int run_in_place(const char* program, const char* command) {
-  if (program == nullptr || program[0] == '\0') return -2;
+  if (program == nullptr || program[0] == '\0') return ERR_COMMAND_NOT_FOUND;
   posix_spawnattr_t attributes;
-  if (!prepare_attributes(&attributes)) return -8;
+  if (!prepare_attributes(&attributes)) return ERR_NO_MEMORY;
   posix_spawn_file_actions_t actions;
   if (posix_spawn_file_actions_init(&actions) != 0) {
     posix_spawnattr_destroy(&attributes);
-    return -8;
+    return ERR_NO_MEMORY;
   }
   const int terminal = foreground_terminal();
   // The child takes the foreground itself, before its exec, so that it never

@@ -3,6 +3,7 @@
 // against the lent block before it is written, and nothing is read beyond
 // what a line or a record holds.
 #include "help/help_file.h"
+#include "core/message_codes.h"
 
 #include <cstring>
 
@@ -159,7 +160,7 @@ void HelpReader::take_line() {
 
 Handle HelpReader::take_record() {
   if (file_.used >= file_.capacity) {
-    status_ = -8;
+    status_ = ERR_NO_MEMORY;
     return 0;
   }
   const Handle h = file_.base + file_.used * HELP_PARA;

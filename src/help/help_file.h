@@ -81,12 +81,12 @@ struct HelpFile {
 
 // Splits bytes into lines and lines into records, as the file arrives in
 // blocks.  Records are zero-filled when taken.  Once a record does not fit,
-// reading stops: every later call does nothing and reports -8.
+// reading stops: every later call does nothing and reports ERR_NO_MEMORY.
 class HelpReader {
  public:
   explicit HelpReader(HelpFile& file) : file_(file) {}
-  // Takes the next bytes of the file.  Returns 0, or -8 once the records
-  // are full (the topic or line that did not fit is not stored).
+  // Takes the next bytes of the file.  Returns 0, or ERR_NO_MEMORY once the
+  // records are full (the topic or line that did not fit is not stored).
   int feed(const uint8_t* bytes, size_t n);
   // The end of the file: a last line without a line feed counts too.
   int finish();
@@ -111,7 +111,8 @@ class HelpReader {
   int status_ = 0;
 };
 
-// The whole file at once.  Returns 0, or -8 when the records ran out.
+// The whole file at once.  Returns 0, or ERR_NO_MEMORY when the records ran
+// out.
 int read_help_text(const uint8_t* bytes, size_t n, HelpFile& file);
 
 }  // namespace kivo

@@ -42,7 +42,7 @@ void draw_name(const Grid& grid, const HelpTopic& topic, uint32_t number, uint8_
 }
 
 void draw_names(const HelpFile& help, const Grid& grid) {
-  console.current_attr = colour_table[COLOUR_SEPARATOR];
+  console.current_attr = profile.colour_table[COLOUR_SEPARATOR];
   for (uint32_t r = 0; r < grid.rows; ++r) {
     scr_goto(0, FIRST_ROW + static_cast<int>(r));
     scr_repeat(' ', screen_columns);
@@ -52,7 +52,7 @@ void draw_names(const HelpFile& help, const Grid& grid) {
   Handle h = help.topic_handle(first);
   for (uint32_t number = first; h != 0 && number < end && number < help.topic_count; ++number) {
     const auto& topic = *reinterpret_cast<const HelpTopic*>(help.record(h));
-    draw_name(grid, topic, number, colour_table[COLOUR_FIELD]);
+    draw_name(grid, topic, number, profile.colour_table[COLOUR_FIELD]);
     h = topic.next;
   }
 }
@@ -117,7 +117,7 @@ int help_menu(const HelpFile& help, int first_selection) {
     bring_into_view(grid, selection);
     draw_help_frame("KIVO Help menu", 14, "Pick Item");
     draw_names(help, grid);
-    highlight(help, grid, selection, colour_table[COLOUR_CURSOR_LINE]);
+    highlight(help, grid, selection, profile.colour_table[COLOUR_CURSOR_LINE]);
   };
   draw_menu();
   for (;;) {
@@ -134,10 +134,10 @@ int help_menu(const HelpFile& help, int first_selection) {
     if (key == KEY_ESC || key == HELP_KEY_F3) return -1;
     const MenuMove* move = find_move(scan_code(key));
     if (count == 0 || move == nullptr) continue;
-    highlight(help, grid, selection, colour_table[COLOUR_FIELD]);
+    highlight(help, grid, selection, profile.colour_table[COLOUR_FIELD]);
     selection = move->to(selection, count - 1);
     if (bring_into_view(grid, selection)) draw_names(help, grid);
-    highlight(help, grid, selection, colour_table[COLOUR_CURSOR_LINE]);
+    highlight(help, grid, selection, profile.colour_table[COLOUR_CURSOR_LINE]);
   }
 }
 

@@ -22,14 +22,14 @@ void draw_key_label(const char* name, const char* word) {
   const size_t n = std::strlen(name);
   std::memcpy(label + 1, name, n < KEY_NAME_WIDTH - 1 ? n : KEY_NAME_WIDTH - 1);
   label[KEY_NAME_WIDTH] = static_cast<char>(TRIANGLE);
-  console.current_attr = colour_table[COLOUR_KEY_NUMBER];
+  console.current_attr = profile.colour_table[COLOUR_KEY_NUMBER];
   scr_chars(label, sizeof label);
-  console.current_attr = colour_table[COLOUR_KEY_LABEL];
+  console.current_attr = profile.colour_table[COLOUR_KEY_LABEL];
   scr_text(word);
 }
 
 void draw_rule(int row) {
-  console.current_attr = colour_table[COLOUR_RULE];
+  console.current_attr = profile.colour_table[COLOUR_RULE];
   scr_goto(0, row);
   scr_repeat(GLYPH_HORIZONTAL, screen_columns);
 }
@@ -37,9 +37,9 @@ void draw_rule(int row) {
 }  // namespace
 
 void draw_help_frame(const char* title, int title_length, const char* enter_word) {
-  console.current_attr = colour_table[COLOUR_SEPARATOR];
+  console.current_attr = profile.colour_table[COLOUR_SEPARATOR];
   scr_clear();
-  console.current_attr = colour_table[COLOUR_STATUS];
+  console.current_attr = profile.colour_table[COLOUR_STATUS];
   scr_goto(0, 0);
   scr_repeat(' ', screen_columns);
   scr_goto(0, 0);
@@ -62,7 +62,7 @@ uint16_t read_help_key() {
 }
 
 void help_refusal_tone() {
-  if (options.sound) spk_tone(900, 150);
+  if (profile.options.sound) spk_tone(900, 150);
 }
 
 }  // namespace kivo

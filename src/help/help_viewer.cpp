@@ -3,6 +3,7 @@
 // and the topic view, and gives the screen back to the file list.
 #include "help/help_viewer.h"
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "core/entries.h"
@@ -18,8 +19,8 @@ namespace {
 
 constexpr uint16_t READ_BLOCK = 1024;
 
-// Reads the open file into help; returns 0, or -8 when the records ran
-// out.  A read error ends the file where it happened.
+// Reads the open file into help; returns 0, or ERR_NO_MEMORY when the
+// records ran out.  A read error ends the file where it happened.
 int read_help_file(uint16_t handle, HelpFile& help) {
   HelpReader reader(help);
   uint8_t block[READ_BLOCK];
@@ -33,8 +34,8 @@ int read_help_file(uint16_t handle, HelpFile& help) {
 }
 
 void give_screen_back() {
-  painted_top_entry = 0;
-  console.current_attr = colour_table[COLOUR_FIELD];
+  view.painted_top_entry = 0;
+  console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_clear();
   scr_goto(0, 0);
   draw_status_line(1);
@@ -47,12 +48,12 @@ void give_screen_back() {
 int show_help(const char*, Handle entry) {
   // One record and a paragraph to spare, or no help at all.
   if (static_cast<uint64_t>(mem_fnext) + HELP_PARA > arena_last) {
-    set_entry_message(entry, -8);
+    set_entry_message(entry, ERR_NO_MEMORY);
     return 0;
   }
   const int handle = locate_file(help_file_name);
   if (handle < 0) {
-    set_entry_message(entry, -18);
+    set_entry_message(entry, ERR_HELPFILE_NOT_FOUND);
     return 0;
   }
   HelpFile help(far_pointer(mem_fnext), mem_fnext, (arena_last - mem_fnext + 1) / HELP_PARA);

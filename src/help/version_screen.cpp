@@ -29,7 +29,7 @@ constexpr VersionLine LINES[] = {
 };
 
 void draw_frame(int width, int rows) {
-  console.current_attr = colour_table[1];
+  console.current_attr = profile.colour_table[1];
   scr_goto(0, 0);
   scr_repeat(0xC4, width - 1);
   scr_goto(0, rows - 1);
@@ -55,7 +55,7 @@ void show_version_screen() {
   const int rows = console.rows;
   scr_clear();
   draw_frame(width, rows);
-  console.current_attr = colour_table[2];
+  console.current_attr = profile.colour_table[2];
   for (const VersionLine& line : LINES) {
     const int length = static_cast<int>(std::strlen(line.text));
     scr_goto((width - length - 4) / 2 + 1, line.row >= 0 ? line.row : rows + line.row);

@@ -48,15 +48,12 @@ struct MergeList {
 
 constexpr int MERGE_OK = 0;
 constexpr int MERGE_NO_FILE = 1;
-constexpr int ERR_DESCRIPTION_MEMORY = -8;
-constexpr int ERR_DESCRIPTION_OPEN = -30;
-constexpr int ERR_DESCRIPTION_WRITE = -32;
 
 // Reads the file named in path_buffer into the scratch space and builds the
 // merge list against the entries the matcher indexes (a group's, by their
 // names on disk).  Returns MERGE_OK, MERGE_NO_FILE
-// (the list is empty), -8 when the file and its records do not fit, or -30
-// when the file exists but cannot be read.  Entries are not changed.
+// (the list is empty), ERR_NO_MEMORY when the file and its records do not
+// fit, or ERR_DESCRIPTION_OPEN when the file exists but cannot be read.  Entries are not changed.
 int build_merge_list(DescriptionMatcher& matcher, MergeList* list);
 
 // Adds a record for an entry; false when the list is full.

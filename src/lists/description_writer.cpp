@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "lists/description_merge.h"
 #include "lists/descriptions.h"
@@ -204,7 +205,7 @@ bool write_file(const std::string& bytes) {
 }
 
 int fail_on_cursor(int code) {
-  set_entry_message(cursor_entry, code);
+  set_entry_message(view.cursor_entry, code);
   return code;
 }
 
@@ -213,7 +214,7 @@ int fail_on_cursor(int code) {
 int rewrite_description_file(Level& level, int group) {
   Group& g = level.groups[group];
   bool narrower = std::strcmp(g.name_pattern, "*") != 0 || std::strcmp(g.ext_pattern, ".*") != 0;
-  bool merge = narrower || search_attribute != FULL_SEARCH;
+  bool merge = narrower || profile.search_attribute != FULL_SEARCH;
   if (narrower) mark_other_levels_stale(level, group);
   if (!compose_description_path(g)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
 
@@ -239,7 +240,7 @@ int rewrite_description_file(Level& level, int group) {
   uint32_t needed = 0;
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) ++needed;
-  if (needed > list.capacity - list.count) return fail_on_cursor(ERR_DESCRIPTION_MEMORY);
+  if (needed > list.capacity - list.count) return fail_on_cursor(ERR_NO_MEMORY);
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
 

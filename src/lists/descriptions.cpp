@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "lists/description_merge.h"
 #include "lists/description_parser.h"
@@ -121,7 +122,7 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
   bool fits = read_into_scratch(handle, scratch, room, &size, &read_error);
   dos_close(handle);
   if (read_error) return ERR_DESCRIPTION_OPEN;
-  if (!fits || size > 0xFFFFFFFFu) return ERR_DESCRIPTION_MEMORY;
+  if (!fits || size > 0xFFFFFFFFu) return ERR_NO_MEMORY;
   list->old_bytes = scratch;
   list->old_size = size;
   list->old_exists = true;
@@ -131,7 +132,7 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
   DescriptionLine line;
   for (size_t pos = list->bom; pos < size;) {
     pos = parse_description_record(scratch, size, pos, &line);
-    if (list->count == list->capacity) return ERR_DESCRIPTION_MEMORY;
+    if (list->count == list->capacity) return ERR_NO_MEMORY;
     uint32_t number = list->count++;
     DescriptionRecord& record = list->records[number];
     std::memset(&record, 0, sizeof record);

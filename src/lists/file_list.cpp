@@ -2,14 +2,16 @@
 // match turned into a FileEntry of the current level, either replacing the
 // level's list or appended to it as one more group.
 //
-// Results: 0 (also for an empty specification), -4 bad path, -6 bad drive,
-// -7 nothing selected, -8 no room for another entry, -12 bad name, -13 bad
-// extension, -19 group already in the list, -20 nine groups already, -25 a
-// parser result that should not exist.
+// Results: 0 (also for an empty specification) or a message code:
+// ERR_INVALID_PATH, ERR_INVALID_DRIVE, ERR_NO_FILES_SELECTED, ERR_NO_MEMORY
+// (no room for another entry), ERR_INVALID_NAME, ERR_INVALID_EXTENSION,
+// ERR_GROUP_ALREADY_IN_LIST, ERR_MAXIMUM_GROUPS (nine groups already) or
+// ERR_LOGIC (a parser result that should not exist).
 #include "lists/file_list.h"
 
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
@@ -21,16 +23,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int ERR_INVALID_PATH = -4;
-constexpr int ERR_INVALID_DRIVE = -6;
-constexpr int ERR_NO_FILES = -7;
-constexpr int ERR_NO_MEMORY = -8;
-constexpr int ERR_INVALID_NAME = -12;
-constexpr int ERR_INVALID_EXTENSION = -13;
-constexpr int ERR_GROUP_EXISTS = -19;
-constexpr int ERR_TOO_MANY_GROUPS = -20;
-constexpr int ERR_LOGIC = -25;
 
 constexpr char DESCRIPTION_FILE[] = "DESCRIPT.ION";
 constexpr size_t DESCRIPTION_FILE_LENGTH = sizeof DESCRIPTION_FILE - 1;
@@ -121,9 +113,9 @@ bool is_description_file(const FileEntry& work) {
 }
 
 void reset_view(const Level& level) {
-  cursor_entry = top_entry = level.first_entry;
-  bottom_entry = level.last_entry;
-  painted_top_entry = 0;
+  view.cursor_entry = view.top_entry = level.first_entry;
+  view.bottom_entry = level.last_entry;
+  view.painted_top_entry = 0;
 }
 
 // Once a level's entries are released, nothing may keep their handles: the
@@ -136,6 +128,18 @@ void forget_released_entries(Level& level) {
 // Nothing matched.  In replace mode the list becomes one "." placeholder
 // (a line to type the next command on) under the old group headers, with
 // the old counters; in add mode nothing changes.
+// the caller's back on every way out.
+class DtaScope {
+ public:
+  explicit DtaScope(FindBuffer* buffer) : saved_(dos_get_dta()) { dos_set_dta(buffer); }
+  ~DtaScope() { dos_set_dta(saved_); }
+  DtaScope(const DtaScope&) = delete;
+  DtaScope& operator=(const DtaScope&) = delete;
+
+ private:
+  FindBuffer* saved_;
+};
+
 void handle_no_match(Level& level, int mode) {
   if (mode != LIST_REPLACE) return;
   char old_drive[sizeof level.groups[0].drive];
@@ -162,7 +166,7 @@ int build_file_list(const char* text, int mode) {
   if (length == 0) return 0;
 
   Level& level = *current_level;
-  if (mode == LIST_ADD && level.group_count >= GROUP_LIMIT) return ERR_TOO_MANY_GROUPS;
+  if (mode == LIST_ADD && level.group_count >= GROUP_LIMIT) return ERR_MAXIMUM_GROUPS;
 
   Group group;
   int parsed = parse_file_specification(text, length, group);
@@ -172,7 +176,7 @@ int build_file_list(const char* text, int mode) {
     for (int i = 0; i < level.group_count; ++i) {
       const Group& old = level.groups[i];
       if (std::strcmp(old.drive, group.drive) == 0 && std::strcmp(old.path, group.path) == 0)
-        return ERR_GROUP_EXISTS;
+        return ERR_GROUP_ALREADY_IN_LIST;
     }
   }
 
@@ -183,58 +187,56 @@ int build_file_list(const char* text, int mode) {
     return ERR_INVALID_PATH;
   }
 
-  FindBuffer find_buffer{};
-  FindBuffer* saved_dta = dos_get_dta();
-  dos_set_dta(&find_buffer);
-
-  if (dos_find_first(path_buffer, search_attribute) != DOS_OK) {
-    handle_no_match(level, mode);
-    dos_set_dta(saved_dta);
-    return ERR_NO_FILES;
-  }
-
   uint32_t old_entry_count = level.entry_count;
   uint32_t running_total = level.total_bytes;
-  if (mode == LIST_REPLACE) {
-    release_entries(level.first_entry, level.last_entry, level);
-    forget_released_entries(level);
-    running_total = 0;
-    level.entry_count = 0;
-  }
   uint16_t group_index = mode == LIST_ADD ? level.group_count : 0;
-
   uint32_t n = 0;
   Handle first_added = 0;
   Handle previous = 0;
-  FileEntry work;
-  do {
-    convert_match(find_buffer, group, group_index, work);
-    if (options.x_dscr && is_description_file(work)) continue;
-    Handle entry = allocate_entry(level);
-    if (entry == 0) {
-      dos_set_dta(saved_dta);
-      if (mode == LIST_REPLACE) reset_view(level);
-      return ERR_NO_MEMORY;
-    }
-    ++n;
-    if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.size;
-    if (first_added == 0) {
-      first_added = entry;
-    } else {
-      entry_at(previous).batch_next = entry;
-    }
-    previous = entry;
-    // Every field but the list links, which allocate_entry has set.
-    std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
-  } while (dos_find_next() == DOS_OK);
+  {
+    FindBuffer find_buffer{};
+    const DtaScope search(&find_buffer);
 
-  dos_set_dta(saved_dta);
+    if (dos_find_first(path_buffer, profile.search_attribute) != DOS_OK) {
+      handle_no_match(level, mode);
+      return ERR_NO_FILES_SELECTED;
+    }
+
+    if (mode == LIST_REPLACE) {
+      release_entries(level.first_entry, level.last_entry, level);
+      forget_released_entries(level);
+      running_total = 0;
+      level.entry_count = 0;
+    }
+
+    FileEntry work;
+    do {
+      convert_match(find_buffer, group, group_index, work);
+      if (profile.options.x_dscr && is_description_file(work)) continue;
+      Handle entry = allocate_entry(level);
+      if (entry == 0) {
+        if (mode == LIST_REPLACE) reset_view(level);
+        return ERR_NO_MEMORY;
+      }
+      ++n;
+      if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.size;
+      if (first_added == 0) {
+        first_added = entry;
+      } else {
+        entry_at(previous).batch_next = entry;
+      }
+      previous = entry;
+      // Every field but the list links, which allocate_entry has set.
+      std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+    } while (dos_find_next() == DOS_OK);
+  }
+
   if (previous != 0) entry_at(previous).batch_next = 0;
 
   if (n == 0) {
     level.entry_count = old_entry_count;
     handle_no_match(level, mode);
-    return ERR_NO_FILES;
+    return ERR_NO_FILES_SELECTED;
   }
 
   level.total_bytes = running_total;
@@ -250,7 +252,7 @@ int build_file_list(const char* text, int mode) {
   ++level.group_count;
   level.entry_count += n;
 
-  cursor_entry = level.first_entry;
+  view.cursor_entry = level.first_entry;
   if (level.sort_key != 0) sort_list();
   reset_view(level);
   return 0;

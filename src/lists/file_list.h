@@ -18,7 +18,7 @@ constexpr int SPEC_BAD_PATH = -2;
 constexpr int SPEC_BAD_NAME = -3;
 constexpr int SPEC_BAD_EXTENSION = -4;
 
-// Returns 0, -4, -6, -7, -8, -12, -13, -19, -20 or -25 (see file_list.cpp).
+// Returns 0 or a message code (see file_list.cpp).
 int build_file_list(const char* text, int mode);
 
 // Fills group (cleared first) from text, whose leading blanks are already

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <utility>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/entries.h"
 #include "screen/status_line.h"
@@ -22,8 +23,6 @@
 namespace kivo {
 
 namespace {
-
-constexpr int ERR_NO_SORT_TABLE = -33;
 
 // Unsigned byte-wise comparison of n bytes: > 0 when a is greater.  The
 // fields compared are short and of fixed length, so they are read as
@@ -347,7 +346,7 @@ void sort_list() {
     if (n < room) table[n] = e;
   }
   if (n > room || (sizeof(Handle) * n) / PARAGRAPH > static_cast<uint64_t>(arena_last) - mem_fnext) {
-    set_entry_message(cursor_entry, ERR_NO_SORT_TABLE);
+    set_entry_message(view.cursor_entry, ERR_SORT_MEMORY);
     return;
   }
   if (n < 2) return;
@@ -363,9 +362,9 @@ int sort_command(const char* text, Handle) {
   mark_busy();
   level.sort_key = key;
   sort_list();
-  cursor_entry = top_entry = level.first_entry;
-  bottom_entry = level.last_entry;
-  painted_top_entry = 0;
+  view.cursor_entry = view.top_entry = level.first_entry;
+  view.bottom_entry = level.last_entry;
+  view.painted_top_entry = 0;
   return 0;
 }
 

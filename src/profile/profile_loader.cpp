@@ -1,25 +1,25 @@
 // Reads the profile in blocks of 1024 bytes through the DOS file handles
-// and hands them to the parser; the tables go back into the program state
-// whole, with everything the good statements set.
+// and hands them to the parser; the record goes back into the program
+// state whole, with everything the good statements set.
 #include "profile/profile_loader.h"
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "profile/locate_file.h"
 #include "profile/profile_parser.h"
 #include "profile/profile_statements.h"
-#include "profile/profile_tables.h"
 
 namespace kivo {
 
 void load_profile() {
   int handle = locate_trusted_file(profile_file_name);
   if (handle < 0) {
-    profile_error = PROFILE_NOT_FOUND;
+    profile_error = ERR_PROFILE_NOT_FOUND;
     return;
   }
-  static ProfileTables tables;  // some 13 KB: kept off the stack
-  take_profile_tables(tables);
+  static Profile tables;  // some 13 KB: kept off the stack
+  tables = profile;
   ProfileParser parser(tables);
   bool read_failed = false;
   char block[1024];
@@ -34,9 +34,9 @@ void load_profile() {
   }
   dos_close(static_cast<uint16_t>(handle));
   parser.finish();
-  store_profile_tables(tables);
+  profile = tables;
   // A file that cannot be read to its end is not the profile the user wrote.
-  profile_error = read_failed ? PROFILE_ERROR : parser.error();
+  profile_error = read_failed ? static_cast<int16_t>(ERR_PROFILE_ERRORS) : parser.error();
 }
 
 }  // namespace kivo

@@ -4,8 +4,9 @@
 namespace kivo {
 
 // Finds profile_file_name (locate_file), reads it and fills the profile's
-// tables in the program state.  Leaves profile_error at -1 when no profile
-// was found, -3 when any statement was faulty (the good ones still count).
+// tables in the program state.  Leaves profile_error at ERR_PROFILE_NOT_FOUND
+// when no profile was found, ERR_PROFILE_ERRORS when any statement was faulty
+// (the good ones still count).
 void load_profile();
 
 }  // namespace kivo

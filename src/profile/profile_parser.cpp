@@ -31,7 +31,7 @@ void ProfileParser::end_line() {
   length_ = 0;
 }
 
-int16_t parse_profile(std::string_view bytes, ProfileTables& tables) {
+int16_t parse_profile(std::string_view bytes, Profile& tables) {
   ProfileParser parser(tables);
   parser.feed(bytes.data(), bytes.size());
   parser.finish();

@@ -7,7 +7,8 @@
 #include <cstdint>
 #include <string_view>
 
-#include "profile/profile_tables.h"
+#include "core/message_codes.h"
+#include "core/state.h"
 
 namespace kivo {
 
@@ -17,23 +18,23 @@ constexpr size_t PROFILE_LINE_LENGTH = 139;
 // Takes the file in blocks of any size.
 class ProfileParser {
  public:
-  explicit ProfileParser(ProfileTables& tables) : tables_(tables) {}
+  explicit ProfileParser(Profile& tables) : tables_(tables) {}
   void feed(const char* bytes, size_t count);
   // Ends the input: a last line without its line feed counts like any other.
   void finish();
-  // 0, or PROFILE_ERROR when any statement was faulty.
+  // 0, or ERR_PROFILE_ERRORS when any statement was faulty.
   int16_t error() const { return error_; }
 
  private:
   void end_line();
 
-  ProfileTables& tables_;
+  Profile& tables_;
   char line_[PROFILE_LINE_LENGTH];
   size_t length_ = 0;
   int16_t error_ = 0;
 };
 
-// The whole profile at once: 0 or PROFILE_ERROR.
-int16_t parse_profile(std::string_view bytes, ProfileTables& tables);
+// The whole profile at once: 0 or ERR_PROFILE_ERRORS.
+int16_t parse_profile(std::string_view bytes, Profile& tables);
 
 }  // namespace kivo

@@ -5,18 +5,15 @@
 #include <string_view>
 #include <vector>
 
-#include "profile/profile_tables.h"
+#include "core/message_codes.h"
+#include "core/state.h"
 
 namespace kivo {
 
-// "Profile Not Found" and "Error(s) In Profile".
-constexpr int16_t PROFILE_NOT_FOUND = -1;
-constexpr int16_t PROFILE_ERROR = -3;
-
 // Applies one line (without its line feed) to the tables: 0, or
-// PROFILE_ERROR when its statement is faulty (what the statement stored
+// ERR_PROFILE_ERRORS when its statement is faulty (what the statement stored
 // before the fault stays).  Empty lines and comments ("*") are 0.
-int16_t apply_profile_line(std::string_view line, ProfileTables& tables);
+int16_t apply_profile_line(std::string_view line, Profile& tables);
 
 // The language's words, in table order, for whatever lists or documents it:
 // the statement keywords, and the option words in their "on" form.

@@ -43,7 +43,7 @@ constexpr int ALL_COLUMNS_WIDTH = 97;
 
 uint16_t back_from(int width, uint16_t offset) { return offset == 0 ? 0 : static_cast<uint16_t>(width - offset); }
 
-uint16_t editable(uint16_t column, int slot) { return alter_mode[slot] != ALTER_NOCHANGE ? column : 0; }
+uint16_t editable(uint16_t column, int slot) { return profile.alter_mode[slot] != ALTER_NOCHANGE ? column : 0; }
 
 }  // namespace
 
@@ -52,9 +52,9 @@ void compute_column_layout() {
   const LayoutCase* layout;
   if (width >= ALL_COLUMNS_WIDTH) {
     layout = &WIDE;
-  } else if (options.show_dscr) {
+  } else if (profile.options.show_dscr) {
     layout = &DESCRIPTION_ONLY;
-  } else if (options.show_attr) {
+  } else if (profile.options.show_attr) {
     layout = &ATTRIBUTES_AND_DETAILS;
   } else {
     layout = &DETAILS_ONLY;

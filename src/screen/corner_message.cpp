@@ -2,6 +2,7 @@
 // for output a command left on the screen.
 #include <cstring>
 
+#include "core/message_codes.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
@@ -55,7 +56,7 @@ uint16_t show_corner_message(int index, int wait) {
   if (wait == 1) {
     key = kbd_read();
     kbd_flush();
-    write_clipped(message_text(3));
+    write_clipped(message_text(NOTICE_MORE));
   }
 
   scr_goto(cursor_column, cursor_row_was);

@@ -17,7 +17,7 @@ namespace {
 constexpr unsigned PSP_STAND_IN = 0;
 
 void blank_label_rows(int role) {
-  console.current_attr = colour_table[role];
+  console.current_attr = profile.colour_table[role];
   scr_goto(0, console.rows - 2);
   scr_repeat(' ', 2 * console.columns);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/edit_state.h"
+#include "core/message_codes.h"
 #include "core/records.h"
 #include "screen/console.h"
 #include "screen/list_screen.h"
@@ -25,7 +26,7 @@ struct LineContext {
   int width;
 };
 
-void use_colour(int role) { console.current_attr = colour_table[role]; }
+void use_colour(int role) { console.current_attr = profile.colour_table[role]; }
 
 // An ordinary cell's colour: its role's, or the cursor line's.
 void use_field(const LineContext& line, int role) { use_colour(line.cursor ? COLOUR_CURSOR_LINE : role); }
@@ -165,7 +166,7 @@ void draw_message(const LineContext& line) {
     return;
   }
   int k = 0;
-  if (code == -24) {
+  if (code == ERR_NOT_FOUND) {
     k = static_cast<int>(std::strlen(find_pattern));
     put(line, COMMAND_COLUMN, find_pattern, k);
     if (line.width - command_rule - COMMAND_COLUMN < k) k = command_width;
@@ -184,7 +185,7 @@ void draw_message(const LineContext& line) {
 void draw_entry_line(Handle entry, int row) {
   LineContext line;
   far_copy_to_near(&line.entry, entry, 0, FILE_ENTRY_CLEARED);
-  line.cursor = entry == cursor_entry;
+  line.cursor = entry == view.cursor_entry;
   line.clipboard = entry == clipboard_entry;
   line.row = row;
   line.width = screen_columns;

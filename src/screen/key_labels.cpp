@@ -27,10 +27,10 @@ void draw_key_slot(int column, int row, int number, const KeyDefinition& key, in
   part[1] = 'F';
   format_count(part + 2, number, 2, '0');
   part[4] = static_cast<char>(GLYPH_POINTER);
-  console.current_attr = colour_table[COLOUR_KEY_NUMBER];
+  console.current_attr = profile.colour_table[COLOUR_KEY_NUMBER];
   scr_goto(column, row);
   scr_chars(part, NUMBER_PART);
-  console.current_attr = colour_table[COLOUR_KEY_LABEL];
+  console.current_attr = profile.colour_table[COLOUR_KEY_LABEL];
   scr_chars(key.label, label_width);
 }
 
@@ -50,7 +50,7 @@ void draw_key_labels() {
   for (int r = 0; r < 2; ++r) {
     for (int k = 0; k < per_row; ++k) {
       const int number = r * per_row + k + 1;
-      const KeyDefinition& key = function_key_table[block * KEYS_PER_STATE + number - 1];
+      const KeyDefinition& key = profile.function_key_table[block * KEYS_PER_STATE + number - 1];
       draw_key_slot(k * slot, console.rows - 2 + r, number, key, label_width);
     }
   }

@@ -29,7 +29,7 @@ constexpr int COMMAND_COLUMN = 18;
 // Only this much of a command text is ever shown or tested.
 constexpr int COMMAND_SHOWN = 122;
 
-// Indexes of colour_table by role.
+// Indexes of the profile's colour_table by role.
 enum ColourRole {
   COLOUR_STATUS = 0,
   COLOUR_RULE = 1,
@@ -81,7 +81,7 @@ void compute_column_layout();
 // waits while it is too small, as the list does, and has the list rebuilt
 // at that size when it comes back.  False when the program is to end.
 bool take_new_screen_size();
-// Brings the list screen up to date: only flagged lines while top_entry
+// Brings the list screen up to date: only flagged lines while view.top_entry
 // stays put, every list line when it moved, the whole screen (geometry taken
 // again) when repaint_all is set.  Clears key_since_repaint and repaint_all.
 void repaint_list();

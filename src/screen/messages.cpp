@@ -1,64 +1,86 @@
 #include "screen/messages.h"
 
+#include <iterator>
+
 namespace kivo {
 
 namespace {
 
+// Each text beside the number or code that selects it.
+struct MessageText {
+  int key;  // a Notice or a MessageCode
+  const char* text;
+};
+
 // Texts exactly as the program shows them, blanks included ("Minumum" is
 // spelt so on purpose).
-constexpr const char* MESSAGES[MESSAGE_COUNT] = {
-    "Working ...",
-    "Pausing ...",
-    "Holding ...",
-    " More ...    ",
-    " End of file ",
-    "           ",
-    "Profile Not Found",
-    "Command Not Found",
-    "Error(s) In Profile",
-    "Invalid Path Or Path Not Found",
-    "Access Denied",
-    "Invalid Drive",
-    "No File(s) Selected",
-    "Insufficient Internal Memory",
-    "Unexpected DOS Error",
-    "Invalid Environment",
-    "Invalid Format",
-    "Invalid Name",
-    "Invalid Extension",
-    "Unknown KIVO Command",
-    "Drive Not Ready",
-    "Disk I/O Error",
-    "Not Executed Due To ESC",
-    "Helpfile Not Found",
-    "Group Already In File List",
-    "Maximum Groups In File List",
-    "Level Not Active Or Invalid",
-    "Maximum Levels Active",
-    "Target Missing Or Invalid",
-    "Not Found",
-    "KIVO Logic Error",
-    "Minumum of 64K free required for this program",
-    "Screen width must be in [80 - 132] and length [25 - 60]",
-    "Invalid date change",
-    "Invalid time change",
-    "Cannot open DESCRIPT.ION file",
-    "Description field cannot be altered",
-    "Error writing DESCRIPT.ION file",
-    "Insufficient memory to build sort table",
-    "Substitution list is too long",
-    "Invalid rename attempt",
-    "Invalid attribute change attempt",
-    "Cannot alter Date/Time",
+constexpr MessageText MESSAGES[] = {
+    {NOTICE_WORKING, "Working ..."},
+    {NOTICE_PAUSING, "Pausing ..."},
+    {NOTICE_HOLDING, "Holding ..."},
+    {NOTICE_MORE, " More ...    "},
+    {NOTICE_END_OF_FILE, " End of file "},
+    {NOTICE_BLANK, "           "},
+    {ERR_PROFILE_NOT_FOUND, "Profile Not Found"},
+    {ERR_COMMAND_NOT_FOUND, "Command Not Found"},
+    {ERR_PROFILE_ERRORS, "Error(s) In Profile"},
+    {ERR_INVALID_PATH, "Invalid Path Or Path Not Found"},
+    {ERR_ACCESS_DENIED, "Access Denied"},
+    {ERR_INVALID_DRIVE, "Invalid Drive"},
+    {ERR_NO_FILES_SELECTED, "No File(s) Selected"},
+    {ERR_NO_MEMORY, "Insufficient Internal Memory"},
+    {ERR_UNEXPECTED_DOS_ERROR, "Unexpected DOS Error"},
+    {ERR_INVALID_ENVIRONMENT, "Invalid Environment"},
+    {ERR_INVALID_FORMAT, "Invalid Format"},
+    {ERR_INVALID_NAME, "Invalid Name"},
+    {ERR_INVALID_EXTENSION, "Invalid Extension"},
+    {ERR_UNKNOWN_COMMAND, "Unknown KIVO Command"},
+    {ERR_DRIVE_NOT_READY, "Drive Not Ready"},
+    {ERR_DISK_IO, "Disk I/O Error"},
+    {ERR_NOT_EXECUTED_ESC, "Not Executed Due To ESC"},
+    {ERR_HELPFILE_NOT_FOUND, "Helpfile Not Found"},
+    {ERR_GROUP_ALREADY_IN_LIST, "Group Already In File List"},
+    {ERR_MAXIMUM_GROUPS, "Maximum Groups In File List"},
+    {ERR_LEVEL_NOT_ACTIVE, "Level Not Active Or Invalid"},
+    {ERR_MAXIMUM_LEVELS, "Maximum Levels Active"},
+    {ERR_TARGET_INVALID, "Target Missing Or Invalid"},
+    {ERR_NOT_FOUND, "Not Found"},
+    {ERR_LOGIC, "KIVO Logic Error"},
+    {ERR_MINIMUM_MEMORY, "Minumum of 64K free required for this program"},
+    {ERR_SCREEN_SIZE, "Screen width must be in [80 - 132] and length [25 - 60]"},
+    {ERR_INVALID_DATE_CHANGE, "Invalid date change"},
+    {ERR_INVALID_TIME_CHANGE, "Invalid time change"},
+    {ERR_DESCRIPTION_OPEN, "Cannot open DESCRIPT.ION file"},
+    {ERR_DESCRIPTION_FIXED, "Description field cannot be altered"},
+    {ERR_DESCRIPTION_WRITE, "Error writing DESCRIPT.ION file"},
+    {ERR_SORT_MEMORY, "Insufficient memory to build sort table"},
+    {ERR_SUBSTITUTION_TOO_LONG, "Substitution list is too long"},
+    {ERR_INVALID_RENAME, "Invalid rename attempt"},
+    {ERR_INVALID_ATTRIBUTE_CHANGE, "Invalid attribute change attempt"},
+    {ERR_CANNOT_ALTER_DATE_TIME, "Cannot alter Date/Time"},
 };
+
+// One text per notice and per code, each where its number or code finds it:
+// a code added without its text, or a text out of place, stops the build.
+constexpr bool every_text_in_place() {
+  int i = 0;
+  for (const MessageText& m : MESSAGES) {
+    const int place = i < NOTICE_COUNT ? m.key : message_index(m.key);
+    if (place != i || m.text == nullptr) return false;
+    ++i;
+  }
+  return true;
+}
+static_assert(std::size(MESSAGES) == MESSAGE_COUNT, "one text per notice and per message code");
+static_assert(every_text_in_place(), "a message text is not where its code finds it");
 
 }  // namespace
 
 const char* message_text(int number) {
   // Every code the program forms lies in range; an out-of-range number would
   // be a logic error, shown as such rather than read past the table.
-  if (number < 0 || number >= MESSAGE_COUNT) return MESSAGES[30];
-  return MESSAGES[number];
+  if (number < 0 || number >= MESSAGE_COUNT) return MESSAGES[message_index(ERR_LOGIC)].text;
+  return MESSAGES[number].text;
 }
 
 }  // namespace kivo

@@ -1,12 +1,12 @@
-// The program's message table: 43 texts, 0-5 used by number, 6-42 selected
-// by an error code c (-1 ... -37) as message 5 - c.
+// The program's message table: the notices, shown by number, then one text
+// per error code (core/message_codes.h has the names and the index rule).
 #pragma once
+
+#include "core/message_codes.h"
 
 namespace kivo {
 
-constexpr int MESSAGE_COUNT = 43;
-
 const char* message_text(int number);
-inline const char* error_text(int code) { return message_text(5 - code); }
+inline const char* error_text(int code) { return message_text(message_index(code)); }
 
 }  // namespace kivo

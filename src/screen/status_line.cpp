@@ -35,7 +35,7 @@ constexpr int MEMORY_END = 76;  // "Memory " + digits start at MEMORY_END - digi
 constexpr int MEMORY_WIDTH = 100;
 constexpr int CLOCK_OFFSET = 10;  // from the right edge
 
-void use_status_colour() { console.current_attr = colour_table[COLOUR_STATUS]; }
+void use_status_colour() { console.current_attr = profile.colour_table[COLOUR_STATUS]; }
 
 void write_at(int column, const char* text, int n) {
   scr_goto(column, 0);
@@ -113,7 +113,7 @@ void format_status_count(char* out, uint32_t value) {
 void draw_position() {
   char text[5];
   const Handle first = current_level->first_entry;
-  format_status_count(text, position_of(first, cursor_entry));
+  format_status_count(text, position_of(first, view.cursor_entry));
   write_at(POSITION_COLUMN, text, 4);
 }
 
@@ -145,9 +145,9 @@ void draw_status_line(int mode) {
 }
 
 void mark_busy() {
-  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
-  if (cursor_row >= console.rows) return;
-  const uint32_t start = static_cast<uint32_t>(cursor_row) * console.columns;
+  if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
+  if (view.cursor_row >= console.rows) return;
+  const uint32_t start = static_cast<uint32_t>(view.cursor_row) * console.columns;
   for (uint32_t i = start; i < start + console.columns; ++i) {
     scr_put_cell(i * 2, static_cast<uint16_t>(scr_get_cell(i * 2) | 0x8000));
   }
@@ -163,7 +163,7 @@ void show_startup_error(int code) {
   scr_repeat(' ', console.columns);
   scr_goto(0, 2);
   scr_text(error_text(code));
-  if (options.sound) {
+  if (profile.options.sound) {
     spk_tone(900, 250);
   } else {
     sys_delay(250);

@@ -10,6 +10,7 @@
 #include <system_error>
 
 #include "commands/command_line.h"
+#include "core/message_codes.h"
 #include "dos/dos.h"
 #include "help/version_screen.h"
 #include "core/entries.h"
@@ -53,9 +54,6 @@ void read_program_path(const char* argv0) {
   if (path.size() < PROGRAM_PATH_LENGTH) std::memcpy(program_path, path.c_str(), path.size() + 1);
 }
 
-constexpr int ERR_INVALID_DRIVE = -6;
-constexpr int ERR_NO_FILES = -7;
-
 // Whether a host path names something: an existing file or directory, or a
 // pattern (* or ? in its last part) in an existing directory.
 bool names_host_entry(const std::string& argument) {
@@ -72,7 +70,8 @@ ArgumentKind argument_kind(const std::string& argument) {
 
 // The file specification: the first argument that is not a switch, a host
 // path in its DOS form.  A host path with no DOS form cannot be listed:
-// *code is -7 (nothing there) or -6 (it lies outside every drive).
+// *code is ERR_NO_FILES_SELECTED (nothing there) or ERR_INVALID_DRIVE (it
+// lies outside every drive).
 std::string choose_file_specification(int* code) {
   *code = 0;
   for (int i = 1; i < arg_count; ++i) {
@@ -81,7 +80,7 @@ std::string choose_file_specification(int* code) {
     if (kind == ArgumentKind::FILE_SPECIFICATION) return a;
     if (kind == ArgumentKind::HOST_PATH) {
       std::string dos_form = dos_path_from_host(a.c_str());
-      if (dos_form.empty()) *code = names_host_entry(a) ? ERR_INVALID_DRIVE : ERR_NO_FILES;
+      if (dos_form.empty()) *code = names_host_entry(a) ? ERR_INVALID_DRIVE : ERR_NO_FILES_SELECTED;
       return dos_form;
     }
   }
@@ -135,14 +134,14 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   saved_cursor_shape = scr_get_cursor_shape();
   screen_columns = console.columns;
   screen_rows = console.rows;
-  if (!screen_size_accepted()) return refuse_start(backend, -27);
+  if (!screen_size_accepted()) return refuse_start(backend, ERR_SCREEN_SIZE);
 
   enhanced_keyboard = kbd_detect_enhanced() ? 1 : 0;
   console.current_attr = 0x07;
   scr_clear();
   scr_goto(2, 1);
   console.current_attr = 0x87;
-  scr_text(message_text(0));
+  scr_text(message_text(NOTICE_WORKING));
   scr_place_cursor();
   scr_update();  // reading a large first list takes a moment: say so now
   console.current_attr = 0x07;
@@ -155,7 +154,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   }
   sys_calibrate_delay();
 
-  if (create_arena() != 0) return refuse_start(backend, -26);
+  if (create_arena() != 0) return refuse_start(backend, ERR_MINIMUM_MEMORY);
 
   read_program_path(argc > 0 ? argv[0] : nullptr);
   arg_list[0] = program_path;
@@ -183,12 +182,12 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   }
 
   if (profile_error != 0) set_entry_message(current_level->first_entry, profile_error);
-  if (startup_command_given != 0 && current_level->first_entry != 0) {
+  if (profile.startup_command_given != 0 && current_level->first_entry != 0) {
     Handle record = get_command_record(current_level->first_entry, *current_level);
     if (record != 0) {
       CommandRecord& r = command_at(record);
-      size_t n = std::strlen(startup_command);
-      std::memcpy(r.text, startup_command, n < sizeof r.text ? n : sizeof r.text);
+      size_t n = std::strlen(profile.startup_command);
+      std::memcpy(r.text, profile.startup_command, n < sizeof r.text ? n : sizeof r.text);
       execute_command(nullptr, current_level->first_entry);
     }
   }

@@ -21,7 +21,7 @@ class ProgramFixture : public CommandFixture {
 
   void begin(const std::string& spec = "C:\\*.*", uint32_t paragraphs = 65536) {
     start(spec, paragraphs);
-    options.hold = 0;  // a command's output must not wait for a key here
+    profile.options.hold = false;  // a command's output must not wait for a key here
     reset_main_loop_state();
   }
 
@@ -44,7 +44,7 @@ class ProgramFixture : public CommandFixture {
 
   // The screen row of an entry line; -1 when not on screen.
   int row_of(Handle h) const {
-    uint32_t p = position_of(top_entry, h);
+    uint32_t p = position_of(view.top_entry, h);
     if (p == 0) return -1;
     return static_cast<int>(p) + current_level->group_count + 2;
   }

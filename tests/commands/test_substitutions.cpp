@@ -109,7 +109,7 @@ TEST_F(Substitutions, CodesGiveHostNamesForTheShell) {
     Handle entry = find_host(c.host_name);
     ASSERT_NE(entry, 0u);
     EXPECT_EQ(expand(entry, c.text), with_root(c.expected, P));
-    EXPECT_EQ(entry_at(cursor_entry).message, 0);
+    EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
   }
 }
 
@@ -227,35 +227,35 @@ TEST_F(Substitutions, CodesGiveDosNamesForTheProgram) {
 
 TEST_F(Substitutions, TheWholeNameFollowsTheTemplate) {
   Handle report = find_host("report.txt");
-  std::strcpy(whole_name_template, "nexa");
+  std::strcpy(profile.whole_name_template, "nexa");
   EXPECT_EQ(expand(report, "echo", 0, SUBSTITUTE_FOR_PROGRAM, 128), "echo REPORT.TXT");
   EXPECT_EQ(expand(report, "echo", 0), "echo report.txt");
-  std::strcpy(whole_name_template, "pn");
+  std::strcpy(profile.whole_name_template, "pn");
   EXPECT_EQ(expand(report, "echo /", 0, SUBSTITUTE_FOR_PROGRAM, 128), "echo \\REPORT");
 }
 
 TEST_F(Substitutions, AnExpansionThatDoesNotFitGivesNothing) {
   Handle report = find_host("report.txt");
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   const std::string whole = P + "/report.txt";
   // Exactly the room: 4,096 characters.
   std::string text(HOST_COMMAND_ROOM - whole.size() - 1, 'x');
   EXPECT_EQ(expand(report, text).size(), static_cast<size_t>(HOST_COMMAND_ROOM));
-  EXPECT_EQ(entry_at(cursor_entry).message, 0);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
   // One more and nothing at all is left to run; -34 goes on the cursor's line.
   EXPECT_EQ(expand(report, text + "x"), "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
   EXPECT_EQ(entry_at(report).message, 0);
 
   // A DOS command tail of 135: 134 characters leave no room for the name.
-  set_entry_message(cursor_entry, 0);
+  set_entry_message(view.cursor_entry, 0);
   std::string long_text(134, 'y');
   EXPECT_EQ(expand(report, long_text, 0, SUBSTITUTE_FOR_PROGRAM, 135), "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
-  set_entry_message(cursor_entry, 0);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
+  set_entry_message(view.cursor_entry, 0);
   EXPECT_EQ(expand(report, long_text, 1, SUBSTITUTE_FOR_PROGRAM, 135), long_text);
   EXPECT_EQ(expand(report, std::string(130, 'z') + " /n", 0, SUBSTITUTE_FOR_PROGRAM, 135), "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
 }
 
 struct SynonymCase {
@@ -266,11 +266,11 @@ struct SynonymCase {
 
 TEST_F(Substitutions, SynonymsReplaceTheFirstWordOnce) {
   const char* table[][2] = {{"ed", "EdLin"}, {"abcdefgh", "eight"}, {"a", "b"}, {"b", "c"}, {"ll", "ls -l"}};
-  synonym_count = 0;
+  profile.synonym_count = 0;
   for (auto& row : table) {
-    std::strcpy(synonym_table[synonym_count].word, row[0]);
-    std::strcpy(synonym_table[synonym_count].replacement, row[1]);
-    ++synonym_count;
+    std::strcpy(profile.synonym_table[profile.synonym_count].word, row[0]);
+    std::strcpy(profile.synonym_table[profile.synonym_count].replacement, row[1]);
+    ++profile.synonym_count;
   }
   const SynonymCase cases[] = {
       {"ED memo.txt", "EdLin memo.txt", "EdLin"},
@@ -294,13 +294,13 @@ TEST_F(Substitutions, SynonymsReplaceTheFirstWordOnce) {
 }
 
 TEST_F(Substitutions, ASynonymThatDoesNotFitLeavesNothingToRun) {
-  std::strcpy(synonym_table[0].word, "ed");
-  std::strcpy(synonym_table[0].replacement, "edlin");
-  synonym_count = 1;
+  std::strcpy(profile.synonym_table[0].word, "ed");
+  std::strcpy(profile.synonym_table[0].replacement, "edlin");
+  profile.synonym_count = 1;
   char buffer[8] = "ed abc";  // "edlin abc" needs 10
   EXPECT_STREQ(apply_synonym(buffer, sizeof buffer), "");
   EXPECT_STREQ(buffer, "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
 }
 
 }  // namespace

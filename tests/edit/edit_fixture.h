@@ -48,8 +48,8 @@ class EditFixture : public ::testing::Test {
     }
     level.entry_count = static_cast<uint32_t>(count);
     layout_80_columns();
-    top_entry = cursor_entry = level.first_entry;
-    list_rows = static_cast<uint16_t>(screen_rows - level.group_count - 6);
+    view.top_entry = view.cursor_entry = level.first_entry;
+    view.list_rows = static_cast<uint16_t>(screen_rows - level.group_count - 6);
     settle_bottom();
   }
 
@@ -118,13 +118,13 @@ class EditFixture : public ::testing::Test {
     const uint16_t columns[7] = {3, 12, 18, attr_column, date_column, time_column, desc_column};
     const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
     for (int i = 0; i < 7; ++i) {
-      column_table[i] = slot[i] < 0 || alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
+      column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
     }
   }
 
   void settle_bottom() {
-    Handle bottom = step_forward(top_entry, list_rows - 1u);
-    bottom_entry = bottom != 0 ? bottom : current_level->last_entry;
+    Handle bottom = step_forward(view.top_entry, view.list_rows - 1u);
+    view.bottom_entry = bottom != 0 ? bottom : current_level->last_entry;
   }
 
   // Puts the cursor into a field as if the user had tabbed there.
@@ -134,7 +134,7 @@ class EditFixture : public ::testing::Test {
     field_offset = saved_field_offset[field];
     if (field != FIELD_COMMAND) {
       const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
-      current_field_mode = alter_mode[slot[field]];
+      current_field_mode = profile.alter_mode[slot[field]];
     }
   }
 

@@ -23,7 +23,7 @@ class ApplyWalk : public CommandFixture {
   void SetUp() override {
     for (const char* name : {"a.txt", "b.txt", "c.txt"}) dir.file(name, "x");
     dir.file("sub/d.txt", "x");
-    options.hold = 0;
+    profile.options.hold = false;
     start();
     ASSERT_EQ(names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "SUB"}));
   }

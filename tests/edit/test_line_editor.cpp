@@ -17,7 +17,7 @@ constexpr uint16_t KEY_N = 0x316E;
 constexpr uint16_t KEY_N_UPPER = 0x314E;
 
 TEST_F(LineEditor, TabAndShiftTabStayInTheCommandFieldWhenNothingElseMayChange) {
-  for (uint16_t& mode : alter_mode) mode = ALTER_NOCHANGE;
+  for (uint16_t& mode : profile.alter_mode) mode = ALTER_NOCHANGE;
   fill_column_table();
   for (uint16_t key : {KEY_TAB, KEY_SHIFT_TAB}) {
     backend.push_key(key);
@@ -40,7 +40,7 @@ TEST_F(LineEditor, TabWalksTheFieldsPresentAndWrapsBothWays) {
 
   // Every field present: Tab from the description wraps to the name,
   // Shift-Tab from the name back to the description.
-  for (uint16_t& mode : alter_mode) mode = ALTER_ALLOW;
+  for (uint16_t& mode : profile.alter_mode) mode = ALTER_ALLOW;
   layout_97_columns();
   enter_field(FIELD_DESCRIPTION);
   backend.push_key(KEY_TAB);
@@ -76,10 +76,10 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
   const Case cases[] = {{FIELD_NAME, 18, 80 - 18}, {FIELD_DATE, 0, 50}};
   for (const Case& c : cases) {
     make_level(5);
-    alter_mode[ALTER_NAME] = ALTER_PROMPT;
-    alter_mode[ALTER_DATE] = ALTER_PROMPT;
+    profile.alter_mode[ALTER_NAME] = ALTER_PROMPT;
+    profile.alter_mode[ALTER_DATE] = ALTER_PROMPT;
     fill_column_table();
-    cursor_entry = entries[2];
+    view.cursor_entry = entries[2];
     enter_field(c.field);
     scr_goto(0, 0);
     scr_repeat('#', 80 * 25);
@@ -93,7 +93,7 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
     for (int i = 0; i < c.blanks; ++i) {
       uint8_t want = i < 25 ? static_cast<uint8_t>(expected[i]) : ' ';
       EXPECT_EQ(cell_char(c.column + i, row), want) << "field " << c.field << " cell " << i;
-      EXPECT_EQ(cell_attr(c.column + i, row), colour_table[4]);
+      EXPECT_EQ(cell_attr(c.column + i, row), profile.colour_table[4]);
     }
     if (c.column > 0) {
       EXPECT_EQ(cell_char(c.column - 1, row), '#');
@@ -107,8 +107,8 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
 }
 
 TEST_F(LineEditor, PromptSwallowsOtherKeysAndNoRestoresTheNameFromDisk) {
-  alter_mode[ALTER_NAME] = ALTER_PROMPT;
-  alter_mode[ALTER_EXT] = ALTER_ALLOW;
+  profile.alter_mode[ALTER_NAME] = ALTER_PROMPT;
+  profile.alter_mode[ALTER_EXT] = ALTER_ALLOW;
   fill_column_table();
   // A change committed earlier is undone as well: n goes back to disk.
   std::memcpy(entry(0).name, "OLDEDIT\0", 8);
@@ -129,12 +129,12 @@ TEST_F(LineEditor, PromptSwallowsOtherKeysAndNoRestoresTheNameFromDisk) {
   EXPECT_EQ(field_edited, 0);
   // The Tab went on, and none of the swallowed keys reached an editor.
   EXPECT_EQ(current_column, FIELD_EXT);
-  EXPECT_EQ(cursor_entry, entries[0]);
+  EXPECT_EQ(view.cursor_entry, entries[0]);
   EXPECT_EQ(ext_of(0), padded("TXT", 3));
 }
 
 TEST_F(LineEditor, PromptYesRecordsTheChange) {
-  alter_mode[ALTER_NAME] = ALTER_PROMPT;
+  profile.alter_mode[ALTER_NAME] = ALTER_PROMPT;
   fill_column_table();
   enter_field(FIELD_NAME);
   backend.type("ab");
@@ -143,13 +143,13 @@ TEST_F(LineEditor, PromptYesRecordsTheChange) {
   run_keys();
   EXPECT_EQ(name_of(0), padded("abLE00", 8));
   EXPECT_EQ(entry(0).name_changed, 1);
-  EXPECT_EQ(cursor_entry, entries[1]);
+  EXPECT_EQ(view.cursor_entry, entries[1]);
 }
 
 TEST_F(LineEditor, BeepModeRecordsTheChangeAndBeepsOnlyWithSound) {
   for (uint8_t sound : {0, 1}) {
     make_level(5);
-    options.sound = sound;
+    profile.options.sound = sound;
     backend.bells = 0;
     enter_field(FIELD_ATTRIBUTE);  // beep mode by default
     backend.type("r");
@@ -162,7 +162,7 @@ TEST_F(LineEditor, BeepModeRecordsTheChangeAndBeepsOnlyWithSound) {
 }
 
 TEST_F(LineEditor, AllowModeCommitsSilentlyAndAnUneditedFieldCommitsNothing) {
-  alter_mode[ALTER_DATE] = ALTER_ALLOW;
+  profile.alter_mode[ALTER_DATE] = ALTER_ALLOW;
   fill_column_table();
   enter_field(FIELD_DATE);
   backend.push_key(KEY_TAB);  // nothing typed
@@ -217,7 +217,7 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
     make_level(5);
     enter_field(c.field);
     set_entry_message(entries[0], -12);
-    painted_top_entry = 0;
+    view.painted_top_entry = 0;
     key_since_repaint = 1;  // the first pass draws the message
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
     run_keys();

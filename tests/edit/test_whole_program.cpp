@@ -69,7 +69,7 @@ class Program : public ::testing::Test {
         for (int c = 0; c < console.columns; ++c) a.push_back(cell_attr(c, r));
         attrs.push_back(a);
       }
-      cursor_at_end = cursor_entry;
+      cursor_at_end = view.cursor_entry;
       quit_requested = 1;
     };
     DiskView before = disk_view(dir.path());
@@ -101,10 +101,10 @@ TEST_F(WholeProgram, AttributeChangeIsShownPendingAndBeeps) {
   int row = entry_row(1);
   EXPECT_EQ(rows[row].substr(3, 4), "BETA");
   EXPECT_EQ(rows[row].substr(52, 4), "A\xFA\xFAR");
-  expect_colour(row, 52, 4, colour_table[11]);
+  expect_colour(row, 52, 4, profile.colour_table[11]);
   EXPECT_EQ(backend.bells, 1);
   // The line the cursor is on now is drawn in the cursor colour.
-  EXPECT_EQ(attrs[entry_row(2)][3], colour_table[10]);
+  EXPECT_EQ(attrs[entry_row(2)][3], profile.colour_table[10]);
 }
 
 TEST_F(WholeProgram, DateDigitsAreShownPending) {
@@ -115,10 +115,10 @@ TEST_F(WholeProgram, DateDigitsAreShownPending) {
   run();
   int row = entry_row(0);
   EXPECT_EQ(rows[row].substr(66, 8), "12-09-91");
-  expect_colour(row, 66, 8, colour_table[11]);
+  expect_colour(row, 66, 8, profile.colour_table[11]);
   // The time beside it was not touched.
   EXPECT_EQ(rows[row].substr(75, 5), " 9:05");
-  EXPECT_NE(attrs[row][75], colour_table[11]);
+  EXPECT_NE(attrs[row][75], profile.colour_table[11]);
 }
 
 TEST_F(WideProgram, DescriptionTypedAtNinetySevenColumns) {
@@ -129,7 +129,7 @@ TEST_F(WideProgram, DescriptionTypedAtNinetySevenColumns) {
   run();
   int row = entry_row(0);
   EXPECT_EQ(rows[row].substr(57, 10), "first file");
-  expect_colour(row, 57, 40, colour_table[11]);
+  expect_colour(row, 57, 40, profile.colour_table[11]);
   EXPECT_FALSE(fs::exists(dir.host("DESCRIPT.ION")));
   EXPECT_FALSE(fs::exists(dir.host("descript.ion")));
 }
@@ -143,7 +143,7 @@ TEST_F(WholeProgram, TypedCommandsStayOnTheirLines) {
   EXPECT_EQ(rows[entry_row(0)].substr(18, 8), "echo one");
   // Down keeps the cursor's offset in the field.
   EXPECT_EQ(rows[entry_row(1)].substr(18, 16), "        echo two");
-  EXPECT_EQ(attrs[entry_row(0)][18], colour_table[3]);
+  EXPECT_EQ(attrs[entry_row(0)][18], profile.colour_table[3]);
 }
 
 TEST_F(WholeProgram, LongCommandIsCutOnEveryLineOnceTheCursorLeavesTheCommandField) {
@@ -189,8 +189,8 @@ TEST_F(WholeProgram, CtrlEscClearsTheCommandLinesOfTheLevel) {
   for (int i = 0; i < 4; ++i) {
     EXPECT_EQ(rows[entry_row(i)].substr(18, 31), std::string(31, ' ')) << "entry " << i;
   }
-  EXPECT_EQ(attrs[entry_row(0)][18], colour_table[10]);  // the cursor went to the first entry
-  EXPECT_EQ(attrs[entry_row(2)][18], colour_table[3]);
+  EXPECT_EQ(attrs[entry_row(0)][18], profile.colour_table[10]);  // the cursor went to the first entry
+  EXPECT_EQ(attrs[entry_row(2)][18], profile.colour_table[3]);
 }
 
 }  // namespace

@@ -100,7 +100,7 @@ class Runner : public ::testing::Test {
     cwd = std::make_unique<ScopedCwd>(drive_c.path());
     dos_init();
     fresh_state(backend);
-    options.echo = 1;
+    profile.options.echo = true;
     make_entry("C:", "\\SUB\\");
   }
 
@@ -220,9 +220,9 @@ TEST_F(Runner, BlankSubCommandIsSkippedAfterTheScreenAndLastCommand) {
 
 TEST_F(Runner, DosStartsAnInteractiveShellInAnyCase) {
   // A synonym whose replacement is the verb counts as the verb.
-  synonym_count = 1;
-  std::strcpy(synonym_table[0].word, "shell");
-  std::strcpy(synonym_table[0].replacement, "dos");
+  profile.synonym_count = 1;
+  std::strcpy(profile.synonym_table[0].word, "shell");
+  std::strcpy(profile.synonym_table[0].replacement, "dos");
   for (const char* word : {"dos", "DoS", "  DOS  ", "Shell", "dos#exit 0"}) {
     std::remove(log.c_str());
     run(word);
@@ -238,7 +238,7 @@ TEST_F(Runner, DosStartsAnInteractiveShellInAnyCase) {
     ASSERT_EQ(s.size(), 1u) << word;
     EXPECT_EQ(s[0].args, (std::vector<std::string>{"-c", word})) << word;
   }
-  synonym_count = 0;
+  profile.synonym_count = 0;
 }
 
 TEST_F(Runner, ChildGetsDefaultSignalsOwnGroupAndTheEnvironment) {
@@ -279,7 +279,7 @@ class RunnerChdir : public Runner, public ::testing::WithParamInterface<ChdirCas
 
 TEST_P(RunnerChdir, WorkingDirectory) {
   const ChdirCase& c = GetParam();
-  options.chdir = c.chdir;
+  profile.options.chdir = c.chdir;
   make_entry(c.drive, c.path);
   run("true");
   auto s = starts();
@@ -306,7 +306,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, RunnerChdir,
 // that cannot be entered (it vanished since the list was read) would have
 // the command act on the files of whatever directory was current.
 TEST_F(Runner, ChdirIntoADirectoryThatIsGoneRunsNothing) {
-  options.chdir = 1;
+  profile.options.chdir = true;
   make_entry("C:", "\\GONE\\");
   EXPECT_EQ(run("true#true"), 1);
   EXPECT_TRUE(starts().empty());
@@ -318,8 +318,8 @@ TEST_F(Runner, ChdirIntoADirectoryThatIsGoneRunsNothing) {
 }
 
 TEST_F(Runner, PauseEscapeRunsNothingAndOtherKeyRuns) {
-  options.pause = 1;
-  options.echo = 0;
+  profile.options.pause = true;
+  profile.options.echo = false;
   backend.push_key(KEY_ESC);
   EXPECT_EQ(run("true#true"), -17);
   EXPECT_EQ(starts().size(), 0u);

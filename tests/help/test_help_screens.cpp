@@ -290,7 +290,7 @@ TEST_F(HelpScreen, EnterFollowsTheSelectedRelatedName) {
 }
 
 TEST_F(HelpScreen, NoToneWithSoundOff) {
-  options.sound = 0;
+  profile.options.sound = false;
   ReadHelp help(".t alone\n.x\n.x\n");
   backend.keys({KEY_ENTER, F3});
   EXPECT_EQ(view_help_topic(help.file, 0), -1);

@@ -45,7 +45,7 @@ TEST_P(DescriptionModeTest, LinesNoEntryClaimsAreKeptAsTheModeSays) {
   c.file("doc/DESCRIPT.ION", "A.TXT old\nB.DAT beta\nGONE.TXT gone\nHIDDEN.TXT secret\n");
   start();
   ASSERT_EQ(dos_set_file_attributes("C:\\DOC\\HIDDEN.TXT", ATTR_HIDDEN | ATTR_ARCHIVE), 0) << "needs xattrs";
-  search_attribute = m.mask;
+  profile.search_attribute = m.mask;
   list(m.spec);
   c.file("doc/late.txt", "x");
   std::string old = text_of("doc/DESCRIPT.ION");
@@ -284,10 +284,10 @@ TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(levels[0].stale_group, 0) << "replace mode marks no level";
   edit(find_listed("B", "TXT"), "on D, once more");
-  search_attribute = 0x31;
+  profile.search_attribute = 0x31;
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(levels[0].stale_group, 0) << "nor does a narrowed mask";
-  search_attribute = 0x37;
+  profile.search_attribute = 0x37;
   current_level = &levels[0];
   edit(find_listed("A", "TXT"), "on C");
   ASSERT_EQ(rewrite(), 0);

@@ -115,10 +115,10 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
   EXPECT_EQ(std::memcmp(plain.size, three_thousand, 4), 0);
   EXPECT_EQ(plain.ext[0], '\0');
 
-  EXPECT_EQ(cursor_entry, level.first_entry);
-  EXPECT_EQ(top_entry, level.first_entry);
-  EXPECT_EQ(bottom_entry, level.last_entry);
-  EXPECT_EQ(painted_top_entry, 0u);
+  EXPECT_EQ(view.cursor_entry, level.first_entry);
+  EXPECT_EQ(view.top_entry, level.first_entry);
+  EXPECT_EQ(view.bottom_entry, level.last_entry);
+  EXPECT_EQ(view.painted_top_entry, 0u);
   EXPECT_EQ(clipboard_entry, 0u);
   EXPECT_STREQ(path_buffer, "C:\\LIST\\DESCRIPT.ION");
   EXPECT_EQ(dos_get_dta(), &callers_dta);
@@ -183,14 +183,14 @@ TEST_F(FileListTest, SizesPastEightDigitsKeepTheLastEightButCountInFull) {
 TEST_F(FileListTest, DescriptionFileIsLeftOutOnlyWhenTheOptionIsOn) {
   c.file("list/descript.ion", std::string(50, 'd'));
   start();
-  ASSERT_EQ(options.x_dscr, 1);
+  ASSERT_EQ(profile.options.x_dscr, 1);
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_EQ(find_listed("DESCRIPT", "ION"), 0u);
   EXPECT_EQ(current_level->entry_count, 5u);
   EXPECT_EQ(current_level->total_bytes, 3210u);
   EXPECT_EQ(batch_names(current_level->groups[0]).size(), 5u);
 
-  options.x_dscr = 0;
+  profile.options.x_dscr = false;
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_NE(find_listed("DESCRIPT", "ION"), 0u);
   EXPECT_EQ(current_level->entry_count, 6u);
@@ -222,10 +222,10 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
     // The old group's entries are gone: no handle of them may remain.
     EXPECT_EQ(level.groups[0].first_entry, 0u);
     EXPECT_EQ(level.groups[0].last_entry, 0u);
-    EXPECT_EQ(cursor_entry, level.first_entry);
-    EXPECT_EQ(top_entry, level.first_entry);
-    EXPECT_EQ(bottom_entry, level.last_entry);
-    EXPECT_EQ(painted_top_entry, 0u);
+    EXPECT_EQ(view.cursor_entry, level.first_entry);
+    EXPECT_EQ(view.top_entry, level.first_entry);
+    EXPECT_EQ(view.bottom_entry, level.last_entry);
+    EXPECT_EQ(view.painted_top_entry, 0u);
     EXPECT_EQ(dos_get_dta(), &callers_dta);
   }
 }
@@ -246,16 +246,16 @@ TEST_F(FileListTest, NoMatchInAddModeChangesNothing) {
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   Handle first = current_level->first_entry;
   Handle last = current_level->last_entry;
-  cursor_entry = last;
-  painted_top_entry = 5;
+  view.cursor_entry = last;
+  view.painted_top_entry = 5;
   EXPECT_EQ(build_file_list("C:\\OTHER\\*.ZZZ", LIST_ADD), -7);
   EXPECT_EQ(current_level->first_entry, first);
   EXPECT_EQ(current_level->last_entry, last);
   EXPECT_EQ(current_level->group_count, 1);
   EXPECT_EQ(current_level->entry_count, 5u);
   EXPECT_EQ(current_level->groups[0].first_entry, first);
-  EXPECT_EQ(cursor_entry, last);
-  EXPECT_EQ(painted_top_entry, 5u);
+  EXPECT_EQ(view.cursor_entry, last);
+  EXPECT_EQ(view.painted_top_entry, 5u);
 }
 
 TEST_F(FileListTest, AddAppendsAGroupAndPutsTheCursorOnTheWholeListsFirstEntry) {
@@ -275,9 +275,9 @@ TEST_F(FileListTest, AddAppendsAGroupAndPutsTheCursorOnTheWholeListsFirstEntry) 
   EXPECT_EQ(level.entry_count, 3u);
   EXPECT_EQ(level.total_bytes, 22u);
   EXPECT_EQ(level.first_entry, first);
-  EXPECT_EQ(cursor_entry, first);
-  EXPECT_EQ(top_entry, first);
-  EXPECT_EQ(bottom_entry, level.last_entry);
+  EXPECT_EQ(view.cursor_entry, first);
+  EXPECT_EQ(view.top_entry, first);
+  EXPECT_EQ(view.bottom_entry, level.last_entry);
   expect_list_consistent();
 }
 
@@ -338,11 +338,11 @@ TEST_F(FileListTest, BlankSpecificationChangesNothingAndTrailingBlanksAreIgnored
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   Handle first = current_level->first_entry;
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   EXPECT_EQ(build_file_list(" \t  ", LIST_REPLACE), 0);
   EXPECT_EQ(build_file_list("", LIST_ADD), 0);
   EXPECT_EQ(current_level->first_entry, first);
-  EXPECT_EQ(cursor_entry, current_level->last_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->last_entry);
   EXPECT_EQ(current_level->group_count, 1);
 
   ASSERT_EQ(build_file_list("  C:\\LIST\\*.TXT   ", LIST_REPLACE), 0);
@@ -375,8 +375,8 @@ TEST_F(FileListTest, RunningOutOfEntriesKeepsThoseReadSoFar) {
   EXPECT_EQ(level.total_bytes, 0u);
   EXPECT_EQ(dos_get_dta(), &callers_dta);
   // The view must not point at entries released by this read.
-  EXPECT_EQ(cursor_entry, level.first_entry);
-  EXPECT_EQ(top_entry, level.first_entry);
+  EXPECT_EQ(view.cursor_entry, level.first_entry);
+  EXPECT_EQ(view.top_entry, level.first_entry);
 }
 
 TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
@@ -395,7 +395,7 @@ TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
   EXPECT_EQ(level.group_count, 1);
   EXPECT_EQ(level.entry_count, 5u);
   EXPECT_EQ(level.total_bytes, 3210u);
-  EXPECT_EQ(cursor_entry, first);
+  EXPECT_EQ(view.cursor_entry, first);
   expect_list_consistent();
 }
 
@@ -422,11 +422,11 @@ TEST_F(FileListTest, AttributeMaskFiltersHiddenSystemAndDirectories) {
   };
   for (const MaskCase& t : cases) {
     SCOPED_TRACE(t.mask);
-    search_attribute = t.mask;
+    profile.search_attribute = t.mask;
     ASSERT_EQ(build_file_list("C:\\MASK\\*.*", LIST_REPLACE), 0);
     EXPECT_EQ(listed_names(), has_system ? t.with_system : t.without_system);
   }
-  search_attribute = 0x37;
+  profile.search_attribute = 0x37;
   ASSERT_EQ(build_file_list("C:\\MASK\\*.*", LIST_REPLACE), 0);
   EXPECT_NE(entry_at(find_listed("HIDDEN")).attribute & ATTR_HIDDEN, 0);
   if (has_system) {

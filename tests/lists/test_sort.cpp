@@ -69,7 +69,7 @@ class Sort : public ::testing::Test {
       std::memcpy(e.description, s.description, std::min(std::strlen(s.description), sizeof e.description));
       ++level.entry_count;
     }
-    cursor_entry = top_entry = level.first_entry;
+    view.cursor_entry = view.top_entry = level.first_entry;
   }
 
   static std::vector<std::string> order() {
@@ -228,13 +228,13 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
   make(three, 4096);
   mem_fnext = arena_last;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:A", "C:B", "C:C"}));
-  EXPECT_EQ(entry_at(cursor_entry).message, 0);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
 
   std::vector<Spec> four = three;
   four.push_back({"0", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""});
   make(four, 4096);
   mem_fnext = arena_last;
-  Handle cursor = cursor_entry = current_level->last_entry;
+  Handle cursor = view.cursor_entry = current_level->last_entry;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:C", "C:B", "C:A", "C:0"}));
   EXPECT_EQ(entry_at(cursor).message, -33);
   // Two paragraphs: it fits again.
@@ -246,21 +246,21 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
 
 TEST_F(Sort, TheCommandKeepsTheKeyAndDoesNothingForTheSameKey) {
   make(MIXED);
-  cursor_entry = current_level->last_entry;
-  EXPECT_EQ(sort_command("/sd", cursor_entry), 0);
+  view.cursor_entry = current_level->last_entry;
+  EXPECT_EQ(sort_command("/sd", view.cursor_entry), 0);
   EXPECT_EQ(current_level->sort_key, 'd');
-  EXPECT_EQ(cursor_entry, current_level->first_entry);
-  EXPECT_EQ(top_entry, current_level->first_entry);
-  EXPECT_EQ(bottom_entry, current_level->last_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->first_entry);
+  EXPECT_EQ(view.top_entry, current_level->first_entry);
+  EXPECT_EQ(view.bottom_entry, current_level->last_entry);
   std::vector<std::string> by_date = order();
   // Reorder by hand: the same command leaves the list alone.
   current_level->sort_key = 'n';
   sort_list();
   current_level->sort_key = 'd';
   std::vector<std::string> by_name = order();
-  EXPECT_EQ(sort_command("/sdx", cursor_entry), 0);
+  EXPECT_EQ(sort_command("/sdx", view.cursor_entry), 0);
   EXPECT_EQ(order(), by_name);
-  EXPECT_EQ(sort_command("/sn", cursor_entry), 0);
+  EXPECT_EQ(sort_command("/sn", view.cursor_entry), 0);
   EXPECT_EQ(current_level->sort_key, 'n');
   EXPECT_NE(by_date, by_name);
 }

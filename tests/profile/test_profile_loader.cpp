@@ -15,11 +15,11 @@
 #include <sstream>
 #include <string>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "profile/profile_loader.h"
 #include "profile/profile_statements.h"
-#include "profile/profile_tables.h"
 #include "support/fixture.h"
 
 namespace kivo {
@@ -29,10 +29,9 @@ using test::FixtureDir;
 using test::ScopedCwd;
 using test::ScopedEnv;
 
-ProfileTables state_tables() {
-  ProfileTables t;
-  std::memset(&t, 0, sizeof t);
-  take_profile_tables(t);
+Profile state_tables() {
+  Profile t;
+  std::memcpy(&t, &profile, sizeof t);  // padding included, so that memcmp compares fairly
   return t;
 }
 
@@ -68,7 +67,7 @@ class LoadProfileTest : public ::testing::Test {
   std::optional<ScopedEnv> drives_;
   std::optional<ScopedEnv> path_;
   std::optional<ScopedCwd> cwd_;
-  ProfileTables defaults_;
+  Profile defaults_;
 };
 
 TEST_F(LoadProfileTest, AProfileFillsTheProgramsTables) {
@@ -77,31 +76,31 @@ TEST_F(LoadProfileTest, AProfileFillsTheProgramsTables) {
              "execute /sd\noption noecho pause\n");
   load("my.pro");
   EXPECT_EQ(profile_error, 0);
-  EXPECT_EQ(alter_mode[ALTER_NAME], ALTER_ALLOW);
-  EXPECT_STREQ(function_key_table[1].label, "View");
-  EXPECT_STREQ(function_key_table[1].command, "less /");
-  EXPECT_STREQ(macro_table[4].command, "/t");
-  ASSERT_EQ(synonym_count, 1);
-  EXPECT_STREQ(synonym_table[0].replacement, "less");
-  EXPECT_STREQ(startup_command, "/sd");
-  EXPECT_EQ(startup_command_given, 1);
-  EXPECT_EQ(options.echo, 0);
-  EXPECT_EQ(options.pause, 1);
+  EXPECT_EQ(profile.alter_mode[ALTER_NAME], ALTER_ALLOW);
+  EXPECT_STREQ(profile.function_key_table[1].label, "View");
+  EXPECT_STREQ(profile.function_key_table[1].command, "less /");
+  EXPECT_STREQ(profile.macro_table[4].command, "/t");
+  ASSERT_EQ(profile.synonym_count, 1);
+  EXPECT_STREQ(profile.synonym_table[0].replacement, "less");
+  EXPECT_STREQ(profile.startup_command, "/sd");
+  EXPECT_EQ(profile.startup_command_given, 1);
+  EXPECT_EQ(profile.options.echo, 0);
+  EXPECT_EQ(profile.options.pause, 1);
 }
 
 TEST_F(LoadProfileTest, AFaultyProfileKeepsItsGoodLines) {
   tree_.file("work/my.pro", "option chdir\ncolour 1F\nattr 4E zz\nsynonym v less");
   load("my.pro");
-  EXPECT_EQ(profile_error, PROFILE_ERROR);
-  EXPECT_EQ(options.chdir, 1);
-  EXPECT_EQ(colour_table[0], 0x4E);
-  EXPECT_EQ(synonym_count, 1);  // the last line, without its line feed
+  EXPECT_EQ(profile_error, ERR_PROFILE_ERRORS);
+  EXPECT_EQ(profile.options.chdir, 1);
+  EXPECT_EQ(profile.colour_table[0], 0x4E);
+  EXPECT_EQ(profile.synonym_count, 1);  // the last line, without its line feed
 }
 
 TEST_F(LoadProfileTest, NoProfileKeepsEveryDefault) {
   load("nothere.pro");
-  EXPECT_EQ(profile_error, PROFILE_NOT_FOUND);
-  ProfileTables now = state_tables();
+  EXPECT_EQ(profile_error, ERR_PROFILE_NOT_FOUND);
+  Profile now = state_tables();
   EXPECT_EQ(std::memcmp(&now, &defaults_, sizeof now), 0);
 }
 
@@ -111,7 +110,7 @@ TEST_F(LoadProfileTest, ADirectoryOrAFifoIsNoProfile) {
   for (const char* name : {"dir.pro", "fifo.pro"}) {
     profile_error = 0;
     load(name);  // a FIFO without a writer must not hold the start-up
-    EXPECT_EQ(profile_error, PROFILE_NOT_FOUND) << name;
+    EXPECT_EQ(profile_error, ERR_PROFILE_NOT_FOUND) << name;
   }
 }
 
@@ -120,7 +119,7 @@ TEST_F(LoadProfileTest, AReadOnlyProfileIsRead) {
   ASSERT_EQ(chmod(tree_.host("work/my.pro").c_str(), 0444), 0);
   load("my.pro");
   EXPECT_EQ(profile_error, 0);
-  EXPECT_EQ(options.chdir, 1);
+  EXPECT_EQ(profile.options.chdir, 1);
 }
 
 TEST_F(LoadProfileTest, BinaryBytesAreAFaultyProfile) {
@@ -128,8 +127,8 @@ TEST_F(LoadProfileTest, BinaryBytesAreAFaultyProfile) {
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
   tree_.file("work/bin.pro", bytes);
   load("bin.pro");
-  EXPECT_EQ(profile_error, PROFILE_ERROR);
-  EXPECT_LE(synonym_count, SYNONYM_COUNT);
+  EXPECT_EQ(profile_error, ERR_PROFILE_ERRORS);
+  EXPECT_LE(profile.synonym_count, SYNONYM_COUNT);
 }
 
 TEST_F(LoadProfileTest, TenMegabytesLoadInReasonableTime) {
@@ -142,8 +141,8 @@ TEST_F(LoadProfileTest, TenMegabytesLoadInReasonableTime) {
   load("big.pro");
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(profile_error, 0);
-  EXPECT_EQ(options.echo, 0);
-  EXPECT_EQ(options.pause, 1);
+  EXPECT_EQ(profile.options.echo, 0);
+  EXPECT_EQ(profile.options.pause, 1);
   EXPECT_LT(seconds, 10.0);  // far less in practice; a generous bound under sanitizers
 }
 
@@ -159,7 +158,7 @@ TEST(SampleProfile, EveryLineLoadsWithoutError) {
   std::string sample = sample_profile();
   ASSERT_FALSE(sample.empty());
   reset_program_state();
-  ProfileTables t = state_tables();
+  Profile t = state_tables();
   std::istringstream lines(sample);
   std::string line;
   int count = 0;
@@ -184,13 +183,13 @@ TEST_F(LoadProfileTest, TheSampleIsFoundInTheDataDirectoryAndKeepsTheDefaults) {
   // No kivo.pro in work, bin, home or config: the one in the data folder.
   load("kivo.pro");
   EXPECT_EQ(profile_error, 0);
-  ProfileTables t = state_tables();
-  EXPECT_STREQ(t.function_keys[0].label, "Help");
-  EXPECT_STREQ(t.function_keys[1].label, "View");
-  EXPECT_STREQ(t.function_keys[1].command, "less /");
-  EXPECT_STREQ(t.function_keys[2].command, "${EDITOR:-vi} /");
-  EXPECT_STREQ(t.function_keys[3].command, "cp / /dpn.bak");
-  EXPECT_STREQ(t.macros[4].command, "/t");  // Alt-T
+  Profile t = state_tables();
+  EXPECT_STREQ(t.function_key_table[0].label, "Help");
+  EXPECT_STREQ(t.function_key_table[1].label, "View");
+  EXPECT_STREQ(t.function_key_table[1].command, "less /");
+  EXPECT_STREQ(t.function_key_table[2].command, "${EDITOR:-vi} /");
+  EXPECT_STREQ(t.function_key_table[3].command, "cp / /dpn.bak");
+  EXPECT_STREQ(t.macro_table[4].command, "/t");  // Alt-T
   EXPECT_EQ(t.startup_command_given, 0);
   // Everything else as built in.
   EXPECT_EQ(std::memcmp(t.alter_mode, defaults_.alter_mode, sizeof t.alter_mode), 0);

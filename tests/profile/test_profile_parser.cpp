@@ -12,19 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "profile/profile_parser.h"
 #include "profile/profile_statements.h"
-#include "profile/profile_tables.h"
 
 namespace kivo {
 namespace {
 
-ProfileTables defaults() {
+Profile defaults() {
   reset_program_state();
-  ProfileTables t;
-  std::memset(&t, 0, sizeof t);
-  take_profile_tables(t);
+  Profile t;
+  std::memcpy(&t, &profile, sizeof t);  // padding included, so that memcmp compares fairly
   return t;
 }
 
@@ -35,15 +34,15 @@ struct Case {
   const char* name;
   std::string profile;
   int16_t error;
-  std::function<void(const ProfileTables& t, const ProfileTables& d)> check;
+  std::function<void(const Profile& t, const Profile& d)> check;
 };
 
 class ProfileStatements : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ProfileStatements, LeaveTheirTables) {
   const Case& c = GetParam();
-  ProfileTables d = defaults();
-  ProfileTables t = d;
+  Profile d = defaults();
+  Profile t = d;
   EXPECT_EQ(parse_profile(c.profile, t), c.error);
   c.check(t, d);
 }
@@ -58,12 +57,13 @@ INSTANTIATE_TEST_SUITE_P(
              [](auto& t, auto&) { EXPECT_EQ(t.alter_mode[ALTER_NAME], ALTER_ALLOW); }},
         Case{"At_IsAttr", "at 1F\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.colour_table[0], 0x1F); }},
         Case{"C_IsChar", "c !\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.special_characters[0], '!'); }},
-        Case{"D_IsDefine", "d f1 = [x]\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.function_keys[0].label, "x"); }},
+        Case{"D_IsDefine", "d f1 = [x]\n", 0,
+             [](auto& t, auto&) { EXPECT_STREQ(t.function_key_table[0].label, "x"); }},
         Case{"E_IsExecute", "e /sd\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.startup_command, "/sd"); }},
         Case{"F_IsFiattr", "f 0\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }},
         Case{"Fi_IsFiattr", "fi 1\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x30); }},
         Case{"Fil_IsFileid", "fil ne\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "ne"); }},
-        Case{"M_IsMacro", "m a-q = x\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.macros[0].command, "x"); }},
+        Case{"M_IsMacro", "m a-q = x\n", 0, [](auto& t, auto&) { EXPECT_STREQ(t.macro_table[0].command, "x"); }},
         Case{"O_IsOption", "o chdir\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.options.chdir, 1); }},
         Case{"S_IsSynonym", "s v less\n", 0, [](auto& t, auto&) { EXPECT_EQ(t.synonym_count, 1); }},
         Case{"KeywordsInAnyCase", "ALTER NAME ALLOW\nOPTION NOECHO\nAtTr 1f\n", 0,
@@ -72,12 +72,12 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(t.options.echo, 0);
                EXPECT_EQ(t.colour_table[0], 0x1F);
              }},
-        Case{"AWordLongerThanItsKeywordIsNoKeyword", "alterx name allow\nattrs 1F\n", PROFILE_ERROR,
+        Case{"AWordLongerThanItsKeywordIsNoKeyword", "alterx name allow\nattrs 1F\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto& d) {
                EXPECT_EQ(t.alter_mode[ALTER_NAME], d.alter_mode[ALTER_NAME]);
                EXPECT_EQ(t.colour_table[0], d.colour_table[0]);
              }},
-        Case{"AnUnknownWordIsAnError", "colour 1F\n", PROFILE_ERROR,
+        Case{"AnUnknownWordIsAnError", "colour 1F\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(&t, &d, sizeof t), 0); }},
         Case{"CommentsAndEmptyLinesDoNothing", "* alter name allow\n   *option noecho\n\n \t \n", 0,
              [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(&t, &d, sizeof t), 0); }},
@@ -91,25 +91,25 @@ INSTANTIATE_TEST_SUITE_P(
 // ---- the error rule -------------------------------------------------------
 INSTANTIATE_TEST_SUITE_P(
     ErrorRule, ProfileStatements,
-    ::testing::Values(Case{"ABadWordKeepsTheWordsBeforeIt", "attr 1F zz 4E\n", PROFILE_ERROR,
+    ::testing::Values(Case{"ABadWordKeepsTheWordsBeforeIt", "attr 1F zz 4E\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto& d) {
                              EXPECT_EQ(t.colour_table[0], 0x1F);
                              EXPECT_EQ(t.colour_table[1], d.colour_table[1]);
                              EXPECT_EQ(t.colour_table[2], d.colour_table[2]);
                            }},
-                      Case{"ABadOptionStopsTheLine", "option noecho zz pause\n", PROFILE_ERROR,
+                      Case{"ABadOptionStopsTheLine", "option noecho zz pause\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) {
                              EXPECT_EQ(t.options.echo, 0);
                              EXPECT_EQ(t.options.pause, 0);
                            }},
-                      Case{"ABadCharacterKeepsTheOnesBefore", "char ! ab ~\n", PROFILE_ERROR,
+                      Case{"ABadCharacterKeepsTheOnesBefore", "char ! ab ~\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!#_"); }},
-                      Case{"LinesAfterAFaultStillCount", "option chdir\nbogus\noption pause\n", PROFILE_ERROR,
+                      Case{"LinesAfterAFaultStillCount", "option chdir\nbogus\noption pause\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) {
                              EXPECT_EQ(t.options.chdir, 1);
                              EXPECT_EQ(t.options.pause, 1);
                            }},
-                      Case{"TheErrorStaysAfterGoodLines", "bogus\noption pause\n", PROFILE_ERROR,
+                      Case{"TheErrorStaysAfterGoodLines", "bogus\noption pause\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) { EXPECT_EQ(t.options.pause, 1); }}),
     case_name);
 
@@ -132,11 +132,11 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Case{"FurtherWordsAreIgnored", "alter name allow whatever\n", 0,
              [](auto& t, auto&) { EXPECT_EQ(t.alter_mode[ALTER_NAME], ALTER_ALLOW); }},
-        Case{"NoModeIsAnError", "alter name\n", PROFILE_ERROR,
+        Case{"NoModeIsAnError", "alter name\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto& d) { EXPECT_EQ(t.alter_mode[ALTER_NAME], d.alter_mode[ALTER_NAME]); }},
-        Case{"NoFieldIsAnError", "alter\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"AnUnknownFieldIsAnError", "alter size allow\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"AnUnknownModeIsAnError", "alter name always\n", PROFILE_ERROR,
+        Case{"NoFieldIsAnError", "alter\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+        Case{"AnUnknownFieldIsAnError", "alter size allow\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+        Case{"AnUnknownModeIsAnError", "alter name always\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto& d) { EXPECT_EQ(t.alter_mode[ALTER_NAME], d.alter_mode[ALTER_NAME]); }}),
     case_name);
 
@@ -163,7 +163,7 @@ INSTANTIATE_TEST_SUITE_P(
                            [](auto& t, auto& d) {
                              EXPECT_EQ(std::memcmp(t.colour_table, d.colour_table, COLOUR_COUNT), 0);
                            }},
-                      Case{"ANonHexWordIsAnError", "attr 1g\n", PROFILE_ERROR,
+                      Case{"ANonHexWordIsAnError", "attr 1g\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto& d) { EXPECT_EQ(t.colour_table[0], d.colour_table[0]); }}),
     case_name);
 
@@ -176,13 +176,13 @@ INSTANTIATE_TEST_SUITE_P(
                            [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "+#_"); }},
                       Case{"FurtherWordsAreIgnored", "char ! @ $ whatever\n", 0,
                            [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "!@$"); }},
-                      Case{"TwoCharactersAreAnError", "char ab\n", PROFILE_ERROR,
+                      Case{"TwoCharactersAreAnError", "char ab\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) { EXPECT_EQ(std::string(t.special_characters, 3), "/#_"); }},
-                      Case{"EqualsIsAnError", "char =\n", PROFILE_ERROR, [](auto&, auto&) {}},
-                      Case{"QuestionMarkIsAnError", "char ?\n", PROFILE_ERROR, [](auto&, auto&) {}},
-                      Case{"ALetterIsAnError", "char a\n", PROFILE_ERROR, [](auto&, auto&) {}},
-                      Case{"ADigitIsAnError", "char 1\n", PROFILE_ERROR, [](auto&, auto&) {}},
-                      Case{"AByteOutsideAsciiIsAnError", "char \x82\n", PROFILE_ERROR,
+                      Case{"EqualsIsAnError", "char =\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+                      Case{"QuestionMarkIsAnError", "char ?\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+                      Case{"ALetterIsAnError", "char a\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+                      Case{"ADigitIsAnError", "char 1\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+                      Case{"AByteOutsideAsciiIsAnError", "char \x82\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) { EXPECT_EQ(t.special_characters[0], '/'); }}),
     case_name);
 
@@ -192,52 +192,52 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         Case{"LabelAndCommand", "define f1 = [Edit] edit /\n", 0,
              [](auto& t, auto&) {
-               EXPECT_STREQ(t.function_keys[key(0, 1)].label, "Edit");
-               EXPECT_STREQ(t.function_keys[key(0, 1)].command, "edit /");
+               EXPECT_STREQ(t.function_key_table[key(0, 1)].label, "Edit");
+               EXPECT_STREQ(t.function_key_table[key(0, 1)].command, "edit /");
              }},
-        Case{"EqualsMustStandAlone", "define f1=x\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_STREQ(t.function_keys[key(0, 1)].label, ""); }},
+        Case{"EqualsMustStandAlone", "define f1=x\n", ERR_PROFILE_ERRORS,
+             [](auto& t, auto&) { EXPECT_STREQ(t.function_key_table[key(0, 1)].label, ""); }},
         Case{"ALabelWithoutCommand", "define a-f12 = [x]\n", 0,
              [](auto& t, auto&) {
-               EXPECT_STREQ(t.function_keys[key(3, 12)].label, "x");
-               EXPECT_STREQ(t.function_keys[key(3, 12)].command, "");
+               EXPECT_STREQ(t.function_key_table[key(3, 12)].label, "x");
+               EXPECT_STREQ(t.function_key_table[key(3, 12)].command, "");
              }},
-        Case{"F13IsAnError", "define f13 = [x] y\n", PROFILE_ERROR,
+        Case{"F13IsAnError", "define f13 = [x] y\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(&t, &d, sizeof t), 0); }},
-        Case{"F0IsAnError", "define f0 = [x] y\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"NoNumberIsAnError", "define f = [x] y\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"TrailingLettersAreAnError", "define f1x = [x] y\n", PROFILE_ERROR, [](auto&, auto&) {}},
-        Case{"AnUnknownShiftIsAnError", "define x-f1 = [x] y\n", PROFILE_ERROR, [](auto&, auto&) {}},
+        Case{"F0IsAnError", "define f0 = [x] y\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+        Case{"NoNumberIsAnError", "define f = [x] y\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+        Case{"TrailingLettersAreAnError", "define f1x = [x] y\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+        Case{"AnUnknownShiftIsAnError", "define x-f1 = [x] y\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
         Case{"LeadingZerosAreDigitsToo", "define f012 = [x] y\n", 0,
-             [](auto& t, auto&) { EXPECT_STREQ(t.function_keys[key(0, 12)].label, "x"); }},
+             [](auto& t, auto&) { EXPECT_STREQ(t.function_key_table[key(0, 12)].label, "x"); }},
         Case{"ShiftCtrlAltInAnyCase", "define S-F3 = [S] s\ndefine c-f10 = [C] c\ndefine A-f1 = [A] a\n", 0,
              [](auto& t, auto&) {
-               EXPECT_STREQ(t.function_keys[key(1, 3)].label, "S");
-               EXPECT_STREQ(t.function_keys[key(2, 10)].command, "c");
-               EXPECT_STREQ(t.function_keys[key(3, 1)].command, "a");
+               EXPECT_STREQ(t.function_key_table[key(1, 3)].label, "S");
+               EXPECT_STREQ(t.function_key_table[key(2, 10)].command, "c");
+               EXPECT_STREQ(t.function_key_table[key(3, 1)].command, "a");
              }},
         Case{"LabelsHoldBlanksAndAreCutTo12", "define f2 = [A long label here]   x y \n", 0,
              [](auto& t, auto&) {
-               EXPECT_STREQ(t.function_keys[key(0, 2)].label, "A long label");
-               EXPECT_STREQ(t.function_keys[key(0, 2)].command, "x y ");
+               EXPECT_STREQ(t.function_key_table[key(0, 2)].label, "A long label");
+               EXPECT_STREQ(t.function_key_table[key(0, 2)].command, "x y ");
              }},
         Case{"TheCommandMayFollowTheBracketAtOnce", "define f2 = [V]less /\n", 0,
-             [](auto& t, auto&) { EXPECT_STREQ(t.function_keys[key(0, 2)].command, "less /"); }},
+             [](auto& t, auto&) { EXPECT_STREQ(t.function_key_table[key(0, 2)].command, "less /"); }},
         Case{"NothingAfterEqualsClearsTheKey", "define f4 = [x] y\ndefine f4 =\n", 0,
              [](auto& t, auto&) {
-               EXPECT_STREQ(t.function_keys[key(0, 4)].label, "");
-               EXPECT_STREQ(t.function_keys[key(0, 4)].command, "");
+               EXPECT_STREQ(t.function_key_table[key(0, 4)].label, "");
+               EXPECT_STREQ(t.function_key_table[key(0, 4)].command, "");
              }},
-        Case{"NoBracketIsAnErrorAndLeavesTheKeyCleared", "define f4 = [x] y\ndefine f4 = y\n", PROFILE_ERROR,
+        Case{"NoBracketIsAnErrorAndLeavesTheKeyCleared", "define f4 = [x] y\ndefine f4 = y\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto&) {
-               EXPECT_STREQ(t.function_keys[key(0, 4)].label, "");
-               EXPECT_STREQ(t.function_keys[key(0, 4)].command, "");
+               EXPECT_STREQ(t.function_key_table[key(0, 4)].label, "");
+               EXPECT_STREQ(t.function_key_table[key(0, 4)].command, "");
              }},
-        Case{"AnUnclosedBracketIsAnError", "define f4 = [x] y\ndefine f4 = [x y\n", PROFILE_ERROR,
-             [](auto& t, auto&) { EXPECT_STREQ(t.function_keys[key(0, 4)].label, ""); }},
+        Case{"AnUnclosedBracketIsAnError", "define f4 = [x] y\ndefine f4 = [x y\n", ERR_PROFILE_ERRORS,
+             [](auto& t, auto&) { EXPECT_STREQ(t.function_key_table[key(0, 4)].label, ""); }},
         Case{"TheLineBoundCutsTheCommand", "define f1 = [L] " + std::string(200, 'x') + "\n", 0,
              [](auto& t, auto&) {
-               EXPECT_EQ(std::string(t.function_keys[key(0, 1)].command), std::string(139 - 16, 'x'));
+               EXPECT_EQ(std::string(t.function_key_table[key(0, 1)].command), std::string(139 - 16, 'x'));
              }}),
     case_name);
 
@@ -256,13 +256,13 @@ INSTANTIATE_TEST_SUITE_P(
                              EXPECT_EQ(std::string(t.startup_command), std::string(122, 'c'));
                            }},
                       Case{"123AreAnErrorAndKeepTheEarlierCommand",
-                           "execute /t\nexecute " + std::string(123, 'c') + "\n", PROFILE_ERROR,
+                           "execute /t\nexecute " + std::string(123, 'c') + "\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) {
                              EXPECT_STREQ(t.startup_command, "/t");
                              EXPECT_EQ(t.startup_command_given, 1);
                            }},
-                      Case{"TooLongAloneGivesNoCommand", "execute " + std::string(123, 'c') + "\n", PROFILE_ERROR,
-                           [](auto& t, auto&) { EXPECT_EQ(t.startup_command_given, 0); }}),
+                      Case{"TooLongAloneGivesNoCommand", "execute " + std::string(123, 'c') + "\n",
+                           ERR_PROFILE_ERRORS, [](auto& t, auto&) { EXPECT_EQ(t.startup_command_given, 0); }}),
     case_name);
 
 // ---- fiattr --------------------------------------------------------------
@@ -278,7 +278,7 @@ INSTANTIATE_TEST_SUITE_P(Fiattr, ProfileStatements,
                                            Case{"NoWordsLeaveOnlyDirectories", "fiattr\n", 0,
                                                 [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }},
                                            Case{"ABadWordLeavesTheMaskUnchanged", "fiattr 0\nfiattr 1 1 y\n",
-                                                PROFILE_ERROR,
+                                                ERR_PROFILE_ERRORS,
                                                 [](auto& t, auto&) { EXPECT_EQ(t.search_attribute, 0x10); }}),
                          case_name);
 
@@ -289,9 +289,9 @@ INSTANTIATE_TEST_SUITE_P(
                            [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "ne"); }},
                       Case{"LowerCased", "fileid DPXA\n", 0,
                            [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpxa"); }},
-                      Case{"AForeignLetterIsAnError", "fileid dpq\n", PROFILE_ERROR,
+                      Case{"AForeignLetterIsAnError", "fileid dpq\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }},
-                      Case{"FiveLettersAreAnError", "fileid dpnen\n", PROFILE_ERROR,
+                      Case{"FiveLettersAreAnError", "fileid dpnen\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }},
                       Case{"NoWordChangesNothing", "fileid\n", 0,
                            [](auto& t, auto&) { EXPECT_STREQ(t.whole_name_template, "dpne"); }}),
@@ -301,24 +301,24 @@ INSTANTIATE_TEST_SUITE_P(
 INSTANTIATE_TEST_SUITE_P(
     Macro, ProfileStatements,
     ::testing::Values(Case{"AltZ", "macro a-z = /t\n", 0,
-                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('z')].command, "/t"); }},
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macro_table[macro('z')].command, "/t"); }},
                       Case{"NothingAfterEqualsClears", "macro a-1 = x\nmacro a-1 =\n", 0,
-                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('1')].command, ""); }},
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macro_table[macro('1')].command, ""); }},
                       Case{"FirstAndLastKeys", "macro A-Q = q\nmacro a-0 =   zero  \n", 0,
                            [](auto& t, auto&) {
-                             EXPECT_STREQ(t.macros[0].command, "q");
-                             EXPECT_STREQ(t.macros[35].command, "zero  ");
+                             EXPECT_STREQ(t.macro_table[0].command, "q");
+                             EXPECT_STREQ(t.macro_table[35].command, "zero  ");
                            }},
                       Case{"FurtherCharactersOfTheKeyAreIgnored", "macro a-tx = /t\n", 0,
-                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('t')].command, "/t"); }},
-                      Case{"OnlyAlt", "macro c-t = /t\n", PROFILE_ERROR,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macro_table[macro('t')].command, "/t"); }},
+                      Case{"OnlyAlt", "macro c-t = /t\n", ERR_PROFILE_ERRORS,
                            [](auto& t, auto& d) {
-                             EXPECT_EQ(std::memcmp(t.macros, d.macros, sizeof t.macros), 0);
+                             EXPECT_EQ(std::memcmp(t.macro_table, d.macro_table, sizeof t.macro_table), 0);
                            }},
-                      Case{"NoKeyCharacter", "macro a- = /t\n", PROFILE_ERROR, [](auto&, auto&) {}},
-                      Case{"NotALetterOrDigit", "macro a-! = /t\n", PROFILE_ERROR, [](auto&, auto&) {}},
-                      Case{"NoEquals", "macro a-t /t\n", PROFILE_ERROR,
-                           [](auto& t, auto&) { EXPECT_STREQ(t.macros[macro('t')].command, ""); }}),
+                      Case{"NoKeyCharacter", "macro a- = /t\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+                      Case{"NotALetterOrDigit", "macro a-! = /t\n", ERR_PROFILE_ERRORS, [](auto&, auto&) {}},
+                      Case{"NoEquals", "macro a-t /t\n", ERR_PROFILE_ERRORS,
+                           [](auto& t, auto&) { EXPECT_STREQ(t.macro_table[macro('t')].command, ""); }}),
     case_name);
 
 // ---- option --------------------------------------------------------------
@@ -330,9 +330,9 @@ INSTANTIATE_TEST_SUITE_P(
                EXPECT_EQ(t.options.echo, 0);
                EXPECT_EQ(t.options.pause, 1);
              }},
-        Case{"NoIsAnError", "option no\n", PROFILE_ERROR,
+        Case{"NoIsAnError", "option no\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto& d) { EXPECT_EQ(std::memcmp(&t.options, &d.options, sizeof t.options), 0); }},
-        Case{"ZzStopsBeforeChdir", "option zz chdir\n", PROFILE_ERROR,
+        Case{"ZzStopsBeforeChdir", "option zz chdir\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto&) { EXPECT_EQ(t.options.chdir, 0); }},
         Case{"ShortWordsTakeTheFirstMatch", "option noecho nosound noxms nopause\noption e em s sh x x_\n", 0,
              [](auto& t, auto&) {
@@ -371,7 +371,7 @@ INSTANTIATE_TEST_SUITE_P(
              }},
         Case{"NoretraceIsAcceptedAndChangesNothing", "option retrace noretrace\n", 0,
              [](auto& t, auto&) { EXPECT_EQ(t.options.retrace, 0xFF); }},
-        Case{"ALongUnknownWordIsAnError", "option pause nonsense hold\n", PROFILE_ERROR,
+        Case{"ALongUnknownWordIsAnError", "option pause nonsense hold\n", ERR_PROFILE_ERRORS,
              [](auto& t, auto&) { EXPECT_EQ(t.options.pause, 1); }}),
     case_name);
 
@@ -386,28 +386,28 @@ INSTANTIATE_TEST_SUITE_P(Synonym, ProfileStatements,
                          ::testing::Values(Case{"WordLowerReplacementAsWritten", "synonym DIR DIR2\n", 0,
                                                 [](auto& t, auto&) {
                                                   ASSERT_EQ(t.synonym_count, 1);
-                                                  EXPECT_STREQ(t.synonyms[0].word, "dir");
-                                                  EXPECT_STREQ(t.synonyms[0].replacement, "DIR2");
+                                                  EXPECT_STREQ(t.synonym_table[0].word, "dir");
+                                                  EXPECT_STREQ(t.synonym_table[0].replacement, "DIR2");
                                                 }},
                                            Case{"BothCutTo8", "synonym abcdefghij ABCDEFGHIJ\n", 0,
                                                 [](auto& t, auto&) {
-                                                  EXPECT_STREQ(t.synonyms[0].word, "abcdefgh");
-                                                  EXPECT_STREQ(t.synonyms[0].replacement, "ABCDEFGH");
+                                                  EXPECT_STREQ(t.synonym_table[0].word, "abcdefgh");
+                                                  EXPECT_STREQ(t.synonym_table[0].replacement, "ABCDEFGH");
                                                 }},
                                            Case{"EmptyStatementsCountToo", "synonym\nsynonym x\nsynonym v less\n",
                                                 0,
                                                 [](auto& t, auto&) {
                                                   ASSERT_EQ(t.synonym_count, 3);
-                                                  EXPECT_STREQ(t.synonyms[0].word, "");
-                                                  EXPECT_STREQ(t.synonyms[1].replacement, "");
-                                                  EXPECT_STREQ(t.synonyms[2].replacement, "less");
+                                                  EXPECT_STREQ(t.synonym_table[0].word, "");
+                                                  EXPECT_STREQ(t.synonym_table[1].replacement, "");
+                                                  EXPECT_STREQ(t.synonym_table[2].replacement, "less");
                                                 }},
                                            Case{"TwentyFiveFit", synonyms(25), 0,
                                                 [](auto& t, auto&) { EXPECT_EQ(t.synonym_count, 25); }},
-                                           Case{"TheTwentySixthIsAnError", synonyms(26), PROFILE_ERROR,
+                                           Case{"TheTwentySixthIsAnError", synonyms(26), ERR_PROFILE_ERRORS,
                                                 [](auto& t, auto&) {
                                                   EXPECT_EQ(t.synonym_count, 25);
-                                                  EXPECT_STREQ(t.synonyms[24].word, "w24");
+                                                  EXPECT_STREQ(t.synonym_table[24].word, "w24");
                                                 }}),
                          case_name);
 
@@ -427,7 +427,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"AHundredThousandByteLine",
                            "define f1 = [L] " + std::string(100000, 'x') + "\noption noecho\n", 0,
                            [](auto& t, auto&) {
-                             EXPECT_EQ(std::strlen(t.function_keys[0].command), 139u - 16u);
+                             EXPECT_EQ(std::strlen(t.function_key_table[0].command), 139u - 16u);
                              EXPECT_EQ(t.options.echo, 0);
                            }},
                       Case{"ANulEndsTheLinesText", std::string("option noecho\0 pause\noption hold\n", 33), 0,
@@ -443,11 +443,11 @@ TEST(ProfileParser, BlocksOfAnySizeGiveTheSameTables) {
   const std::string profile =
       "* a profile\r\nalter name allow\r\nattr 1F * 4E\ndefine f2 = [View] less /\nmacro a-t = /t\n"
       "bogus line\nsynonym v less\nexecute /sd\noption noecho pause";
-  ProfileTables whole = defaults();
+  Profile whole = defaults();
   int16_t whole_error = parse_profile(profile, whole);
-  EXPECT_EQ(whole_error, PROFILE_ERROR);
+  EXPECT_EQ(whole_error, ERR_PROFILE_ERRORS);
   for (size_t block : {1u, 2u, 7u, 64u}) {
-    ProfileTables split = defaults();
+    Profile split = defaults();
     ProfileParser parser(split);
     for (size_t at = 0; at < profile.size(); at += block)
       parser.feed(profile.data() + at, std::min(block, profile.size() - at));
@@ -466,9 +466,9 @@ TEST(ProfileParser, BinaryBytesNeverBreakTheTables) {
     state = state * 1103515245u + 12345u;
     bytes += static_cast<char>(state >> 24);
   }
-  ProfileTables t = defaults();
-  EXPECT_EQ(parse_profile(bytes, t), PROFILE_ERROR);
-  for (const KeyDefinition& k : t.function_keys) {
+  Profile t = defaults();
+  EXPECT_EQ(parse_profile(bytes, t), ERR_PROFILE_ERRORS);
+  for (const KeyDefinition& k : t.function_key_table) {
     EXPECT_NE(std::memchr(k.label, 0, sizeof k.label), nullptr);
     EXPECT_NE(std::memchr(k.command, 0, sizeof k.command), nullptr);
   }

@@ -64,7 +64,7 @@ inline Handle add_entry(const char* name, const char* ext, uint8_t attribute, in
   e.hour = bcd(hour);
   e.minute = bcd(minute);
   ++current_level->entry_count;
-  if (top_entry == 0) top_entry = cursor_entry = h;
+  if (view.top_entry == 0) view.top_entry = view.cursor_entry = h;
   return h;
 }
 

@@ -24,8 +24,8 @@ class ColumnLayoutTest : public ::testing::Test {
   void SetUp() override { test::fresh_state(backend_); }
   void layout(int width, int show_attr, int show_dscr) {
     screen_columns = static_cast<uint16_t>(width);
-    options.show_attr = static_cast<uint8_t>(show_attr);
-    options.show_dscr = static_cast<uint8_t>(show_dscr);
+    profile.options.show_attr = static_cast<uint8_t>(show_attr);
+    profile.options.show_dscr = static_cast<uint8_t>(show_dscr);
     compute_column_layout();
   }
   HeadlessBackend backend_{80, 25};
@@ -70,13 +70,13 @@ TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
   const uint16_t defaults[7] = {0, 0, 18, 52, 66, 75, 0};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], defaults[i]) << "slot " << i;
 
-  for (uint16_t& mode : alter_mode) mode = ALTER_ALLOW;
-  options.show_dscr = 1;
+  for (uint16_t& mode : profile.alter_mode) mode = ALTER_ALLOW;
+  profile.options.show_dscr = true;
   compute_column_layout();
   const uint16_t with_description[7] = {3, 12, 18, 0, 0, 0, 40};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], with_description[i]) << "slot " << i;
 
-  alter_mode[ALTER_DATE] = ALTER_NOCHANGE;
+  profile.alter_mode[ALTER_DATE] = ALTER_NOCHANGE;
   layout(132, 1, 0);
   const uint16_t wide[7] = {3, 12, 18, 61, 0, 84, 92};
   for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], wide[i]) << "slot " << i;

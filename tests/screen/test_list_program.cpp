@@ -85,8 +85,8 @@ TEST_F(ListProgramTest, CtrlHeldShowsTheCtrlLabels) {
   backend_.on_idle = [&] {
     switch (++idle) {
       case 1:
-        test::copy_field(function_key_table[0].label, 12, "Plain");
-        test::copy_field(function_key_table[2 * 12].label, 12, "Control");
+        test::copy_field(profile.function_key_table[0].label, 12, "Plain");
+        test::copy_field(profile.function_key_table[2 * 12].label, 12, "Control");
         backend_.push_shift(SHIFT_CTRL);
         break;
       case 2:

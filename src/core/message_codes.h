@@ -1,0 +1,72 @@
+// Every message the program shows, by name.  The message table
+// (screen/messages.cpp) holds NOTICE_COUNT notices, shown by their number,
+// then one text per error code: code c (0 or negative) selects text
+// message_index(c), so 0 (no message) shows as blanks and ERR_PROFILE_NOT_FOUND
+// is the first error text.  An entry's line, the status line and a refused
+// start all carry these codes; a command's exit status (0-255) shares the
+// same field on an entry, which is why errors are negative.
+#pragma once
+
+namespace kivo {
+
+// The notices, by their place in the table.
+enum Notice : int {
+  NOTICE_WORKING = 0,
+  NOTICE_PAUSING = 1,
+  NOTICE_HOLDING = 2,
+  NOTICE_MORE = 3,
+  NOTICE_END_OF_FILE = 4,
+  NOTICE_BLANK = 5,
+  NOTICE_COUNT = 6,
+};
+
+// The error codes, each named after its text.
+enum MessageCode : int {
+  NO_MESSAGE = 0,
+  ERR_PROFILE_NOT_FOUND = -1,
+  ERR_COMMAND_NOT_FOUND = -2,
+  ERR_PROFILE_ERRORS = -3,
+  ERR_INVALID_PATH = -4,
+  ERR_ACCESS_DENIED = -5,
+  ERR_INVALID_DRIVE = -6,
+  ERR_NO_FILES_SELECTED = -7,
+  ERR_NO_MEMORY = -8,
+  ERR_UNEXPECTED_DOS_ERROR = -9,
+  ERR_INVALID_ENVIRONMENT = -10,
+  ERR_INVALID_FORMAT = -11,
+  ERR_INVALID_NAME = -12,
+  ERR_INVALID_EXTENSION = -13,
+  ERR_UNKNOWN_COMMAND = -14,
+  ERR_DRIVE_NOT_READY = -15,
+  ERR_DISK_IO = -16,
+  ERR_NOT_EXECUTED_ESC = -17,
+  ERR_HELPFILE_NOT_FOUND = -18,
+  ERR_GROUP_ALREADY_IN_LIST = -19,
+  ERR_MAXIMUM_GROUPS = -20,
+  ERR_LEVEL_NOT_ACTIVE = -21,
+  ERR_MAXIMUM_LEVELS = -22,
+  ERR_TARGET_INVALID = -23,
+  ERR_NOT_FOUND = -24,
+  ERR_LOGIC = -25,
+  ERR_MINIMUM_MEMORY = -26,
+  ERR_SCREEN_SIZE = -27,
+  ERR_INVALID_DATE_CHANGE = -28,
+  ERR_INVALID_TIME_CHANGE = -29,
+  ERR_DESCRIPTION_OPEN = -30,
+  ERR_DESCRIPTION_FIXED = -31,
+  ERR_DESCRIPTION_WRITE = -32,
+  ERR_SORT_MEMORY = -33,
+  ERR_SUBSTITUTION_TOO_LONG = -34,
+  ERR_INVALID_RENAME = -35,
+  ERR_INVALID_ATTRIBUTE_CHANGE = -36,
+  ERR_CANNOT_ALTER_DATE_TIME = -37,
+  LAST_MESSAGE_CODE = ERR_CANNOT_ALTER_DATE_TIME,
+};
+
+// The index rule: where code's text sits in the message table.
+constexpr int message_index(int code) { return NOTICE_BLANK - code; }
+
+// One text per notice and per code, no more: the table is checked against it.
+constexpr int MESSAGE_COUNT = message_index(LAST_MESSAGE_CODE) + 1;
+
+}  // namespace kivo
