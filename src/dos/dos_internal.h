@@ -70,7 +70,7 @@ struct SearchEntry {
   bool vanished;  // its metadata could not be read: gone from the host
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 
 struct DirTable {
@@ -158,7 +158,7 @@ struct EntryInfo {
   uint8_t attribute;
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 // What the readers of one directory learn together: the device whose file
 // system answered that it keeps no extended attributes (plus one; 0 none),

@@ -69,6 +69,9 @@ class ConsoleBackend {
   // The whole grid has just scrolled up n rows (only between commands, where
   // the display holds output the grid does not know and must scroll too).
   virtual void scrolled(int n) { (void)n; }
+  // The user asked for UTF-8 output whatever the locale says (the u
+  // switch); the next present repaints in it.
+  virtual void force_utf8() {}
   // Leaves the display for good.  A start-up refusal passes its message so
   // that it stays visible after the program has gone.
   virtual void shutdown(const char* farewell) { (void)farewell; }

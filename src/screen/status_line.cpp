@@ -43,8 +43,17 @@ void write_at(int column, const char* text, int n) {
 }
 
 // Right to left from column 32, a comma before the 4th and 7th digits only:
-// a ten-digit total reaches column 21, the separator's place.
-void draw_total_bytes(uint32_t total) {
+// a ten-digit total reaches column 21, the separator's place.  A total of
+// more digits is shown in units, as the size column shows a large file.
+constexpr uint64_t TOTAL_DIGITS_LIMIT = 10000000000;
+
+void draw_total_bytes(uint64_t total) {
+  if (total >= TOTAL_DIGITS_LIMIT) {
+    char sized[8];
+    format_size(sized, total, static_cast<int>(sizeof sized));
+    write_at(BYTES_LAST_COLUMN - static_cast<int>(sizeof sized) + 1, sized, static_cast<int>(sizeof sized));
+    return;
+  }
   char text[16];
   int start = sizeof text;
   int digits = 0;

@@ -11,6 +11,7 @@ int arg_count = 0;
 std::string arg_list[MAX_ARGUMENTS];
 char program_path[PROGRAM_PATH_LENGTH] = {};
 uint16_t quiet_start = 0;
+bool utf8_output_forced = false;
 
 void reset_cmdline_state() {
   arg_count = 0;
@@ -21,6 +22,7 @@ void reset_cmdline_state() {
   std::memset(profile_file_name, 0, sizeof profile_file_name);
   std::strcpy(profile_file_name, "kivo.pro");
   quiet_start = 0;
+  utf8_output_forced = false;
 }
 
 void tokenise_command_tail(const std::string& tail) {
@@ -85,6 +87,7 @@ void process_switches(const std::string& argument) {
       return;
     }
     if (letter == 'q') ++quiet_start;
+    if (letter == 'u') utf8_output_forced = true;
   }
 }
 

@@ -164,6 +164,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   current_level = &levels[0];
   current_level_number = 0;
   process_all_switches();
+  if (utf8_output_forced) backend.force_utf8();
   load_profile();
 
   int code = 0;
