@@ -13,9 +13,9 @@
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
-#include "core/up_calls.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
+#include "exec/run_command.h"
 #include "core/entries.h"
 
 namespace kivo {
@@ -25,11 +25,6 @@ uint16_t executed_field_offset = 0;
 void reset_command_line_state() { executed_field_offset = 0; }
 
 namespace {
-
-[[maybe_unused]] const bool reset_command_line_registered = add_state_reset(reset_command_line_state);
-// The editors below run command lines and key commands through these.
-[[maybe_unused]] const bool up_calls_registered =
-    (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
 
 constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
 constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
@@ -217,7 +212,7 @@ int execute_command(const char* text, Handle entry) {
     return 0;
   }
   if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
-  if (*t != '\0') up_run_dos_command(t, entry);
+  if (*t != '\0') run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
 }

@@ -24,6 +24,7 @@
 #include "core/char_class.h"
 #include "startup/cmdline.h"
 #include "startup/main_loop.h"
+#include "startup/wiring.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -123,6 +124,7 @@ void draw_first_screen() {
 }  // namespace
 
 int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
+  wire_program();
   reset_program_state();
   reset_free_stacks();
   reset_cmdline_state();

@@ -8,7 +8,7 @@
 //
 // An expansion that would not fit its buffer yields nothing at all: a cut
 // command or a cut file name is never run.
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 
 #include <cstring>
 #include <string>
