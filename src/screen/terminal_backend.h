@@ -38,6 +38,9 @@ class TerminalBackend : public ConsoleBackend {
   void end_commands() override;
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
+  void hold_termination() override;
+  bool termination_requested() override;
+  void release_termination() override;
 
   // Where the cursor stood on the normal screen when resume() took the
   // terminal back (0-based), read by a cursor position report; false when
