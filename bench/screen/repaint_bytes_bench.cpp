@@ -48,8 +48,7 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
     std::memcpy(e.name, name.c_str(), name.size());
     std::memcpy(e.ext, "TXT", 3);
     e.attribute = ATTR_ARCHIVE;
-    e.size[2] = bcd(i % 100);
-    e.size[3] = bcd(42);
+    set_entry_size(e, static_cast<uint64_t>(i % 100) * 100 + 42);
     e.year = bcd(91);
     e.month = bcd(1 + i % 12);
     e.day = bcd(1 + i % 28);

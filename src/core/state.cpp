@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/edit_state.h"
+#include "core/up_calls.h"
 
 namespace kivo {
 
@@ -39,9 +41,9 @@ char profile_file_name[FILE_NAME_BUFFER];
 
 namespace {
 
-// Plain data, so it is zero before any static initialiser runs and a
-// subsystem may register from its own.
-constexpr int MAX_STATE_RESETS = 32;
+// Filled by start-up (startup/wiring.cpp), once per subsystem above this
+// floor that keeps state of its own.
+constexpr int MAX_STATE_RESETS = 16;
 void (*state_resets[MAX_STATE_RESETS])();
 int state_reset_count;
 
@@ -80,13 +82,16 @@ void reset_program_state() {
   std::strcpy(profile_file_name, "kivo.pro");
 
   build_char_class_tables();
+  reset_edit_state();
   for (int i = 0; i < state_reset_count; ++i) state_resets[i]();
 }
 
-bool add_state_reset(void (*reset)()) {
-  if (state_reset_count < MAX_STATE_RESETS) state_resets[state_reset_count++] = reset;
-  reset();
-  return true;
+void add_state_reset(void (*reset)()) {
+  for (int i = 0; i < state_reset_count; ++i) {
+    if (state_resets[i] == reset) return;
+  }
+  if (reset == nullptr || state_reset_count == MAX_STATE_RESETS) wiring_fault("a state reset");
+  state_resets[state_reset_count++] = reset;
 }
 
 namespace {

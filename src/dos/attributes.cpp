@@ -142,7 +142,7 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
   if ((sx.stx_mode & S_IWUSR) == 0 || (stored >= 0 && (stored & ATTR_READ_ONLY) != 0)) attribute |= ATTR_READ_ONLY;
   if (is_dot_name) attribute |= ATTR_HIDDEN;
   info->attribute = attribute;
-  info->size = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+  info->size = size;
   fat_date_time(sx.stx_mtime.tv_sec, &info->date, &info->time);
   return true;
 }

@@ -26,10 +26,9 @@ namespace kivo {
 
 uint16_t applying_changes = 0;
 
-namespace {
-
 void reset_apply_changes_state() { applying_changes = 0; }
-[[maybe_unused]] const bool reset_apply_changes_registered = add_state_reset(reset_apply_changes_state);
+
+namespace {
 
 // The three file steps of one entry.  Returns whether any change was
 // pending, whether or not its step succeeded.

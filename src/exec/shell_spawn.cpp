@@ -15,7 +15,7 @@
 #include <cstring>
 
 #include "core/message_codes.h"
-#include "exec/memory_managers.h"
+#include "exec/shell_spawn.h"
 
 extern char** environ;
 

@@ -84,7 +84,10 @@ inline int compare_dates(const FileEntry& a, const FileEntry& b) {
 template <char KEY>
 inline int primary(const FileEntry& a, const FileEntry& b) {
   if constexpr (KEY == 'd') return compare_dates(a, b);
-  if constexpr (KEY == 's') return bytes_compare(a.size, b.size, sizeof a.size);
+  if constexpr (KEY == 's') {
+    int d = static_cast<int>(a.size_top) - static_cast<int>(b.size_top);
+    return d != 0 ? d : bytes_compare(a.size, b.size, sizeof a.size);
+  }
   if constexpr (KEY == 'g') {
     int d = static_cast<uint8_t>(a.drive[0]) - static_cast<uint8_t>(b.drive[0]);
     if (d != 0) return -d;
@@ -149,7 +152,10 @@ KeyBytes key_bytes() {
     k.length = 1;
     k.add(offsetof(FileEntry, month), 4, true);  // month, day, hour, minute
   }
-  if constexpr (KEY == 's') k.add(offsetof(FileEntry, size), 4, true);
+  if constexpr (KEY == 's') {
+    k.add(offsetof(FileEntry, size_top), 1, true);
+    k.add(offsetof(FileEntry, size), sizeof(FileEntry::size), true);
+  }
   if constexpr (KEY == 'g') {
     k.add(offsetof(FileEntry, drive), 1, false);
     k.add(offsetof(FileEntry, group) + 1, 1, false);  // little-endian: high byte first

@@ -72,6 +72,9 @@ class ConsoleBackend {
   virtual void hold_termination() {}
   virtual bool termination_requested() { return false; }
   virtual void release_termination() {}
+  // The user asked for UTF-8 output whatever the locale says (the u
+  // switch); the next present repaints in it.
+  virtual void force_utf8() {}
   // Leaves the display for good.  A start-up refusal passes its message so
   // that it stays visible after the program has gone.
   virtual void shutdown(const char* farewell) { (void)farewell; }

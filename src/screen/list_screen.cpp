@@ -27,8 +27,6 @@ void reset_list_screen_state() {
   std::memset(find_pattern, 0, sizeof find_pattern);
   screen_resized = 0;
 }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_list_screen_state_registered = add_state_reset(reset_list_screen_state);
 
 namespace {
 

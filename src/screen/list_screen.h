@@ -102,5 +102,9 @@ char* format_count(char* out, int value, int width, char fill);
 // 2n digit characters from n packed BCD bytes (not terminated).  Unless fill
 // is '0', leading zeros become fill; the last digit always stays.
 void format_bcd(char* out, const uint8_t* bytes, int n, char fill);
+// A byte count right-aligned in width characters (not terminated): the
+// digits while they fit, else the count in binary units rounded up as ls -h
+// rounds (one decimal below 10: 4.4G, 120G, 1.2T).  width is at least 4.
+void format_size(char* out, uint64_t bytes, int width);
 
 }  // namespace kivo

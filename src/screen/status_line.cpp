@@ -17,8 +17,6 @@ namespace kivo {
 uint8_t last_clock_second = 0;
 
 void reset_status_line_state() { last_clock_second = 0; }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_status_line_state_registered = add_state_reset(reset_status_line_state);
 
 namespace {
 
@@ -43,8 +41,17 @@ void write_at(int column, const char* text, int n) {
 }
 
 // Right to left from column 32, a comma before the 4th and 7th digits only:
-// a ten-digit total reaches column 21, the separator's place.
-void draw_total_bytes(uint32_t total) {
+// a ten-digit total reaches column 21, the separator's place.  A total of
+// more digits is shown in units, as the size column shows a large file.
+constexpr uint64_t TOTAL_DIGITS_LIMIT = 10000000000;
+
+void draw_total_bytes(uint64_t total) {
+  if (total >= TOTAL_DIGITS_LIMIT) {
+    char sized[8];
+    format_size(sized, total, static_cast<int>(sizeof sized));
+    write_at(BYTES_LAST_COLUMN - static_cast<int>(sizeof sized) + 1, sized, static_cast<int>(sizeof sized));
+    return;
+  }
   char text[16];
   int start = sizeof text;
   int digits = 0;

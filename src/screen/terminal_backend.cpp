@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/cp437.h"
 #include "screen/terminal_keys.h"
 #include "screen/terminal_output.h"
 
@@ -224,9 +223,10 @@ termios raw_modes(const termios& cooked) {
 }  // namespace
 
 struct TerminalBackend::Impl {
-  Impl(int in, int out) : in_fd(in), out_fd(out) {}
+  Impl(int in, int out, const GlyphEncoder& g) : in_fd(in), out_fd(out), glyphs(g) {}
   int in_fd;
   int out_fd;
+  GlyphEncoder glyphs;
   termios cooked{};
   bool started = false;
   bool active = false;  // raw mode and alternate screen in force
@@ -255,6 +255,7 @@ struct TerminalBackend::Impl {
     if (kitty) s += KITTY_POP;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_RESET;
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    s += glyphs.exit_alternate();
     s += "\x1b[0m\x1b[?25h\x1b[?7h\x1b>\x1b[?1049l";
     // The Linux console has no alternate screen: leave it blank instead.
     if (linux_console) s += "\x1b[H\x1b[2J";
@@ -342,8 +343,11 @@ struct TerminalBackend::Impl {
     }
   }
 
+  // The list's screen, blank, with the line-drawing set at hand.
+  std::string screen_entry() const { return ENTER_SCREEN + glyphs.enable_alternate(); }
+
   void enter_screen() {
-    std::string s = ENTER_SCREEN;
+    std::string s = screen_entry();
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     write_text(out_fd, s);
@@ -398,7 +402,8 @@ void restore_at_exit() { give_terminal_back(); }
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int in_fd, int out_fd) : impl_(new Impl(in_fd, out_fd)) {}
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, const GlyphEncoder& glyphs)
+    : impl_(new Impl(in_fd, out_fd, glyphs)) {}
 
 TerminalBackend::~TerminalBackend() {
   if (impl_->started) TerminalBackend::shutdown(nullptr);  // qualified: a destructor runs its own class's shutdown
@@ -477,7 +482,7 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   }
   CursorView cursor{state.cursor_column, state.cursor_row, state.cursor_shape,
                     t.linux_console ? CURSOR_LINUX : CURSOR_DECSCUSR};
-  out += render_changes(old, visible, columns, rows, &t.pen, &cursor);
+  out += render_changes(old, visible, columns, rows, &t.pen, &cursor, &t.glyphs);
   t.shown.assign(visible, visible + static_cast<size_t>(columns) * rows);
   t.shown_columns = columns;
   t.shown_rows = rows;
@@ -521,7 +526,7 @@ bool TerminalBackend::wait_input(int timeout_ms) {
         continued_pending = 0;
         if (t.active) {
           t.take_terminal();
-          std::string again = ENTER_SCREEN;
+          std::string again = t.screen_entry();
           if (t.kitty) again += KITTY_PUSH;
           if (t.modify_other_keys) again += MODIFY_OTHER_KEYS_ON;
           write_text(t.out_fd, again);
@@ -607,13 +612,7 @@ void TerminalBackend::shutdown(const char* farewell) {
   if (farewell != nullptr && farewell[0] != '\0') {
     // The program's own text, shown as glyphs all the same.
     std::string line;
-    for (const char* p = farewell; *p != '\0'; ++p) {
-      uint8_t b = static_cast<uint8_t>(*p);
-      if (b >= 0x20 && b < 0x7F)
-        line += static_cast<char>(b);
-      else
-        line += cp437_glyph(b);
-    }
+    for (const char* p = farewell; *p != '\0'; ++p) line += t.glyphs.plain_text(static_cast<uint8_t>(*p));
     line += '\n';
     write_text(t.out_fd, line);
   }
@@ -660,7 +659,7 @@ void TerminalBackend::end_commands() {
   Impl& t = *impl_;
   if (!t.active || !t.commands) return;
   t.commands = false;
-  write_text(t.out_fd, ENTER_SCREEN);
+  write_text(t.out_fd, t.screen_entry());
   t.pen = TerminalPen{};
   t.full_repaint = true;
 }
@@ -685,6 +684,14 @@ void TerminalBackend::scrolled(int n) {
   const size_t width = static_cast<size_t>(t.shown_columns);
   t.shown.erase(t.shown.begin(), t.shown.begin() + static_cast<long>(width * n));
   t.shown.resize(width * t.shown_rows, static_cast<uint16_t>(0x0700 | ' '));
+}
+
+void TerminalBackend::force_utf8() {
+  Impl& t = *impl_;
+  if (t.glyphs.set() == GlyphSet::UTF8) return;
+  t.glyphs = GlyphEncoder();
+  if (t.started) t.build_restore_bytes();
+  t.full_repaint = true;
 }
 
 bool TerminalBackend::normal_screen_cursor(int& column, int& row) const {

@@ -27,8 +27,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const uint8_t DIRECTORY_SIZE[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-
 // C:\LIST\ holds three files (10, 200 and 3000 bytes); C:\OTHER\ two more.
 class FileListTest : public TwoDriveTest {
  protected:
@@ -100,19 +98,17 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
   }
   const FileEntry& dot = entry_at(find_listed("."));
   EXPECT_NE(dot.attribute & ATTR_DIRECTORY, 0);
-  EXPECT_EQ(std::memcmp(dot.size, DIRECTORY_SIZE, 4), 0);
+  EXPECT_TRUE(is_directory_size(dot));
   ASSERT_NE(find_listed(".."), 0u);
 
   const FileEntry& a = entry_at(find_listed("A", "TXT"));
-  const uint8_t ten[4] = {0x00, 0x00, 0x00, 0x10};
-  EXPECT_EQ(std::memcmp(a.size, ten, 4), 0);
+  EXPECT_EQ(entry_size(a), 10u);
   EXPECT_EQ(a.attribute & ATTR_DIRECTORY, 0);
   EXPECT_EQ(std::memcmp(a.disk_name, "A\0\0\0\0\0\0\0", 8), 0);
   EXPECT_EQ(std::memcmp(a.disk_ext, "TXT", 3), 0);
   EXPECT_EQ(a.disk_attribute, a.attribute);
   const FileEntry& plain = entry_at(find_listed("C"));
-  const uint8_t three_thousand[4] = {0x00, 0x00, 0x30, 0x00};
-  EXPECT_EQ(std::memcmp(plain.size, three_thousand, 4), 0);
+  EXPECT_EQ(entry_size(plain), 3000u);
   EXPECT_EQ(plain.ext[0], '\0');
 
   EXPECT_EQ(view.cursor_entry, level.first_entry);
@@ -170,14 +166,15 @@ TEST_F(FileListTest, DatesAndTimesAreBcdFromTheModificationTime) {
   }
 }
 
-TEST_F(FileListTest, SizesPastEightDigitsKeepTheLastEightButCountInFull) {
+TEST_F(FileListTest, SizesPastThirtyTwoBitsAreKeptWholeAndCountInFull) {
   c.sized_file("big/huge", 123456789);
+  c.sized_file("big/sparse", 4700000000ull);  // past 32 bits
   c.file("big/one", "1");
   start();
   ASSERT_EQ(build_file_list("C:\\BIG\\*.*", LIST_REPLACE), 0);
-  const uint8_t last_eight[4] = {0x23, 0x45, 0x67, 0x89};
-  EXPECT_EQ(std::memcmp(entry_at(find_listed("HUGE")).size, last_eight, 4), 0);
-  EXPECT_EQ(current_level->total_bytes, 123456790u);
+  EXPECT_EQ(entry_size(entry_at(find_listed("HUGE"))), 123456789u);
+  EXPECT_EQ(entry_size(entry_at(find_listed("SPARSE"))), 4700000000ull);
+  EXPECT_EQ(current_level->total_bytes, 4823456790ull);
 }
 
 TEST_F(FileListTest, DescriptionFileIsLeftOutOnlyWhenTheOptionIsOn) {
@@ -214,7 +211,7 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
     const FileEntry& placeholder = entry_at(level.first_entry);
     EXPECT_STREQ(placeholder.name, ".");
     EXPECT_STREQ(placeholder.drive, "C:");
-    EXPECT_EQ(std::memcmp(placeholder.size, DIRECTORY_SIZE, 4), 0);
+    EXPECT_TRUE(is_directory_size(placeholder));
     EXPECT_EQ(level.group_count, 1);
     EXPECT_STREQ(level.groups[0].path, "\\LIST\\");
     EXPECT_EQ(level.entry_count, 5u);

@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/substitutions.h"
-#include "command_fixture.h"
+#include "exec/substitutions.h"
+#include "commands/command_fixture.h"
 
 namespace kivo::test {
 namespace {
