@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "core/records.h"
@@ -97,8 +98,7 @@ void split_host_name(const std::string& host, std::string* stem, std::string* ex
 // one string, since joining two trips a false -Wrestrict in GCC 12.
 std::string lower_part(const char* part, size_t n, bool lead = false) {
   std::string s(lead ? "." : "");
-  for (size_t i = 0; i < n && part[i] != ' '; ++i)
-    s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
+  for (size_t i = 0; i < n && part[i] != ' '; ++i) s += ascii_lower(part[i]);
   return s;
 }
 
