@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets with Clang into build-fuzz/ and runs one of them.
 #   scripts/fuzz.sh NAME [SECONDS]    e.g. scripts/fuzz.sh fuzz_profile 600
-# The seed corpus is fuzz/*/corpus_<NAME without fuzz_>/; new inputs go to
-# build-fuzz/corpus/NAME/, crashes to build-fuzz/crashes/NAME/.
+# The seed corpus is fuzz/*/corpus_<NAME without fuzz_>/ and the seeds the
+# build makes from shipped files, build-fuzz/fuzz/seeds_NAME/; new inputs go
+# to build-fuzz/corpus/NAME/, crashes to build-fuzz/crashes/NAME/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: scripts/fuzz.sh NAME [SECONDS]}
@@ -13,6 +14,8 @@ CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DKIVO_FUZZ=ON -DBUILD_TE
 cmake --build build-fuzz --target "$name"
 short=${name#fuzz_}
 seeds=$(find fuzz -type d -name "corpus_$short" | head -n 1)
+made="build-fuzz/fuzz/seeds_$name"
+[ -d "$made" ] || made=
 mkdir -p "build-fuzz/corpus/$name" "build-fuzz/crashes/$name"
 exec "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
-  -artifact_prefix="build-fuzz/crashes/$name/" "build-fuzz/corpus/$name" ${seeds:+"$seeds"}
+  -artifact_prefix="build-fuzz/crashes/$name/" "build-fuzz/corpus/$name" ${seeds:+"$seeds"} ${made:+"$made"}
