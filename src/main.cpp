@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "profile/data_directory.h"
-#include "screen/terminal_backend.h"
-#include "screen/terminal_charset.h"
+#include "console/terminal_backend.h"
+#include "console/terminal_charset.h"
 #include "startup/startup.h"
 
 namespace {
