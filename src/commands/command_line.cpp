@@ -32,7 +32,6 @@ constexpr size_t DONE_TEXT_LIMIT = COMMAND_LENGTH - 1;  // after the "*"
 
 bool blank(char c) { return is_blank(static_cast<uint8_t>(c)); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 char* skip_blanks(char* text) {
   while (*text != '\0' && blank(*text)) ++text;
@@ -124,7 +123,7 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
 int run_builtin(const Execution& x, char* text, bool recalled) {
   char* word = text + 1;
   size_t length = 0;
-  for (; !blank(word[length]); ++length) word[length] = lower(word[length]);
+  for (; !blank(word[length]); ++length) word[length] = ascii_lower(word[length]);
   if (length == 0 || digit(word[0])) return entry_jump(x, text, word, length, recalled);
 
   const BuiltinCommand* row = find_builtin(word, length);

@@ -54,6 +54,11 @@ class ConsoleBackend {
   virtual void child_starts() {}
   virtual void child_ended() {}
   virtual void end_commands() {}
+  // A child stopped (Ctrl-Z) and kivo stops with it: child_stopped gives the
+  // host its normal modes before kivo stops, child_continued is called once
+  // kivo runs again, before the child does.
+  virtual void child_stopped() {}
+  virtual void child_continued() {}
   // Where the cursor stood when the last child ended (0-based), when the
   // display can tell; false otherwise.
   virtual bool command_cursor(int& column, int& row) {

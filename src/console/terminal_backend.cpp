@@ -40,13 +40,41 @@ constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
 // command line.
 constexpr const char* MOUSE_AND_PASTE_OFF =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
+// The modes a command can leave set that would garble what kivo draws next:
+// insert mode, line feed as new line, left and right margins, reverse video,
+// application cursor keys, another character set (both G0 and G1 are made
+// ASCII, so that a shift out left behind changes nothing), a hidden cursor.
+// Each is put back to the terminal's default; nothing here clears the screen
+// or the scrollback (a full reset would).  These leave the cursor where it
+// is; origin mode and the scroll region, reset apart, move it home.
+constexpr const char* RESET_MODES = "\x1b[4l\x1b[20l\x1b[?69l\x1b[?5l\x1b[?1l\x1b(B\x1b)B\x1b[?25h";
+constexpr const char* RESET_MARGINS = "\x1b[?6l\x1b[r";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), no mouse reports (as above), blank screen.
-constexpr const char* ENTER_SCREEN =
-    "\x1b[?1049h\x1b[?7l\x1b="
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l"
-    "\x1b[0m\x1b[H\x1b[2J";
+// reads as Ctrl-Enter), no mouse reports (as above), blank screen.  The modes
+// are reset on both screens, as a terminal may keep them for each.
+std::string enter_screen_bytes() {
+  std::string s = RESET_MODES;
+  s += "\x1b[?1049h";
+  s += RESET_MODES;
+  s += RESET_MARGINS;
+  s += "\x1b[?7l\x1b=";
+  s += MOUSE_AND_PASTE_OFF;
+  s += "\x1b[0m\x1b[H\x1b[2J";
+  return s;
+}
+
+// The modes reset on the normal screen with its cursor kept at (column,
+// row), when known: the shell's prompt comes back there, and entering the
+// alternate screen saves the origin mode along with the cursor.
+std::string reset_normal_screen(int column, int row) {
+  std::string s = RESET_MODES;
+  if (column < 0 || row < 0) return s;
+  s += RESET_MARGINS;
+  s += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  return s;
+}
+
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -322,10 +350,10 @@ struct TerminalBackend::Impl {
   }
 
   // The list's screen, blank, with the line-drawing set at hand.
-  std::string screen_entry() const { return ENTER_SCREEN + glyphs.enable_alternate(); }
+  std::string screen_entry() const { return enter_screen_bytes() + glyphs.enable_alternate(); }
 
   void enter_screen() {
-    std::string s = screen_entry();
+    std::string s = reset_normal_screen(normal_column, normal_row) + screen_entry();
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     write_text(out_fd, s);
@@ -338,8 +366,11 @@ struct TerminalBackend::Impl {
   }
 
   // The key modes kivo asks for on top of raw mode, and their undoing.
+  // Whatever other modes a command left are reset first.
   std::string key_modes_on() const {
-    std::string s = "\x1b[?7l\x1b=";
+    std::string s = reset_normal_screen(normal_column, normal_row);
+    s += glyphs.enable_alternate();  // the reset undid it
+    s += "\x1b[?7l\x1b=";
     s += MOUSE_AND_PASTE_OFF;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
@@ -500,8 +531,13 @@ bool TerminalBackend::wait_input(int timeout_ms) {
       t.full_repaint = true;
       if (continued_pending) {
         // Stopped and continued: whoever had the terminal may have reset it.
+        // Between commands kivo stays on the normal screen, with its output.
         continued_pending = 0;
-        if (t.active) {
+        if (t.active && t.commands && !t.child_mode) {
+          t.take_terminal();
+          write_text(t.out_fd, t.key_modes_on());
+          t.pen = TerminalPen{};
+        } else if (t.active && !t.commands) {
           t.take_terminal();
           std::string again = t.screen_entry();
           if (t.kitty) again += KITTY_PUSH;
@@ -619,6 +655,25 @@ void TerminalBackend::child_ended() {
   write_text(t.out_fd, t.key_modes_on());
   t.pen = TerminalPen{};
   if (!t.commands) t.full_repaint = true;
+}
+
+void TerminalBackend::child_stopped() {
+  Impl& t = *impl_;
+  if (!t.active || !t.child_mode) return;
+  // The shell gets the terminal as it gave it, whatever modes the stopped
+  // child had set; the modes reset here leave the cursor where it is.
+  std::string modes = RESET_MODES;
+  write_text(t.out_fd, modes + "\x1b[0m");
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
+void TerminalBackend::child_continued() {
+  Impl& t = *impl_;
+  // kivo's own continuation is the child's: the list is not redrawn while
+  // the child still has the terminal.
+  continued_pending = 0;
+  if (!t.active || !t.child_mode) return;
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
 }
 
 void TerminalBackend::end_commands() {

@@ -40,6 +40,8 @@ class TerminalBackend : public ConsoleBackend {
   void child_starts() override;
   void child_ended() override;
   void end_commands() override;
+  void child_stopped() override;
+  void child_continued() override;
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
   void force_utf8() override;

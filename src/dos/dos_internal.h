@@ -104,6 +104,8 @@ struct DirTable {
   std::vector<SearchEntry> run;
   // added by DOS name (its 11 bytes), so that a run of renames stays linear.
   std::unordered_map<std::string, uint32_t> added_index;
+  // The one-operation scope in which the table was last found current.
+  uint64_t checked_in = 0;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -129,6 +131,16 @@ using TablePtr = std::shared_ptr<DirTable>;
 TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* error);
 // The cached table while the directory is unchanged, else a fresh read.
 TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error);
+// One operation (a rename) that looks a directory up several times within
+// microseconds: while it lasts, a table found current once is not checked
+// against the directory's time again.  Scopes do not nest.
+class OneOperation {
+ public:
+  OneOperation();
+  ~OneOperation();
+  OneOperation(const OneOperation&) = delete;
+  OneOperation& operator=(const OneOperation&) = delete;
+};
 // The table a search walks: the cached one while it is sure to hold the
 // directory's names as they are now (a huge directory that a lookup has
 // just read is not read again for the search that follows), else a fresh
@@ -249,7 +261,11 @@ struct Resolved {
 // whose miss is checked by the host anyway (a rename that never replaces)
 // passes false, so that a run of renames does not re-read the directory
 // each time.
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true);
+// type_only: the caller needs to know only whether the final component is
+// a directory; its attribute then holds ATTR_DIRECTORY or nothing, and the
+// attribute record is not read.
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true,
+                      bool type_only = false);
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

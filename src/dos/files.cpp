@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "core/records.h"
@@ -97,8 +98,7 @@ void split_host_name(const std::string& host, std::string* stem, std::string* ex
 // one string, since joining two trips a false -Wrestrict in GCC 12.
 std::string lower_part(const char* part, size_t n, bool lead = false) {
   std::string s(lead ? "." : "");
-  for (size_t i = 0; i < n && part[i] != ' '; ++i)
-    s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
+  for (size_t i = 0; i < n && part[i] != ' '; ++i) s += ascii_lower(part[i]);
   return s;
 }
 
@@ -320,8 +320,10 @@ uint16_t dos_delete(const char* path) {
 }
 
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
+  OneOperation operation;
+  // Only whether it is a directory matters here.
   Resolved from;
-  uint16_t e = resolve_path(old_path, true, &from);
+  uint16_t e = resolve_path(old_path, true, &from, true, true);
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);

@@ -23,8 +23,6 @@ namespace kivo {
 
 namespace {
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Inside an expansion vertical tab and form feed are blanks too.
 bool is_expansion_blank(char c) { return is_blank(static_cast<uint8_t>(c)) || c == '\v' || c == '\f'; }
 
@@ -53,7 +51,7 @@ std::string shell_quoted(const std::string& piece) {
 
 std::string lower_case(const std::string& text) {
   std::string out = text;
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = ascii_lower(c);
   return out;
 }
 
@@ -138,7 +136,7 @@ class Expansion {
     std::string whole;
     for (const char* t = profile.whole_name_template;
          *t != '\0' && t - profile.whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH; ++t) {
-      whole += part(lower(*t));
+      whole += part(ascii_lower(*t));
     }
     put(quoted(whole));
   }
@@ -217,7 +215,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
     }
     // A group of codes; its first non-code character is ordinary text.
     for (;;) {
-      char code = lower(text[i]);
+      char code = ascii_lower(text[i]);
       if (is_name_code(code)) {
         x.put_part(code);
         substituted = true;
@@ -260,7 +258,7 @@ const char* apply_synonym(char* command, int size) {
   while (!is_blank(static_cast<uint8_t>(*end))) ++end;
   size_t word_length = static_cast<size_t>(end - start);
   if (word_length > HOST_COMMAND_ROOM) word_length = HOST_COMMAND_ROOM;
-  for (size_t k = 0; k < word_length; ++k) verb[k] = lower(start[k]);
+  for (size_t k = 0; k < word_length; ++k) verb[k] = ascii_lower(start[k]);
   verb[word_length] = '\0';
 
   for (int k = 0; k < profile.synonym_count && k < SYNONYM_COUNT; ++k) {

@@ -2,8 +2,9 @@
 // each argument is read.
 #include "startup/cmdline.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "core/char_class.h"
 
 namespace kivo {
 
@@ -77,7 +78,7 @@ ArgumentKind classify_argument(const std::string& argument, bool names_host_entr
 void process_switches(const std::string& argument) {
   if (!is_switch_argument(argument)) return;
   for (size_t i = 1; i < argument.size(); ++i) {
-    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[i])));
+    char letter = ascii_lower(argument[i]);
     if (letter == 'h' || letter == 'p') {
       // The rest of the argument is the name, and nothing more is a switch.
       std::string rest = argument.substr(i + 1);
