@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "screen/keys.h"
+#include "console/keys.h"
 
 namespace kivo {
 
