@@ -19,7 +19,7 @@
 #include "core/entries.h"
 #include "lists/file_list.h"
 #include "profile/profile_loader.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/messages.h"
 #include "core/arena.h"
 #include "startup/cmdline.h"
