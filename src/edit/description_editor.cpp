@@ -14,18 +14,14 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
-#include "screen/cp437.h"
+#include "console/cp437.h"
+#include "console/keys.h"
 #include "screen/description_text.h"
-#include "screen/keys.h"
 #include "core/state.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr uint16_t KEY_ALT_L = 0x2600;
-constexpr uint16_t KEY_ALT_Z = 0x2C00;
-constexpr uint16_t KEY_ALT_C = 0x2E00;
 
 std::string kept_text(Handle entry) {
   const std::string* text = description_text(entry);

@@ -19,8 +19,8 @@
 #include "exec/runner.h"
 #include "core/entries.h"
 #include "profile/locate_file.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 
 namespace kivo {
@@ -134,7 +134,8 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
 
   const char* rest = text;
   int result = 0;
-  while (*rest != '\0' && result == 0) {
+  // No new command starts once the program is to end (see apply_changes).
+  while (*rest != '\0' && result == 0 && !scr_termination_requested()) {
     // The next sub-command, without its separator.
     size_t n = 0;
     while (rest[n] != '\0' && rest[n] != separator) ++n;

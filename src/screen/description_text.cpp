@@ -5,7 +5,7 @@
 
 #include "core/description_texts.h"
 #include "core/utf8_text.h"
-#include "screen/cp437.h"
+#include "console/cp437.h"
 
 namespace kivo {
 

@@ -18,9 +18,9 @@
 #include "core/description_texts.h"
 #include "lists/description_test_support.h"
 #include "screen/description_text.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
 
 namespace kivo::test {
 namespace {

@@ -2,12 +2,14 @@
 // every write lands in it, scr_get_cell answers from it, and the back end is
 // asked to show it before every wait, sleep or hand-over, so that only the
 // cells changed since then need to reach the display.
-#include "screen/console.h"
+#include "console/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include "console/keys.h"
 
 namespace kivo {
 
@@ -141,6 +143,14 @@ void scr_child_ended() {
     cells[i] = blank;
 }
 
+void scr_child_stopped() {
+  if (backend != nullptr) backend->child_stopped();
+}
+
+void scr_child_continued() {
+  if (backend != nullptr) backend->child_continued();
+}
+
 void scr_end_commands() {
   // The cursor goes back below the commands' output first (a corner message
   // moved it): the alternate screen keeps that place for the normal screen,
@@ -160,6 +170,14 @@ void scr_goto(int column, int row) {
 
 void scr_update() {
   if (backend != nullptr) backend->present(console, cells);
+}
+
+void scr_hold_termination() {
+  if (backend != nullptr) backend->hold_termination();
+}
+bool scr_termination_requested() { return backend != nullptr && backend->termination_requested(); }
+void scr_release_termination() {
+  if (backend != nullptr) backend->release_termination();
 }
 
 bool scr_take_resize() { return backend != nullptr && backend->take_resize(); }
@@ -291,6 +309,9 @@ uint16_t kbd_peek() {
 
 uint16_t kbd_read() {
   kbd_wait();
+  // The program is to end once the changes are applied: a prompt on the
+  // way is answered as if Esc were pressed.
+  if (key_count == 0) return KEY_ESC;
   uint16_t key = key_buffer[key_head];
   key_head = (key_head + 1) % KEY_BUFFER_SIZE;
   --key_count;
@@ -309,6 +330,7 @@ void kbd_wait() {
     burst_bell_sounded = false;  // the keys have all been taken: a burst is over
     scr_update();
     if (backend == nullptr) std::abort();  // nothing could ever arrive
+    if (backend->termination_requested()) return;
     backend->wait_input(-1);
   }
 }

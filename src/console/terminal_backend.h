@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "screen/backend.h"
-#include "screen/terminal_output.h"
+#include "console/backend.h"
+#include "console/terminal_output.h"
 
 namespace kivo {
 
@@ -40,8 +40,13 @@ class TerminalBackend : public ConsoleBackend {
   void child_starts() override;
   void child_ended() override;
   void end_commands() override;
+  void child_stopped() override;
+  void child_continued() override;
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
+  void hold_termination() override;
+  bool termination_requested() override;
+  void release_termination() override;
   void force_utf8() override;
   bool shows_utf8() const override;
 

@@ -3,7 +3,7 @@
 // undo on the way out (raw mode, alternate screen, autowrap, cursor shape,
 // keyboard protocol) is kept in plain static data, so that a signal handler
 // can put the terminal back with two async-signal-safe calls.
-#include "screen/terminal_backend.h"
+#include "console/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/terminal_keys.h"
-#include "screen/terminal_output.h"
+#include "console/console.h"
+#include "console/terminal_keys.h"
+#include "console/terminal_output.h"
 
 namespace kivo {
 
@@ -40,13 +40,41 @@ constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
 // command line.
 constexpr const char* MOUSE_AND_PASTE_OFF =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
+// The modes a command can leave set that would garble what kivo draws next:
+// insert mode, line feed as new line, left and right margins, reverse video,
+// application cursor keys, another character set (both G0 and G1 are made
+// ASCII, so that a shift out left behind changes nothing), a hidden cursor.
+// Each is put back to the terminal's default; nothing here clears the screen
+// or the scrollback (a full reset would).  These leave the cursor where it
+// is; origin mode and the scroll region, reset apart, move it home.
+constexpr const char* RESET_MODES = "\x1b[4l\x1b[20l\x1b[?69l\x1b[?5l\x1b[?1l\x1b(B\x1b)B\x1b[?25h";
+constexpr const char* RESET_MARGINS = "\x1b[?6l\x1b[r";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), no mouse reports (as above), blank screen.
-constexpr const char* ENTER_SCREEN =
-    "\x1b[?1049h\x1b[?7l\x1b="
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l"
-    "\x1b[0m\x1b[H\x1b[2J";
+// reads as Ctrl-Enter), no mouse reports (as above), blank screen.  The modes
+// are reset on both screens, as a terminal may keep them for each.
+std::string enter_screen_bytes() {
+  std::string s = RESET_MODES;
+  s += "\x1b[?1049h";
+  s += RESET_MODES;
+  s += RESET_MARGINS;
+  s += "\x1b[?7l\x1b=";
+  s += MOUSE_AND_PASTE_OFF;
+  s += "\x1b[0m\x1b[H\x1b[2J";
+  return s;
+}
+
+// The modes reset on the normal screen with its cursor kept at (column,
+// row), when known: the shell's prompt comes back there, and entering the
+// alternate screen saves the origin mode along with the cursor.
+std::string reset_normal_screen(int column, int row) {
+  std::string s = RESET_MODES;
+  if (column < 0 || row < 0) return s;
+  s += RESET_MARGINS;
+  s += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  return s;
+}
+
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -56,6 +84,11 @@ int restore_out_fd = -1;
 termios restore_modes;
 char restore_bytes[160];
 size_t restore_length = 0;
+
+// While changes are applied, SIGTERM and SIGHUP (and a hang-up seen on the
+// input) are noted here instead of ending the program.
+volatile sig_atomic_t termination_held = 0;
+volatile sig_atomic_t held_signal = 0;
 
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t continued_pending = 0;
@@ -121,6 +154,11 @@ void on_continue(int) {
 }
 
 void on_terminate(int signal_number) {
+  if (termination_held) {
+    if (held_signal == 0) held_signal = signal_number;
+    wake_main_loop();
+    return;
+  }
   give_terminal_back();
   _exit(128 + signal_number);
 }
@@ -265,8 +303,15 @@ struct TerminalBackend::Impl {
     }
   }
 
-  // The terminal went away: nobody can see or type anything any more.
-  [[noreturn]] void hang_up() {
+  // The terminal went away: nobody can see or type anything any more.  The
+  // program ends as on SIGHUP, later when termination is held.
+  bool hung_up = false;
+  void hang_up() {
+    if (termination_held) {
+      hung_up = true;
+      if (held_signal == 0) held_signal = SIGHUP;
+      return;
+    }
     give_terminal_back();
     _exit(128 + SIGHUP);
   }
@@ -274,6 +319,7 @@ struct TerminalBackend::Impl {
   // Moves whatever input is waiting (up to wait_ms for the first byte) into
   // the decoder.  False when nothing came.
   bool pump(int wait_ms) {
+    if (hung_up) return false;
     pollfd p{in_fd, POLLIN, 0};
     int r = poll(&p, 1, wait_ms);
     if (r <= 0) return false;
@@ -283,7 +329,10 @@ struct TerminalBackend::Impl {
     }
     char bytes[4096];
     ssize_t n = read(in_fd, bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hang_up();
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      hang_up();
+      return false;
+    }
     if (n > 0) decoder.feed(bytes, static_cast<size_t>(n), monotonic_ms());
     return n > 0;
   }
@@ -293,6 +342,7 @@ struct TerminalBackend::Impl {
   bool await(int timeout_ms, Done done) {
     int64_t deadline = monotonic_ms() + timeout_ms;
     while (!done()) {
+      if (hung_up) return false;
       int64_t left = deadline - monotonic_ms();
       if (left <= 0) return false;
       pump(static_cast<int>(left));
@@ -322,10 +372,10 @@ struct TerminalBackend::Impl {
   }
 
   // The list's screen, blank, with the line-drawing set at hand.
-  std::string screen_entry() const { return ENTER_SCREEN + glyphs.enable_alternate(); }
+  std::string screen_entry() const { return enter_screen_bytes() + glyphs.enable_alternate(); }
 
   void enter_screen() {
-    std::string s = screen_entry();
+    std::string s = reset_normal_screen(normal_column, normal_row) + screen_entry();
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     write_text(out_fd, s);
@@ -338,8 +388,11 @@ struct TerminalBackend::Impl {
   }
 
   // The key modes kivo asks for on top of raw mode, and their undoing.
+  // Whatever other modes a command left are reset first.
   std::string key_modes_on() const {
-    std::string s = "\x1b[?7l\x1b=";
+    std::string s = reset_normal_screen(normal_column, normal_row);
+    s += glyphs.enable_alternate();  // the reset undid it
+    s += "\x1b[?7l\x1b=";
     s += MOUSE_AND_PASTE_OFF;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
@@ -483,6 +536,7 @@ bool TerminalBackend::wait_input(int timeout_ms) {
   const int64_t start = monotonic_ms();
   const uint16_t flags_before = t.decoder.shift_flags();
   for (;;) {
+    if (held_signal != 0) return true;  // nobody waits for a key any more
     const int64_t now = monotonic_ms();
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -500,8 +554,13 @@ bool TerminalBackend::wait_input(int timeout_ms) {
       t.full_repaint = true;
       if (continued_pending) {
         // Stopped and continued: whoever had the terminal may have reset it.
+        // Between commands kivo stays on the normal screen, with its output.
         continued_pending = 0;
-        if (t.active) {
+        if (t.active && t.commands && !t.child_mode) {
+          t.take_terminal();
+          write_text(t.out_fd, t.key_modes_on());
+          t.pen = TerminalPen{};
+        } else if (t.active && !t.commands) {
           t.take_terminal();
           std::string again = t.screen_entry();
           if (t.kitty) again += KITTY_PUSH;
@@ -526,6 +585,17 @@ bool TerminalBackend::wait_input(int timeout_ms) {
 }
 
 uint16_t TerminalBackend::shift_flags() { return impl_->decoder.shift_flags(); }
+
+void TerminalBackend::hold_termination() { termination_held = 1; }
+
+bool TerminalBackend::termination_requested() { return held_signal != 0; }
+
+void TerminalBackend::release_termination() {
+  termination_held = 0;
+  if (held_signal == 0) return;
+  give_terminal_back();
+  _exit(128 + held_signal);
+}
 
 void TerminalBackend::bell() {
   if (impl_->active) write_text(impl_->out_fd, "\a");
@@ -619,6 +689,25 @@ void TerminalBackend::child_ended() {
   write_text(t.out_fd, t.key_modes_on());
   t.pen = TerminalPen{};
   if (!t.commands) t.full_repaint = true;
+}
+
+void TerminalBackend::child_stopped() {
+  Impl& t = *impl_;
+  if (!t.active || !t.child_mode) return;
+  // The shell gets the terminal as it gave it, whatever modes the stopped
+  // child had set; the modes reset here leave the cursor where it is.
+  std::string modes = RESET_MODES;
+  write_text(t.out_fd, modes + "\x1b[0m");
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
+void TerminalBackend::child_continued() {
+  Impl& t = *impl_;
+  // kivo's own continuation is the child's: the list is not redrawn while
+  // the child still has the terminal.
+  continued_pending = 0;
+  if (!t.active || !t.child_mode) return;
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
 }
 
 void TerminalBackend::end_commands() {

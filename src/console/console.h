@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "screen/backend.h"
-#include "screen/keys.h"
+#include "console/backend.h"
+#include "console/keys.h"
 
 namespace kivo {
 
@@ -59,6 +59,13 @@ void scr_update();
 // True once after the display changed size.
 bool scr_take_resize();
 
+// Hang-ups and termination requests held while changes are applied (see
+// ConsoleBackend::hold_termination).  While one is waiting, keyboard waits
+// end at once and kbd_read answers Esc.
+void scr_hold_termination();
+bool scr_termination_requested();
+void scr_release_termination();
+
 // Running commands: the display's own screen for the batch, its normal modes
 // around each child.  scr_child_ended also takes the cursor from where the
 // child left it and blanks the grid from there on, so that what is written
@@ -69,6 +76,9 @@ bool scr_in_commands();
 void scr_child_starts();
 void scr_child_ended();
 void scr_end_commands();
+// Around kivo's own stop while a child it started is stopped (job control).
+void scr_child_stopped();
+void scr_child_continued();
 bool scr_commands_left_text();
 
 // Writing, at the write position in current_attr.
