@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "dos/dos.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "core/entries.h"
 #include "core/state.h"
 #include "support/fixture.h"
