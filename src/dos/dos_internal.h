@@ -106,6 +106,9 @@ struct DirTable {
   std::unordered_map<std::string, uint32_t> added_index;
   // The one-operation scope in which the table was last found current.
   uint64_t checked_in = 0;
+  // Changed by this program in a batch: the directory's new time is taken
+  // at the next look-up or when the batch ends, whichever comes first.
+  bool refresh_pending = false;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
