@@ -19,7 +19,7 @@
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 

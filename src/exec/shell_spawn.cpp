@@ -16,7 +16,7 @@
 
 #include "core/message_codes.h"
 #include "exec/shell_spawn.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 extern char** environ;
 
