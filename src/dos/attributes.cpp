@@ -20,6 +20,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/journal.h"
 #include "core/records.h"
 
 namespace kivo::dos {
@@ -186,6 +187,18 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   // this program does not know stay as they were.
   std::vector<uint8_t> old_value;
   const bool stored = read_dosattrib(r.host_path.c_str(), true, &old_value);
+  const bool recording = journal_recording();
+  FileBefore before;
+  if (recording) {
+    journal_prepare();
+    before = capture_file(r.host_path, true);
+  }
+  // Journalled once the first change is made, even when the second fails.
+  bool changed = false;
+  const auto done = [&](uint16_t code) {
+    if (changed && recording) journal_attributes(r.host_path, before);
+    return code == DOS_OK ? ok() : fail(code);
+  };
   if (wanted != have || (stored && read_only != want_read_only)) {
     long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
     uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
@@ -194,15 +207,17 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
     std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
     if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0)
       return fail(DOS_ACCESS_DENIED);
+    changed = true;
   }
   if (read_only != want_read_only) {
     mode_t mode = facts.mode & 07777;
     mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
     if (chmod(r.host_path.c_str(), mode) != 0)
-      return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+      return done(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+    changed = true;
   }
   // Tables keep the attributes as read; searches read them afresh.
-  return ok();
+  return done(DOS_OK);
 }
 
 }  // namespace kivo

@@ -12,6 +12,7 @@
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
+#include "dos/journal.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 
@@ -59,6 +60,8 @@ void rewrite_descriptions(Level& level) {
 int apply_changes(const char*, Handle) {
   if (applying_changes++ != 0) return 0;
   mark_busy();
+  // What this walk changes goes to the undo journal as it is changed.
+  journal_begin();
 
   Level* const level = current_level;
   const uint32_t generation = list_generation[level - levels];
@@ -78,6 +81,7 @@ int apply_changes(const char*, Handle) {
   }
   if (file_changes && list_kept && current_level == level) rewrite_descriptions(*level);
 
+  journal_end();
   applying_changes = 0;
   return 0;
 }

@@ -121,6 +121,7 @@ void main_loop() {
     if (pending_key != 0) {
       pending_key = key_since_repaint = kbd_read();
       if (cursor_entry != 0 && entry_at(cursor_entry).message != 0) set_entry_message(cursor_entry, 0);
+      clear_status_notice();
       if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
         show_diagnostics();
         pending_key = key_since_repaint = 0;

@@ -144,7 +144,7 @@ start_kivo() {
   local script="$E2E_DIR/run-$name.sh"
   {
     echo "cd '$FIXTURE' || exit 99"
-    printf 'env KIVO_DRIVES=%s' "'C=$FIXTURE'"
+    printf 'env KIVO_DRIVES=%s XDG_STATE_HOME=%s' "'C=$FIXTURE'" "'$E2E_DIR/state'"
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
       printf " '%s'" "$1"
       shift
