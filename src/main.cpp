@@ -8,6 +8,7 @@
 
 #include "profile/data_directory.h"
 #include "screen/terminal_backend.h"
+#include "screen/terminal_charset.h"
 #include "startup/startup.h"
 
 namespace {
@@ -15,7 +16,7 @@ namespace {
 constexpr const char* VERSION_TEXT = "kivo 1.10\n";
 
 constexpr const char* HELP_TEXT =
-    "Usage: kivo [-q] [-pPROFILE] [-hHELPFILE] [FILESPEC]\n"
+    "Usage: kivo [-q] [-u] [-pPROFILE] [-hHELPFILE] [FILESPEC]\n"
     "\n"
     "A full-screen, keyboard-driven file-list manager.\n"
     "\n"
@@ -23,6 +24,7 @@ constexpr const char* HELP_TEXT =
     "              DOS-style specification, quoted for the shell ('C:\\DOC\\*.TXT');\n"
     "              default *.* of the current directory\n"
     "  -q          start without the version screen\n"
+    "  -u          UTF-8 output even when the locale's codeset is not UTF-8\n"
     "  -pPROFILE   read PROFILE instead of kivo.pro\n"
     "  -hHELPFILE  read HELPFILE instead of kivo.hlp\n"
     "  --help      show this text and exit\n"
@@ -79,7 +81,11 @@ int main(int argc, char** argv) {
     std::fputs(refusal, stderr);
     return 1;
   }
-  kivo::TerminalBackend terminal(STDIN_FILENO, STDOUT_FILENO);
+  // UTF-8 when the locale says the terminal takes it (or -u asks for it,
+  // which start-up applies with the other switches); 7 bits otherwise.
+  const kivo::GlyphEncoder glyphs =
+      kivo::locale_is_utf8() ? kivo::GlyphEncoder() : kivo::seven_bit_encoder_for(std::getenv("TERM"));
+  kivo::TerminalBackend terminal(STDIN_FILENO, STDOUT_FILENO, glyphs);
   if (!terminal.start()) {
     std::fputs("kivo: cannot set up the terminal\n", stderr);
     return 1;

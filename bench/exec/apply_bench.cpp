@@ -77,7 +77,7 @@ void make_level(const std::string& dir, int count) {
     e.attribute = e.disk_attribute = kivo::ATTR_ARCHIVE;
   }
   level.entry_count = static_cast<uint32_t>(count);
-  kivo::cursor_entry = kivo::top_entry = level.first_entry;
+  kivo::view.cursor_entry = kivo::view.top_entry = level.first_entry;
 }
 
 void remove_directory(const std::string& dir) {

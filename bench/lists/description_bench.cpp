@@ -175,7 +175,7 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
   Handle first = current_level->first_entry;
   std::memcpy(entry_at(first).description, "changed", 7);
   entry_at(first).description_changed = 1;
-  cursor_entry = first;
+  view.cursor_entry = first;
   auto write_start = std::chrono::steady_clock::now();
   int written = rewrite_description_file(*current_level, 0);
   double rewrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - write_start).count();

@@ -29,7 +29,7 @@ const char KEYS[] = {'d', 's', 'g', 'e', 'a', 'x', 'n'};
 struct PlainKeys {
   uint8_t year_since_1980;
   uint8_t month_day_hour_minute[4];
-  uint8_t size[4];
+  uint8_t size[8];  // the whole size, most significant byte first
   char drive;
   uint16_t group;
   char ext[3];
@@ -45,7 +45,7 @@ int plain_compare(const PlainKeys& a, const PlainKeys& b) {
     d = a.year_since_1980 - b.year_since_1980;
     if (d == 0) d = std::memcmp(a.month_day_hour_minute, b.month_day_hour_minute, 4);
   }
-  if constexpr (KEY == 's') d = std::memcmp(a.size, b.size, 4);
+  if constexpr (KEY == 's') d = std::memcmp(a.size, b.size, 8);
   if constexpr (KEY == 'g') {
     d = -(static_cast<uint8_t>(a.drive) - static_cast<uint8_t>(b.drive));
     if (d == 0) d = -(a.group - b.group);
@@ -87,8 +87,7 @@ struct Fixture {
       for (int k = 0; k < 8; ++k) e.name[k] = static_cast<char>('A' + random() % 26);
       std::strncpy(e.ext, exts[random() % 8], EXT_LENGTH);
       e.attribute = static_cast<uint8_t>(random() % 0x40);
-      for (int k = 0; k < 4; ++k) e.size[k] = bcd(random() % 100);
-      if (random() % 20 == 0) std::memset(e.size, 0xFF, 4);
+      set_entry_size(e, random() % 20 == 0 ? DIRECTORY_SIZE_MARK : random() % 100000000u);
       e.year = bcd(random() % 100);
       e.month = bcd(1 + random() % 12);
       e.day = bcd(1 + random() % 28);
@@ -109,7 +108,8 @@ struct Fixture {
       int year = (e.year >> 4) * 10 + (e.year & 15);
       p.year_since_1980 = static_cast<uint8_t>(year >= 80 ? year - 80 : year + 20);
       std::memcpy(p.month_day_hour_minute, &e.month, 4);
-      std::memcpy(p.size, e.size, 4);
+      p.size[0] = e.size_top;
+      std::memcpy(p.size + 1, e.size, sizeof e.size);
       p.drive = e.drive[0];
       p.group = e.group;
       std::memcpy(p.ext, e.ext, 3);

@@ -48,8 +48,7 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
     std::memcpy(e.name, name.c_str(), name.size());
     std::memcpy(e.ext, "TXT", 3);
     e.attribute = ATTR_ARCHIVE;
-    e.size[2] = bcd(i % 100);
-    e.size[3] = bcd(42);
+    set_entry_size(e, static_cast<uint64_t>(i % 100) * 100 + 42);
     e.year = bcd(91);
     e.month = bcd(1 + i % 12);
     e.day = bcd(1 + i % 28);
@@ -58,7 +57,7 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
     std::memcpy(e.description, "a description of this file", 26);
     ++current_level->entry_count;
   }
-  top_entry = cursor_entry = current_level->first_entry;
+  view.top_entry = view.cursor_entry = current_level->first_entry;
   console.current_attr = profile.colour_table[2];
   scr_clear();
   compute_column_layout();
@@ -123,28 +122,28 @@ void incremental(benchmark::State& state, Change change) {
 void cursor_down(benchmark::State& state) {
   incremental(state, [] {
     // Down and back up, alternately, so that every pass moves one line.
-    Handle from = cursor_entry;
-    Handle to = next_entry(from) != 0 && from == top_entry ? next_entry(from) : top_entry;
+    Handle from = view.cursor_entry;
+    Handle to = next_entry(from) != 0 && from == view.top_entry ? next_entry(from) : view.top_entry;
     entry_at(from).repaint = 1;
     entry_at(to).repaint = 1;
-    cursor_entry = to;
+    view.cursor_entry = to;
   });
 }
 
 void typed_character(benchmark::State& state) {
   int n = 0;
   incremental(state, [&n] {
-    Handle record = get_command_record(cursor_entry, *current_level);
+    Handle record = get_command_record(view.cursor_entry, *current_level);
     command_at(record).text[0] = static_cast<char>('a' + n++ % 26);
     field_offset = 1;
-    entry_at(cursor_entry).repaint = 1;
+    entry_at(view.cursor_entry).repaint = 1;
   });
 }
 
 void message_on_line(benchmark::State& state) {
   int n = 0;
   incremental(state, [&n] {
-    Handle e = step_forward(top_entry, 3);
+    Handle e = step_forward(view.top_entry, 3);
     set_entry_message(e, n++ % 2 == 0 ? ERR_ACCESS_DENIED : NO_MESSAGE);
   });
 }

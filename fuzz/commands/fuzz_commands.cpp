@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/find_command.h"
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/arena.h"
 #include "core/state.h"
 #include "core/entries.h"
@@ -33,7 +33,7 @@ Handle make_entry() {
   std::strcpy(e.drive, "C:");
   std::strcpy(e.name, "REPORT");
   std::strcpy(e.ext, "TXT");
-  cursor_entry = h;
+  view.cursor_entry = h;
   std::strcpy(profile.synonym_table[0].word, "ed");
   std::strcpy(profile.synonym_table[0].replacement, "edlin");
   profile.synonym_count = 1;

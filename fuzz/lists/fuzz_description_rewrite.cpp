@@ -147,7 +147,7 @@ void edit_and_rewrite() {
   std::memset(e.description, ' ', DESCRIPTION_LENGTH);
   std::memcpy(e.description, EDIT, sizeof EDIT - 1);
   e.description_changed = 1;
-  cursor_entry = current_level->first_entry;
+  view.cursor_entry = current_level->first_entry;
   check(rewrite_description_file(*current_level, 0) == 0, "rewrite after an edit");
   check(e.description_changed == 0, "the change is no longer pending");
 }
@@ -185,7 +185,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Merge mode, nothing changed: every byte stays.
   list(dos_dir + "*.ZZZ");
-  cursor_entry = current_level->first_entry;
+  view.cursor_entry = current_level->first_entry;
   check(rewrite_description_file(*current_level, 0) == 0, "rewrite without a change");
   check(get_file(path) == input, "an unchanged merge keeps every byte");
 

@@ -13,9 +13,9 @@
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
-#include "core/up_calls.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
+#include "exec/run_command.h"
 #include "core/entries.h"
 
 namespace kivo {
@@ -26,18 +26,12 @@ void reset_command_line_state() { executed_field_offset = 0; }
 
 namespace {
 
-[[maybe_unused]] const bool reset_command_line_registered = add_state_reset(reset_command_line_state);
-// The editors below run command lines and key commands through these.
-[[maybe_unused]] const bool up_calls_registered =
-    (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
-
 constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
 constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
 constexpr size_t DONE_TEXT_LIMIT = COMMAND_LENGTH - 1;  // after the "*"
 
 bool blank(char c) { return is_blank(static_cast<uint8_t>(c)); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 char* skip_blanks(char* text) {
   while (*text != '\0' && blank(*text)) ++text;
@@ -102,7 +96,7 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
   Level& level = *current_level;
   uint32_t n = 0;
   if (length == 0) {
-    n = position_of(level.first_entry, cursor_entry);
+    n = position_of(level.first_entry, view.cursor_entry);
   } else {
     uint16_t number = 0;  // accumulated in 16 bits, as the count it stands for
     size_t k = 0;
@@ -113,10 +107,10 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
   if (n == 0) return unknown_command(x, text, recalled);
   Handle target = n >= level.entry_count ? 0 : step_forward(level.first_entry, n - 1);
   if (target == 0) target = level.last_entry;
-  repaint_entry(cursor_entry);
-  cursor_entry = top_entry = target;
-  painted_top_entry = 0;
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
+  view.cursor_entry = view.top_entry = target;
+  view.painted_top_entry = 0;
+  repaint_entry(view.cursor_entry);
   remove_line(x);
   return 0;
 }
@@ -129,7 +123,7 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
 int run_builtin(const Execution& x, char* text, bool recalled) {
   char* word = text + 1;
   size_t length = 0;
-  for (; !blank(word[length]); ++length) word[length] = lower(word[length]);
+  for (; !blank(word[length]); ++length) word[length] = ascii_lower(word[length]);
   if (length == 0 || digit(word[0])) return entry_jump(x, text, word, length, recalled);
 
   const BuiltinCommand* row = find_builtin(word, length);
@@ -155,8 +149,8 @@ int run_builtin(const Execution& x, char* text, bool recalled) {
 // A key text with the cursor mark is put into the cursor's command line for
 // the user to finish; the (last) mark says where the cursor goes.
 void place_key_text(const char* text) {
-  if (cursor_entry == 0) return;
-  Handle record = get_command_record(cursor_entry, *current_level);
+  if (view.cursor_entry == 0) return;
+  Handle record = get_command_record(view.cursor_entry, *current_level);
   if (record == 0) return;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
@@ -173,7 +167,7 @@ void place_key_text(const char* text) {
     }
   }
   field_offset = static_cast<uint16_t>(last_mark > 0 ? last_mark : i);
-  entry_at(cursor_entry).repaint = 1;
+  entry_at(view.cursor_entry).repaint = 1;
 }
 
 }  // namespace
@@ -217,7 +211,7 @@ int execute_command(const char* text, Handle entry) {
     return 0;
   }
   if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
-  if (*t != '\0') up_run_dos_command(t, entry);
+  if (*t != '\0') run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
 }
@@ -226,26 +220,26 @@ void run_key_command(const char* text) {
   if (text == nullptr || text[0] == '\0') return;
   // The command may move the cursor or rebuild the list: an edit pending in
   // the current field is committed first, as leaving the field would.
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
   commit_field();
 
   const char command_char = profile.special_characters[SPECIAL_COMMAND];
   if (text[0] == command_char && text[1] == '=') {
-    repeat_on_next_command(text, cursor_entry);
+    repeat_on_next_command(text, view.cursor_entry);
     return;
   }
   if (text[0] == command_char && text[1] == 'w') {
     // The column being left is the cursor's now, not that of some earlier
     // command line.
     executed_field_offset = field_offset;
-    switch_description_command(text, cursor_entry);
+    switch_description_command(text, view.cursor_entry);
     return;
   }
   if (std::strchr(text, profile.special_characters[SPECIAL_CURSOR_MARK]) != nullptr) {
     place_key_text(text);
     return;
   }
-  execute_command(text, cursor_entry);
+  execute_command(text, view.cursor_entry);
 }
 
 }  // namespace kivo

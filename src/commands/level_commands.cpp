@@ -22,17 +22,17 @@ namespace {
 
 void save_view() {
   Level& level = *current_level;
-  level.saved_top = top_entry;
-  level.saved_bottom = bottom_entry;
-  level.saved_cursor = cursor_entry;
+  level.saved_top = view.top_entry;
+  level.saved_bottom = view.bottom_entry;
+  level.saved_cursor = view.cursor_entry;
 }
 
 void restore_view() {
   const Level& level = *current_level;
-  top_entry = level.saved_top != 0 ? level.saved_top : level.first_entry;
-  bottom_entry = level.saved_bottom != 0 ? level.saved_bottom : level.last_entry;
-  cursor_entry = level.saved_cursor != 0 ? level.saved_cursor : level.first_entry;
-  painted_top_entry = 0;
+  view.top_entry = level.saved_top != 0 ? level.saved_top : level.first_entry;
+  view.bottom_entry = level.saved_bottom != 0 ? level.saved_bottom : level.last_entry;
+  view.cursor_entry = level.saved_cursor != 0 ? level.saved_cursor : level.first_entry;
+  view.painted_top_entry = 0;
 }
 
 void make_current(int number) {
@@ -93,8 +93,8 @@ int open_level(const char* argument, Handle entry) {
   file_spec_argument(argument, entry, spec);
 
   const int old_number = current_level_number;
-  const Handle old_top = top_entry, old_bottom = bottom_entry, old_cursor = cursor_entry;
-  const Handle old_painted = painted_top_entry;
+  const Handle old_top = view.top_entry, old_bottom = view.bottom_entry, old_cursor = view.cursor_entry;
+  const Handle old_painted = view.painted_top_entry;
   save_view();
   Level& level = levels[number];
   level = *current_level;
@@ -110,10 +110,10 @@ int open_level(const char* argument, Handle entry) {
     release_entries(level.first_entry, level.last_entry, level);
     clear_lists(level);
     make_current(old_number);
-    top_entry = old_top;
-    bottom_entry = old_bottom;
-    cursor_entry = old_cursor;
-    painted_top_entry = old_painted;
+    view.top_entry = old_top;
+    view.bottom_entry = old_bottom;
+    view.cursor_entry = old_cursor;
+    view.painted_top_entry = old_painted;
     return set_entry_message(entry, code);
   }
   ++active_level_count;

@@ -47,7 +47,7 @@ bool confirm(Handle entry, uint32_t changes) {
   const uint16_t saved_row = console.write_row;
   const uint8_t saved_attr = console.current_attr;
   console.current_attr = profile.colour_table[4];
-  const int row = static_cast<int>(position_of(top_entry, entry)) + current_level->group_count + 2;
+  const int row = static_cast<int>(position_of(view.top_entry, entry)) + current_level->group_count + 2;
   const std::string text = message_with_numbers(UNDO_CONFIRM, {changes});
   const int room = screen_columns - PROMPT_COLUMN;
   scr_goto(PROMPT_COLUMN, row);
@@ -152,7 +152,7 @@ int undo_command(const char*, Handle entry) {
     dirs.push_back(r.path);
   }
   if (loaded > 0 || changes == 0) return notice(UNDO_NOTHING);
-  if (!confirm(entry != 0 ? entry : cursor_entry, changes)) return 0;
+  if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
 
   std::vector<bool> left(records.size(), false);

@@ -36,7 +36,7 @@ int switch_description_command(const char*, Handle) {
     screen_resized = 1;
     repaint_all = 1;
   }
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
   if (profile.options.show_dscr && profile.alter_mode[ALTER_DESCRIPTION] != ALTER_NOCHANGE) {
     current_column = FIELD_DESCRIPTION;
     current_field_mode = profile.alter_mode[ALTER_DESCRIPTION];
@@ -44,27 +44,27 @@ int switch_description_command(const char*, Handle) {
     current_column = FIELD_COMMAND;
   }
   field_offset = saved_field_offset[current_column];
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
   return 0;
 }
 
 int repeat_on_next_command(const char*, Handle) {
-  if (current_column != FIELD_COMMAND || cursor_entry == 0) return 0;
-  const Handle start = cursor_entry;
-  repaint_entry(cursor_entry);
+  if (current_column != FIELD_COMMAND || view.cursor_entry == 0) return 0;
+  const Handle start = view.cursor_entry;
+  repaint_entry(view.cursor_entry);
   move_down();
-  while (is_dot_name(cursor_entry)) {
-    Handle before = cursor_entry;
+  while (is_dot_name(view.cursor_entry)) {
+    Handle before = view.cursor_entry;
     move_down();
-    if (cursor_entry == before || cursor_entry == start) return 1;
+    if (view.cursor_entry == before || view.cursor_entry == start) return 1;
   }
   field_offset = 0;
-  Handle record = get_command_record(cursor_entry, *current_level);
+  Handle record = get_command_record(view.cursor_entry, *current_level);
   if (record == 0) return 0;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
   r.text[0] = '=';
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
   return 1;
 }
 

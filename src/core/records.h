@@ -59,17 +59,21 @@ struct Level {
   Handle first_command_record;
   uint32_t entry_count;  // 32-bit: a directory may hold more than 65,535 files
   uint16_t stale_group;
-  uint32_t total_bytes;
+  uint64_t total_bytes;  // whole sizes: a list may hold more than 4 GiB
 };
 
 struct FileEntry {
   char drive[3];
+  uint8_t size_top;  // the size's most significant byte (see size)
   uint16_t group;
   char name[9];
   char ext[4];
   uint8_t attribute;
-  uint8_t size[4];  // packed BCD, most significant first; FF FF FF FF = directory
-  uint8_t year;     // BCD of (year - 1900) mod 100
+  // The whole size in binary, most significant byte first, with size_top
+  // ahead of it: 64 bits in the room the DOS record had spare.  Every byte
+  // FFh marks a directory.  entry_size() reads it.
+  uint8_t size[7];
+  uint8_t year;  // BCD of (year - 1900) mod 100
   uint8_t month;
   uint8_t day;
   uint8_t hour;
@@ -92,11 +96,28 @@ struct FileEntry {
   Handle batch_next;
   Handle prev;
   Handle next;
-  uint8_t unused[4];
+  uint32_t host_name;  // the long-name view's host name (core/host_names.h); 0 = none kept
 };
 static_assert(sizeof(FileEntry) == DIR_PARA * PARAGRAPH, "a file entry is 8 paragraphs");
-// Allocation clears every field; the spare bytes at the end are never used.
-constexpr size_t FILE_ENTRY_CLEARED = offsetof(FileEntry, unused);
+// Allocation clears every field.
+constexpr size_t FILE_ENTRY_CLEARED = sizeof(FileEntry);
+
+// The size field of a directory (every byte FFh), and the whole size of an
+// entry as a number.
+constexpr uint64_t DIRECTORY_SIZE_MARK = ~uint64_t{0};
+inline uint64_t entry_size(const FileEntry& e) {
+  uint64_t v = e.size_top;
+  for (uint8_t b : e.size) v = v << 8 | b;
+  return v;
+}
+inline void set_entry_size(FileEntry& e, uint64_t v) {
+  for (int i = static_cast<int>(sizeof e.size) - 1; i >= 0; --i) {
+    e.size[i] = static_cast<uint8_t>(v);
+    v >>= 8;
+  }
+  e.size_top = static_cast<uint8_t>(v);
+}
+inline bool is_directory_size(const FileEntry& e) { return entry_size(e) == DIRECTORY_SIZE_MARK; }
 
 struct CommandRecord {
   uint8_t marker;

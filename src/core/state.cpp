@@ -4,6 +4,8 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/edit_state.h"
+#include "core/up_calls.h"
 
 namespace kivo {
 
@@ -15,12 +17,7 @@ uint16_t current_level_number;
 uint16_t active_level_count;
 uint16_t level_active[LEVEL_COUNT];
 
-Handle cursor_entry;
-Handle top_entry;
-Handle bottom_entry;
-Handle painted_top_entry;
-uint16_t cursor_row;
-uint16_t list_rows;
+View view;
 
 uint16_t column_table[7];
 uint16_t current_column;
@@ -44,9 +41,9 @@ char profile_file_name[FILE_NAME_BUFFER];
 
 namespace {
 
-// Plain data, so it is zero before any static initialiser runs and a
-// subsystem may register from its own.
-constexpr int MAX_STATE_RESETS = 32;
+// Filled by start-up (startup/wiring.cpp), once per subsystem above this
+// floor that keeps state of its own.
+constexpr int MAX_STATE_RESETS = 16;
 void (*state_resets[MAX_STATE_RESETS])();
 int state_reset_count;
 
@@ -60,9 +57,7 @@ void reset_program_state() {
   std::memset(level_active, 0, sizeof level_active);
   level_active[0] = 1;
 
-  cursor_entry = top_entry = bottom_entry = painted_top_entry = 0;
-  cursor_row = 0;
-  list_rows = 0;
+  view = View{};
 
   std::memset(column_table, 0, sizeof column_table);
   current_column = 2;
@@ -87,13 +82,16 @@ void reset_program_state() {
   std::strcpy(profile_file_name, "kivo.pro");
 
   build_char_class_tables();
+  reset_edit_state();
   for (int i = 0; i < state_reset_count; ++i) state_resets[i]();
 }
 
-bool add_state_reset(void (*reset)()) {
-  if (state_reset_count < MAX_STATE_RESETS) state_resets[state_reset_count++] = reset;
-  reset();
-  return true;
+void add_state_reset(void (*reset)()) {
+  for (int i = 0; i < state_reset_count; ++i) {
+    if (state_resets[i] == reset) return;
+  }
+  if (reset == nullptr || state_reset_count == MAX_STATE_RESETS) wiring_fault("a state reset");
+  state_resets[state_reset_count++] = reset;
 }
 
 namespace {

@@ -41,12 +41,18 @@ extern uint16_t current_level_number;
 extern uint16_t active_level_count;
 extern uint16_t level_active[LEVEL_COUNT];
 
-extern Handle cursor_entry;
-extern Handle top_entry;
-extern Handle bottom_entry;
-extern Handle painted_top_entry;
-extern uint16_t cursor_row;
-extern uint16_t list_rows;
+// The window over the current level: which entries the list rows show and
+// where the cursor is.  The list screen draws it; the moves and the commands
+// that rebuild a list set it.
+struct View {
+  Handle cursor_entry = 0;
+  Handle top_entry = 0;          // the entry on the first list row
+  Handle bottom_entry = 0;       // the entry on the last list row that holds one
+  Handle painted_top_entry = 0;  // top_entry when the list rows were last drawn
+  uint16_t cursor_row = 0;       // the cursor's list row, from 0
+  uint16_t list_rows = 0;        // how many rows the list has on this screen
+};
+extern View view;
 
 extern uint16_t column_table[7];
 extern uint16_t current_column;
@@ -135,10 +141,11 @@ extern char profile_file_name[FILE_NAME_BUFFER];
 // its initial value.  The arena is not touched.
 void reset_program_state();
 
-// A subsystem above this floor that keeps state of its own hands its reset in
-// here (from a static initialiser in its own file), so that
-// reset_program_state() reaches it without this floor including it.  The
-// reset also runs once at once, so initial values hold before main.
-bool add_state_reset(void (*reset)());
+// A subsystem above this floor that keeps state of its own has its reset
+// handed in here by start-up (startup/wiring.cpp), so that
+// reset_program_state() reaches it without this floor including it.  A reset
+// handed in twice is kept once.  The subsystem's variables carry their
+// initial values in their definitions, so they hold before the first reset.
+void add_state_reset(void (*reset)());
 
 }  // namespace kivo

@@ -1,6 +1,7 @@
 // DOS attributes of host files.  D: a directory (links followed; a dangling
 // or looping link is a plain file).  Devices, sockets and FIFOs are files of
-// size 0 with S.  R: the owner write bit is clear.  A, S and H live in the
+// size 0 with S.  R: the owner write bit is clear, or the stored value has
+// its R bit, as a file server keeps it there.  A, S and H live in the
 // extended attribute user.DOSATTRIB as "0x" and hex digits (the form Linux
 // file servers use, or their full form, which is kept: dosattrib.cpp);
 // without it a regular file has A and a directory nothing.  A name with a
@@ -139,10 +140,10 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
     attribute = ATTR_SYSTEM | (stored >= 0 ? (stored & STORED_BITS) : 0);
     size = 0;
   }
-  if ((sx.stx_mode & S_IWUSR) == 0) attribute |= ATTR_READ_ONLY;
+  if ((sx.stx_mode & S_IWUSR) == 0 || (stored >= 0 && (stored & ATTR_READ_ONLY) != 0)) attribute |= ATTR_READ_ONLY;
   if (is_dot_name) attribute |= ATTR_HIDDEN;
   info->attribute = attribute;
-  info->size = size > 0xFFFFFFFFull ? 0xFFFFFFFFu : static_cast<uint32_t>(size);
+  info->size = size;
   fat_date_time(sx.stx_mtime.tv_sec, &info->date, &info->time);
   return true;
 }
@@ -180,11 +181,7 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   uint8_t wanted = attributes & STORED_BITS;
   uint8_t have = facts.attribute & STORED_BITS;
   if (facts.is_device) wanted |= ATTR_SYSTEM;  // devices are always system files
-  bool read_only = (facts.mode & S_IWUSR) == 0;
-  bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
-  // A stored value is rewritten when A, S or H change, and when R changes
-  // under one that a file server keeps: it reads R from there too.  Bits
-  // this program does not know stay as they were.
+  // R as shown: the write bit, or a file server's stored R.
   std::vector<uint8_t> old_value;
   const bool stored = read_dosattrib(r.host_path.c_str(), true, &old_value);
   const bool recording = journal_recording();
@@ -199,17 +196,25 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
     if (changed && recording) journal_attributes(r.host_path, before);
     return code == DOS_OK ? ok() : fail(code);
   };
-  if (wanted != have || (stored && read_only != want_read_only)) {
-    long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
-    uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
-    word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
-           (want_read_only ? ATTR_READ_ONLY : 0);
+  const long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
+  const bool mode_read_only = (facts.mode & S_IWUSR) == 0;
+  const bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
+  // A stored value always carries the attribute shown, R included, so that
+  // a server's R survives a change of A, S or H; a file without one gets
+  // one only when A, S or H change.  Bits this program does not know stay.
+  uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
+  word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
+         (want_read_only ? ATTR_READ_ONLY : 0);
+  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
     std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
     if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0)
       return fail(DOS_ACCESS_DENIED);
     changed = true;
   }
-  if (read_only != want_read_only) {
+  // Setting R takes every write bit away; clearing it gives the owner's back.
+  // An R kept by the server alone leaves the write bits as they are.
+  const bool shown_read_only = mode_read_only || (old_word >= 0 && (old_word & ATTR_READ_ONLY) != 0);
+  if (want_read_only ? !shown_read_only : mode_read_only) {
     mode_t mode = facts.mode & 07777;
     mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
     if (chmod(r.host_path.c_str(), mode) != 0)

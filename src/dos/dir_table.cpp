@@ -66,7 +66,9 @@ struct LinuxDirent64 {
   char d_name[];
 };
 
-std::vector<TablePtr> cache;       // oldest first
+std::vector<TablePtr> cache;   // oldest first
+uint64_t operation_scope = 0;  // the open OneOperation, 0 when none
+uint64_t last_operation_scope = 0;
 TablePtr searches[SEARCH_TABLES];  // tables of recent Find First calls
 size_t next_search_slot = 0;
 uint32_t next_table_id = 1;
@@ -354,20 +356,31 @@ void hold_for_search(const TablePtr& table) {
   next_search_slot = (next_search_slot + 1) % SEARCH_TABLES;
 }
 
+OneOperation::OneOperation() { operation_scope = ++last_operation_scope; }
+OneOperation::~OneOperation() { operation_scope = 0; }
+
 TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error) {
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if ((*it)->host_path == host_path) {
       TablePtr t = *it;
-      int64_t mtime = path_mtime(host_path.c_str());
-      // Changed behind our back (a command ran, another program): read again.
-      if (mtime != t->mtime_ns || t->is_root != is_root) break;
-      cache.erase(it);
-      cache.push_back(t);
+      if (t->is_root != is_root) break;
+      if (operation_scope == 0 || t->checked_in != operation_scope) {
+        int64_t mtime = path_mtime(host_path.c_str());
+        // Changed behind our back (a command ran, another program): read again.
+        if (mtime != t->mtime_ns) break;
+        t->checked_in = operation_scope;
+      }
+      if (cache.back() != t) {
+        cache.erase(it);
+        cache.push_back(t);
+      }
       *error = DOS_OK;
       return t;
     }
   }
-  return read_directory(host_path, is_root, error);
+  TablePtr t = read_directory(host_path, is_root, error);
+  if (t) t->checked_in = operation_scope;
+  return t;
 }
 
 TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* error) {

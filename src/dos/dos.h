@@ -33,7 +33,8 @@ constexpr uint16_t DOS_GENERAL_FAILURE = 31;
 constexpr uint16_t DOS_FILE_EXISTS = 80;
 
 // The find buffer in the standard DOS layout; the first 21 bytes are the
-// search's own state.
+// search's own state.  The host's own facts follow the DOS part: the whole
+// size (size itself stops at FFFFFFFFh) and the entry's host name.
 struct __attribute__((packed)) FindBuffer {
   uint8_t reserved[21];
   uint8_t attribute;
@@ -41,6 +42,9 @@ struct __attribute__((packed)) FindBuffer {
   uint16_t date;
   uint32_t size;
   char name[13];
+  uint64_t whole_size;
+  uint8_t host_name_length;
+  char host_name[255];
 };
 static_assert(offsetof(FindBuffer, attribute) == 0x15, "DOS find buffer layout");
 static_assert(offsetof(FindBuffer, time) == 0x16, "DOS find buffer layout");

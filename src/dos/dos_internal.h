@@ -27,10 +27,12 @@ uint16_t error_from_errno(int err, uint16_t missing = 2);
 using FcbName = char[11];
 
 bool is_dos_name_char(uint8_t c);
-// Rule 1: a stem of 1-8 and an optional extension of 1-3 valid characters.
+// Whether a host name is a DOS name as it stands: a stem of 1-8 and an
+// optional extension of 1-3 valid characters.
 bool is_dos_name(std::string_view name);
-// The name the first rules give (its own, upper-cased; a dot file's without
-// the dots; else the first alias).  Returns true when the entry is hidden by
+// The name a host name shows as before any collision: its own, upper-cased,
+// when it is a DOS name; a dot file's name without its leading dots when that
+// is one; else the first alias.  Returns true when the entry is hidden by
 // its leading dot.
 bool base_dos_name(std::string_view host, FcbName out);
 // The alias for attempt n (0 = first).  Later attempts lengthen the hash part
@@ -70,7 +72,7 @@ struct SearchEntry {
   bool vanished;  // its metadata could not be read: gone from the host
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 
 struct DirTable {
@@ -102,6 +104,8 @@ struct DirTable {
   std::vector<SearchEntry> run;
   // added by DOS name (its 11 bytes), so that a run of renames stays linear.
   std::unordered_map<std::string, uint32_t> added_index;
+  // The one-operation scope in which the table was last found current.
+  uint64_t checked_in = 0;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -127,6 +131,16 @@ using TablePtr = std::shared_ptr<DirTable>;
 TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* error);
 // The cached table while the directory is unchanged, else a fresh read.
 TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error);
+// One operation (a rename) that looks a directory up several times within
+// microseconds: while it lasts, a table found current once is not checked
+// against the directory's time again.  Scopes do not nest.
+class OneOperation {
+ public:
+  OneOperation();
+  ~OneOperation();
+  OneOperation(const OneOperation&) = delete;
+  OneOperation& operator=(const OneOperation&) = delete;
+};
 // The table a search walks: the cached one while it is sure to hold the
 // directory's names as they are now (a huge directory that a lookup has
 // just read is not read again for the search that follows), else a fresh
@@ -158,7 +172,7 @@ struct EntryInfo {
   uint8_t attribute;
   uint16_t time;
   uint16_t date;
-  uint32_t size;
+  uint64_t size;
 };
 // What the readers of one directory learn together: the device whose file
 // system answered that it keeps no extended attributes (plus one; 0 none),
@@ -204,8 +218,8 @@ struct DosAttribForm {
 // True when value is the full form (text, NUL, version 1-5 and its
 // structure); form says where its parts lie.
 bool dosattrib_full_form(const uint8_t* value, size_t length, DosAttribForm* form);
-// The attribute word: the hex text up to its NUL, or, when the text is
-// empty, the word of a full form; -1 when neither can be read.
+// The attribute word: a full form's word (the server's reading), else the
+// hex text up to its NUL; -1 when neither can be read.
 long dosattrib_decode(const uint8_t* value, size_t length);
 // The value that stores attributes: a full old value keeps its form and
 // every byte of its structure but the attribute word; anything else gives
@@ -247,7 +261,11 @@ struct Resolved {
 // whose miss is checked by the host anyway (a rename that never replaces)
 // passes false, so that a run of renames does not re-read the directory
 // each time.
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true);
+// type_only: the caller needs to know only whether the final component is
+// a directory; its attribute then holds ATTR_DIRECTORY or nothing, and the
+// attribute record is not read.
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true,
+                      bool type_only = false);
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

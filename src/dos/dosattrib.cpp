@@ -10,12 +10,15 @@
 //     3: valid_flags, attrib, ea_size, size, alloc_size, create_time, change_time
 //     4: valid_flags, attrib, itime(8), create_time(8)
 //     5: valid_flags, attrib, create_time(8)
-// A change rewrites only the text and the attrib word; the creation time and
-// every other byte of the structure are copied as they were.  Pure: bytes in,
+// A full form is read by its attrib word, as the server reads it, and the
+// compatible form by its text.  Bit 01h is read-only: the server keeps R
+// there.  A change rewrites only the text and the attrib word; the creation
+// time and every other byte of the structure are copied as they were.  Pure: bytes in,
 // bytes out, so that tests and the fuzz target need no file system.
 #include <cstdio>
 #include <cstring>
 
+#include "core/char_class.h"
 #include "dos/dos_internal.h"
 
 namespace kivo::dos {
@@ -57,11 +60,7 @@ long parse_text(const uint8_t* value, size_t length) {
   if (end < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return -1;
   long result = 0;
   for (size_t i = 2; i < end; ++i) {
-    uint8_t c = value[i];
-    int digit = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+    const int digit = hex_digit_value(value[i]);
     if (digit < 0 || i - 2 >= 8) return -1;
     result = result * 16 + digit;
   }
@@ -90,12 +89,11 @@ bool dosattrib_full_form(const uint8_t* value, size_t length, DosAttribForm* for
 
 long dosattrib_decode(const uint8_t* value, size_t length) {
   if (value == nullptr || length == 0) return -1;
-  long text = parse_text(value, length);
-  if (text >= 0) return text;
-  // A full form whose writer left the text empty still has its word.
+  // The server reads a full form by its word and ignores the text (which it
+  // writes empty itself), so the word wins wherever there is one.
   DosAttribForm form{};
   if (dosattrib_full_form(value, length, &form)) return static_cast<long>(read32(value + form.attrib_offset));
-  return -1;
+  return parse_text(value, length);
 }
 
 std::vector<uint8_t> dosattrib_encode(const uint8_t* old_value, size_t old_length, uint32_t attributes) {

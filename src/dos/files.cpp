@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/journal.h"
@@ -101,8 +102,7 @@ void split_host_name(const std::string& host, std::string* stem, std::string* ex
 // one string, since joining two trips a false -Wrestrict in GCC 12.
 std::string lower_part(const char* part, size_t n, bool lead = false) {
   std::string s(lead ? "." : "");
-  for (size_t i = 0; i < n && part[i] != ' '; ++i)
-    s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
+  for (size_t i = 0; i < n && part[i] != ' '; ++i) s += ascii_lower(part[i]);
   return s;
 }
 
@@ -111,8 +111,9 @@ std::string lower_part(const char* part, size_t n, bool lead = false) {
 // and the user kept the alias's stem (or extension), the host's own stem (or
 // extension) is kept, so that editing one half never loses the long other.
 std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb, const FcbName new_fcb) {
-  // Shown under an alias: the host name is no DOS name of its own (rules 1
-  // and 2 of the 8.3 view), or another entry took that name first.
+  // Shown under an alias: the host name is no DOS name of its own (neither
+  // the name nor, for a dot file, the name without its dots is one), or
+  // another entry took that name first.
   const size_t lead = old_host.find_first_not_of('.');
   const bool own_name = is_dos_name(old_host) || (lead != 0 && lead != std::string::npos &&
                                                   is_dos_name(std::string_view(old_host).substr(lead)));
@@ -137,7 +138,7 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
 }
 
 // The DOS name a re-read of dir would give the new host name: its own name
-// (rule 1 or 2) when that is free, else the first free alias.  The entry's
+// (as base_dos_name gives it) when that is free, else the first free alias.  The entry's
 // old name counts as free, since it goes with the rename.
 void renamed_dos_name(const Resolved& to, const std::string& host_name, const FcbName old_fcb, bool same_dir,
                       FcbName out) {
@@ -328,8 +329,10 @@ uint16_t dos_delete(const char* path) {
 }
 
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
+  OneOperation operation;
+  // Only whether it is a directory matters here.
   Resolved from;
-  uint16_t e = resolve_path(old_path, true, &from);
+  uint16_t e = resolve_path(old_path, true, &from, true, true);
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);

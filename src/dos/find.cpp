@@ -4,6 +4,7 @@
 // hold the search: which table, the next entry (by number), the attribute mask and the
 // pattern in directory-entry form, so several searches may run at once in
 // different buffers.
+#include <algorithm>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -33,13 +34,17 @@ bool attribute_allowed(uint8_t attribute, uint8_t mask) {
   return (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
 }
 
-void fill(FindBuffer* buffer, const SearchEntry& e) {
+void fill(FindBuffer* buffer, const DirTable& t, const SearchEntry& e) {
   buffer->attribute = e.attribute;
   buffer->time = e.time;
   buffer->date = e.date;
-  buffer->size = (e.attribute & ATTR_DIRECTORY) ? 0 : e.size;
+  buffer->whole_size = (e.attribute & ATTR_DIRECTORY) ? 0 : e.size;
+  buffer->size = buffer->whole_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(buffer->whole_size);
   std::memset(buffer->name, 0, sizeof buffer->name);
   fcb_to_text(e.dos_name, buffer->name);
+  std::string_view host = t.host_name(e.record);
+  buffer->host_name_length = static_cast<uint8_t>(std::min(host.size(), sizeof buffer->host_name));
+  std::memcpy(buffer->host_name, host.data(), buffer->host_name_length);
 }
 
 uint16_t continue_search(FindBuffer* buffer) {
@@ -54,7 +59,7 @@ uint16_t continue_search(FindBuffer* buffer) {
     if (e->vanished || t->gone(e->record) || !fcb_matches(s.pattern, e->dos_name) ||
         !attribute_allowed(e->attribute, s.mask))
       continue;
-    fill(buffer, *e);
+    fill(buffer, *t, *e);
     s.next = i + 1;
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();

@@ -20,10 +20,9 @@ namespace kivo {
 
 uint16_t applying_changes = 0;
 
-namespace {
-
 void reset_apply_changes_state() { applying_changes = 0; }
-[[maybe_unused]] const bool reset_apply_changes_registered = add_state_reset(reset_apply_changes_state);
+
+namespace {
 
 // The three file steps of one entry.  Returns whether any change was
 // pending, whether or not its step succeeded.
@@ -49,7 +48,7 @@ bool apply_file_steps(Handle entry) {
 void rewrite_descriptions(Level& level) {
   if (repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
-    if (rewrite_description_file(level, group) != 0) return;  // its error is on cursor_entry
+    if (rewrite_description_file(level, group) != 0) return;  // its error is on view.cursor_entry
   }
   clipboard_entry = 0;
   if (repaint_all != 0) show_corner_message(NOTICE_MORE, 0);

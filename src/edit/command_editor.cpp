@@ -25,63 +25,42 @@ void clear_level_commands() {
     set_entry_message(e, 0);
     release_command_record(e, *current_level);
   }
-  cursor_entry = top_entry = current_level->first_entry;
+  view.cursor_entry = view.top_entry = current_level->first_entry;
   field_offset = 0;
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
 }
 
 void edit_command_text(uint16_t& key, CommandRecord& record) {
-  char* text = record.text;
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
   const int editable = std::clamp(static_cast<int>(screen_columns) - 18, 1, COMMAND_LENGTH);
-  int p = field_offset < editable ? field_offset : editable - 1;
-  switch (text_key_of(key)) {
-    case TEXT_LEFT: field_offset = static_cast<uint16_t>(text_left(p)); break;
-    case TEXT_RIGHT: field_offset = static_cast<uint16_t>(text_right(p, editable)); break;
-    case TEXT_END: field_offset = static_cast<uint16_t>(text_end(text, editable)); break;
-    case TEXT_WORD_LEFT: field_offset = static_cast<uint16_t>(text_word_left(text, editable, p)); break;
-    case TEXT_WORD_RIGHT: field_offset = static_cast<uint16_t>(text_word_right(text, editable, p)); break;
-    case TEXT_DELETE:
-      text_delete(text, COMMAND_LENGTH, p);
-      repaint_entry(cursor_entry);
-      break;
-    case TEXT_BACKSPACE:
-      field_offset = static_cast<uint16_t>(text_backspace(text, COMMAND_LENGTH, p));
-      repaint_entry(cursor_entry);
-      break;
-    case TEXT_BLANK_TO_END:
-      text_blank_to_end(text, COMMAND_LENGTH, p);
-      repaint_entry(cursor_entry);
-      break;
-    case TEXT_NONE: {
-      uint8_t c = char_code(key);
-      if (c < 0x20 || c > 0x7F) {
-        ignore_key();
-        return;
-      }
-      field_offset = static_cast<uint16_t>(text_type(text, editable, p, static_cast<char>(c), insert_mode != 0));
-      repaint_entry(cursor_entry);
-      break;
-    }
+  const TextField field{record.text, COMMAND_LENGTH, editable};
+  const TextKey k = text_key_of(key);
+  const uint8_t c = char_code(key);
+  if (k == TEXT_NONE && (c < 0x20 || c > 0x7F)) {
+    ignore_key();
+    return;
   }
+  field_offset =
+      static_cast<uint16_t>(apply_text_key(field, k, field_offset, static_cast<char>(c), insert_mode != 0));
+  if (text_key_changes(k)) repaint_entry(view.cursor_entry);
   // Past the command area the line is drawn to the screen's edge from this
   // key on, not only from the next one.
-  if (field_offset > command_width) repaint_entry(cursor_entry);
+  if (field_offset > command_width) repaint_entry(view.cursor_entry);
   consume(key);
 }
 
 }  // namespace
 
 void command_editor(uint16_t& key) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return;
   }
   // With the arena exhausted the entry shows "Insufficient Internal Memory";
   // the keys that need no record still work, so the user is never locked in.
-  Handle record = get_command_record(cursor_entry, *current_level);
-  if (field_offset > command_width) repaint_entry(cursor_entry);
+  Handle record = get_command_record(view.cursor_entry, *current_level);
+  if (field_offset > command_width) repaint_entry(view.cursor_entry);
 
   if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
     switch_field(key);
@@ -89,7 +68,7 @@ void command_editor(uint16_t& key) {
     return;
   }
   if (key == KEY_ENTER) {
-    apply_changes(nullptr, cursor_entry);
+    apply_changes(nullptr, view.cursor_entry);
     consume(key);
     return;
   }
@@ -97,7 +76,7 @@ void command_editor(uint16_t& key) {
     if (ctrl_held()) {
       clear_level_commands();
     } else {
-      release_command_record(cursor_entry, *current_level);
+      release_command_record(view.cursor_entry, *current_level);
       field_offset = 0;
     }
     consume(key);

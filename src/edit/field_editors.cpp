@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-FileEntry& cursor_file_entry() { return entry_at(cursor_entry); }
+FileEntry& cursor_file_entry() { return entry_at(view.cursor_entry); }
 
 bool ctrl_held() { return (console.shift_state & SHIFT_CTRL) != 0; }
 
@@ -21,7 +21,7 @@ bool is_dot_entry(const FileEntry& e) { return e.name[0] == '.'; }
 
 void field_changed() {
   field_edited = 1;
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
 }
 
 void consume(uint16_t& key) { key = 0; }
@@ -33,7 +33,7 @@ void refuse(uint16_t& key) {
 }
 
 bool file_field_leading_keys(uint16_t& key, EscapeRule rule) {
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     ignore_key();
     return true;
   }
@@ -45,7 +45,7 @@ bool file_field_leading_keys(uint16_t& key, EscapeRule rule) {
   }
   if (key == KEY_ENTER) {
     commit_field();
-    apply_changes(nullptr, cursor_entry);
+    apply_changes(nullptr, view.cursor_entry);
     consume(key);
     return true;
   }
@@ -56,7 +56,7 @@ bool file_field_leading_keys(uint16_t& key, EscapeRule rule) {
     }
     undo_field();
     field_edited = 0;
-    repaint_entry(cursor_entry);
+    repaint_entry(view.cursor_entry);
     field_offset = 0;
     consume(key);
     return true;

@@ -51,7 +51,7 @@ uint16_t ask_keep() {
   uint8_t saved_attr = console.current_attr;
   console.current_attr = profile.colour_table[4];
 
-  int row = static_cast<int>(position_of(top_entry, cursor_entry)) + current_level->group_count + 2;
+  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) + current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
     column = 18;
@@ -79,26 +79,26 @@ uint16_t ask_keep() {
 }
 
 void mark() {
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
   commit_field();
 }
 
 void key_top() {
   mark();
-  top_command(nullptr, cursor_entry);
+  top_command(nullptr, view.cursor_entry);
 }
 
 void key_bottom() {
   mark();
-  bottom_command(nullptr, cursor_entry);
-  cursor_entry = current_level->last_entry;
-  repaint_entry(cursor_entry);
+  bottom_command(nullptr, view.cursor_entry);
+  view.cursor_entry = current_level->last_entry;
+  repaint_entry(view.cursor_entry);
 }
 
 void key_screen_top() {
   mark();
-  cursor_entry = top_entry;
-  repaint_entry(cursor_entry);
+  view.cursor_entry = view.top_entry;
+  repaint_entry(view.cursor_entry);
 }
 
 void key_down() {
@@ -129,7 +129,7 @@ void key_ctrl_tab() {
 
 void key_home() {
   field_offset = 0;
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
 }
 
 void key_insert() { insert_mode = static_cast<uint16_t>(1 - insert_mode); }
@@ -203,7 +203,7 @@ void beep() {
 void ignore_key() {
   // The main loop has just cleared the cursor line's message (or the key
   // made its command record): that line is still owed its repaint.
-  if (cursor_entry != 0 && entry_at(cursor_entry).repaint != 0) return;
+  if (view.cursor_entry != 0 && entry_at(view.cursor_entry).repaint != 0) return;
   key_since_repaint = 0;
 }
 
@@ -219,27 +219,27 @@ void switch_field(uint16_t key) {
   }
   // Command texts longer than the command area are drawn whole only while
   // the cursor is in the command field, on every line that has one.
-  if (current_column == FIELD_COMMAND || column == FIELD_COMMAND) painted_top_entry = 0;
+  if (current_column == FIELD_COMMAND || column == FIELD_COMMAND) view.painted_top_entry = 0;
   current_column = static_cast<uint16_t>(column);
   field_offset = saved_field_offset[current_column];
   if (ALTER_SLOT[current_column] >= 0) current_field_mode = profile.alter_mode[ALTER_SLOT[current_column]];
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
 }
 
 uint16_t commit_field() {
   if (field_edited == 0) return 0;
-  if (cursor_entry == 0) {
+  if (view.cursor_entry == 0) {
     field_edited = 0;
     return 0;
   }
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
   if (current_field_mode == ALTER_PROMPT) {
     uint16_t answer = ask_keep();
     if (answer == KEY_NO || answer == KEY_NO_UPPER) return answer;
   } else if (current_field_mode == ALTER_BEEP) {
     beep();
   }
-  uint16_t* flag = change_flag(entry_at(cursor_entry), current_column);
+  uint16_t* flag = change_flag(entry_at(view.cursor_entry), current_column);
   if (flag != nullptr) *flag = 1;
   field_edited = 0;
   return 0;
@@ -247,8 +247,8 @@ uint16_t commit_field() {
 
 void leave_vanished_field() {
   if (column_table[current_column] != 0) return;
-  if (field_edited != 0 && cursor_entry != 0) {
-    uint16_t* flag = change_flag(entry_at(cursor_entry), current_column);
+  if (field_edited != 0 && view.cursor_entry != 0) {
+    uint16_t* flag = change_flag(entry_at(view.cursor_entry), current_column);
     if (flag != nullptr) *flag = 1;
   }
   field_edited = 0;
@@ -257,12 +257,12 @@ void leave_vanished_field() {
   field_offset = saved_field_offset[FIELD_COMMAND];
   // Long command texts widen on every line once the cursor is in the
   // command field.
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
 }
 
 void undo_field() {
-  if (cursor_entry == 0) return;
-  FileEntry& e = entry_at(cursor_entry);
+  if (view.cursor_entry == 0) return;
+  FileEntry& e = entry_at(view.cursor_entry);
   switch (current_column) {
     case FIELD_NAME:
       std::memcpy(e.name, e.disk_name, sizeof e.disk_name);

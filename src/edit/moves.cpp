@@ -1,4 +1,4 @@
-// Cursor and window moves over the current level.  bottom_entry is only
+// Cursor and window moves over the current level.  view.bottom_entry is only
 // trusted as far as the last repaint set it; move_up leaves it for the next
 // repaint to settle, as page_down leaves the window.
 #include "edit/moves.h"
@@ -25,69 +25,69 @@ void repaint_entry(Handle entry) {
 }
 
 void step_down() {
-  if (cursor_entry == 0) return;
-  Handle next = next_entry(cursor_entry);
+  if (view.cursor_entry == 0) return;
+  Handle next = next_entry(view.cursor_entry);
   if (next != 0) {
-    cursor_entry = next;
+    view.cursor_entry = next;
   } else {
-    cursor_entry = scroll_lock_on() ? top_entry : current_level->last_entry;
+    view.cursor_entry = scroll_lock_on() ? view.top_entry : current_level->last_entry;
   }
   // Stepping past the window's last line: wrap to its top, or scroll by one.
-  Handle before = prev_entry(cursor_entry);
-  if (before != 0 && before == bottom_entry) {
+  Handle before = prev_entry(view.cursor_entry);
+  if (before != 0 && before == view.bottom_entry) {
     if (scroll_lock_on()) {
-      cursor_entry = top_entry;
+      view.cursor_entry = view.top_entry;
     } else {
-      top_entry = next_or_last(top_entry);
-      bottom_entry = next_or_last(bottom_entry);
+      view.top_entry = next_or_last(view.top_entry);
+      view.bottom_entry = next_or_last(view.bottom_entry);
     }
   }
 }
 
 void move_down() {
   step_down();
-  repaint_entry(cursor_entry);
+  repaint_entry(view.cursor_entry);
 }
 
 void move_up() {
-  if (cursor_entry == 0) return;
-  Handle old = cursor_entry;
+  if (view.cursor_entry == 0) return;
+  Handle old = view.cursor_entry;
   Handle prev = prev_entry(old);
   if (prev != 0) {
-    cursor_entry = prev;
+    view.cursor_entry = prev;
   } else {
-    cursor_entry = scroll_lock_on() ? bottom_entry : current_level->first_entry;
+    view.cursor_entry = scroll_lock_on() ? view.bottom_entry : current_level->first_entry;
   }
-  if (old == top_entry) {
+  if (old == view.top_entry) {
     if (scroll_lock_on()) {
-      cursor_entry = bottom_entry;
+      view.cursor_entry = view.bottom_entry;
     } else {
-      Handle before = prev_entry(top_entry);
-      top_entry = before != 0 ? before : current_level->first_entry;
+      Handle before = prev_entry(view.top_entry);
+      view.top_entry = before != 0 ? before : current_level->first_entry;
     }
   }
   // A window that was never painted has no bottom yet.
-  if (cursor_entry == 0) cursor_entry = old;
-  repaint_entry(cursor_entry);
+  if (view.cursor_entry == 0) view.cursor_entry = old;
+  repaint_entry(view.cursor_entry);
 }
 
 void page_up() {
-  if (cursor_entry == 0) return;
+  if (view.cursor_entry == 0) return;
   Handle first = current_level->first_entry;
-  Handle top = step_back(top_entry, list_rows);
-  top_entry = top != 0 ? top : first;
-  Handle cursor = step_back(cursor_entry, list_rows);
-  cursor_entry = cursor != 0 ? cursor : first;
-  if (cursor_entry == first) repaint_entry(cursor_entry);
+  Handle top = step_back(view.top_entry, view.list_rows);
+  view.top_entry = top != 0 ? top : first;
+  Handle cursor = step_back(view.cursor_entry, view.list_rows);
+  view.cursor_entry = cursor != 0 ? cursor : first;
+  if (view.cursor_entry == first) repaint_entry(view.cursor_entry);
 }
 
 void page_down() {
-  if (cursor_entry == 0) return;
+  if (view.cursor_entry == 0) return;
   Handle last = current_level->last_entry;
-  Handle top = step_forward(top_entry, list_rows);
-  top_entry = top != 0 ? top : last;
-  Handle cursor = step_forward(cursor_entry, list_rows);
-  cursor_entry = cursor != 0 ? cursor : last;
+  Handle top = step_forward(view.top_entry, view.list_rows);
+  view.top_entry = top != 0 ? top : last;
+  Handle cursor = step_forward(view.cursor_entry, view.list_rows);
+  view.cursor_entry = cursor != 0 ? cursor : last;
 }
 
 }  // namespace kivo

@@ -7,21 +7,21 @@
 namespace kivo {
 
 int top_command(const char*, Handle) {
-  cursor_entry = top_entry = current_level->first_entry;
+  view.cursor_entry = view.top_entry = current_level->first_entry;
   field_offset = 0;
-  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
+  if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
   return 0;
 }
 
 int bottom_command(const char*, Handle) {
   // A screen not yet measured counts as one row, so the last entry shows.
-  uint32_t back = list_rows > 0 ? list_rows - 1u : 0u;
+  uint32_t back = view.list_rows > 0 ? view.list_rows - 1u : 0u;
   Handle top = step_back(current_level->last_entry, back);
-  cursor_entry = top_entry = top != 0 ? top : current_level->first_entry;
+  view.cursor_entry = view.top_entry = top != 0 ? top : current_level->first_entry;
   field_offset = 0;
   // When the window stays put (a short list) only this flag redraws the
   // line in the cursor colour.
-  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
+  if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
   return 0;
 }
 

@@ -26,7 +26,7 @@ constexpr int RELATED_PER_ROW = 9;
 constexpr int RELATED_STRIDE = 9;
 constexpr int PAGER_WIDTH = 13;
 
-struct View {
+struct TopicView {
   const HelpFile& help;
   Handle topic;
   uint32_t line_count;
@@ -45,7 +45,7 @@ void blank_row(int row, uint8_t colour) {
   scr_repeat(' ', screen_columns);
 }
 
-void show_text(View& v) {
+void show_text(TopicView& v) {
   v.shown = 0;
   console.current_attr = profile.colour_table[COLOUR_FIELD];
   for (uint32_t i = v.top; i < v.line_count && v.shown < v.area; ++i, ++v.shown) {
@@ -61,11 +61,11 @@ void show_text(View& v) {
   }
 }
 
-void blank_text_area(const View& v) {
+void blank_text_area(const TopicView& v) {
   for (int r = 0; r < v.area; ++r) blank_row(TEXT_TOP + r, profile.colour_table[COLOUR_FIELD]);
 }
 
-void show_pager(const View& v) {
+void show_pager(const TopicView& v) {
   const bool more = v.top + static_cast<uint32_t>(v.shown) < v.line_count;
   console.current_attr = profile.colour_table[COLOUR_KEY_NUMBER];
   scr_goto(screen_columns - PAGER_WIDTH, screen_rows - 1);
@@ -74,7 +74,7 @@ void show_pager(const View& v) {
 
 int related_column(uint32_t item) { return RELATED_STRIDE * static_cast<int>(item % RELATED_PER_ROW); }
 
-void draw_related_item(const View& v, uint32_t item, uint8_t colour) {
+void draw_related_item(const TopicView& v, uint32_t item, uint8_t colour) {
   console.current_attr = colour;
   scr_goto(related_column(item), related_row());
   if (v.related_count == 0) {
@@ -85,7 +85,7 @@ void draw_related_item(const View& v, uint32_t item, uint8_t colour) {
 }
 
 // The nine names of the selected item's row of names.
-void draw_related_names(const View& v) {
+void draw_related_names(const TopicView& v) {
   blank_row(related_row(), profile.colour_table[COLOUR_SEPARATOR]);
   if (v.related_count == 0) {
     draw_related_item(v, 0, profile.colour_table[COLOUR_FIELD]);
@@ -97,12 +97,12 @@ void draw_related_names(const View& v) {
   }
 }
 
-void place_cursor_on_selection(const View& v) {
+void place_cursor_on_selection(const TopicView& v) {
   scr_goto(related_column(v.selected), related_row());
   scr_place_cursor();
 }
 
-void select_related(View& v, uint32_t item) {
+void select_related(TopicView& v, uint32_t item) {
   if (item == v.selected) return;
   const bool other_row = item / RELATED_PER_ROW != v.selected / RELATED_PER_ROW;
   draw_related_item(v, v.selected, profile.colour_table[COLOUR_FIELD]);
@@ -114,21 +114,21 @@ void select_related(View& v, uint32_t item) {
 // The keys that move the selection or the text, known by their scan code.
 struct ViewKey {
   uint8_t scan;
-  void (*act)(View& v);
+  void (*act)(TopicView& v);
 };
 
 constexpr ViewKey KEYS[] = {
     {help_scan(KEY_RIGHT),
-     [](View& v) {
+     [](TopicView& v) {
        if (v.selected + 1 < v.related_count) select_related(v, v.selected + 1);
      }},
     {help_scan(KEY_LEFT),
-     [](View& v) {
+     [](TopicView& v) {
        if (v.selected > 0) select_related(v, v.selected - 1);
      }},
-    {help_scan(KEY_HOME), [](View& v) { select_related(v, 0); }},
+    {help_scan(KEY_HOME), [](TopicView& v) { select_related(v, 0); }},
     {help_scan(KEY_DOWN),
-     [](View& v) {
+     [](TopicView& v) {
        // Down may scroll until no line is left in the area.
        if (v.top >= v.line_count) return;
        if (v.shown > 0) blank_row(TEXT_TOP + v.shown - 1, profile.colour_table[COLOUR_FIELD]);
@@ -136,13 +136,13 @@ constexpr ViewKey KEYS[] = {
        show_text(v);
      }},
     {help_scan(KEY_UP),
-     [](View& v) {
+     [](TopicView& v) {
        if (v.top == 0) return;
        --v.top;
        show_text(v);
      }},
     {help_scan(KEY_PGDN),
-     [](View& v) {
+     [](TopicView& v) {
        // PgDn stops with the last line at the top.
        if (v.top >= v.line_count) return;
        v.top += static_cast<uint32_t>(v.area);
@@ -151,7 +151,7 @@ constexpr ViewKey KEYS[] = {
        show_text(v);
      }},
     {help_scan(KEY_PGUP),
-     [](View& v) {
+     [](TopicView& v) {
        if (v.top == 0) return;
        v.top = v.top > static_cast<uint32_t>(v.area) ? v.top - static_cast<uint32_t>(v.area) : 0;
        blank_text_area(v);
@@ -172,7 +172,7 @@ int view_help_topic(const HelpFile& help, int number) {
   const Handle topic = number < 0 ? 0 : help.topic_handle(static_cast<uint32_t>(number));
   if (topic == 0) return -1;
   const auto& record = *reinterpret_cast<const HelpTopic*>(help.record(topic));
-  View v{help, topic, record.line_count, help.related_count(topic)};
+  TopicView v{help, topic, record.line_count, help.related_count(topic)};
   // The whole topic, at the display's size: first, and after each resize.
   auto draw_topic = [&] {
     v.area = screen_rows > 8 ? screen_rows - 8 : 0;

@@ -11,7 +11,6 @@
 #include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
-#include "core/up_calls.h"
 
 namespace kivo {
 
@@ -34,7 +33,7 @@ int read_help_file(uint16_t handle, HelpFile& help) {
 }
 
 void give_screen_back() {
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
   console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_clear();
   scr_goto(0, 0);
@@ -79,7 +78,6 @@ void run_help_screens(const HelpFile& help) {
 
 namespace {
 // The h built-in below comes here.
-[[maybe_unused]] const bool show_help_registered = (up_calls.show_help = show_help, true);
 }  // namespace
 
 }  // namespace kivo

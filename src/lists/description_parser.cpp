@@ -2,6 +2,8 @@
 // for the format).  Pure: no disk, no list, no program state.
 #include "lists/description_parser.h"
 
+#include "core/char_class.h"
+
 #include <cstring>
 
 namespace kivo {
@@ -19,8 +21,6 @@ bool is_space(uint8_t c) { return c == ' ' || c == 0; }
 bool is_leading_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 0; }
 // A line that starts with one of these continues the record before it.
 bool starts_continuation(uint8_t c) { return c == ' ' || c == '\t' || c == 0; }
-
-char upper(uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
 // One past the line feed ending the line at pos (or size), and the end of
 // its text: before the line feed and a carriage return just before it.
@@ -47,8 +47,8 @@ void fill_dos_form(const uint8_t* name, size_t length, DescriptionLine* line) {
   // Control bytes are never part of a DOS name (and a zero would end it).
   for (size_t i = 0; i < length; ++i)
     if (name[i] < 0x20) return;
-  for (size_t i = 0; i < stem; ++i) line->dos_name[i] = upper(name[i]);
-  for (size_t i = 0; i < ext; ++i) line->dos_ext[i] = upper(name[stem + 1 + i]);
+  for (size_t i = 0; i < stem; ++i) line->dos_name[i] = static_cast<char>(ascii_upper(name[i]));
+  for (size_t i = 0; i < ext; ++i) line->dos_ext[i] = static_cast<char>(ascii_upper(name[stem + 1 + i]));
   line->dos_form = 1;
 }
 

@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/char_class.h"
 #include "core/message_codes.h"
 #include "dos/dos.h"
 #include "lists/description_merge.h"
@@ -71,8 +72,7 @@ bool holds_blank(std::string_view name) { return name.find_first_of(" \t") != st
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = ascii_upper(c);
   return out;
 }
 
@@ -205,7 +205,7 @@ bool write_file(const std::string& bytes) {
 }
 
 int fail_on_cursor(int code) {
-  set_entry_message(cursor_entry, code);
+  set_entry_message(view.cursor_entry, code);
   return code;
 }
 

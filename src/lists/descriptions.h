@@ -13,7 +13,7 @@ namespace kivo {
 int read_description_file(Handle first_entry, int group);
 // Writes the group's DESCRIPT.ION from the level's entries, merging when the
 // list shows only part of the directory.  Returns 0, or nonzero after putting
-// its error on cursor_entry's line.
+// its error on view.cursor_entry's line.
 int rewrite_description_file(Level& level, int group);
 // Marks every other active level that lists the group's path as stale.
 void mark_other_levels_stale(Level& level, int group);

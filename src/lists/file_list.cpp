@@ -26,7 +26,6 @@ namespace {
 
 constexpr char DESCRIPTION_FILE[] = "DESCRIPT.ION";
 constexpr size_t DESCRIPTION_FILE_LENGTH = sizeof DESCRIPTION_FILE - 1;
-constexpr uint32_t BCD_SIZE_LIMIT = 100000000;  // eight decimal digits
 
 int map_parse_result(int result) {
   switch (result) {
@@ -39,16 +38,6 @@ int map_parse_result(int result) {
 }
 
 uint8_t bcd(unsigned value) { return static_cast<uint8_t>(((value / 10) % 10) << 4 | (value % 10)); }
-
-// Eight packed BCD digits, most significant first; larger sizes keep their
-// last eight digits.
-void store_bcd_size(uint8_t size[4], uint32_t bytes) {
-  uint32_t rest = bytes % BCD_SIZE_LIMIT;
-  for (int i = 3; i >= 0; --i) {
-    size[i] = bcd(rest % 100);
-    rest /= 100;
-  }
-}
 
 // drive + path + tail into path_buffer; false when it does not fit.
 bool compose_path(const Group& group, const char* tail1, const char* tail2) {
@@ -87,11 +76,7 @@ void convert_match(const FindBuffer& found, const Group& group, uint16_t group_i
   if (dot != nullptr) copy_part(work.ext, dot + 1, EXT_LENGTH);
 
   work.attribute = found.attribute;
-  if ((found.attribute & ATTR_DIRECTORY) != 0) {
-    std::memset(work.size, 0xFF, sizeof work.size);
-  } else {
-    store_bcd_size(work.size, found.size);
-  }
+  set_entry_size(work, (found.attribute & ATTR_DIRECTORY) != 0 ? DIRECTORY_SIZE_MARK : found.whole_size);
   work.year = bcd(((found.date >> 9) + 80) % 100);
   work.month = bcd((found.date >> 5) & 0x0F);
   work.day = bcd(found.date & 0x1F);
@@ -113,9 +98,9 @@ bool is_description_file(const FileEntry& work) {
 }
 
 void reset_view(const Level& level) {
-  cursor_entry = top_entry = level.first_entry;
-  bottom_entry = level.last_entry;
-  painted_top_entry = 0;
+  view.cursor_entry = view.top_entry = level.first_entry;
+  view.bottom_entry = level.last_entry;
+  view.painted_top_entry = 0;
 }
 
 // Once a level's entries are released, nothing may keep their handles: the
@@ -151,7 +136,7 @@ void handle_no_match(Level& level, int mode) {
     FileEntry& e = entry_at(placeholder);
     std::memcpy(e.drive, old_drive, sizeof e.drive);
     e.name[0] = '.';
-    std::memset(e.size, 0xFF, sizeof e.size);
+    set_entry_size(e, DIRECTORY_SIZE_MARK);
   }
   reset_view(level);
 }
@@ -188,7 +173,7 @@ int build_file_list(const char* text, int mode) {
   }
 
   uint32_t old_entry_count = level.entry_count;
-  uint32_t running_total = level.total_bytes;
+  uint64_t running_total = level.total_bytes;
   uint16_t group_index = mode == LIST_ADD ? level.group_count : 0;
   uint32_t n = 0;
   Handle first_added = 0;
@@ -219,7 +204,7 @@ int build_file_list(const char* text, int mode) {
         return ERR_NO_MEMORY;
       }
       ++n;
-      if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.size;
+      if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.whole_size;
       if (first_added == 0) {
         first_added = entry;
       } else {
@@ -252,7 +237,7 @@ int build_file_list(const char* text, int mode) {
   ++level.group_count;
   level.entry_count += n;
 
-  cursor_entry = level.first_entry;
+  view.cursor_entry = level.first_entry;
   if (level.sort_key != 0) sort_list();
   reset_view(level);
   return 0;

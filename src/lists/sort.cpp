@@ -84,7 +84,10 @@ inline int compare_dates(const FileEntry& a, const FileEntry& b) {
 template <char KEY>
 inline int primary(const FileEntry& a, const FileEntry& b) {
   if constexpr (KEY == 'd') return compare_dates(a, b);
-  if constexpr (KEY == 's') return bytes_compare(a.size, b.size, sizeof a.size);
+  if constexpr (KEY == 's') {
+    int d = static_cast<int>(a.size_top) - static_cast<int>(b.size_top);
+    return d != 0 ? d : bytes_compare(a.size, b.size, sizeof a.size);
+  }
   if constexpr (KEY == 'g') {
     int d = static_cast<uint8_t>(a.drive[0]) - static_cast<uint8_t>(b.drive[0]);
     if (d != 0) return -d;
@@ -149,7 +152,10 @@ KeyBytes key_bytes() {
     k.length = 1;
     k.add(offsetof(FileEntry, month), 4, true);  // month, day, hour, minute
   }
-  if constexpr (KEY == 's') k.add(offsetof(FileEntry, size), 4, true);
+  if constexpr (KEY == 's') {
+    k.add(offsetof(FileEntry, size_top), 1, true);
+    k.add(offsetof(FileEntry, size), sizeof(FileEntry::size), true);
+  }
   if constexpr (KEY == 'g') {
     k.add(offsetof(FileEntry, drive), 1, false);
     k.add(offsetof(FileEntry, group) + 1, 1, false);  // little-endian: high byte first
@@ -346,7 +352,7 @@ void sort_list() {
     if (n < room) table[n] = e;
   }
   if (n > room || (sizeof(Handle) * n) / PARAGRAPH > static_cast<uint64_t>(arena_last) - mem_fnext) {
-    set_entry_message(cursor_entry, ERR_SORT_MEMORY);
+    set_entry_message(view.cursor_entry, ERR_SORT_MEMORY);
     return;
   }
   if (n < 2) return;
@@ -362,9 +368,9 @@ int sort_command(const char* text, Handle) {
   mark_busy();
   level.sort_key = key;
   sort_list();
-  cursor_entry = top_entry = level.first_entry;
-  bottom_entry = level.last_entry;
-  painted_top_entry = 0;
+  view.cursor_entry = view.top_entry = level.first_entry;
+  view.bottom_entry = level.last_entry;
+  view.painted_top_entry = 0;
   return 0;
 }
 

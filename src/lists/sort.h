@@ -14,7 +14,7 @@ int sort_command(const char* text, Handle entry);
 
 // Sorts the current level's list by its sort_key.  The table of handles it
 // needs lives in the arena's free space; when that is too small, ERR_SORT_MEMORY
-// goes on cursor_entry and the list keeps its order.
+// goes on view.cursor_entry and the list keeps its order.
 void sort_list();
 
 // Positive when a belongs before b under key, negative when after, 0 when

@@ -54,6 +54,11 @@ class ConsoleBackend {
   virtual void child_starts() {}
   virtual void child_ended() {}
   virtual void end_commands() {}
+  // A child stopped (Ctrl-Z) and kivo stops with it: child_stopped gives the
+  // host its normal modes before kivo stops, child_continued is called once
+  // kivo runs again, before the child does.
+  virtual void child_stopped() {}
+  virtual void child_continued() {}
   // Where the cursor stood when the last child ended (0-based), when the
   // display can tell; false otherwise.
   virtual bool command_cursor(int& column, int& row) {
@@ -64,6 +69,9 @@ class ConsoleBackend {
   // The whole grid has just scrolled up n rows (only between commands, where
   // the display holds output the grid does not know and must scroll too).
   virtual void scrolled(int n) { (void)n; }
+  // The user asked for UTF-8 output whatever the locale says (the u
+  // switch); the next present repaints in it.
+  virtual void force_utf8() {}
   // Leaves the display for good.  A start-up refusal passes its message so
   // that it stays visible after the program has gone.
   virtual void shutdown(const char* farewell) { (void)farewell; }

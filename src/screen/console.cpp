@@ -141,6 +141,14 @@ void scr_child_ended() {
     cells[i] = blank;
 }
 
+void scr_child_stopped() {
+  if (backend != nullptr) backend->child_stopped();
+}
+
+void scr_child_continued() {
+  if (backend != nullptr) backend->child_continued();
+}
+
 void scr_end_commands() {
   // The cursor goes back below the commands' output first (a corner message
   // moved it): the alternate screen keeps that place for the normal screen,

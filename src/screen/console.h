@@ -69,6 +69,9 @@ bool scr_in_commands();
 void scr_child_starts();
 void scr_child_ended();
 void scr_end_commands();
+// Around kivo's own stop while a child it started is stopped (job control).
+void scr_child_stopped();
+void scr_child_continued();
 bool scr_commands_left_text();
 
 // Writing, at the write position in current_attr.

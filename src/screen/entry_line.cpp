@@ -107,11 +107,10 @@ void draw_attribute_letters(const LineContext& line, int column) {
 void draw_size_date_time(const LineContext& line) {
   const FileEntry& e = line.entry;
   char text[8];
-  static const uint8_t DIRECTORY_SIZE[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-  if (std::memcmp(e.size, DIRECTORY_SIZE, 4) == 0) {
+  if (is_directory_size(e)) {
     std::memcpy(text, " SUB-DIR", 8);
   } else {
-    format_bcd(text, e.size, 4, ' ');
+    format_size(text, entry_size(e), 8);
   }
   use_field(line, COLOUR_FIELD);
   put(line, size_column, text, 8);
@@ -185,7 +184,7 @@ void draw_message(const LineContext& line) {
 void draw_entry_line(Handle entry, int row) {
   LineContext line;
   far_copy_to_near(&line.entry, entry, 0, FILE_ENTRY_CLEARED);
-  line.cursor = entry == cursor_entry;
+  line.cursor = entry == view.cursor_entry;
   line.clipboard = entry == clipboard_entry;
   line.row = row;
   line.width = screen_columns;

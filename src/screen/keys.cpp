@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "core/char_class.h"
+
 namespace kivo {
 
 namespace {
@@ -55,7 +57,7 @@ uint16_t key_for_char(uint8_t c) {
 }
 
 uint16_t alt_key_for_char(uint8_t c) {
-  if (c >= 'A' && c <= 'Z') c = static_cast<uint8_t>(c - 'A' + 'a');
+  c = ascii_lower(c);
   if (c >= 'a' && c <= 'z') return static_cast<uint16_t>(scan_for_char(c) << 8);
   if (c >= '1' && c <= '9') return static_cast<uint16_t>((0x78 + (c - '1')) << 8);
   if (c == '0') return 0x8100;

@@ -1,4 +1,4 @@
-// The list repaint.  Incremental on purpose: while top_entry stays where it
+// The list repaint.  Incremental on purpose: while view.top_entry stays where it
 // was painted, only entries whose repaint flag is set are drawn again; when
 // the top moved every list line is drawn; repaint_all (after a command or a
 // resize) rebuilds the whole screen with the geometry taken again.
@@ -27,8 +27,6 @@ void reset_list_screen_state() {
   std::memset(find_pattern, 0, sizeof find_pattern);
   screen_resized = 0;
 }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_list_screen_state_registered = add_state_reset(reset_list_screen_state);
 
 namespace {
 
@@ -154,11 +152,11 @@ bool rebuild_screen(int& row_of_cursor) {
 
   compute_column_layout();
   repaint_all = 0;
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
   const int groups = current_level->group_count;
   // A cursor that the smaller screen leaves below the list goes to the top.
   if (row_of_cursor > screen_rows - 4) {
-    cursor_entry = top_entry;
+    view.cursor_entry = view.top_entry;
     row_of_cursor = groups + 3;
   }
   // Output a command left on the screen is held for the user to read.  After
@@ -193,7 +191,7 @@ void draw_frame_rules() {
 
 void repaint_list() {
   const int groups = current_level->group_count;
-  int row_of_cursor = groups + 2 + static_cast<int>(position_of(top_entry, cursor_entry));
+  int row_of_cursor = groups + 2 + static_cast<int>(position_of(view.top_entry, view.cursor_entry));
   if (repaint_all != 0) {
     if (!rebuild_screen(row_of_cursor)) {
       repaint_all = 0;
@@ -201,18 +199,18 @@ void repaint_list() {
       return;
     }
   }
-  list_rows = static_cast<uint16_t>(screen_rows - groups - 6);
+  view.list_rows = static_cast<uint16_t>(screen_rows - groups - 6);
   draw_status_line(0);
 
-  // painted_top_entry 0 means nothing on the screen is trusted, even when
-  // the list is empty and top_entry is 0 as well.
-  const bool all_lines = painted_top_entry == 0 || painted_top_entry != top_entry;
+  // view.painted_top_entry 0 means nothing on the screen is trusted, even when
+  // the list is empty and view.top_entry is 0 as well.
+  const bool all_lines = view.painted_top_entry == 0 || view.painted_top_entry != view.top_entry;
   if (all_lines) {
     for (int i = 0; i < groups; ++i) draw_group_header(i);
     draw_rule(groups + 2, GLYPH_DOWN_JUNCTION);
   }
-  Handle e = top_entry;
-  for (int i = 0; i < list_rows; ++i) {
+  Handle e = view.top_entry;
+  for (int i = 0; i < view.list_rows; ++i) {
     const int row = groups + 3 + i;
     if (e == 0) {
       if (all_lines) draw_empty_row(row);
@@ -227,14 +225,14 @@ void repaint_list() {
   }
 
   scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
-  painted_top_entry = top_entry;
-  bottom_entry = step_forward(top_entry, list_rows - 1u);
-  if (bottom_entry == 0) bottom_entry = current_level->last_entry;
+  view.painted_top_entry = view.top_entry;
+  view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
+  if (view.bottom_entry == 0) view.bottom_entry = current_level->last_entry;
 
   scr_goto(column_table[current_column] + field_offset, row_of_cursor);
   scr_place_cursor();
   key_since_repaint = 0;
-  cursor_row = static_cast<uint16_t>(row_of_cursor);
+  view.cursor_row = static_cast<uint16_t>(row_of_cursor);
 }
 
 }  // namespace kivo

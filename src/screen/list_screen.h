@@ -81,7 +81,7 @@ void compute_column_layout();
 // waits while it is too small, as the list does, and has the list rebuilt
 // at that size when it comes back.  False when the program is to end.
 bool take_new_screen_size();
-// Brings the list screen up to date: only flagged lines while top_entry
+// Brings the list screen up to date: only flagged lines while view.top_entry
 // stays put, every list line when it moved, the whole screen (geometry taken
 // again) when repaint_all is set.  Clears key_since_repaint and repaint_all.
 void repaint_list();
@@ -102,5 +102,9 @@ char* format_count(char* out, int value, int width, char fill);
 // 2n digit characters from n packed BCD bytes (not terminated).  Unless fill
 // is '0', leading zeros become fill; the last digit always stays.
 void format_bcd(char* out, const uint8_t* bytes, int n, char fill);
+// A byte count right-aligned in width characters (not terminated): the
+// digits while they fit, else the count in binary units rounded up as ls -h
+// rounds (one decimal below 10: 4.4G, 120G, 1.2T).  width is at least 4.
+void format_size(char* out, uint64_t bytes, int width);
 
 }  // namespace kivo

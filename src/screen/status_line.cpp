@@ -24,8 +24,6 @@ void reset_status_line_state() {
   last_clock_second = 0;
   notice.clear();
 }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_status_line_state_registered = add_state_reset(reset_status_line_state);
 
 namespace {
 
@@ -50,8 +48,17 @@ void write_at(int column, const char* text, int n) {
 }
 
 // Right to left from column 32, a comma before the 4th and 7th digits only:
-// a ten-digit total reaches column 21, the separator's place.
-void draw_total_bytes(uint32_t total) {
+// a ten-digit total reaches column 21, the separator's place.  A total of
+// more digits is shown in units, as the size column shows a large file.
+constexpr uint64_t TOTAL_DIGITS_LIMIT = 10000000000;
+
+void draw_total_bytes(uint64_t total) {
+  if (total >= TOTAL_DIGITS_LIMIT) {
+    char sized[8];
+    format_size(sized, total, static_cast<int>(sizeof sized));
+    write_at(BYTES_LAST_COLUMN - static_cast<int>(sizeof sized) + 1, sized, static_cast<int>(sizeof sized));
+    return;
+  }
   char text[16];
   int start = sizeof text;
   int digits = 0;
@@ -131,7 +138,7 @@ void draw_position() {
   if (!notice.empty()) return;
   char text[5];
   const Handle first = current_level->first_entry;
-  format_status_count(text, position_of(first, cursor_entry));
+  format_status_count(text, position_of(first, view.cursor_entry));
   write_at(POSITION_COLUMN, text, 4);
 }
 
@@ -177,9 +184,9 @@ void clear_status_notice() {
 const std::string& status_notice() { return notice; }
 
 void mark_busy() {
-  if (cursor_entry != 0) entry_at(cursor_entry).repaint = 1;
-  if (cursor_row >= console.rows) return;
-  const uint32_t start = static_cast<uint32_t>(cursor_row) * console.columns;
+  if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
+  if (view.cursor_row >= console.rows) return;
+  const uint32_t start = static_cast<uint32_t>(view.cursor_row) * console.columns;
   for (uint32_t i = start; i < start + console.columns; ++i) {
     scr_put_cell(i * 2, static_cast<uint16_t>(scr_get_cell(i * 2) | 0x8000));
   }

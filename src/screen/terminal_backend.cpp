@@ -20,7 +20,6 @@
 #include <vector>
 
 #include "screen/console.h"
-#include "screen/cp437.h"
 #include "screen/terminal_keys.h"
 #include "screen/terminal_output.h"
 
@@ -41,13 +40,41 @@ constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
 // command line.
 constexpr const char* MOUSE_AND_PASTE_OFF =
     "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
+// The modes a command can leave set that would garble what kivo draws next:
+// insert mode, line feed as new line, left and right margins, reverse video,
+// application cursor keys, another character set (both G0 and G1 are made
+// ASCII, so that a shift out left behind changes nothing), a hidden cursor.
+// Each is put back to the terminal's default; nothing here clears the screen
+// or the scrollback (a full reset would).  These leave the cursor where it
+// is; origin mode and the scroll region, reset apart, move it home.
+constexpr const char* RESET_MODES = "\x1b[4l\x1b[20l\x1b[?69l\x1b[?5l\x1b[?1l\x1b(B\x1b)B\x1b[?25h";
+constexpr const char* RESET_MARGINS = "\x1b[?6l\x1b[r";
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), no mouse reports (as above), blank screen.
-constexpr const char* ENTER_SCREEN =
-    "\x1b[?1049h\x1b[?7l\x1b="
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l"
-    "\x1b[0m\x1b[H\x1b[2J";
+// reads as Ctrl-Enter), no mouse reports (as above), blank screen.  The modes
+// are reset on both screens, as a terminal may keep them for each.
+std::string enter_screen_bytes() {
+  std::string s = RESET_MODES;
+  s += "\x1b[?1049h";
+  s += RESET_MODES;
+  s += RESET_MARGINS;
+  s += "\x1b[?7l\x1b=";
+  s += MOUSE_AND_PASTE_OFF;
+  s += "\x1b[0m\x1b[H\x1b[2J";
+  return s;
+}
+
+// The modes reset on the normal screen with its cursor kept at (column,
+// row), when known: the shell's prompt comes back there, and entering the
+// alternate screen saves the origin mode along with the cursor.
+std::string reset_normal_screen(int column, int row) {
+  std::string s = RESET_MODES;
+  if (column < 0 || row < 0) return s;
+  s += RESET_MARGINS;
+  s += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
+  return s;
+}
+
 constexpr int QUERY_TIMEOUT_MS = 100;
 
 // --- What a signal handler needs to give the terminal back. ---
@@ -214,9 +241,10 @@ termios raw_modes(const termios& cooked) {
 }  // namespace
 
 struct TerminalBackend::Impl {
-  Impl(int in, int out) : in_fd(in), out_fd(out) {}
+  Impl(int in, int out, const GlyphEncoder& g) : in_fd(in), out_fd(out), glyphs(g) {}
   int in_fd;
   int out_fd;
+  GlyphEncoder glyphs;
   termios cooked{};
   bool started = false;
   bool active = false;  // raw mode and alternate screen in force
@@ -245,6 +273,7 @@ struct TerminalBackend::Impl {
     if (kitty) s += KITTY_POP;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_RESET;
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
+    s += glyphs.exit_alternate();
     s += "\x1b[0m\x1b[?25h\x1b[?7h\x1b>\x1b[?1049l";
     // The Linux console has no alternate screen: leave it blank instead.
     if (linux_console) s += "\x1b[H\x1b[2J";
@@ -320,8 +349,11 @@ struct TerminalBackend::Impl {
     }
   }
 
+  // The list's screen, blank, with the line-drawing set at hand.
+  std::string screen_entry() const { return enter_screen_bytes() + glyphs.enable_alternate(); }
+
   void enter_screen() {
-    std::string s = ENTER_SCREEN;
+    std::string s = reset_normal_screen(normal_column, normal_row) + screen_entry();
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     write_text(out_fd, s);
@@ -334,8 +366,11 @@ struct TerminalBackend::Impl {
   }
 
   // The key modes kivo asks for on top of raw mode, and their undoing.
+  // Whatever other modes a command left are reset first.
   std::string key_modes_on() const {
-    std::string s = "\x1b[?7l\x1b=";
+    std::string s = reset_normal_screen(normal_column, normal_row);
+    s += glyphs.enable_alternate();  // the reset undid it
+    s += "\x1b[?7l\x1b=";
     s += MOUSE_AND_PASTE_OFF;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
@@ -376,7 +411,8 @@ void restore_at_exit() { give_terminal_back(); }
 
 }  // namespace
 
-TerminalBackend::TerminalBackend(int in_fd, int out_fd) : impl_(new Impl(in_fd, out_fd)) {}
+TerminalBackend::TerminalBackend(int in_fd, int out_fd, const GlyphEncoder& glyphs)
+    : impl_(new Impl(in_fd, out_fd, glyphs)) {}
 
 TerminalBackend::~TerminalBackend() {
   if (impl_->started) TerminalBackend::shutdown(nullptr);  // qualified: a destructor runs its own class's shutdown
@@ -455,7 +491,7 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   }
   CursorView cursor{state.cursor_column, state.cursor_row, state.cursor_shape,
                     t.linux_console ? CURSOR_LINUX : CURSOR_DECSCUSR};
-  out += render_changes(old, visible, columns, rows, &t.pen, &cursor);
+  out += render_changes(old, visible, columns, rows, &t.pen, &cursor, &t.glyphs);
   t.shown.assign(visible, visible + static_cast<size_t>(columns) * rows);
   t.shown_columns = columns;
   t.shown_rows = rows;
@@ -495,10 +531,15 @@ bool TerminalBackend::wait_input(int timeout_ms) {
       t.full_repaint = true;
       if (continued_pending) {
         // Stopped and continued: whoever had the terminal may have reset it.
+        // Between commands kivo stays on the normal screen, with its output.
         continued_pending = 0;
-        if (t.active) {
+        if (t.active && t.commands && !t.child_mode) {
           t.take_terminal();
-          std::string again = ENTER_SCREEN;
+          write_text(t.out_fd, t.key_modes_on());
+          t.pen = TerminalPen{};
+        } else if (t.active && !t.commands) {
+          t.take_terminal();
+          std::string again = t.screen_entry();
           if (t.kitty) again += KITTY_PUSH;
           if (t.modify_other_keys) again += MODIFY_OTHER_KEYS_ON;
           write_text(t.out_fd, again);
@@ -573,13 +614,7 @@ void TerminalBackend::shutdown(const char* farewell) {
   if (farewell != nullptr && farewell[0] != '\0') {
     // The program's own text, shown as glyphs all the same.
     std::string line;
-    for (const char* p = farewell; *p != '\0'; ++p) {
-      uint8_t b = static_cast<uint8_t>(*p);
-      if (b >= 0x20 && b < 0x7F)
-        line += static_cast<char>(b);
-      else
-        line += cp437_glyph(b);
-    }
+    for (const char* p = farewell; *p != '\0'; ++p) line += t.glyphs.plain_text(static_cast<uint8_t>(*p));
     line += '\n';
     write_text(t.out_fd, line);
   }
@@ -622,11 +657,30 @@ void TerminalBackend::child_ended() {
   if (!t.commands) t.full_repaint = true;
 }
 
+void TerminalBackend::child_stopped() {
+  Impl& t = *impl_;
+  if (!t.active || !t.child_mode) return;
+  // The shell gets the terminal as it gave it, whatever modes the stopped
+  // child had set; the modes reset here leave the cursor where it is.
+  std::string modes = RESET_MODES;
+  write_text(t.out_fd, modes + "\x1b[0m");
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
+void TerminalBackend::child_continued() {
+  Impl& t = *impl_;
+  // kivo's own continuation is the child's: the list is not redrawn while
+  // the child still has the terminal.
+  continued_pending = 0;
+  if (!t.active || !t.child_mode) return;
+  tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
 void TerminalBackend::end_commands() {
   Impl& t = *impl_;
   if (!t.active || !t.commands) return;
   t.commands = false;
-  write_text(t.out_fd, ENTER_SCREEN);
+  write_text(t.out_fd, t.screen_entry());
   t.pen = TerminalPen{};
   t.full_repaint = true;
 }
@@ -651,6 +705,14 @@ void TerminalBackend::scrolled(int n) {
   const size_t width = static_cast<size_t>(t.shown_columns);
   t.shown.erase(t.shown.begin(), t.shown.begin() + static_cast<long>(width * n));
   t.shown.resize(width * t.shown_rows, static_cast<uint16_t>(0x0700 | ' '));
+}
+
+void TerminalBackend::force_utf8() {
+  Impl& t = *impl_;
+  if (t.glyphs.set() == GlyphSet::UTF8) return;
+  t.glyphs = GlyphEncoder();
+  if (t.started) t.build_restore_bytes();
+  t.full_repaint = true;
 }
 
 bool TerminalBackend::normal_screen_cursor(int& column, int& row) const {

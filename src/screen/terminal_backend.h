@@ -1,5 +1,6 @@
 // The terminal back end: shows the cell grid on a real terminal (code page
-// 437 glyphs in UTF-8, PC attributes as colours, only changed cells written)
+// 437 glyphs in UTF-8, or in 7 bits as its glyph encoder says; PC attributes
+// as colours, only changed cells written)
 // and decodes terminal input into BIOS key codes.  It owns the terminal's
 // modes while kivo runs and gives them back on every way out: shutdown,
 // suspend, SIGTERM, SIGHUP, a fatal signal or exit().
@@ -8,12 +9,15 @@
 #include <memory>
 
 #include "screen/backend.h"
+#include "screen/terminal_output.h"
 
 namespace kivo {
 
 class TerminalBackend : public ConsoleBackend {
  public:
-  TerminalBackend(int in_fd, int out_fd);
+  // glyphs: how the terminal is written to (UTF-8 unless the locale says
+  // otherwise, see terminal_charset.h).
+  TerminalBackend(int in_fd, int out_fd, const GlyphEncoder& glyphs = GlyphEncoder());
   ~TerminalBackend() override;
 
   // Raw mode, alternate screen, signal handling.  False when the terminal
@@ -36,8 +40,11 @@ class TerminalBackend : public ConsoleBackend {
   void child_starts() override;
   void child_ended() override;
   void end_commands() override;
+  void child_stopped() override;
+  void child_continued() override;
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
+  void force_utf8() override;
 
   // Where the cursor stood on the normal screen when resume() took the
   // terminal back (0-based), read by a cursor position report; false when

@@ -1,4 +1,4 @@
-// Changed cells only, each glyph in code page 437, the cursor moved by the
+// Changed cells only, each glyph as the terminal's set allows, the cursor moved by the
 // shortest sequence that gets it there and SGR sent only when the attribute
 // changes.  Autowrap is off while kivo runs, but a glyph written in the last
 // column still leaves the cursor position unknown: terminals disagree about
@@ -6,12 +6,60 @@
 #include "screen/terminal_output.h"
 
 #include <cstdio>
+#include <cstring>
 
 #include "screen/cp437.h"
 
 namespace kivo {
 
 namespace {
+
+// Glyphs that a 7-bit terminal can still draw: the VT100 graphics character
+// for each, and the ASCII stand-in where the terminal lacks it.  The frame
+// (single and double lines alike), the half blocks that separate the status
+// line's fields, the pointers and the dot of a clear attribute bit.
+struct SevenBitGlyph {
+  uint8_t byte;
+  char graphic;   // VT100 special graphics; 0: none
+  char stand_in;  // ASCII
+};
+constexpr SevenBitGlyph SEVEN_BIT_GLYPHS[] = {
+    {0xB3, 'x', '|'}, {0xBA, 'x', '|'}, {0xC4, 'q', '-'}, {0xCD, 'q', '-'},  // lines
+    {0xDA, 'l', '+'}, {0xC9, 'l', '+'}, {0xD5, 'l', '+'}, {0xD6, 'l', '+'},  // top left
+    {0xBF, 'k', '+'}, {0xBB, 'k', '+'}, {0xB8, 'k', '+'}, {0xB7, 'k', '+'},  // top right
+    {0xC0, 'm', '+'}, {0xC8, 'm', '+'}, {0xD4, 'm', '+'}, {0xD3, 'm', '+'},  // bottom left
+    {0xD9, 'j', '+'}, {0xBC, 'j', '+'}, {0xBE, 'j', '+'}, {0xBD, 'j', '+'},  // bottom right
+    {0xC3, 't', '+'}, {0xCC, 't', '+'}, {0xC6, 't', '+'}, {0xC7, 't', '+'},  // tee right
+    {0xB4, 'u', '+'}, {0xB9, 'u', '+'}, {0xB5, 'u', '+'}, {0xB6, 'u', '+'},  // tee left
+    {0xC2, 'w', '+'}, {0xCB, 'w', '+'}, {0xD1, 'w', '+'}, {0xD2, 'w', '+'},  // tee down
+    {0xC1, 'v', '+'}, {0xCA, 'v', '+'}, {0xCF, 'v', '+'}, {0xD0, 'v', '+'},  // tee up
+    {0xC5, 'n', '+'}, {0xCE, 'n', '+'}, {0xD7, 'n', '+'}, {0xD8, 'n', '+'},  // cross
+    {0xDD, 'x', '|'}, {0xDE, 'x', '|'},                                      // half blocks: separators
+    {0xDB, '0', '#'}, {0xB0, 'h', '#'}, {0xB1, 'a', '#'}, {0xB2, 'a', '#'},  // block, shades
+    {0x10, '+', '>'}, {0x1A, '+', '>'}, {0x11, ',', '<'}, {0x1B, ',', '<'},  // right, left
+    {0x18, '-', '^'}, {0x1E, '-', '^'}, {0x19, '.', 'v'}, {0x1F, '.', 'v'},  // up, down
+    {0xFA, '~', '.'}, {0xF9, '~', '.'}, {0x07, '~', '*'},                    // dots
+    {0xF8, 'f', '?'}, {0xF1, 'g', '?'}, {0xF3, 'y', '?'}, {0xF2, 'z', '?'},  // degree, plus-minus, <=, >=
+    {0xE3, '{', '?'}, {0x9C, '}', '?'}, {0x04, '`', '?'},                    // pi, pound, diamond
+};
+
+bool seven_bit_text(const char* s) {
+  if (s == nullptr || s[0] == '\0') return false;
+  for (const char* p = s; *p != '\0'; ++p)
+    if (static_cast<uint8_t>(*p) >= 0x80) return false;
+  return true;
+}
+
+void set_text(GlyphEncoder::Glyph& g, const char* text, bool alternate) {
+  std::strncpy(g.text, text, sizeof g.text - 1);
+  g.text[sizeof g.text - 1] = '\0';
+  g.alternate = alternate;
+}
+
+void set_char(GlyphEncoder::Glyph& g, char c, bool alternate) {
+  const char text[2] = {c, '\0'};
+  set_text(g, text, alternate);
+}
 
 // PC colour order (blue = 1, red = 4) to ANSI order (red = 1, blue = 4).
 constexpr int ANSI_COLOUR[8] = {0, 4, 2, 6, 1, 5, 3, 7};
@@ -64,30 +112,49 @@ std::string shortest_move(const TerminalPen& pen, int column, int row) {
   return best;
 }
 
-void move_to(std::string& out, TerminalPen& pen, const uint16_t* row_cells, int column, int row) {
+// One call's output and what it knows of the terminal meanwhile.
+struct Render {
+  std::string out;
+  TerminalPen& pen;
+  const GlyphEncoder& encoder;
+  // Whether the terminal is in its line-drawing set: every call starts and
+  // ends outside it; -1 after an SGR, which some terminals' sets ride on.
+  int alternate = 0;
+
+  void switch_set(bool to) {
+    if (alternate == static_cast<int>(to)) return;
+    out += to ? encoder.enter_alternate() : encoder.exit_alternate();
+    alternate = to;
+  }
+};
+
+void move_to(Render& r, const uint16_t* row_cells, int column, int row) {
+  TerminalPen& pen = r.pen;
   if (pen.column == column && pen.row == row) return;
   std::string move = shortest_move(pen, column, row);
   // Writing the unchanged cells in between can be shorter than any move,
-  // when they already carry the terminal's current attribute.
+  // when they already carry the terminal's current attribute and set.
   if (pen.row == row && pen.column >= 0 && pen.column < column) {
     std::string reprint;
     for (int c = pen.column; c < column && reprint.size() < move.size(); ++c) {
       uint16_t cell = row_cells[c];
-      if ((cell >> 8) != pen.attr) {
+      const GlyphEncoder::Glyph& glyph = r.encoder.glyph(static_cast<uint8_t>(cell & 0xFF));
+      if ((cell >> 8) != pen.attr || static_cast<int>(glyph.alternate) != r.alternate) {
         reprint.assign(move.size(), '\0');  // not usable
         break;
       }
-      reprint += cp437_glyph(static_cast<uint8_t>(cell & 0xFF));
+      reprint += glyph.text;
     }
     if (reprint.size() < move.size()) move = std::move(reprint);
   }
-  out += move;
+  r.out += move;
   pen.column = column;
   pen.row = row;
 }
 
-void place_cursor(std::string& out, TerminalPen& pen, const uint16_t* cells, int columns, int rows,
-                  const CursorView& cursor) {
+void place_cursor(Render& r, const uint16_t* cells, int columns, int rows, const CursorView& cursor) {
+  TerminalPen& pen = r.pen;
+  std::string& out = r.out;
   CursorStyle style = cursor_style_for_shape(cursor.shape);
   if (cursor.column < 0 || cursor.column >= columns || cursor.row < 0 || cursor.row >= rows) style = CURSOR_HIDDEN;
   if (style == CURSOR_HIDDEN) {
@@ -95,7 +162,7 @@ void place_cursor(std::string& out, TerminalPen& pen, const uint16_t* cells, int
     pen.cursor_style = CURSOR_HIDDEN;
     return;
   }
-  move_to(out, pen, cells + static_cast<size_t>(cursor.row) * columns, cursor.column, cursor.row);
+  move_to(r, cells + static_cast<size_t>(cursor.row) * columns, cursor.column, cursor.row);
   if (pen.cursor_style == style) return;
   if (cursor.dialect == CURSOR_LINUX) {
     out += style == CURSOR_BLOCK ? "\x1b[?6c" : "\x1b[?2c";
@@ -108,6 +175,54 @@ void place_cursor(std::string& out, TerminalPen& pen, const uint16_t* cells, int
 }
 
 }  // namespace
+
+GlyphEncoder::GlyphEncoder() : set_(GlyphSet::UTF8) {
+  for (int b = 0; b < 256; ++b) {
+    set_text(glyphs_[b], cp437_glyph(static_cast<uint8_t>(b)), false);
+    plain_[b] = glyphs_[b];
+  }
+}
+
+GlyphEncoder GlyphEncoder::seven_bit(const char* acsc, const char* smacs, const char* rmacs, const char* enacs) {
+  GlyphEncoder e;
+  // The terminal's character for each VT100 graphic it offers; one outside
+  // printable ASCII (some entries name a PC code page's bytes) is not used.
+  char graphic[128] = {};
+  const bool usable = seven_bit_text(smacs) && seven_bit_text(rmacs) && acsc != nullptr;
+  if (usable) {
+    for (const char* p = acsc; p[0] != '\0' && p[1] != '\0'; p += 2) {
+      const uint8_t vt100 = static_cast<uint8_t>(p[0]);
+      const uint8_t own = static_cast<uint8_t>(p[1]);
+      if (vt100 < 0x80 && own > 0x20 && own < 0x7F) graphic[vt100] = static_cast<char>(own);
+    }
+  }
+  for (int b = 0; b < 256; ++b) {
+    const bool ascii = b >= 0x20 && b < 0x7F;
+    const bool blank = b == 0x00 || b == 0xFF;
+    set_char(e.plain_[b], ascii ? static_cast<char>(b) : blank ? ' ' : '?', false);
+    e.glyphs_[b] = e.plain_[b];
+  }
+  bool any_graphic = false;
+  for (const SevenBitGlyph& g : SEVEN_BIT_GLYPHS) {
+    set_char(e.plain_[g.byte], g.stand_in, false);
+    const char own = graphic[static_cast<uint8_t>(g.graphic)];
+    if (own != 0) {
+      set_char(e.glyphs_[g.byte], own, true);
+      any_graphic = true;
+    } else {
+      e.glyphs_[g.byte] = e.plain_[g.byte];
+    }
+  }
+  e.set_ = any_graphic ? GlyphSet::LINE_DRAWING : GlyphSet::ASCII;
+  if (any_graphic) {
+    e.enter_ = smacs;
+    e.exit_ = rmacs;
+    if (seven_bit_text(enacs)) e.enable_ = enacs;
+  }
+  return e;
+}
+
+const char* GlyphEncoder::plain_text(uint8_t byte) const { return plain_[byte].text; }
 
 CursorStyle cursor_style_for_shape(uint16_t shape) {
   int start = (shape >> 8) & 0x1F;
@@ -140,22 +255,27 @@ std::string sgr_for_attribute(int from, uint8_t to) {
 }
 
 std::string render_changes(const uint16_t* old_cells, const uint16_t* new_cells, int columns, int rows,
-                           TerminalPen* pen, const CursorView* cursor) {
+                           TerminalPen* pen, const CursorView* cursor, const GlyphEncoder* encoder) {
+  static const GlyphEncoder utf8;
   TerminalPen local;
-  TerminalPen& p = pen != nullptr ? *pen : local;
-  std::string out;
-  if (columns <= 0 || rows <= 0 || new_cells == nullptr) return out;
+  Render r{std::string(), pen != nullptr ? *pen : local, encoder != nullptr ? *encoder : utf8};
+  TerminalPen& p = r.pen;
+  if (columns <= 0 || rows <= 0 || new_cells == nullptr) return r.out;
   for (int row = 0; row < rows; ++row) {
     const uint16_t* row_cells = new_cells + static_cast<size_t>(row) * columns;
     const uint16_t* old_row = old_cells != nullptr ? old_cells + static_cast<size_t>(row) * columns : nullptr;
     for (int column = 0; column < columns; ++column) {
       uint16_t cell = row_cells[column];
       if (old_row != nullptr && old_row[column] == cell) continue;
-      move_to(out, p, row_cells, column, row);
+      move_to(r, row_cells, column, row);
       uint8_t attr = static_cast<uint8_t>(cell >> 8);
-      out += sgr_for_attribute(p.attr, attr);
+      std::string sgr = sgr_for_attribute(p.attr, attr);
+      if (!sgr.empty() && r.alternate != 0) r.alternate = -1;
+      r.out += sgr;
       p.attr = attr;
-      out += cp437_glyph(static_cast<uint8_t>(cell & 0xFF));
+      const GlyphEncoder::Glyph& glyph = r.encoder.glyph(static_cast<uint8_t>(cell & 0xFF));
+      r.switch_set(glyph.alternate);
+      r.out += glyph.text;
       if (column + 1 < columns) {
         p.column = column + 1;
       } else {
@@ -163,8 +283,9 @@ std::string render_changes(const uint16_t* old_cells, const uint16_t* new_cells,
       }
     }
   }
-  if (cursor != nullptr) place_cursor(out, p, new_cells, columns, rows, *cursor);
-  return out;
+  r.switch_set(false);
+  if (cursor != nullptr) place_cursor(r, new_cells, columns, rows, *cursor);
+  return r.out;
 }
 
 }  // namespace kivo

@@ -97,7 +97,7 @@ void main_loop() {
     if (quit_requested != 0) break;
     draw_status_line(2);
 
-    Handle starting_entry = cursor_entry;
+    Handle starting_entry = view.cursor_entry;
     Level* starting_level = current_level;
 
     pending_key = kbd_peek();
@@ -120,7 +120,8 @@ void main_loop() {
 
     if (pending_key != 0) {
       pending_key = key_since_repaint = kbd_read();
-      if (cursor_entry != 0 && entry_at(cursor_entry).message != 0) set_entry_message(cursor_entry, 0);
+      if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
+        set_entry_message(view.cursor_entry, 0);
       clear_status_notice();
       if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
         show_diagnostics();
@@ -131,7 +132,7 @@ void main_loop() {
       }
     }
 
-    if (cursor_entry != starting_entry) release_blank_command(starting_entry, *starting_level);
+    if (view.cursor_entry != starting_entry) release_blank_command(starting_entry, *starting_level);
   }
 }
 

@@ -24,6 +24,7 @@
 #include "core/char_class.h"
 #include "startup/cmdline.h"
 #include "startup/main_loop.h"
+#include "startup/wiring.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -123,6 +124,7 @@ void draw_first_screen() {
 }  // namespace
 
 int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
+  wire_program();
   reset_program_state();
   reset_free_stacks();
   reset_cmdline_state();
@@ -164,6 +166,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   current_level = &levels[0];
   current_level_number = 0;
   process_all_switches();
+  if (utf8_output_forced) backend.force_utf8();
   load_profile();
 
   int code = 0;

@@ -44,7 +44,7 @@ class ProgramFixture : public CommandFixture {
 
   // The screen row of an entry line; -1 when not on screen.
   int row_of(Handle h) const {
-    uint32_t p = position_of(top_entry, h);
+    uint32_t p = position_of(view.top_entry, h);
     if (p == 0) return -1;
     return static_cast<int>(p) + current_level->group_count + 2;
   }

@@ -104,12 +104,12 @@ class Find : public ProgramFixture {
   }
   int find(const std::string& text, uint32_t from) {
     execute_command(text.c_str(), nth(from));
-    return static_cast<int>(position_of(current_level->first_entry, cursor_entry));
+    return static_cast<int>(position_of(current_level->first_entry, view.cursor_entry));
   }
 };
 
 TEST_F(Find, FindsFromTheExecutingEntryAndGoesOnWithEquals) {
-  cursor_entry = nth(4);
+  view.cursor_entry = nth(4);
   EXPECT_EQ(find("/f REPORT.TXT", 4), 4);  // the executing entry itself
   EXPECT_EQ(find("/f report", 1), 3);
   EXPECT_EQ(find("/f =", 3), 4);
@@ -130,11 +130,11 @@ TEST_F(Find, ErrorsGoOnTheExecutingEntry) {
       {"/f", -23}, {"/f ABCDEFGHI", -23}, {"/f ABCDEFGHIJKLM", -23}, {"/f R*X", -23}, {"/f MISSING", -24},
   };
   for (const Case& c : cases) {
-    cursor_entry = nth(2);
+    view.cursor_entry = nth(2);
     set_entry_message(nth(2), 0);
     execute_command(c.text, nth(2));
     EXPECT_EQ(entry_at(nth(2)).message, c.code) << c.text;
-    EXPECT_EQ(cursor_entry, nth(2)) << c.text;
+    EXPECT_EQ(view.cursor_entry, nth(2)) << c.text;
   }
   find_pattern[0] = '\0';
   execute_command("/f =", nth(2));

@@ -75,24 +75,24 @@ TEST_F(CommandLine, ALineIsRunAndLeftAsTheTableSays) {
     SCOPED_TRACE(std::string(c.line) + " with last command " + c.last);
     start();
     std::strcpy(last_command, c.last);
-    cursor_entry = top_entry = nth(5);
-    list_rows = 18;
+    view.cursor_entry = view.top_entry = nth(5);
+    view.list_rows = 18;
     set_line(nth(7), c.line);
     execute_command(nullptr, nth(7));
     EXPECT_EQ(line_of(nth(7)), c.left);
     EXPECT_EQ(entry_at(nth(7)).message, c.message);
-    EXPECT_EQ(position(cursor_entry), c.cursor);
+    EXPECT_EQ(position(view.cursor_entry), c.cursor);
   }
 }
 
 TEST_F(CommandLine, ADoneMarkIsNeverRunAgain) {
   set_line(nth(2), "/3");
-  cursor_entry = nth(1);
+  view.cursor_entry = nth(1);
   execute_command(nullptr, nth(2));
-  EXPECT_EQ(cursor_entry, nth(3));
+  EXPECT_EQ(view.cursor_entry, nth(3));
   set_line(nth(2), "*/4");
   for (int i = 0; i < 3; ++i) execute_command(nullptr, nth(2));
-  EXPECT_EQ(cursor_entry, nth(3));
+  EXPECT_EQ(view.cursor_entry, nth(3));
   EXPECT_EQ(line_of(nth(2)), "*/4");
 }
 
@@ -106,7 +106,7 @@ TEST_F(CommandLine, TheDoneMarkKeepsTheFirst123Characters) {
 TEST_F(CommandLine, NoEntryMeansTheFirstAndAnEmptyListDoesNothing) {
   set_line(nth(1), "/5");
   execute_command(nullptr, 0);
-  EXPECT_EQ(cursor_entry, nth(5));
+  EXPECT_EQ(view.cursor_entry, nth(5));
   Level empty{};
   *current_level = empty;
   EXPECT_EQ(execute_command("/1", 0), 0);
@@ -114,10 +114,10 @@ TEST_F(CommandLine, NoEntryMeansTheFirstAndAnEmptyListDoesNothing) {
 
 TEST_F(CommandLine, ALineThatCannotBeMadeRunsNothing) {
   mem_fnext = arena_last;  // nothing more can be carved
-  cursor_entry = nth(1);
+  view.cursor_entry = nth(1);
   EXPECT_EQ(execute_command("/5", nth(2)), -8);
   EXPECT_EQ(entry_at(nth(2)).message, -8);
-  EXPECT_EQ(cursor_entry, nth(1));
+  EXPECT_EQ(view.cursor_entry, nth(1));
   EXPECT_EQ(entry_at(nth(2)).command_record, 0u);
 }
 
@@ -134,15 +134,15 @@ TEST_F(CommandLine, AKeyTextWithTheCursorMarkIsPlacedNotRun) {
   for (const KeyCase& c : cases) {
     SCOPED_TRACE(c.text);
     start();
-    cursor_entry = nth(2);
+    view.cursor_entry = nth(2);
     run_key_command(c.text);
     EXPECT_EQ(line_of(nth(2)), c.line);
     EXPECT_EQ(field_offset, c.offset);
-    EXPECT_EQ(cursor_entry, nth(2));
+    EXPECT_EQ(view.cursor_entry, nth(2));
   }
   // Placing stops at the screen's width less 18.
   start();
-  cursor_entry = nth(2);
+  view.cursor_entry = nth(2);
   std::string long_text = std::string(70, 'a') + "_";
   run_key_command(long_text.c_str());
   EXPECT_EQ(line_of(nth(2)), std::string(62, 'a'));
@@ -150,12 +150,12 @@ TEST_F(CommandLine, AKeyTextWithTheCursorMarkIsPlacedNotRun) {
 }
 
 TEST_F(CommandLine, AKeyTextRunsOnTheCursorEntryAndLeavesTheDoneMark) {
-  cursor_entry = nth(4);
+  view.cursor_entry = nth(4);
   run_key_command("/t");
-  EXPECT_EQ(cursor_entry, nth(1));
+  EXPECT_EQ(view.cursor_entry, nth(1));
   EXPECT_EQ(line_of(nth(4)), "*/t");
 
-  cursor_entry = nth(4);
+  view.cursor_entry = nth(4);
   run_key_command("/zz");
   EXPECT_EQ(line_of(nth(4)), "*/zz");
   EXPECT_EQ(entry_at(nth(4)).message, -14);
@@ -165,7 +165,7 @@ TEST_F(CommandLine, AKeyTextRunsOnTheCursorEntryAndLeavesTheDoneMark) {
 }
 
 TEST_F(CommandLine, CapitalWFromAKeyTogglesAndRemovesTheLine) {
-  cursor_entry = nth(3);
+  view.cursor_entry = nth(3);
   set_line(nth(3), "pending");
   ASSERT_EQ(profile.options.show_dscr, 0);
   run_key_command("/W");
@@ -188,9 +188,9 @@ TEST_F(CommandLine, TheTextHandedToABuiltinHasItsWordInLowerCase) {
 
 TEST_F(CommandLine, RepeatDoesNothingOutsideTheCommandField) {
   current_column = FIELD_DESCRIPTION;
-  cursor_entry = nth(1);
+  view.cursor_entry = nth(1);
   EXPECT_EQ(execute_command("/=", nth(1)), 0);
-  EXPECT_EQ(cursor_entry, nth(1));
+  EXPECT_EQ(view.cursor_entry, nth(1));
   EXPECT_EQ(line_of(nth(2)), "<none>");
   EXPECT_EQ(line_of(nth(1)), "*/=");  // a key's built-in keeps its done mark
 }

@@ -26,7 +26,7 @@ class Levels : public ProgramFixture {
     ASSERT_EQ(names(), (std::vector<std::string>{"ALPHA.TXT", "BETA.TXT", "OTHER", "SUB"}));
   }
   // Runs a command as a key would, on the cursor entry.
-  static void command(const std::string& text) { execute_command(text.c_str(), cursor_entry); }
+  static void command(const std::string& text) { execute_command(text.c_str(), view.cursor_entry); }
 };
 
 TEST_F(Levels, OpeningADirectoryEntryListsItAsTheNextLevel) {
@@ -37,7 +37,7 @@ TEST_F(Levels, OpeningADirectoryEntryListsItAsTheNextLevel) {
   EXPECT_EQ(active_level_count, 2);
   EXPECT_EQ(names(), (std::vector<std::string>{".", "..", "ONE.TXT", "TWO.TXT"}));
   EXPECT_TRUE(contains(screen[0], "Level 1")) << screen[0];
-  EXPECT_EQ(cursor_entry, current_level->first_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->first_entry);
   // The done mark stays on the entry in the level that was left.
   EXPECT_EQ(current_level - levels, 1);
   Handle sub = levels[0].last_entry;
@@ -51,7 +51,7 @@ TEST_F(Levels, OpeningADirectoryEntryListsItAsTheNextLevel) {
   EXPECT_EQ(active_level_count, 1);
   EXPECT_EQ(level_active[1], 0);
   EXPECT_EQ(levels[1].first_entry, 0u);
-  EXPECT_EQ(cursor_entry, sub);  // the view of level 0 comes back
+  EXPECT_EQ(view.cursor_entry, sub);  // the view of level 0 comes back
   EXPECT_TRUE(contains(screen[0], "Level 0")) << screen[0];
   EXPECT_NE(free_entries, 0u);
 }
@@ -64,12 +64,12 @@ TEST_F(Levels, AnArgumentIsTheNewLevelsSpecification) {
 }
 
 TEST_F(Levels, AFailedOpeningLeavesNothingBehind) {
-  Handle cursor = cursor_entry = nth(2);
+  Handle cursor = view.cursor_entry = nth(2);
   command("/l C:\\NOWHERE\\*.*");
   EXPECT_EQ(current_level_number, 0);
   EXPECT_EQ(active_level_count, 1);
   EXPECT_EQ(level_active[1], 0);
-  EXPECT_EQ(cursor_entry, cursor);
+  EXPECT_EQ(view.cursor_entry, cursor);
   EXPECT_LT(entry_at(cursor).message, 0);
   EXPECT_EQ(levels[1].first_entry, 0u);
   EXPECT_EQ(levels[1].group_count, 0);
@@ -89,20 +89,20 @@ TEST_F(Levels, SwitchingWrapsBothWaysAndAnInactiveNumberIsRefused) {
 
   for (const char* refused : {"/l5", "/lx", "/level"}) {
     SCOPED_TRACE(refused);
-    set_entry_message(cursor_entry, 0);
+    set_entry_message(view.cursor_entry, 0);
     command(refused);
     EXPECT_EQ(current_level_number, 1);
-    EXPECT_EQ(entry_at(cursor_entry).message, -21);
+    EXPECT_EQ(entry_at(view.cursor_entry).message, -21);
   }
 }
 
 TEST_F(Levels, ASingleLevelSwitchesToItselfAndKeepsItsView) {
-  cursor_entry = nth(3);
+  view.cursor_entry = nth(3);
   command("/l+");
   EXPECT_EQ(current_level_number, 0);
-  EXPECT_EQ(cursor_entry, nth(3));
+  EXPECT_EQ(view.cursor_entry, nth(3));
   command("/l0");
-  EXPECT_EQ(cursor_entry, nth(3));
+  EXPECT_EQ(view.cursor_entry, nth(3));
 }
 
 TEST_F(Levels, AnEleventhLevelIsRefused) {
@@ -112,7 +112,7 @@ TEST_F(Levels, AnEleventhLevelIsRefused) {
   command("/l C:\\SUB\\*.*");
   EXPECT_EQ(active_level_count, LEVEL_COUNT);
   EXPECT_EQ(current_level_number, 9);
-  EXPECT_EQ(entry_at(cursor_entry).message, -22);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -22);
 }
 
 TEST_F(Levels, ANewLevelTakesTheFirstFreeNumberAboveTheCurrentOne) {
@@ -184,7 +184,7 @@ TEST_F(Levels, AddAndReReadGroups) {
 }
 
 TEST_F(Levels, AddWithoutArgumentAddsTheEntryItself) {
-  cursor_entry = nth(3);  // OTHER
+  view.cursor_entry = nth(3);  // OTHER
   command("/a");
   EXPECT_EQ(current_level->group_count, 2);
   EXPECT_EQ(names().back(), "THREE.TXT");

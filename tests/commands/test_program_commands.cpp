@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/edit_state.h"
 #include "program_fixture.h"
 
@@ -44,7 +44,7 @@ TEST_F(ProgramCommands, EntryJumpsAndTheirErrors) {
     backend.push_key(KEY_DOWN);
     type_line(c.typed);
     run();
-    EXPECT_EQ(position_of(current_level->first_entry, cursor_entry), static_cast<uint32_t>(c.cursor));
+    EXPECT_EQ(position_of(current_level->first_entry, view.cursor_entry), static_cast<uint32_t>(c.cursor));
     if (c.on_line[0] != '\0') {
       EXPECT_TRUE(contains(row_for(nth(3)), c.on_line)) << row_for(nth(3));
     } else {
@@ -111,7 +111,7 @@ TEST_F(ProgramCommands, RepeatOnTheNextEntry) {
   backend.push_key(KEY_UP);
   backend.push_key(KEY_F1 + 0x100);
   run();
-  EXPECT_EQ(cursor_entry, current_level->last_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->last_entry);
   EXPECT_EQ(line_of(current_level->last_entry), "=");
   EXPECT_EQ(line_of(nth(19)), "<none>");
 
@@ -160,7 +160,7 @@ TEST_F(ProgramCommands, AnAltKeyRunsItsMacro) {
   std::strcpy(profile.macro_table[0].command, "/5");  // Alt-Q
   backend.push_key(0x1000);
   run();
-  EXPECT_EQ(cursor_entry, nth(5));
+  EXPECT_EQ(view.cursor_entry, nth(5));
   EXPECT_EQ(line_of(nth(1)), "<none>");  // a jump removes the line
 }
 
@@ -218,9 +218,10 @@ TEST_F(ProgramCommands, ACommandFillingTheShellsRoomRunsAndOneMoreRunsNothing) {
     backend.push_key(KEY_ENTER);
     run();
     EXPECT_EQ(fs::exists(dir.host(marker)), extra == 0);
-    EXPECT_EQ(entry_at(cursor_entry).message, extra == 0 ? 0 : -34);
+    EXPECT_EQ(entry_at(view.cursor_entry).message, extra == 0 ? 0 : -34);
     if (extra != 0) {
-      EXPECT_TRUE(contains(row_for(cursor_entry), "Substitution list is too long")) << row_for(cursor_entry);
+      EXPECT_TRUE(contains(row_for(view.cursor_entry), "Substitution list is too long"))
+          << row_for(view.cursor_entry);
     }
   }
 }

@@ -35,7 +35,7 @@ TEST_F(ProgramSort, ByDateNewestFirstAndBySizeDirectoriesFirst) {
   type_line("/sd");
   run();
   EXPECT_EQ(names(), (std::vector<std::string>{"Y2001.TXT", "Y1999.TXT", "FOLDER", "SAME.TXT", "Y1985.TXT"}));
-  EXPECT_EQ(cursor_entry, current_level->first_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->first_entry);
   EXPECT_EQ(current_level->sort_key, 'd');
   EXPECT_TRUE(contains(screen[current_level->group_count + 3], "Y2001"));
 
@@ -86,7 +86,7 @@ TEST_F(ProgramSort, ANearlyFullArenaRefusesTheTableOnlyWhenItDoesNotFit) {
     EXPECT_EQ(free_paragraphs(), c.free);     // the table is never carved
     if (c.sorted) {
       EXPECT_EQ(names(), (std::vector<std::string>{"Y2001.TXT", "Y1999.TXT", "FOLDER", "SAME.TXT", "Y1985.TXT"}));
-      EXPECT_EQ(entry_at(cursor_entry).message, 0);
+      EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
     } else {
       EXPECT_EQ(names(), before);
       EXPECT_EQ(entry_at(nth(1)).message, -33);
@@ -161,8 +161,8 @@ TEST_F(ProgramSortKeys, EachSortRowGivesItsOrder) {
     EXPECT_EQ(names(), c.order);
     EXPECT_EQ(current_level->sort_key, static_cast<uint8_t>(c.typed[2]));
     // The cursor and the window start at the new first entry.
-    EXPECT_EQ(cursor_entry, current_level->first_entry);
-    EXPECT_EQ(top_entry, current_level->first_entry);
+    EXPECT_EQ(view.cursor_entry, current_level->first_entry);
+    EXPECT_EQ(view.top_entry, current_level->first_entry);
     EXPECT_EQ(row_for(current_level->first_entry).substr(0, 15), shown(c.order.front()));
     EXPECT_EQ(current_level->first_command_record, 0u);
   }

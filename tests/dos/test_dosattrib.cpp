@@ -6,9 +6,14 @@
 // Through the file system: S and H set on a file without the attribute, with
 // the compatible form and with version-5 values (with and without the text;
 // the server itself writes an empty one), read back as the server reads them.
+// R as the server keeps it (bit 01h, the write bits untouched): seen, kept
+// when other bits change, written when set here, cleared when cleared here,
+// for the text form and the full forms of versions 3, 4 and 5.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -114,6 +119,8 @@ TEST(DosAttribDecode, Table) {
       {"full v4 empty text", full_form("", 4, 0x04), 0x04},
       {"full v1 empty text", full_form("", 1, 0x21), 0x21},
       {"full v3 empty text", full_form("", 3, 0x02), 0x02},
+      // The server reads a full form by its word, whatever the text says.
+      {"full v5 word wins", full_form("0x20", 5, 0x21), 0x21},
       {"not hex", text_form("0xzz"), -1},
       {"no prefix", text_form("20"), -1},
       {"empty", Bytes{}, -1},
@@ -271,6 +278,112 @@ TEST_F(DosAttribInterop, ReadOnlyReachesAStoredValueAndUnknownBitsStay) {
   after = stored(host);
   EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), 0x1002);
   EXPECT_EQ(structure_without_word(after), structure_without_word(value));
+}
+
+// ---- R as a file server keeps it. -----------------------------------------
+
+struct ServerRecord {
+  const char* name;
+  Bytes value;
+  bool full;
+};
+
+// Records as the server writes them: version 5 with an empty text (what it
+// writes today), versions 3 and 4 as older servers left them, and the
+// compatible text; each with R and without.
+std::vector<ServerRecord> server_records(bool read_only) {
+  const uint32_t word = ATTR_ARCHIVE | (read_only ? ATTR_READ_ONLY : 0);
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%x", word);
+  return {{"v5", full_form("", 5, word), true},
+          {"v4", full_form("", 4, word), true},
+          {"v3", full_form(text, 3, word), true},
+          {"text", text_form(text), false}};
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  EXPECT_EQ(stat(path.c_str(), &st), 0);
+  return st.st_mode & 07777;
+}
+
+class ServerReadOnly : public DosAttribInterop {
+ protected:
+  std::string host() const { return fixture.host("shared.txt"); }
+  void store(const Bytes& value) const {
+    ASSERT_EQ(chmod(host().c_str(), 0644), 0);
+    ASSERT_EQ(setxattr(host().c_str(), "user.DOSATTRIB", value.data(), value.size(), 0), 0);
+  }
+  uint16_t shown() const {
+    uint16_t attributes = 0;
+    EXPECT_EQ(dos_get_file_attributes("C:\\SHARED.TXT", &attributes), DOS_OK);
+    return attributes;
+  }
+  // The creation time and every other byte but the word, where there is a structure.
+  void expect_structure_kept(const ServerRecord& r) const {
+    if (r.full) {
+      EXPECT_EQ(structure_without_word(stored(host())), structure_without_word(r.value)) << r.name;
+    }
+  }
+};
+
+TEST_F(ServerReadOnly, AStoredRIsShownAndKeptWhenOtherBitsChange) {
+  for (const ServerRecord& r : server_records(true)) {
+    store(r.value);
+    EXPECT_EQ(shown(), ATTR_ARCHIVE | ATTR_READ_ONLY)
+        << r.name << ": the write bits are set; R comes from the server";
+    // Hidden added, R left as shown: the server must still read R.
+    ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE | ATTR_READ_ONLY | ATTR_HIDDEN), DOS_OK);
+    Bytes after = stored(host());
+    EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), ATTR_ARCHIVE | ATTR_READ_ONLY | ATTR_HIDDEN)
+        << r.name;
+    EXPECT_EQ(mode_of(host()), 0644u) << r.name << ": an R kept by the server leaves the write bits alone";
+    expect_structure_kept(r);
+    EXPECT_EQ(shown(), ATTR_ARCHIVE | ATTR_READ_ONLY | ATTR_HIDDEN) << r.name;
+  }
+}
+
+TEST_F(ServerReadOnly, ClearingRClearsTheStoredBit) {
+  for (const ServerRecord& r : server_records(true)) {
+    store(r.value);
+    ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE), DOS_OK) << r.name;
+    Bytes after = stored(host());
+    EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), ATTR_ARCHIVE) << r.name;
+    EXPECT_EQ(shown(), ATTR_ARCHIVE) << r.name;
+    expect_structure_kept(r);
+  }
+}
+
+TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
+  for (const ServerRecord& r : server_records(false)) {
+    store(r.value);
+    EXPECT_EQ(shown(), ATTR_ARCHIVE) << r.name;
+    ASSERT_EQ(chmod(host().c_str(), 0666), 0);
+    ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE | ATTR_READ_ONLY), DOS_OK) << r.name;
+    Bytes after = stored(host());
+    EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), ATTR_ARCHIVE | ATTR_READ_ONLY) << r.name;
+    EXPECT_EQ(mode_of(host()), 0444u) << r.name << ": every write bit goes";
+    expect_structure_kept(r);
+    dos::DosAttribForm form{};
+    dos::DosAttribForm old_form{};
+    EXPECT_EQ(dos::dosattrib_full_form(after.data(), after.size(), &form), r.full) << r.name;
+    if (dos::dosattrib_full_form(r.value.data(), r.value.size(), &old_form)) {
+      EXPECT_EQ(form.version, old_form.version) << r.name << ": the version stays";
+    }
+  }
+}
+
+TEST_F(ServerReadOnly, WithoutAStoredValueROnlyTouchesTheWriteBits) {
+  const std::string path = host();
+  ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE | ATTR_READ_ONLY), DOS_OK);
+  EXPECT_TRUE(stored(path).empty()) << "no value is made for R alone";
+  EXPECT_EQ(mode_of(path) & 0222, 0u);
+  // A later S is stored with the R shown beside it.
+  ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE | ATTR_READ_ONLY | ATTR_SYSTEM), DOS_OK);
+  EXPECT_EQ(stored(path), text_form("0x25"));
+  ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE), DOS_OK);
+  EXPECT_EQ(stored(path), text_form("0x20"));
+  EXPECT_NE(mode_of(path) & S_IWUSR, 0u);
 }
 
 }  // namespace

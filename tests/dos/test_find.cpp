@@ -29,6 +29,8 @@ struct Found {
   uint16_t date;
   uint16_t time;
   uint32_t size;
+  uint64_t whole_size;
+  std::string host_name;
 };
 
 std::vector<Found> find_all(const std::string& spec, uint16_t mask = 0x37) {
@@ -37,7 +39,8 @@ std::vector<Found> find_all(const std::string& spec, uint16_t mask = 0x37) {
   FindBuffer* saved = dos_get_dta();
   dos_set_dta(&buffer);
   for (uint16_t e = dos_find_first(spec.c_str(), mask); e == DOS_OK; e = dos_find_next())
-    out.push_back({buffer.name, buffer.attribute, buffer.date, buffer.time, buffer.size});
+    out.push_back({buffer.name, buffer.attribute, buffer.date, buffer.time, buffer.size, buffer.whole_size,
+                   std::string(buffer.host_name, buffer.host_name_length)});
   dos_set_dta(saved);
   return out;
 }
@@ -150,7 +153,10 @@ TEST_F(FindTest, SizesAndDatesComeFromTheHost) {
   auto found = by_name(find_all("C:\\D\\*.*"));
   EXPECT_EQ(found.size(), 7u);
   EXPECT_EQ(found["BIG.BIN"].size, 0xFFFFFFFFu) << "sizes beyond 32 bits are clamped";
+  EXPECT_EQ(found["BIG.BIN"].whole_size, 5000000000ull) << "the whole size comes beside it";
   EXPECT_EQ(found["SMALL.BIN"].size, 1234u);
+  EXPECT_EQ(found["SMALL.BIN"].whole_size, 1234u);
+  EXPECT_EQ(found["BIG.BIN"].host_name, "big.bin");
   EXPECT_EQ(found["OLD.TXT"].date, (0 << 9) | (1 << 5) | 1);
   EXPECT_EQ(found["OLD.TXT"].time, 0);
   EXPECT_EQ(found["FUTURE.TXT"].date, (127 << 9) | (12 << 5) | 31);

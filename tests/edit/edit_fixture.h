@@ -48,8 +48,8 @@ class EditFixture : public ::testing::Test {
     }
     level.entry_count = static_cast<uint32_t>(count);
     layout_80_columns();
-    top_entry = cursor_entry = level.first_entry;
-    list_rows = static_cast<uint16_t>(screen_rows - level.group_count - 6);
+    view.top_entry = view.cursor_entry = level.first_entry;
+    view.list_rows = static_cast<uint16_t>(screen_rows - level.group_count - 6);
     settle_bottom();
   }
 
@@ -123,8 +123,8 @@ class EditFixture : public ::testing::Test {
   }
 
   void settle_bottom() {
-    Handle bottom = step_forward(top_entry, list_rows - 1u);
-    bottom_entry = bottom != 0 ? bottom : current_level->last_entry;
+    Handle bottom = step_forward(view.top_entry, view.list_rows - 1u);
+    view.bottom_entry = bottom != 0 ? bottom : current_level->last_entry;
   }
 
   // Puts the cursor into a field as if the user had tabbed there.

@@ -70,7 +70,7 @@ TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
     uint16_t field;
   };
   for (const Case& c : {Case{0, FIELD_NAME}, Case{1, FIELD_EXT}}) {
-    cursor_entry = entries[c.entry];
+    view.cursor_entry = entries[c.entry];
     enter_field(c.field);
     field_offset = 0;
     backend.bells = 0;
@@ -90,7 +90,7 @@ TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
   run_keys();
   EXPECT_EQ(backend.bells, 0);
 
-  cursor_entry = entries[0];
+  view.cursor_entry = entries[0];
   enter_field(FIELD_NAME);
   backend.push_key(KEY_CTRL_END);
   run_keys();
@@ -213,7 +213,7 @@ TEST_F(FieldEditors, EscRestoresTheDiskValueOfAnEditedOrUneditedField) {
   allow_everything();
   std::memcpy(entry(1).name, "RENAMED\0", 8);
   entry(1).name_changed = 1;
-  cursor_entry = entries[1];
+  view.cursor_entry = entries[1];
   enter_field(FIELD_NAME);
   backend.push_key(KEY_ESC);
   run_keys();
@@ -372,8 +372,8 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
   }
   entry(1).message = -12;
   entry(3).message = 5;
-  top_entry = entries[1];
-  cursor_entry = entries[3];
+  view.top_entry = entries[1];
+  view.cursor_entry = entries[3];
   field_offset = 4;
   backend.push_key(KEY_ESC, SHIFT_CTRL);
   run_keys();
@@ -382,8 +382,8 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
     EXPECT_EQ(entry(i).message, 0) << i;
   }
   EXPECT_EQ(current_level->first_command_record, 0u);
-  EXPECT_EQ(cursor_entry, entries[0]);
-  EXPECT_EQ(top_entry, entries[0]);
+  EXPECT_EQ(view.cursor_entry, entries[0]);
+  EXPECT_EQ(view.top_entry, entries[0]);
   EXPECT_EQ(field_offset, 0);
 }
 
@@ -397,7 +397,7 @@ TEST_F(CommandEditor, ExhaustedArenaShowsTheErrorAndStillLetsTheCursorMove) {
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_TAB);
   run_keys();
-  EXPECT_EQ(cursor_entry, entries[1]);
+  EXPECT_EQ(view.cursor_entry, entries[1]);
   EXPECT_EQ(current_column, FIELD_ATTRIBUTE);
 }
 

@@ -79,7 +79,7 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
     profile.alter_mode[ALTER_NAME] = ALTER_PROMPT;
     profile.alter_mode[ALTER_DATE] = ALTER_PROMPT;
     fill_column_table();
-    cursor_entry = entries[2];
+    view.cursor_entry = entries[2];
     enter_field(c.field);
     scr_goto(0, 0);
     scr_repeat('#', 80 * 25);
@@ -129,7 +129,7 @@ TEST_F(LineEditor, PromptSwallowsOtherKeysAndNoRestoresTheNameFromDisk) {
   EXPECT_EQ(field_edited, 0);
   // The Tab went on, and none of the swallowed keys reached an editor.
   EXPECT_EQ(current_column, FIELD_EXT);
-  EXPECT_EQ(cursor_entry, entries[0]);
+  EXPECT_EQ(view.cursor_entry, entries[0]);
   EXPECT_EQ(ext_of(0), padded("TXT", 3));
 }
 
@@ -143,7 +143,7 @@ TEST_F(LineEditor, PromptYesRecordsTheChange) {
   run_keys();
   EXPECT_EQ(name_of(0), padded("abLE00", 8));
   EXPECT_EQ(entry(0).name_changed, 1);
-  EXPECT_EQ(cursor_entry, entries[1]);
+  EXPECT_EQ(view.cursor_entry, entries[1]);
 }
 
 TEST_F(LineEditor, BeepModeRecordsTheChangeAndBeepsOnlyWithSound) {
@@ -217,7 +217,7 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
     make_level(5);
     enter_field(c.field);
     set_entry_message(entries[0], -12);
-    painted_top_entry = 0;
+    view.painted_top_entry = 0;
     key_since_repaint = 1;  // the first pass draws the message
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
     run_keys();

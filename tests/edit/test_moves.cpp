@@ -13,8 +13,8 @@ class Moves : public EditFixture {
  protected:
   // Puts the window's top on entry `top` and the cursor on entry `cursor`.
   void view(int top, int cursor) {
-    top_entry = entries[top];
-    cursor_entry = entries[cursor];
+    kivo::view.top_entry = entries[top];
+    kivo::view.cursor_entry = entries[cursor];
     settle_bottom();
   }
 };
@@ -30,8 +30,8 @@ TEST_F(Moves, DownOnTheLastEntryStaysOrWrapsToTheWindowTop) {
     view(0, 4);
     backend.push_key(KEY_DOWN, c.shift);
     run_keys();
-    EXPECT_EQ(index_of(cursor_entry), c.cursor_after) << "shift " << c.shift;
-    EXPECT_EQ(top_entry, entries[0]);
+    EXPECT_EQ(index_of(kivo::view.cursor_entry), c.cursor_after) << "shift " << c.shift;
+    EXPECT_EQ(kivo::view.top_entry, entries[0]);
   }
 }
 
@@ -39,19 +39,19 @@ TEST_F(Moves, DownFromTheWindowsLastLineScrollsByOneOrWraps) {
   // 25 entries, 18 rows: entries 0..17 are on screen.
   make_level(25);
   view(0, 17);
-  ASSERT_EQ(bottom_entry, entries[17]);
+  ASSERT_EQ(kivo::view.bottom_entry, entries[17]);
   backend.push_key(KEY_DOWN);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 18);
-  EXPECT_EQ(index_of(top_entry), 1);
-  EXPECT_EQ(index_of(bottom_entry), 18);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 18);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 1);
+  EXPECT_EQ(index_of(kivo::view.bottom_entry), 18);
 
   make_level(25);
   view(0, 17);
   backend.push_key(KEY_DOWN, SHIFT_SCROLL_LOCK);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 0);
-  EXPECT_EQ(index_of(top_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 0);
 }
 
 TEST_F(Moves, UpAtTheWindowTopScrollsBackOrWrapsToItsBottom) {
@@ -59,29 +59,29 @@ TEST_F(Moves, UpAtTheWindowTopScrollsBackOrWrapsToItsBottom) {
   view(3, 3);
   backend.push_key(KEY_UP);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 2);
-  EXPECT_EQ(index_of(top_entry), 2);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 2);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 2);
 
   make_level(25);
   view(3, 3);
   backend.push_key(KEY_UP, SHIFT_SCROLL_LOCK);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 20);
-  EXPECT_EQ(index_of(top_entry), 3);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 20);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 3);
 
   // On the first entry: stays there, or goes to the window's last line.
   make_level(25);
   view(0, 0);
   backend.push_key(KEY_UP);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 0);
-  EXPECT_EQ(index_of(top_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 0);
 
   make_level(25);
   view(0, 0);
   backend.push_key(KEY_UP, SHIFT_SCROLL_LOCK);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 17);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 17);
 }
 
 TEST_F(Moves, PagesMoveWindowAndCursorByOneScreenful) {
@@ -102,8 +102,9 @@ TEST_F(Moves, PagesMoveWindowAndCursorByOneScreenful) {
     view(c.top, c.cursor);
     backend.push_key(c.key);
     run_keys();
-    EXPECT_EQ(index_of(top_entry), c.top_after) << std::hex << c.key << std::dec << " from " << c.top;
-    EXPECT_EQ(index_of(cursor_entry), c.cursor_after) << std::hex << c.key << std::dec << " from " << c.top;
+    EXPECT_EQ(index_of(kivo::view.top_entry), c.top_after) << std::hex << c.key << std::dec << " from " << c.top;
+    EXPECT_EQ(index_of(kivo::view.cursor_entry), c.cursor_after)
+        << std::hex << c.key << std::dec << " from " << c.top;
   }
 }
 
@@ -113,15 +114,15 @@ TEST_F(Moves, CtrlPgUpAndCtrlPgDnGoToTheFirstAndLastScreenful) {
   field_offset = 5;
   backend.push_key(KEY_CTRL_PGDN);
   run_keys();
-  EXPECT_EQ(index_of(top_entry), 22);  // the last 18 entries fill the screen
-  EXPECT_EQ(index_of(cursor_entry), 39);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 22);  // the last 18 entries fill the screen
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 39);
   EXPECT_EQ(field_offset, 0);
 
   field_offset = 5;
   backend.push_key(KEY_CTRL_PGUP);
   run_keys();
-  EXPECT_EQ(index_of(top_entry), 0);
-  EXPECT_EQ(index_of(cursor_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 0);
   EXPECT_EQ(field_offset, 0);
 
   // A list shorter than the screen starts at its first entry.
@@ -129,8 +130,8 @@ TEST_F(Moves, CtrlPgUpAndCtrlPgDnGoToTheFirstAndLastScreenful) {
   view(0, 1);
   backend.push_key(KEY_CTRL_PGDN);
   run_keys();
-  EXPECT_EQ(index_of(top_entry), 0);
-  EXPECT_EQ(index_of(cursor_entry), 4);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 4);
 }
 
 TEST_F(Moves, BottomCommandFlagsTheLineItPutsTheCursorOn) {
@@ -140,9 +141,9 @@ TEST_F(Moves, BottomCommandFlagsTheLineItPutsTheCursorOn) {
   view(0, 2);
   for (Handle h : entries) entry_at(h).repaint = 0;
   field_offset = 3;
-  EXPECT_EQ(bottom_command("/b", cursor_entry), 0);
-  EXPECT_EQ(index_of(cursor_entry), 0);
-  EXPECT_EQ(index_of(top_entry), 0);
+  EXPECT_EQ(bottom_command("/b", kivo::view.cursor_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 0);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 0);
   EXPECT_EQ(field_offset, 0);
   EXPECT_EQ(entry(0).repaint, 1);
 }
@@ -152,13 +153,13 @@ TEST_F(Moves, CtrlHomeGoesToTheWindowTopAndCtrlEnterDownToOffsetZero) {
   view(10, 15);
   backend.push_key(KEY_CTRL_HOME);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 10);
-  EXPECT_EQ(index_of(top_entry), 10);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 10);
+  EXPECT_EQ(index_of(kivo::view.top_entry), 10);
 
   field_offset = 4;
   backend.push_key(KEY_CTRL_ENTER);
   run_keys();
-  EXPECT_EQ(index_of(cursor_entry), 11);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 11);
   EXPECT_EQ(field_offset, 0);
 }
 
@@ -168,7 +169,7 @@ TEST_F(Moves, CtrlTabMovesDownWithoutFlaggingTheNewLine) {
   field_offset = 3;
   for (Handle h : entries) entry_at(h).repaint = 0;
   EXPECT_EQ(handle_common_key(KEY_CTRL_TAB), 1);
-  EXPECT_EQ(index_of(cursor_entry), 2);
+  EXPECT_EQ(index_of(kivo::view.cursor_entry), 2);
   EXPECT_EQ(field_offset, 0);
   EXPECT_EQ(entry(1).repaint, 1);  // the line left behind
   EXPECT_EQ(entry(2).repaint, 0);

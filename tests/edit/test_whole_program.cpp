@@ -69,7 +69,7 @@ class Program : public ::testing::Test {
         for (int c = 0; c < console.columns; ++c) a.push_back(cell_attr(c, r));
         attrs.push_back(a);
       }
-      cursor_at_end = cursor_entry;
+      cursor_at_end = view.cursor_entry;
       quit_requested = 1;
     };
     DiskView before = disk_view(dir.path());

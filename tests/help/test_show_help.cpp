@@ -73,7 +73,7 @@ TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(far_pointer(free_before)), 8), std::string("FIRST\0\0\0", 8))
       << "the first topic's record starts at mem_fnext";
   // Back to the list: every list line is to be redrawn, the frame is.
-  EXPECT_EQ(painted_top_entry, 0u);
+  EXPECT_EQ(view.painted_top_entry, 0u);
   EXPECT_EQ(row_text(0).substr(0, 10), "KIVO V1.10");
   EXPECT_EQ(row_text(1), std::string(80, '\xC4'));
   EXPECT_EQ(row_text(10), std::string(80, ' '));

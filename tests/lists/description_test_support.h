@@ -56,7 +56,7 @@ class DescriptionTest : public TwoDriveTest {
   }
 
   static int rewrite(int group = 0) {
-    cursor_entry = current_level->first_entry;
+    view.cursor_entry = current_level->first_entry;
     return rewrite_description_file(*current_level, group);
   }
 

@@ -32,7 +32,7 @@ class DescriptionFaultTest : public DescriptionTest, public ::testing::WithParam
 const std::string OLD_FILE = "A.TXT alpha\n" + std::string(10000, 'u') + "\nB.TXT beta\n";
 
 void expect_pending_after_failure(Handle a, int code) {
-  EXPECT_EQ(entry_at(cursor_entry).message, code);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, code);
   EXPECT_NE(entry_at(a).description_changed, 0);
   EXPECT_EQ(std::string(entry_at(a).description, 7), "changed");
 }

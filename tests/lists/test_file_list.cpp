@@ -27,8 +27,6 @@ namespace {
 
 using Names = std::vector<std::string>;
 
-const uint8_t DIRECTORY_SIZE[4] = {0xFF, 0xFF, 0xFF, 0xFF};
-
 // C:\LIST\ holds three files (10, 200 and 3000 bytes); C:\OTHER\ two more.
 class FileListTest : public TwoDriveTest {
  protected:
@@ -100,25 +98,23 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
   }
   const FileEntry& dot = entry_at(find_listed("."));
   EXPECT_NE(dot.attribute & ATTR_DIRECTORY, 0);
-  EXPECT_EQ(std::memcmp(dot.size, DIRECTORY_SIZE, 4), 0);
+  EXPECT_TRUE(is_directory_size(dot));
   ASSERT_NE(find_listed(".."), 0u);
 
   const FileEntry& a = entry_at(find_listed("A", "TXT"));
-  const uint8_t ten[4] = {0x00, 0x00, 0x00, 0x10};
-  EXPECT_EQ(std::memcmp(a.size, ten, 4), 0);
+  EXPECT_EQ(entry_size(a), 10u);
   EXPECT_EQ(a.attribute & ATTR_DIRECTORY, 0);
   EXPECT_EQ(std::memcmp(a.disk_name, "A\0\0\0\0\0\0\0", 8), 0);
   EXPECT_EQ(std::memcmp(a.disk_ext, "TXT", 3), 0);
   EXPECT_EQ(a.disk_attribute, a.attribute);
   const FileEntry& plain = entry_at(find_listed("C"));
-  const uint8_t three_thousand[4] = {0x00, 0x00, 0x30, 0x00};
-  EXPECT_EQ(std::memcmp(plain.size, three_thousand, 4), 0);
+  EXPECT_EQ(entry_size(plain), 3000u);
   EXPECT_EQ(plain.ext[0], '\0');
 
-  EXPECT_EQ(cursor_entry, level.first_entry);
-  EXPECT_EQ(top_entry, level.first_entry);
-  EXPECT_EQ(bottom_entry, level.last_entry);
-  EXPECT_EQ(painted_top_entry, 0u);
+  EXPECT_EQ(view.cursor_entry, level.first_entry);
+  EXPECT_EQ(view.top_entry, level.first_entry);
+  EXPECT_EQ(view.bottom_entry, level.last_entry);
+  EXPECT_EQ(view.painted_top_entry, 0u);
   EXPECT_EQ(clipboard_entry, 0u);
   EXPECT_STREQ(path_buffer, "C:\\LIST\\DESCRIPT.ION");
   EXPECT_EQ(dos_get_dta(), &callers_dta);
@@ -170,14 +166,15 @@ TEST_F(FileListTest, DatesAndTimesAreBcdFromTheModificationTime) {
   }
 }
 
-TEST_F(FileListTest, SizesPastEightDigitsKeepTheLastEightButCountInFull) {
+TEST_F(FileListTest, SizesPastThirtyTwoBitsAreKeptWholeAndCountInFull) {
   c.sized_file("big/huge", 123456789);
+  c.sized_file("big/sparse", 4700000000ull);  // past 32 bits
   c.file("big/one", "1");
   start();
   ASSERT_EQ(build_file_list("C:\\BIG\\*.*", LIST_REPLACE), 0);
-  const uint8_t last_eight[4] = {0x23, 0x45, 0x67, 0x89};
-  EXPECT_EQ(std::memcmp(entry_at(find_listed("HUGE")).size, last_eight, 4), 0);
-  EXPECT_EQ(current_level->total_bytes, 123456790u);
+  EXPECT_EQ(entry_size(entry_at(find_listed("HUGE"))), 123456789u);
+  EXPECT_EQ(entry_size(entry_at(find_listed("SPARSE"))), 4700000000ull);
+  EXPECT_EQ(current_level->total_bytes, 4823456790ull);
 }
 
 TEST_F(FileListTest, DescriptionFileIsLeftOutOnlyWhenTheOptionIsOn) {
@@ -214,7 +211,7 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
     const FileEntry& placeholder = entry_at(level.first_entry);
     EXPECT_STREQ(placeholder.name, ".");
     EXPECT_STREQ(placeholder.drive, "C:");
-    EXPECT_EQ(std::memcmp(placeholder.size, DIRECTORY_SIZE, 4), 0);
+    EXPECT_TRUE(is_directory_size(placeholder));
     EXPECT_EQ(level.group_count, 1);
     EXPECT_STREQ(level.groups[0].path, "\\LIST\\");
     EXPECT_EQ(level.entry_count, 5u);
@@ -222,10 +219,10 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
     // The old group's entries are gone: no handle of them may remain.
     EXPECT_EQ(level.groups[0].first_entry, 0u);
     EXPECT_EQ(level.groups[0].last_entry, 0u);
-    EXPECT_EQ(cursor_entry, level.first_entry);
-    EXPECT_EQ(top_entry, level.first_entry);
-    EXPECT_EQ(bottom_entry, level.last_entry);
-    EXPECT_EQ(painted_top_entry, 0u);
+    EXPECT_EQ(view.cursor_entry, level.first_entry);
+    EXPECT_EQ(view.top_entry, level.first_entry);
+    EXPECT_EQ(view.bottom_entry, level.last_entry);
+    EXPECT_EQ(view.painted_top_entry, 0u);
     EXPECT_EQ(dos_get_dta(), &callers_dta);
   }
 }
@@ -246,16 +243,16 @@ TEST_F(FileListTest, NoMatchInAddModeChangesNothing) {
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   Handle first = current_level->first_entry;
   Handle last = current_level->last_entry;
-  cursor_entry = last;
-  painted_top_entry = 5;
+  view.cursor_entry = last;
+  view.painted_top_entry = 5;
   EXPECT_EQ(build_file_list("C:\\OTHER\\*.ZZZ", LIST_ADD), -7);
   EXPECT_EQ(current_level->first_entry, first);
   EXPECT_EQ(current_level->last_entry, last);
   EXPECT_EQ(current_level->group_count, 1);
   EXPECT_EQ(current_level->entry_count, 5u);
   EXPECT_EQ(current_level->groups[0].first_entry, first);
-  EXPECT_EQ(cursor_entry, last);
-  EXPECT_EQ(painted_top_entry, 5u);
+  EXPECT_EQ(view.cursor_entry, last);
+  EXPECT_EQ(view.painted_top_entry, 5u);
 }
 
 TEST_F(FileListTest, AddAppendsAGroupAndPutsTheCursorOnTheWholeListsFirstEntry) {
@@ -275,9 +272,9 @@ TEST_F(FileListTest, AddAppendsAGroupAndPutsTheCursorOnTheWholeListsFirstEntry) 
   EXPECT_EQ(level.entry_count, 3u);
   EXPECT_EQ(level.total_bytes, 22u);
   EXPECT_EQ(level.first_entry, first);
-  EXPECT_EQ(cursor_entry, first);
-  EXPECT_EQ(top_entry, first);
-  EXPECT_EQ(bottom_entry, level.last_entry);
+  EXPECT_EQ(view.cursor_entry, first);
+  EXPECT_EQ(view.top_entry, first);
+  EXPECT_EQ(view.bottom_entry, level.last_entry);
   expect_list_consistent();
 }
 
@@ -338,11 +335,11 @@ TEST_F(FileListTest, BlankSpecificationChangesNothingAndTrailingBlanksAreIgnored
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   Handle first = current_level->first_entry;
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   EXPECT_EQ(build_file_list(" \t  ", LIST_REPLACE), 0);
   EXPECT_EQ(build_file_list("", LIST_ADD), 0);
   EXPECT_EQ(current_level->first_entry, first);
-  EXPECT_EQ(cursor_entry, current_level->last_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->last_entry);
   EXPECT_EQ(current_level->group_count, 1);
 
   ASSERT_EQ(build_file_list("  C:\\LIST\\*.TXT   ", LIST_REPLACE), 0);
@@ -375,8 +372,8 @@ TEST_F(FileListTest, RunningOutOfEntriesKeepsThoseReadSoFar) {
   EXPECT_EQ(level.total_bytes, 0u);
   EXPECT_EQ(dos_get_dta(), &callers_dta);
   // The view must not point at entries released by this read.
-  EXPECT_EQ(cursor_entry, level.first_entry);
-  EXPECT_EQ(top_entry, level.first_entry);
+  EXPECT_EQ(view.cursor_entry, level.first_entry);
+  EXPECT_EQ(view.top_entry, level.first_entry);
 }
 
 TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
@@ -395,7 +392,7 @@ TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
   EXPECT_EQ(level.group_count, 1);
   EXPECT_EQ(level.entry_count, 5u);
   EXPECT_EQ(level.total_bytes, 3210u);
-  EXPECT_EQ(cursor_entry, first);
+  EXPECT_EQ(view.cursor_entry, first);
   expect_list_consistent();
 }
 

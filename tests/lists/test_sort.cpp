@@ -24,7 +24,7 @@ struct Spec {
   char drive;
   uint16_t group;
   uint8_t attribute;
-  uint32_t size;  // 0xFFFFFFFF: a directory
+  uint64_t size;  // 0xFFFFFFFF: a directory
   int year;       // full year
   int month, day, hour, minute;
   const char* description;
@@ -51,15 +51,7 @@ class Sort : public ::testing::Test {
       std::strncpy(e.name, s.name, NAME_LENGTH);
       std::strncpy(e.ext, s.ext, EXT_LENGTH);
       e.attribute = s.attribute;
-      if (s.size == 0xFFFFFFFF) {
-        std::memset(e.size, 0xFF, 4);
-      } else {
-        uint32_t rest = s.size;
-        for (int i = 3; i >= 0; --i) {
-          e.size[i] = bcd(static_cast<int>(rest % 100));
-          rest /= 100;
-        }
-      }
+      set_entry_size(e, s.size == 0xFFFFFFFF ? DIRECTORY_SIZE_MARK : s.size);
       e.year = bcd((s.year - 1900) % 100);
       e.month = bcd(s.month);
       e.day = bcd(s.day);
@@ -69,7 +61,7 @@ class Sort : public ::testing::Test {
       std::memcpy(e.description, s.description, std::min(std::strlen(s.description), sizeof e.description));
       ++level.entry_count;
     }
-    cursor_entry = top_entry = level.first_entry;
+    view.cursor_entry = view.top_entry = level.first_entry;
   }
 
   static std::vector<std::string> order() {
@@ -135,6 +127,16 @@ TEST_F(Sort, EachKeyGivesItsOrder) {
   }
 }
 
+TEST_F(Sort, SizesPastThirtyTwoBitsSortByTheWholeSize) {
+  // 4.7 GB would keep only 405,032,704 in 32 bits, and 2^56 + 1 only 1 in 56.
+  make({{"SMALL", "", 'C', 0, 0x20, 99999999, 1990, 1, 1, 0, 0, ""},
+        {"DVD", "ISO", 'C', 0, 0x20, 4700000000ull, 1990, 1, 1, 0, 0, ""},
+        {"HUGE", "", 'C', 0, 0x20, (uint64_t{1} << 56) + 1, 1990, 1, 1, 0, 0, ""},
+        {"WRAP", "", 'C', 0, 0x20, 405032705, 1990, 1, 1, 0, 0, ""},
+        {"DIR", "", 'C', 0, 0x10, 0xFFFFFFFF, 1990, 1, 1, 0, 0, ""}});
+  EXPECT_EQ(sorted_by('s'), (std::vector<std::string>{"C:DIR", "C:HUGE", "C:DVD.ISO", "C:WRAP", "C:SMALL"}));
+}
+
 TEST_F(Sort, ALaterDriveComesFirstAmongEqualNames) {
   make({{"SAME", "TXT", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""},
         {"SAME", "TXT", 'E', 1, 0, 1, 1990, 1, 1, 0, 0, ""},
@@ -166,9 +168,10 @@ TEST_F(Sort, ALargeListComesOutInOrderForEveryKey) {
     bool directory = next() % 10 == 0;
     specs.push_back({names[i], (next() % 2) ? "TXT" : "C", static_cast<char>('C' + next() % 3),
                      static_cast<uint16_t>(next() % 3), static_cast<uint8_t>(directory ? 0x10 : next() % 0x40),
-                     directory ? 0xFFFFFFFFu : next() % 100000, static_cast<int>(1980 + next() % 60),
-                     static_cast<int>(1 + next() % 12), static_cast<int>(1 + next() % 28),
-                     static_cast<int>(next() % 24), static_cast<int>(next() % 60), descriptions[i]});
+                     directory ? 0xFFFFFFFFu : (uint64_t{next()} << (next() % 48)),
+                     static_cast<int>(1980 + next() % 60), static_cast<int>(1 + next() % 12),
+                     static_cast<int>(1 + next() % 28), static_cast<int>(next() % 24),
+                     static_cast<int>(next() % 60), descriptions[i]});
   }
   std::vector<std::string> made;
   for (const Spec& spec : specs) {
@@ -228,13 +231,13 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
   make(three, 4096);
   mem_fnext = arena_last;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:A", "C:B", "C:C"}));
-  EXPECT_EQ(entry_at(cursor_entry).message, 0);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
 
   std::vector<Spec> four = three;
   four.push_back({"0", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""});
   make(four, 4096);
   mem_fnext = arena_last;
-  Handle cursor = cursor_entry = current_level->last_entry;
+  Handle cursor = view.cursor_entry = current_level->last_entry;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:C", "C:B", "C:A", "C:0"}));
   EXPECT_EQ(entry_at(cursor).message, -33);
   // Two paragraphs: it fits again.
@@ -246,21 +249,21 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
 
 TEST_F(Sort, TheCommandKeepsTheKeyAndDoesNothingForTheSameKey) {
   make(MIXED);
-  cursor_entry = current_level->last_entry;
-  EXPECT_EQ(sort_command("/sd", cursor_entry), 0);
+  view.cursor_entry = current_level->last_entry;
+  EXPECT_EQ(sort_command("/sd", view.cursor_entry), 0);
   EXPECT_EQ(current_level->sort_key, 'd');
-  EXPECT_EQ(cursor_entry, current_level->first_entry);
-  EXPECT_EQ(top_entry, current_level->first_entry);
-  EXPECT_EQ(bottom_entry, current_level->last_entry);
+  EXPECT_EQ(view.cursor_entry, current_level->first_entry);
+  EXPECT_EQ(view.top_entry, current_level->first_entry);
+  EXPECT_EQ(view.bottom_entry, current_level->last_entry);
   std::vector<std::string> by_date = order();
   // Reorder by hand: the same command leaves the list alone.
   current_level->sort_key = 'n';
   sort_list();
   current_level->sort_key = 'd';
   std::vector<std::string> by_name = order();
-  EXPECT_EQ(sort_command("/sdx", cursor_entry), 0);
+  EXPECT_EQ(sort_command("/sdx", view.cursor_entry), 0);
   EXPECT_EQ(order(), by_name);
-  EXPECT_EQ(sort_command("/sn", cursor_entry), 0);
+  EXPECT_EQ(sort_command("/sn", view.cursor_entry), 0);
   EXPECT_EQ(current_level->sort_key, 'n');
   EXPECT_NE(by_date, by_name);
 }

@@ -37,7 +37,7 @@ inline Group& add_group(const char* drive, const char* path, const char* name, c
 
 constexpr int64_t DIRECTORY = -1;
 
-// An entry appended to the current level; size DIRECTORY gives FF FF FF FF.
+// An entry appended to the current level; size DIRECTORY marks a directory.
 inline Handle add_entry(const char* name, const char* ext, uint8_t attribute, int64_t size, int year = 1991,
                         int month = 1, int day = 5, int hour = 9, int minute = 5, int group = 0) {
   Handle h = allocate_entry(*current_level);
@@ -48,15 +48,11 @@ inline Handle add_entry(const char* name, const char* ext, uint8_t attribute, in
   copy_field(e.ext, 3, ext);
   e.attribute = attribute;
   if (size == DIRECTORY) {
-    std::memset(e.size, 0xFF, 4);
+    set_entry_size(e, DIRECTORY_SIZE_MARK);
     e.attribute |= ATTR_DIRECTORY;
   } else {
-    int64_t v = size;
-    for (int i = 3; i >= 0; --i) {
-      e.size[i] = bcd(static_cast<int>(v % 100));
-      v /= 100;
-    }
-    current_level->total_bytes += static_cast<uint32_t>(size);
+    set_entry_size(e, static_cast<uint64_t>(size));
+    current_level->total_bytes += static_cast<uint64_t>(size);
   }
   e.year = bcd((year - 1900) % 100);
   e.month = bcd(month);
@@ -64,7 +60,7 @@ inline Handle add_entry(const char* name, const char* ext, uint8_t attribute, in
   e.hour = bcd(hour);
   e.minute = bcd(minute);
   ++current_level->entry_count;
-  if (top_entry == 0) top_entry = cursor_entry = h;
+  if (view.top_entry == 0) view.top_entry = view.cursor_entry = h;
   return h;
 }
 

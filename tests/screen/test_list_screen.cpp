@@ -71,7 +71,7 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   Handle docs = add_entry("DOCS", "", 0, test::DIRECTORY, 1990, 12, 31, 23, 59);
   add_entry("REPORT", "TXT", ATTR_ARCHIVE | ATTR_READ_ONLY, 1234, 1991, 1, 5, 9, 5);
   add_entry("EMPTY", "", ATTR_HIDDEN | ATTR_SYSTEM, 0, 2001, 10, 15, 14, 30);
-  cursor_entry = docs;
+  view.cursor_entry = docs;
   test::copy_field(profile.function_key_table[0].label, 12, "Help");
   test::copy_field(profile.function_key_table[11].label, 12, "Quit now please");
   backend_.set_time({0, 7, 5, 9});
@@ -95,7 +95,7 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
     EXPECT_TRUE(row_is(row, ExpectedRow(80).put(16, V, C1).put(50, V, C1)));
   }
   EXPECT_TRUE(row_is(22, ExpectedRow(80).repeat(0, 0xC4, 80, C1).put(16, UP, C1).put(50, UP, C1)));
-  EXPECT_EQ(list_rows, 18);
+  EXPECT_EQ(view.list_rows, 18);
 
   // Key labels: 13-column slots, 5 cells of number then 8 of label; the two
   // cells after the last slot are left as the clear made them.
@@ -123,10 +123,10 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
 
   // The write position and the hardware cursor stand in the command column
   // of the cursor row.
-  EXPECT_EQ(cursor_row, 4);
+  EXPECT_EQ(view.cursor_row, 4);
   EXPECT_EQ(console.cursor_column, 18);
   EXPECT_EQ(console.cursor_row, 4);
-  EXPECT_EQ(bottom_entry, current_level->last_entry);
+  EXPECT_EQ(view.bottom_entry, current_level->last_entry);
   EXPECT_EQ(console.cursor_shape, normal_cursor_shape);
 }
 
@@ -216,7 +216,7 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
   add_entry("MAIN", "CPP", ATTR_ARCHIVE, 99999999, 2000, 2, 29, 12, 0, 0);
   add_entry("README", "", 0, 10, 1991, 1, 5, 9, 5, 1);
   add_entry("X", "", 0, test::DIRECTORY, 1991, 1, 5, 9, 5, 2);
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   draw_first_screen();
 
   EXPECT_TRUE(row_is(2, ExpectedRow(132, ' ', C2).put(0, "C1 C:\\SRC\\*.CPP", C2)));
@@ -224,7 +224,7 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
   EXPECT_TRUE(row_is(4, ExpectedRow(132, ' ', C2).put(0, "E3 E:\\A\\B\\*.*", C2)));
   const ExpectedRow junctions = ExpectedRow(132).repeat(0, 0xC4, 132, C1);
   EXPECT_TRUE(row_is(5, ExpectedRow(junctions).put(16, DOWN, C1).put(59, DOWN, C1).put(90, DOWN, C1)));
-  EXPECT_EQ(list_rows, 51);
+  EXPECT_EQ(view.list_rows, 51);
   EXPECT_EQ(row_text(6).substr(0, 15), "C1 MAIN     CPP");
   EXPECT_EQ(row_text(6).substr(66, 8), "99999999");
   EXPECT_EQ(row_text(6).substr(75, 8), " 2-29-00");
@@ -236,7 +236,7 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
     ASSERT_TRUE(row_is(row, ExpectedRow(132).put(16, V, C1).put(59, V, C1).put(90, V, C1)));
   }
   EXPECT_TRUE(row_is(57, ExpectedRow(junctions).put(16, UP, C1).put(59, UP, C1).put(90, UP, C1)));
-  EXPECT_EQ(cursor_row, 8);
+  EXPECT_EQ(view.cursor_row, 8);
 }
 
 TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
@@ -259,7 +259,7 @@ TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
 
   // In another column it is cut at the command width, and the rule stands.
   current_column = 3;
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(row_text(5).substr(18, 31), text.substr(0, 31));
   EXPECT_EQ(cell_char(50, 5), 0xB3);
@@ -269,13 +269,13 @@ TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
   current_column = 2;
   test::set_command(first, "x");
   field_offset = 32;
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(cell_attr(60, 4), C10);
   EXPECT_EQ(cell_char(50, 4), ' ');
   EXPECT_EQ(console.cursor_column, 50);
   field_offset = 31;
-  painted_top_entry = 0;
+  view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(cell_char(50, 4), 0xB3);
 }
@@ -288,7 +288,7 @@ TEST_F(ListScreenTest, MessagesOverTheCommandArea) {
   Handle denied = add_entry("DENIED", "", 0, 1);
   Handle missing = add_entry("MISSING", "", 0, 1);
   add_entry("CURSOR", "", 0, 1);
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   test::set_command(two, "some command text");
   entry_at(two).message = 2;
   entry_at(big).message = 258;
@@ -338,14 +338,14 @@ TEST_F(ListScreenTest, OnlyFlaggedLinesRepaintWhileTheTopStays) {
 
   // A moved top redraws every list line, headers and empty rows included.
   test::fill_sentinel();
-  top_entry = b;
-  cursor_entry = c;
+  view.top_entry = b;
+  view.cursor_entry = c;
   repaint_list();
   EXPECT_EQ(row_text(2).substr(0, 10), "C1 C:\\*.* ");
   EXPECT_EQ(row_text(4).substr(0, 9), "C1 BETTER");
   EXPECT_EQ(row_text(5).substr(0, 8), "C1 GAMMA");
   EXPECT_TRUE(row_is(6, ExpectedRow(80).put(16, V, C1).put(50, V, C1)));
-  EXPECT_EQ(cursor_row, 5);
+  EXPECT_EQ(view.cursor_row, 5);
   EXPECT_EQ(row_text(0), rep('~', 61) + "   3" + rep('~', 15));  // only the position field
 }
 
@@ -355,7 +355,7 @@ TEST_F(ListScreenTest, EmptyListDrawsHeadersAndEmptyRowsEveryTime) {
   draw_first_screen();
   EXPECT_TRUE(row_is(3, ExpectedRow(80).repeat(0, 0xC4, 80, C1).put(16, DOWN, C1).put(50, DOWN, C1)));
   EXPECT_TRUE(row_is(4, ExpectedRow(80).put(16, V, C1).put(50, V, C1)));
-  EXPECT_EQ(bottom_entry, 0u);
+  EXPECT_EQ(view.bottom_entry, 0u);
 }
 
 TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
@@ -375,21 +375,21 @@ TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   EXPECT_EQ(screen_columns, 100);
   EXPECT_EQ(screen_rows, 40);
   EXPECT_EQ(command_rule, 27);
-  EXPECT_EQ(list_rows, 33);
+  EXPECT_EQ(view.list_rows, 33);
   EXPECT_EQ(repaint_all, 0);
   EXPECT_TRUE(
       row_is(37, ExpectedRow(100).repeat(0, 0xC4, 100, C1).put(16, UP, C1).put(27, UP, C1).put(58, UP, C1)));
-  cursor_entry = step_forward(top_entry, 20);
-  painted_top_entry = 0;
+  view.cursor_entry = step_forward(view.top_entry, 20);
+  view.painted_top_entry = 0;
   repaint_list();
-  EXPECT_EQ(cursor_row, 24);
+  EXPECT_EQ(view.cursor_row, 24);
 
   backend_.set_size(80, 25);
   ++repaint_all;
   repaint_list();
-  EXPECT_EQ(cursor_entry, top_entry);
-  EXPECT_EQ(cursor_row, 4);
-  EXPECT_EQ(bottom_entry, step_forward(top_entry, 17));
+  EXPECT_EQ(view.cursor_entry, view.top_entry);
+  EXPECT_EQ(view.cursor_row, 4);
+  EXPECT_EQ(view.bottom_entry, step_forward(view.top_entry, 17));
   EXPECT_EQ(row_text(24).substr(0, 5),
             "\xDD"
             "F07\x10");

@@ -39,7 +39,7 @@ TEST_F(StatusLineTest, WholeLineAt80Columns) {
   start(80);
   test::add_group("C:", "\\", "*", ".*");
   for (int i = 0; i < 3; ++i) test::add_entry("F", "", 0, 0);
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   current_level->total_bytes = 1234567;
   current_level_number = 3;
   backend_.set_time({0, 7, 5, 9});
@@ -111,7 +111,7 @@ TEST_F(StatusLineTest, PositionPastFourDigitsIsShownInThousands) {
   start(80, 1u << 20);
   test::add_group("C:", "\\", "*", ".*");
   for (int i = 0; i < 12345; ++i) test::add_entry("F", "", 0, 0);
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   draw_status_line(0);
   EXPECT_EQ(field(61, 4), " 12K");
 }
@@ -148,7 +148,7 @@ TEST_F(StatusLineTest, ModesDrawOnlyTheirParts) {
   test::add_entry("A", "", 0, 0);
   Handle b = test::add_entry("B", "", 0, 0);
   backend_.set_time({0, 30, 0, 12});
-  cursor_entry = b;
+  view.cursor_entry = b;
   draw_status_line(0);
   EXPECT_EQ(row_text(0), rep('~', 61) + "   2" + rep('~', 15));
 
@@ -175,7 +175,7 @@ TEST_F(StatusLineTest, BusyMarkerBlinksTheCursorRow) {
   start(80);
   test::add_group("C:", "\\", "*", ".*");
   Handle a = test::add_entry("A", "", 0, 0);
-  cursor_row = 6;
+  view.cursor_row = 6;
   mark_busy();
   EXPECT_EQ(entry_at(a).repaint, 1);
   for (int c = 0; c < 80; ++c) {
@@ -208,7 +208,7 @@ TEST(BusyMarker, ReachesTheDisplayBeforeTheWork) {
   test::add_entry("A", "", 0, 0);
   console.current_attr = 0x02;
   scr_clear();
-  cursor_row = 6;
+  view.cursor_row = 6;
   mark_busy();
   ASSERT_FALSE(backend.row6_attrs.empty());
   for (int c = 0; c < 80; ++c) ASSERT_EQ(backend.row6_attrs.back()[c], 0x82) << c;

@@ -34,7 +34,7 @@ TEST_F(MainLoopTest, ABlankCommandLineIsReleasedWhenTheCursorLeaves) {
   ASSERT_NE(entry(1).command_record, 0u) << "not blank: kept";
   // The cursor keeps its offset in the field as it moves down a line.
   EXPECT_EQ(command_of(1).substr(0, 6), "   ls ");
-  EXPECT_EQ(cursor_entry, entries[2]);
+  EXPECT_EQ(view.cursor_entry, entries[2]);
   EXPECT_EQ(entry(2).command_record, 0u);
 }
 
@@ -98,7 +98,7 @@ TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField
       return;
     }
     column_after = current_column;
-    const FileEntry& e = entry_at(cursor_entry);
+    const FileEntry& e = entry_at(view.cursor_entry);
     description.assign(1, e.description[0]);  // (1, c): (p, 1) trips a false -Wrestrict in GCC 12 -O3
     changed = e.description_changed;
     if (e.command_record != 0) command.assign(1, command_at(e.command_record).text[0]);

@@ -14,6 +14,7 @@
 #include "screen/console.h"
 #include "core/arena.h"
 #include "startup/startup.h"
+#include "startup/wiring.h"
 #include "core/state.h"
 
 namespace kivo::test {
@@ -111,6 +112,7 @@ ScopedCwd::~ScopedCwd() {
 }
 
 void fresh_state(HeadlessBackend& backend, uint32_t paragraphs) {
+  wire_program();
   reset_program_state();
   reset_free_stacks();
   console_attach(&backend);

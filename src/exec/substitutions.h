@@ -17,12 +17,12 @@ constexpr int HOST_COMMAND_ROOM = 4096;
 // mode 0 appends a blank and the whole name unless the text used a code; 1
 // never appends; -1 is 0 and expands an empty text too.  Returns the length,
 // 0 when there is nothing to run (an overflow has put
-// ERR_SUBSTITUTION_TOO_LONG on cursor_entry).
+// ERR_SUBSTITUTION_TOO_LONG on view.cursor_entry).
 int expand_substitutions(Handle entry, const char* text, char* out, int size, int mode, SubstitutionTarget target);
 // Replaces the first word of command in place when a synonym matches; returns
 // the verb (the lower-cased word or its replacement).  When the replacement
 // would not fit size, the command becomes empty (nothing to run), the verb is
-// "" and ERR_SUBSTITUTION_TOO_LONG is on cursor_entry.
+// "" and ERR_SUBSTITUTION_TOO_LONG is on view.cursor_entry.
 const char* apply_synonym(char* command, int size);
 
 }  // namespace kivo

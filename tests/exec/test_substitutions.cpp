@@ -11,8 +11,8 @@
 #include <filesystem>
 #include <string>
 
-#include "commands/substitutions.h"
-#include "command_fixture.h"
+#include "exec/substitutions.h"
+#include "commands/command_fixture.h"
 
 namespace kivo::test {
 namespace {
@@ -109,7 +109,7 @@ TEST_F(Substitutions, CodesGiveHostNamesForTheShell) {
     Handle entry = find_host(c.host_name);
     ASSERT_NE(entry, 0u);
     EXPECT_EQ(expand(entry, c.text), with_root(c.expected, P));
-    EXPECT_EQ(entry_at(cursor_entry).message, 0);
+    EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
   }
 }
 
@@ -236,26 +236,26 @@ TEST_F(Substitutions, TheWholeNameFollowsTheTemplate) {
 
 TEST_F(Substitutions, AnExpansionThatDoesNotFitGivesNothing) {
   Handle report = find_host("report.txt");
-  cursor_entry = current_level->last_entry;
+  view.cursor_entry = current_level->last_entry;
   const std::string whole = P + "/report.txt";
   // Exactly the room: 4,096 characters.
   std::string text(HOST_COMMAND_ROOM - whole.size() - 1, 'x');
   EXPECT_EQ(expand(report, text).size(), static_cast<size_t>(HOST_COMMAND_ROOM));
-  EXPECT_EQ(entry_at(cursor_entry).message, 0);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
   // One more and nothing at all is left to run; -34 goes on the cursor's line.
   EXPECT_EQ(expand(report, text + "x"), "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
   EXPECT_EQ(entry_at(report).message, 0);
 
   // A DOS command tail of 135: 134 characters leave no room for the name.
-  set_entry_message(cursor_entry, 0);
+  set_entry_message(view.cursor_entry, 0);
   std::string long_text(134, 'y');
   EXPECT_EQ(expand(report, long_text, 0, SUBSTITUTE_FOR_PROGRAM, 135), "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
-  set_entry_message(cursor_entry, 0);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
+  set_entry_message(view.cursor_entry, 0);
   EXPECT_EQ(expand(report, long_text, 1, SUBSTITUTE_FOR_PROGRAM, 135), long_text);
   EXPECT_EQ(expand(report, std::string(130, 'z') + " /n", 0, SUBSTITUTE_FOR_PROGRAM, 135), "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
 }
 
 struct SynonymCase {
@@ -300,7 +300,7 @@ TEST_F(Substitutions, ASynonymThatDoesNotFitLeavesNothingToRun) {
   char buffer[8] = "ed abc";  // "edlin abc" needs 10
   EXPECT_STREQ(apply_synonym(buffer, sizeof buffer), "");
   EXPECT_STREQ(buffer, "");
-  EXPECT_EQ(entry_at(cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 //
 // An expansion that would not fit its buffer yields nothing at all: a cut
 // command or a cut file name is never run.
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 
 #include <cstring>
 #include <string>
@@ -22,8 +22,6 @@
 namespace kivo {
 
 namespace {
-
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // Inside an expansion vertical tab and form feed are blanks too.
 bool is_expansion_blank(char c) { return is_blank(static_cast<uint8_t>(c)) || c == '\v' || c == '\f'; }
@@ -53,7 +51,7 @@ std::string shell_quoted(const std::string& piece) {
 
 std::string lower_case(const std::string& text) {
   std::string out = text;
-  for (char& c : out) c = lower(c);
+  for (char& c : out) c = ascii_lower(c);
   return out;
 }
 
@@ -138,7 +136,7 @@ class Expansion {
     std::string whole;
     for (const char* t = profile.whole_name_template;
          *t != '\0' && t - profile.whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH; ++t) {
-      whole += part(lower(*t));
+      whole += part(ascii_lower(*t));
     }
     put(quoted(whole));
   }
@@ -217,7 +215,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
     }
     // A group of codes; its first non-code character is ordinary text.
     for (;;) {
-      char code = lower(text[i]);
+      char code = ascii_lower(text[i]);
       if (is_name_code(code)) {
         x.put_part(code);
         substituted = true;
@@ -241,7 +239,7 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
   }
   if (x.failed()) {
     out[0] = '\0';
-    set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+    set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
     return 0;
   }
   out[x.length()] = '\0';
@@ -260,7 +258,7 @@ const char* apply_synonym(char* command, int size) {
   while (!is_blank(static_cast<uint8_t>(*end))) ++end;
   size_t word_length = static_cast<size_t>(end - start);
   if (word_length > HOST_COMMAND_ROOM) word_length = HOST_COMMAND_ROOM;
-  for (size_t k = 0; k < word_length; ++k) verb[k] = lower(start[k]);
+  for (size_t k = 0; k < word_length; ++k) verb[k] = ascii_lower(start[k]);
   verb[word_length] = '\0';
 
   for (int k = 0; k < profile.synonym_count && k < SYNONYM_COUNT; ++k) {
@@ -272,7 +270,7 @@ const char* apply_synonym(char* command, int size) {
       // Nothing cut is ever run: the command goes, and says why.
       command[0] = '\0';
       verb[0] = '\0';
-      set_entry_message(cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
+      set_entry_message(view.cursor_entry, ERR_SUBSTITUTION_TOO_LONG);
       return verb;
     }
     std::memmove(command + replacement_length, end, rest_length + 1);

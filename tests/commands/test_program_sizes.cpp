@@ -1,0 +1,50 @@
+// Sizes past eight digits through the whole program, on sparse files: the
+// size column in units rounded up as ls -h does, the status line's total of
+// whole sizes (in units when its digits would not fit), and sorting by size
+// on the whole size, so that 4.7 GB sorts above 405 MB.
+#include <gtest/gtest.h>
+
+#include "program_fixture.h"
+
+namespace kivo::test {
+namespace {
+
+class ProgramSizes : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    dir.sized_file("dvd.iso", 4700000000ull);  // what truncate -s 4700000000 makes
+    dir.sized_file("wrap.bin", 405032705);     // 4.7 GB's last 32 bits, and one more
+    dir.sized_file("eight.bin", 99999999);
+    dir.file("one.txt", "1");
+    begin();
+  }
+};
+
+TEST_F(ProgramSizes, ColumnTotalAndSortUseTheWholeSize) {
+  type_line("/ss");
+  run();
+  EXPECT_EQ(names(), (std::vector<std::string>{"DVD.ISO", "WRAP.BIN", "EIGHT.BIN", "ONE.TXT"}));
+  // Size, date and time take the last 24 columns; the size is the first 8.
+  auto size_cells = [this](const char* name) { return row_for(find_host(name)).substr(57, 8); };
+  EXPECT_EQ(size_cells("dvd.iso"), "    4.4G");
+  EXPECT_EQ(size_cells("wrap.bin"), "    387M");
+  EXPECT_EQ(size_cells("eight.bin"), "99999999");
+  EXPECT_EQ(size_cells("one.txt"), "       1");
+  // 5,205,032,705 bytes: ten digits still fit the total's room (over the
+  // separator before it, as ten digits always were).
+  EXPECT_EQ(current_level->total_bytes, 5205032705ull);
+  EXPECT_EQ(screen[0].substr(20, 28), " 5205,032,705 bytes in    4 ") << screen[0];
+}
+
+TEST_F(ProgramSizes, ATotalPastTenDigitsIsShownInUnits) {
+  dir.sized_file("more.iso", 4700000000ull);
+  dir.sized_file("again.iso", 4700000000ull);
+  type_line("/r");
+  run();
+  EXPECT_EQ(current_level->total_bytes, 14605032705ull);
+  // 13.6 GiB rounded up, right-aligned where the digits end.
+  EXPECT_EQ(screen[0].substr(21, 27), "\xDD        14G bytes in    6 ") << screen[0];
+}
+
+}  // namespace
+}  // namespace kivo::test
