@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "profile/data_directory.h"
 #include "screen/terminal_backend.h"
@@ -58,14 +59,19 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(HELP_TEXT, stdout);
-      // Where the files are looked for, ending with the data directory this
-      // binary searches (for a packager to see).
+      // Where the files are looked for, ending with the data directories
+      // this binary searches: the configured one, and the one beside it
+      // when that differs (for a packager, or a user who moved it, to see).
+      const std::string& beside = kivo::data_directory_beside_program();
       std::printf(
           "Files: kivo.pro and kivo.hlp are looked for in the current directory,\n"
-          "in $KIVO, along $PATH, in ~/.config/kivo/ and last in %s/.\n"
-          "\n"
-          "More: man kivo, and /h inside kivo.\n",
-          kivo::data_directory().c_str());
+          "in $KIVO, along $PATH, in ~/.config/kivo/");
+      if (beside.empty())
+        std::printf(" and last in %s/.\n", kivo::data_directory().c_str());
+      else
+        std::printf(", in %s/\nand last in %s/ (beside this program).\n", kivo::data_directory().c_str(),
+                    beside.c_str());
+      std::printf("\nMore: man kivo, and /h inside kivo.\n");
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {

@@ -4,6 +4,12 @@
 // description file is written afterwards.  A command line may run x again
 // (which then does nothing), switch levels, re-read the list or end the
 // program; the walk stops at once after any of those.
+//
+// Once the walk has begun, a hang-up or a request to terminate waits: the
+// walk stops before its next entry, the description files are written for
+// what was done (a rename's line under the file's new name), and only then
+// does the program end as the signal would have ended it.  A command
+// running meanwhile gets the signal as it would have, and ends first.
 #include "edit/apply_changes.h"
 
 #include "core/message_codes.h"
@@ -13,6 +19,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "dos/journal.h"
+#include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 
@@ -58,6 +65,7 @@ void rewrite_descriptions(Level& level) {
 
 int apply_changes(const char*, Handle) {
   if (applying_changes++ != 0) return 0;
+  scr_hold_termination();
   mark_busy();
   // What this walk changes goes to the undo journal as it is changed.
   journal_begin();
@@ -67,7 +75,7 @@ int apply_changes(const char*, Handle) {
   bool file_changes = false;
   bool list_kept = true;
   for (Handle e = level->first_entry; e != 0;) {
-    if (quit_requested != 0 || current_level != level) break;
+    if (quit_requested != 0 || current_level != level || scr_termination_requested()) break;
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) up_execute_command(nullptr, e);
     // A command that re-read or closed the level released this entry: its
@@ -82,6 +90,7 @@ int apply_changes(const char*, Handle) {
 
   journal_end();
   applying_changes = 0;
+  scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;
 }
 

@@ -134,7 +134,8 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
 
   const char* rest = text;
   int result = 0;
-  while (*rest != '\0' && result == 0) {
+  // No new command starts once the program is to end (see apply_changes).
+  while (*rest != '\0' && result == 0 && !scr_termination_requested()) {
     // The next sub-command, without its separator.
     size_t n = 0;
     while (rest[n] != '\0' && rest[n] != separator) ++n;

@@ -69,6 +69,14 @@ class ConsoleBackend {
   // The whole grid has just scrolled up n rows (only between commands, where
   // the display holds output the grid does not know and must scroll too).
   virtual void scrolled(int n) { (void)n; }
+  // While changes are applied: a hang-up or a request to terminate is held
+  // instead of ending the program at once, so that the walk can stop at its
+  // next entry and write what it did.  termination_requested says whether
+  // one came; release_termination ends the hold and carries out the one
+  // that came meanwhile, as it would have been carried out at once.
+  virtual void hold_termination() {}
+  virtual bool termination_requested() { return false; }
+  virtual void release_termination() {}
   // The user asked for UTF-8 output whatever the locale says (the u
   // switch); the next present repaints in it.
   virtual void force_utf8() {}

@@ -9,6 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "screen/keys.h"
+
 namespace kivo {
 
 ConsoleState console;
@@ -170,6 +172,14 @@ void scr_update() {
   if (backend != nullptr) backend->present(console, cells);
 }
 
+void scr_hold_termination() {
+  if (backend != nullptr) backend->hold_termination();
+}
+bool scr_termination_requested() { return backend != nullptr && backend->termination_requested(); }
+void scr_release_termination() {
+  if (backend != nullptr) backend->release_termination();
+}
+
 bool scr_take_resize() { return backend != nullptr && backend->take_resize(); }
 
 void scr_text(const char* s) { scr_chars(s, static_cast<int>(std::strlen(s))); }
@@ -299,6 +309,9 @@ uint16_t kbd_peek() {
 
 uint16_t kbd_read() {
   kbd_wait();
+  // The program is to end once the changes are applied: a prompt on the
+  // way is answered as if Esc were pressed.
+  if (key_count == 0) return KEY_ESC;
   uint16_t key = key_buffer[key_head];
   key_head = (key_head + 1) % KEY_BUFFER_SIZE;
   --key_count;
@@ -317,6 +330,7 @@ void kbd_wait() {
     burst_bell_sounded = false;  // the keys have all been taken: a burst is over
     scr_update();
     if (backend == nullptr) std::abort();  // nothing could ever arrive
+    if (backend->termination_requested()) return;
     backend->wait_input(-1);
   }
 }

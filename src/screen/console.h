@@ -59,6 +59,13 @@ void scr_update();
 // True once after the display changed size.
 bool scr_take_resize();
 
+// Hang-ups and termination requests held while changes are applied (see
+// ConsoleBackend::hold_termination).  While one is waiting, keyboard waits
+// end at once and kbd_read answers Esc.
+void scr_hold_termination();
+bool scr_termination_requested();
+void scr_release_termination();
+
 // Running commands: the display's own screen for the batch, its normal modes
 // around each child.  scr_child_ended also takes the cursor from where the
 // child left it and blanks the grid from there on, so that what is written

@@ -85,6 +85,11 @@ termios restore_modes;
 char restore_bytes[160];
 size_t restore_length = 0;
 
+// While changes are applied, SIGTERM and SIGHUP (and a hang-up seen on the
+// input) are noted here instead of ending the program.
+volatile sig_atomic_t termination_held = 0;
+volatile sig_atomic_t held_signal = 0;
+
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t continued_pending = 0;
 int wake_pipe[2] = {-1, -1};
@@ -149,6 +154,11 @@ void on_continue(int) {
 }
 
 void on_terminate(int signal_number) {
+  if (termination_held) {
+    if (held_signal == 0) held_signal = signal_number;
+    wake_main_loop();
+    return;
+  }
   give_terminal_back();
   _exit(128 + signal_number);
 }
@@ -293,8 +303,15 @@ struct TerminalBackend::Impl {
     }
   }
 
-  // The terminal went away: nobody can see or type anything any more.
-  [[noreturn]] void hang_up() {
+  // The terminal went away: nobody can see or type anything any more.  The
+  // program ends as on SIGHUP, later when termination is held.
+  bool hung_up = false;
+  void hang_up() {
+    if (termination_held) {
+      hung_up = true;
+      if (held_signal == 0) held_signal = SIGHUP;
+      return;
+    }
     give_terminal_back();
     _exit(128 + SIGHUP);
   }
@@ -302,6 +319,7 @@ struct TerminalBackend::Impl {
   // Moves whatever input is waiting (up to wait_ms for the first byte) into
   // the decoder.  False when nothing came.
   bool pump(int wait_ms) {
+    if (hung_up) return false;
     pollfd p{in_fd, POLLIN, 0};
     int r = poll(&p, 1, wait_ms);
     if (r <= 0) return false;
@@ -311,7 +329,10 @@ struct TerminalBackend::Impl {
     }
     char bytes[4096];
     ssize_t n = read(in_fd, bytes, sizeof bytes);
-    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) hang_up();
+    if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+      hang_up();
+      return false;
+    }
     if (n > 0) decoder.feed(bytes, static_cast<size_t>(n), monotonic_ms());
     return n > 0;
   }
@@ -321,6 +342,7 @@ struct TerminalBackend::Impl {
   bool await(int timeout_ms, Done done) {
     int64_t deadline = monotonic_ms() + timeout_ms;
     while (!done()) {
+      if (hung_up) return false;
       int64_t left = deadline - monotonic_ms();
       if (left <= 0) return false;
       pump(static_cast<int>(left));
@@ -514,6 +536,7 @@ bool TerminalBackend::wait_input(int timeout_ms) {
   const int64_t start = monotonic_ms();
   const uint16_t flags_before = t.decoder.shift_flags();
   for (;;) {
+    if (held_signal != 0) return true;  // nobody waits for a key any more
     const int64_t now = monotonic_ms();
     int wait = -1;
     if (timeout_ms >= 0) {
@@ -562,6 +585,17 @@ bool TerminalBackend::wait_input(int timeout_ms) {
 }
 
 uint16_t TerminalBackend::shift_flags() { return impl_->decoder.shift_flags(); }
+
+void TerminalBackend::hold_termination() { termination_held = 1; }
+
+bool TerminalBackend::termination_requested() { return held_signal != 0; }
+
+void TerminalBackend::release_termination() {
+  termination_held = 0;
+  if (held_signal == 0) return;
+  give_terminal_back();
+  _exit(128 + held_signal);
+}
 
 void TerminalBackend::bell() {
   if (impl_->active) write_text(impl_->out_fd, "\a");

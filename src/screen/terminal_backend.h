@@ -44,6 +44,9 @@ class TerminalBackend : public ConsoleBackend {
   void child_continued() override;
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
+  void hold_termination() override;
+  bool termination_requested() override;
+  void release_termination() override;
   void force_utf8() override;
 
   // Where the cursor stood on the normal screen when resume() took the
