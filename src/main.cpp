@@ -8,8 +8,8 @@
 #include <string>
 
 #include "profile/data_directory.h"
-#include "screen/terminal_backend.h"
-#include "screen/terminal_charset.h"
+#include "console/terminal_backend.h"
+#include "console/terminal_charset.h"
 #include "startup/startup.h"
 
 namespace {

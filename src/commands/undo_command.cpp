@@ -21,7 +21,7 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "lists/description_undo.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 

@@ -165,7 +165,9 @@ uint16_t dos_get_file_attributes(const char* path, uint16_t* attributes) {
   return ok();
 }
 
-uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
+namespace {
+
+uint16_t set_file_attributes(const char* path, uint16_t attributes) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
   if (e != DOS_OK) return fail(e);
@@ -184,18 +186,6 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   // R as shown: the write bit, or a file server's stored R.
   std::vector<uint8_t> old_value;
   const bool stored = read_dosattrib(r.host_path.c_str(), true, &old_value);
-  const bool recording = journal_recording();
-  FileBefore before;
-  if (recording) {
-    journal_prepare();
-    before = capture_file(r.host_path, true);
-  }
-  // Journalled once the first change is made, even when the second fails.
-  bool changed = false;
-  const auto done = [&](uint16_t code) {
-    if (changed && recording) journal_attributes(r.host_path, before);
-    return code == DOS_OK ? ok() : fail(code);
-  };
   const long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
   const bool mode_read_only = (facts.mode & S_IWUSR) == 0;
   const bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
@@ -205,24 +195,50 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
   word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
          (want_read_only ? ATTR_READ_ONLY : 0);
-  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
-    std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
-    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0)
-      return fail(DOS_ACCESS_DENIED);
-    changed = true;
-  }
   // Setting R takes every write bit away; clearing it gives the owner's back.
   // An R kept by the server alone leaves the write bits as they are.
   const bool shown_read_only = mode_read_only || (old_word >= 0 && (old_word & ATTR_READ_ONLY) != 0);
-  if (want_read_only ? !shown_read_only : mode_read_only) {
-    mode_t mode = facts.mode & 07777;
+  const mode_t old_mode = facts.mode & 07777;
+  mode_t mode = old_mode;
+  if (want_read_only ? !shown_read_only : mode_read_only)
     mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-    if (chmod(r.host_path.c_str(), mode) != 0)
-      return done(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
-    changed = true;
+  auto set_mode = [&](mode_t m) { return chmod(r.host_path.c_str(), m) == 0; };
+  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
+    std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
+    // The kernel lets only a writer change a user attribute: a read-only
+    // file is made writable by its owner for as long as the value is written.
+    const bool lent = mode_read_only && set_mode(old_mode | S_IWUSR);
+    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0) {
+      if (lent) set_mode(old_mode);
+      return fail(DOS_ACCESS_DENIED);
+    }
+    // The mode wanted: the lent write bit goes again unless R was cleared.
+    if (lent) return set_mode(mode) ? ok() : fail(DOS_ACCESS_DENIED);
   }
+  if (mode != old_mode && !set_mode(mode))
+    return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
   // Tables keep the attributes as read; searches read them afresh.
-  return done(DOS_OK);
+  return ok();
+}
+
+}  // namespace
+
+// While Enter records, the file's mode and stored value before the change
+// go to the undo journal when either changed, even if a later step failed.
+uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
+  if (!journal_recording()) return set_file_attributes(path, attributes);
+  Resolved r;
+  if (resolve_path(path, true, &r) != DOS_OK || !r.found || r.host_name.empty())
+    return set_file_attributes(path, attributes);
+  journal_prepare();
+  const FileBefore before = capture_file(r.host_path, true);
+  const uint16_t result = set_file_attributes(path, attributes);
+  const FileBefore after = capture_file(r.host_path, true);
+  if (before.found && after.found && after.inode == before.inode &&
+      (after.mode != before.mode || after.had_dosattrib != before.had_dosattrib ||
+       after.dosattrib != before.dosattrib))
+    journal_attributes(r.host_path, before);
+  return result;
 }
 
 }  // namespace kivo

@@ -18,8 +18,8 @@
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
+#include "console/console.h"
 #include "dos/journal.h"
-#include "screen/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 

@@ -11,7 +11,7 @@
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
 #include "core/entries.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 #include "core/state.h"
 

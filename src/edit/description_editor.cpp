@@ -9,16 +9,12 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/state.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr uint16_t KEY_ALT_L = 0x2600;
-constexpr uint16_t KEY_ALT_Z = 0x2C00;
-constexpr uint16_t KEY_ALT_C = 0x2E00;
 
 void copy_description(FileEntry& e) {
   std::memcpy(description_clipboard, e.description, DESCRIPTION_LENGTH);

@@ -10,18 +10,13 @@
 #include "core/edit_state.h"
 #include "edit/moves.h"
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "core/state.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr uint16_t KEY_YES = 0x1579;
-constexpr uint16_t KEY_YES_UPPER = 0x1559;
-constexpr uint16_t KEY_NO = 0x316E;
-constexpr uint16_t KEY_NO_UPPER = 0x314E;
 
 constexpr uint8_t FULL_BLOCK = 0xDB;
 constexpr uint8_t RIGHT_POINTER = 0x10;
@@ -68,7 +63,7 @@ uint16_t ask_keep() {
   scr_place_cursor();
 
   const uint16_t key = wait_yes_no();
-  if (key == KEY_NO || key == KEY_NO_UPPER) undo_field();
+  if (key == KEY_N || key == KEY_N_UPPER) undo_field();
 
   field_edited = 0;
   console.write_column = saved_column;
@@ -190,11 +185,11 @@ uint16_t wait_yes_no() {
     kbd_wait();
     const uint16_t key = kbd_read();
     kbd_flush();
-    if (key == KEY_YES || key == KEY_YES_UPPER || key == KEY_NO || key == KEY_NO_UPPER) return key;
+    if (key == KEY_Y || key == KEY_Y_UPPER || key == KEY_N || key == KEY_N_UPPER) return key;
   }
 }
 
-bool is_yes(uint16_t key) { return key == KEY_YES || key == KEY_YES_UPPER; }
+bool is_yes(uint16_t key) { return key == KEY_Y || key == KEY_Y_UPPER; }
 
 void beep() {
   if (profile.options.sound) spk_key_tone(900, 150);
@@ -235,7 +230,7 @@ uint16_t commit_field() {
   repaint_entry(view.cursor_entry);
   if (current_field_mode == ALTER_PROMPT) {
     uint16_t answer = ask_keep();
-    if (answer == KEY_NO || answer == KEY_NO_UPPER) return answer;
+    if (answer == KEY_N || answer == KEY_N_UPPER) return answer;
   } else if (current_field_mode == ALTER_BEEP) {
     beep();
   }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/char_class.h"
 
 namespace kivo {

@@ -19,8 +19,8 @@
 #include "exec/runner.h"
 #include "core/entries.h"
 #include "profile/locate_file.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 
 namespace kivo {

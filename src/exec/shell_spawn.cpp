@@ -17,7 +17,7 @@
 #include "dos/journal.h"
 #include "core/message_codes.h"
 #include "exec/shell_spawn.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 extern char** environ;
 

@@ -8,7 +8,7 @@
 #include "dos/dos.h"
 #include "core/entries.h"
 #include "profile/locate_file.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 

@@ -7,7 +7,7 @@
 #include "core/edit_state.h"
 #include "core/message_codes.h"
 #include "core/records.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/char_class.h"

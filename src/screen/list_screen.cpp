@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 #include "core/state.h"

@@ -24,9 +24,9 @@
 
 #include "core/state.h"
 #include "dos/journal.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

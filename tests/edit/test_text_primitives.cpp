@@ -9,7 +9,7 @@
 #include <string>
 
 #include "edit/text_primitives.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/char_class.h"
 
 namespace kivo {

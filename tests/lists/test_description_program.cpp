@@ -12,8 +12,8 @@
 #include <string>
 
 #include "dos/dos.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "core/state.h"
 #include "support/fixture.h"
 

@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "core/entries.h"
 #include "lists/sort.h"
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

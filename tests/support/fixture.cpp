@@ -11,7 +11,7 @@
 #include <stdexcept>
 
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "core/arena.h"
 #include "startup/startup.h"
 #include "startup/wiring.h"

@@ -8,8 +8,8 @@
 
 #include <memory>
 
-#include "screen/backend.h"
-#include "screen/terminal_output.h"
+#include "console/backend.h"
+#include "console/terminal_output.h"
 
 namespace kivo {
 

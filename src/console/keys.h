@@ -43,6 +43,19 @@ constexpr uint16_t KEY_ALT_F1 = 0x6800;  // ..71h
 constexpr uint16_t KEY_ALT_F11 = 0x8B00;
 constexpr uint16_t KEY_ALT_F12 = 0x8C00;
 constexpr uint16_t KEY_ALT_1 = 0x7800;  // Alt-1..Alt-0 = 78h..81h
+constexpr uint16_t KEY_F3 = 0x3D00;
+constexpr uint16_t KEY_ALT_C = 0x2E00;
+constexpr uint16_t KEY_ALT_L = 0x2600;
+constexpr uint16_t KEY_ALT_T = 0x1400;
+constexpr uint16_t KEY_ALT_Z = 0x2C00;
+// The answers to a yes-or-no prompt.
+constexpr uint16_t KEY_Y = 0x1579;
+constexpr uint16_t KEY_Y_UPPER = 0x1559;
+constexpr uint16_t KEY_N = 0x316E;
+constexpr uint16_t KEY_N_UPPER = 0x314E;
+// No key of the keyboard: the display changed size (the help viewer's
+// reader gives it after taking the new size).
+constexpr uint16_t KEY_RESIZED = 0xFFFE;
 
 // Shift-flag bits.
 constexpr uint16_t SHIFT_RIGHT = 0x01;

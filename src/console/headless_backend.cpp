@@ -1,10 +1,10 @@
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "core/state.h"
 
 namespace kivo {

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_charset.h"
-#include "screen/terminal_output.h"
+#include "console/terminal_charset.h"
+#include "console/terminal_output.h"
 
 namespace kivo {
 namespace {

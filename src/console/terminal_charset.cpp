@@ -1,7 +1,7 @@
 // The locale's codeset and the terminfo entry, read once at start-up.  The
 // curses and terminfo headers define macros under common words (columns,
 // lines, OK): they come last and nothing else is declared after them.
-#include "screen/terminal_charset.h"
+#include "console/terminal_charset.h"
 
 #include <langinfo.h>
 #include <locale.h>

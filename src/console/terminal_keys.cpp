@@ -4,13 +4,13 @@
 // edit and function keys with xterm modifier parameters, the kitty protocol,
 // modifyOtherKeys, or an answer to a query).  Sequences the table does not
 // know are dropped whole, so that they never arrive as typed characters.
-#include "screen/terminal_keys.h"
+#include "console/terminal_keys.h"
 
 #include <cstring>
 #include <vector>
 
-#include "screen/cp437.h"
-#include "screen/keys.h"
+#include "console/cp437.h"
+#include "console/keys.h"
 
 namespace kivo {
 

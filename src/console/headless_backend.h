@@ -9,7 +9,7 @@
 #include <string>
 #include <utility>
 
-#include "screen/backend.h"
+#include "console/backend.h"
 
 namespace kivo {
 

@@ -3,7 +3,7 @@
 // that does not draws lines.
 #pragma once
 
-#include "screen/terminal_output.h"
+#include "console/terminal_output.h"
 
 namespace kivo {
 

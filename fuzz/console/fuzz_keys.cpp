@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/terminal_keys.h"
+#include "console/terminal_keys.h"
 
 namespace {
 

@@ -3,12 +3,12 @@
 // changes.  Autowrap is off while kivo runs, but a glyph written in the last
 // column still leaves the cursor position unknown: terminals disagree about
 // where it is then.
-#include "screen/terminal_output.h"
+#include "console/terminal_output.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "screen/cp437.h"
+#include "console/cp437.h"
 
 namespace kivo {
 

@@ -2,14 +2,14 @@
 // every write lands in it, scr_get_cell answers from it, and the back end is
 // asked to show it before every wait, sleep or hand-over, so that only the
 // cells changed since then need to reach the display.
-#include "screen/console.h"
+#include "console/console.h"
 
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "screen/keys.h"
+#include "console/keys.h"
 
 namespace kivo {
 

@@ -1,6 +1,6 @@
 // Scan codes of the US PC keyboard, so that typed characters arrive with the
 // same key codes the BIOS would give.
-#include "screen/keys.h"
+#include "console/keys.h"
 
 #include <cstring>
 

@@ -3,7 +3,7 @@
 // undo on the way out (raw mode, alternate screen, autowrap, cursor shape,
 // keyboard protocol) is kept in plain static data, so that a signal handler
 // can put the terminal back with two async-signal-safe calls.
-#include "screen/terminal_backend.h"
+#include "console/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/terminal_keys.h"
-#include "screen/terminal_output.h"
+#include "console/console.h"
+#include "console/terminal_keys.h"
+#include "console/terminal_output.h"
 
 namespace kivo {
 

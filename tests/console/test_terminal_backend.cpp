@@ -4,7 +4,7 @@
 // its timeout, an idle wait that sleeps, a resize that wakes the wait, zero
 // bytes for an unchanged screen, the farewell on the normal screen, and the
 // terminal given back when the program dies by a signal, a crash or exit().
-#include "screen/terminal_backend.h"
+#include "console/terminal_backend.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -27,7 +27,7 @@
 #include <thread>
 #include <vector>
 
-#include "screen/console.h"
+#include "console/console.h"
 #include "support/fixture.h"
 
 namespace kivo {

@@ -3,7 +3,7 @@
 // acts on; Esc, Alt+key and Esc-then-key are told apart by time; a cursor
 // position report is a key only when none was asked for; answers to queries
 // and unknown sequences never arrive as keys.
-#include "screen/terminal_keys.h"
+#include "console/terminal_keys.h"
 
 #include <gtest/gtest.h>
 

@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "screen/backend.h"
-#include "screen/keys.h"
+#include "console/backend.h"
+#include "console/keys.h"
 
 namespace kivo {
 

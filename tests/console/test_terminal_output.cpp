@@ -2,14 +2,14 @@
 // SGR colours, every byte of the grid is shown as its code page 437 glyph and
 // never as a control byte, only changed cells are written, by the shortest
 // cursor moves, and an unchanged screen costs zero bytes.
-#include "screen/terminal_output.h"
+#include "console/terminal_output.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "screen/cp437.h"
+#include "console/cp437.h"
 
 namespace kivo {
 namespace {
