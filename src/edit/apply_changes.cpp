@@ -67,23 +67,23 @@ int apply_changes(const char*, Handle) {
   scr_hold_termination();
   mark_busy();
 
-  Level* const level = current_level;
-  const uint32_t generation = list_generation[level - levels];
+  Level* const level = level_stack.current_level;
+  const uint32_t generation = list_generation[level - level_stack.levels];
   bool file_changes = false;
   bool list_kept = true;
   for (Handle e = level->first_entry; e != 0;) {
-    if (quit_requested != 0 || current_level != level || scr_termination_requested()) break;
+    if (quit_requested != 0 || level_stack.current_level != level || scr_termination_requested()) break;
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) up_execute_command(nullptr, e);
     // A command that re-read or closed the level released this entry: its
     // links may already belong to another list.
-    if (list_generation[level - levels] != generation) {
+    if (list_generation[level - level_stack.levels] != generation) {
       list_kept = false;
       break;
     }
     e = entry_at(e).next;
   }
-  if (file_changes && list_kept && current_level == level) rewrite_descriptions(*level);
+  if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
 
   applying_changes = 0;
   scr_release_termination();  // ends the program if a hang-up came meanwhile

@@ -235,7 +235,7 @@ int read_description_file(Handle first_entry, int group) {
     attach(bytes.data(), bytes.size(), first_entry);
     return 0;
   }
-  const Group& g = current_level->groups[group];
+  const Group& g = level_stack.current_level->groups[group];
   DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
   MergeList list;
   int result = build_merge_list(matcher, &list);
@@ -245,8 +245,8 @@ int read_description_file(Handle first_entry, int group) {
 void mark_other_levels_stale(Level& level, int group) {
   const char* path = level.groups[group].path;
   for (int i = 0; i < LEVEL_COUNT; ++i) {
-    Level& other = levels[i];
-    if (&other == &level || level_active[i] == 0) continue;
+    Level& other = level_stack.levels[i];
+    if (&other == &level || !level_stack.level_active[i]) continue;
     for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g)
       if (std::strcmp(other.groups[g].path, path) == 0) other.stale_group = static_cast<uint16_t>(g + 1);
   }
