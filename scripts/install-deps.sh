@@ -2,6 +2,7 @@
 # Installs, through apt-get, what kivo needs and the machine lacks.
 #   scripts/install-deps.sh          building kivo: a C++ compiler, CMake, Ninja, utf8proc, terminfo
 #   scripts/install-deps.sh --test   the tests as well: GoogleTest, Google Benchmark, tmux
+#   ... --ci                         what CI runs beside: Clang with its fuzzer runtime, clang-format 14
 #   ... --check                      only say what is missing (status 1 if anything)
 # KIVO_DEPS_PROBE_FLAGS adds CMake options to the library probe (such as
 # -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON, to see what it says when one is gone).
@@ -13,11 +14,13 @@ cd "$(dirname "$0")/.."
 
 tests=no
 check=no
+ci=no
 for arg in "$@"; do
   case "$arg" in
     --test) tests=yes ;;
     --check) check=yes ;;
-    *) echo "usage: scripts/install-deps.sh [--test] [--check]" >&2; exit 2 ;;
+    --ci) ci=yes ;;
+    *) echo "usage: scripts/install-deps.sh [--test] [--ci] [--check]" >&2; exit 2 ;;
   esac
 done
 
@@ -60,6 +63,19 @@ command -v ninja >/dev/null || want ninja-build "the build scripts generate Ninj
 install_wanted
 
 [ "$tests" = yes ] && { command -v tmux >/dev/null || want tmux "the end-to-end tests drive kivo in tmux"; }
+
+if [ "$ci" = yes ]; then
+  # The tree is formatted by clang-format 14 (scripts/lint.sh pins it).
+  command -v clang-format-14 >/dev/null || want clang-format-14 "CI checks the formatting with clang-format 14"
+  if ! command -v clang++ >/dev/null; then
+    want clang "CI builds and tests with Clang too, and builds the fuzz targets with it"
+    want libclang-rt-dev "the fuzz targets link Clang's libFuzzer runtime"
+  else
+    major=$(clang++ -dumpversion | cut -d. -f1)
+    [ -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-$(uname -m).a" ] ||
+      want "libclang-rt-$major-dev" "the fuzz targets link Clang's libFuzzer runtime"
+  fi
+fi
 
 # A throw-away CMake project asks what the build will ask: utf8proc and
 # terminfo the way the program's build finds them, and for the tests find_package's answers.

@@ -13,6 +13,7 @@
 #include "edit/apply_changes.h"
 
 #include "core/message_codes.h"
+#include "dos/dos.h"
 #include "core/up_calls.h"
 #include "core/state.h"
 #include "core/edit_state.h"
@@ -71,10 +72,16 @@ int apply_changes(const char*, Handle) {
   const uint32_t generation = list_generation[level - level_stack.levels];
   bool file_changes = false;
   bool list_kept = true;
+  // The file steps of consecutive entries are one batch; a command ends it.
+  dos_begin_batch();
   for (Handle e = level->first_entry; e != 0;) {
     if (quit_requested != 0 || level_stack.current_level != level || scr_termination_requested()) break;
     if (apply_file_steps(e)) file_changes = true;
-    if (entry_at(e).command_record != 0) up_execute_command(nullptr, e);
+    if (entry_at(e).command_record != 0) {
+      dos_end_batch();
+      up_execute_command(nullptr, e);
+      dos_begin_batch();
+    }
     // A command that re-read or closed the level released this entry: its
     // links may already belong to another list.
     if (list_generation[level - level_stack.levels] != generation) {
@@ -83,6 +90,7 @@ int apply_changes(const char*, Handle) {
     }
     e = entry_at(e).next;
   }
+  dos_end_batch();
   if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
 
   applying_changes = 0;

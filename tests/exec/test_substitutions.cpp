@@ -169,7 +169,8 @@ TEST_F(Substitutions, AVanishedDirectoryIsNeverTheRoot) {
   // fixture's kivo-XXXXXX) may change while the test runs, as the tests
   // beside it add and remove its neighbours, and the path then names
   // nothing before the directory has gone.
-  const std::string own = "/tmp/KVSUBST/P" + std::to_string(getpid());
+  // One parent per user: another user's run may have left its own behind.
+  const std::string own = "/tmp/KV" + std::to_string(getuid()) + "/P" + std::to_string(getpid());
   std::filesystem::create_directories(own + "/gone");
   std::FILE* f = std::fopen((own + "/gone/inner.txt").c_str(), "w");
   ASSERT_NE(f, nullptr);
