@@ -63,17 +63,8 @@ uint16_t ask_keep() {
   scr_char(RIGHT_POINTER);
   scr_place_cursor();
 
-  uint16_t key = 0;
-  for (;;) {
-    kbd_wait();
-    key = kbd_read();
-    kbd_flush();
-    if (key == KEY_Y || key == KEY_Y_UPPER) break;
-    if (key == KEY_N || key == KEY_N_UPPER) {
-      undo_field();
-      break;
-    }
-  }
+  const uint16_t key = wait_yes_no();
+  if (key == KEY_N || key == KEY_N_UPPER) undo_field();
 
   field_edited = 0;
   console.write_column = saved_column;
@@ -189,6 +180,17 @@ int run_index(const FunctionKeyRun* runs, int count, uint8_t scan) {
 }
 
 }  // namespace
+
+uint16_t wait_yes_no() {
+  for (;;) {
+    kbd_wait();
+    const uint16_t key = kbd_read();
+    kbd_flush();
+    if (key == KEY_Y || key == KEY_Y_UPPER || key == KEY_N || key == KEY_N_UPPER) return key;
+  }
+}
+
+bool is_yes(uint16_t key) { return key == KEY_Y || key == KEY_Y_UPPER; }
 
 void beep() {
   if (profile.options.sound) spk_key_tone(900, 150);
