@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/description_texts.h"
 #include "core/up_calls.h"
 #include "edit/top_bottom.h"
 #include "core/edit_state.h"
@@ -283,7 +284,14 @@ void undo_field() {
       e.minute = e.disk_time[1];
       e.time_changed = 0;
       break;
-    case FIELD_DESCRIPTION: std::memcpy(e.description, description_undo, sizeof e.description); break;
+    case FIELD_DESCRIPTION:
+      std::memcpy(e.description, description_undo, sizeof e.description);
+      if (description_undo_text().empty()) {
+        forget_description_text(view.cursor_entry);
+      } else {
+        set_description_text(view.cursor_entry, description_undo_text());
+      }
+      break;
     default: break;
   }
 }
