@@ -234,7 +234,9 @@ int build_file_list(const char* text, int mode) {
   group.last_entry = previous;
 
   compose_path(group, DESCRIPTION_FILE, "");
-  read_description_file(first_added, group_index);
+  bool utf8 = false;
+  read_description_file(first_added, group_index, &utf8);
+  group.descriptions_utf8 = utf8 ? 1 : 0;
   clipboard_entry = 0;
 
   if (mode == LIST_REPLACE) level.group_count = 0;
