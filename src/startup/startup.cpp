@@ -18,6 +18,7 @@
 #include "dos/dos.h"
 #include "help/version_screen.h"
 #include "core/entries.h"
+#include "lists/descriptions.h"
 #include "lists/file_list.h"
 #include "profile/profile_loader.h"
 #include "console/console.h"
@@ -219,6 +220,8 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   current_level_number = 0;
   process_all_switches();
   if (utf8_output_forced) backend.force_utf8();
+  // A new DESCRIPT.ION is written in what the user's terminal shows.
+  new_descriptions_utf8 = backend.shows_utf8();
   load_profile();
 
   int code = 0;
