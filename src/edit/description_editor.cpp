@@ -31,7 +31,8 @@ std::string kept_text(Handle entry) {
 }
 
 bool utf8_group(const FileEntry& e) {
-  return e.group < current_level->group_count && current_level->groups[e.group].descriptions_utf8 != 0;
+  return e.group < level_stack.current_level->group_count &&
+         level_stack.current_level->groups[e.group].descriptions_utf8 != 0;
 }
 
 void copy_description(FileEntry& e) {

@@ -10,6 +10,7 @@
 #include "lists/descriptions.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -286,20 +287,28 @@ int read_description_file(Handle first_entry, int group, bool* utf8) {
     attach(data, size, first_entry, text_utf8);
     return 0;
   }
-  const Group& g = current_level->groups[group];
+  const Group& g = level_stack.current_level->groups[group];
   DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
   MergeList list;
   int result = build_merge_list(matcher, &list);
   return (result == MERGE_NO_FILE || result == ERR_DESCRIPTION_OPEN) ? 1 : 0;
 }
 
+// Another level's group of the same directory, by its path or by what it
+// really is (a link leads to it too), reads its list again when it is next
+// shown.
 void mark_other_levels_stale(Level& level, int group) {
-  const char* path = level.groups[group].path;
+  const Group& written = level.groups[group];
+  const std::string directory = std::string(written.drive) + written.path;
   for (int i = 0; i < LEVEL_COUNT; ++i) {
-    Level& other = levels[i];
-    if (&other == &level || level_active[i] == 0) continue;
-    for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g)
-      if (std::strcmp(other.groups[g].path, path) == 0) other.stale_group = static_cast<uint16_t>(g + 1);
+    Level& other = level_stack.levels[i];
+    if (&other == &level || !level_stack.level_active[i]) continue;
+    for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g) {
+      const Group& o = other.groups[g];
+      if (std::strcmp(o.path, written.path) == 0 ||
+          dos_same_directory(directory.c_str(), (std::string(o.drive) + o.path).c_str()))
+        other.stale_group = static_cast<uint16_t>(g + 1);
+    }
   }
 }
 

@@ -107,7 +107,7 @@ void main_loop() {
     draw_status_line(2);
 
     Handle starting_entry = view.cursor_entry;
-    Level* starting_level = current_level;
+    Level* starting_level = level_stack.current_level;
 
     pending_key = kbd_peek();
     if (pending_key == 0 && !repaint_due() && !quit_requested) {

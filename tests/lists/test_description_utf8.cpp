@@ -42,7 +42,7 @@ class Utf8DescriptionTest : public DescriptionTest {
  protected:
   void TearDown() override { new_descriptions_utf8 = false; }
   static std::string text_of_entry(Handle h) { return utf8_description(h, entry_at(h)); }
-  static bool group_utf8() { return current_level->groups[0].descriptions_utf8 != 0; }
+  static bool group_utf8() { return level_stack.current_level->groups[0].descriptions_utf8 != 0; }
 };
 
 TEST_F(Utf8DescriptionTest, AUtf8FileIsReadAsItsCharacters) {
