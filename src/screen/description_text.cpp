@@ -103,6 +103,19 @@ std::string utf8_description(Handle handle, const FileEntry& entry) {
   return text;
 }
 
+int description_cells(const std::vector<std::string>& characters, int from, int to) {
+  int cells = 0;
+  for (int i = from < 0 ? 0 : from; i < to && i < static_cast<int>(characters.size()); ++i)
+    cells += characters[i].empty() ? 1 : static_cast<int>(utf8_display_width(characters[i]));
+  return cells;
+}
+
+int description_first_shown(const std::vector<std::string>& characters, int cursor) {
+  int first = 0;
+  while (first < cursor && description_cells(characters, first, cursor + 1) > DESCRIPTION_LENGTH) ++first;
+  return first;
+}
+
 void cp437_description(const char field[DESCRIPTION_LENGTH], char out[DESCRIPTION_LENGTH]) {
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i) out[i] = field[i] == DESCRIPTION_TEXT_MARK ? '?' : field[i];
 }
