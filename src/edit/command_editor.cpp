@@ -34,7 +34,7 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   char* text = record.text;
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
-  const int editable = std::clamp(static_cast<int>(screen_columns) - 18, 1, COMMAND_LENGTH);
+  const int editable = std::clamp(static_cast<int>(screen_columns) - command_column, 1, COMMAND_LENGTH);
   int p = field_offset < editable ? field_offset : editable - 1;
   switch (text_key_of(key)) {
     case TEXT_LEFT: field_offset = static_cast<uint16_t>(text_left(p)); break;

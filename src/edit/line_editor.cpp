@@ -54,7 +54,7 @@ uint16_t ask_keep() {
   int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) + current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
-    column = 18;
+    column = command_column;
     scr_goto(column, row);
     scr_repeat(' ', screen_columns - column);
   } else {

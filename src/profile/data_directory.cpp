@@ -19,7 +19,14 @@ std::string choose_data_directory(const std::string& executable, const std::stri
   return inside ? source_dir : installed_dir;
 }
 
+namespace {
+std::string override_dir;
+}  // namespace
+
+void set_data_directory(const std::string& dir) { override_dir = dir; }
+
 const std::string& data_directory() {
+  if (!override_dir.empty()) return override_dir;
   static const std::string chosen = [] {
     std::error_code error;
     std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", error);

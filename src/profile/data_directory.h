@@ -9,6 +9,9 @@ namespace kivo {
 
 // The data directory for this process, chosen once from /proc/self/exe.
 const std::string& data_directory();
+// Tests: the directory data_directory() gives from now on ("" gives back
+// the chosen one).
+void set_data_directory(const std::string& dir);
 
 // The choice itself: source_dir when executable lies inside build_dir (as a
 // path, component by component), installed_dir otherwise.

@@ -7,6 +7,7 @@
 
 #include <cstdio>
 
+#include "screen/console.h"
 #include "screen/cp437.h"
 
 namespace kivo {
@@ -64,7 +65,8 @@ std::string shortest_move(const TerminalPen& pen, int column, int row) {
   return best;
 }
 
-void move_to(std::string& out, TerminalPen& pen, const uint16_t* row_cells, int column, int row) {
+void move_to(std::string& out, TerminalPen& pen, const uint16_t* row_cells, int column, int row,
+             const uint32_t* row_texts = nullptr) {
   if (pen.column == column && pen.row == row) return;
   std::string move = shortest_move(pen, column, row);
   // Writing the unchanged cells in between can be shorter than any move,
@@ -73,7 +75,7 @@ void move_to(std::string& out, TerminalPen& pen, const uint16_t* row_cells, int 
     std::string reprint;
     for (int c = pen.column; c < column && reprint.size() < move.size(); ++c) {
       uint16_t cell = row_cells[c];
-      if ((cell >> 8) != pen.attr) {
+      if ((cell >> 8) != pen.attr || (row_texts != nullptr && row_texts[c] != 0)) {
         reprint.assign(move.size(), '\0');  // not usable
         break;
       }
@@ -140,22 +142,43 @@ std::string sgr_for_attribute(int from, uint8_t to) {
 }
 
 std::string render_changes(const uint16_t* old_cells, const uint16_t* new_cells, int columns, int rows,
-                           TerminalPen* pen, const CursorView* cursor) {
+                           TerminalPen* pen, const CursorView* cursor, const uint32_t* old_texts,
+                           const uint32_t* new_texts) {
   TerminalPen local;
   TerminalPen& p = pen != nullptr ? *pen : local;
   std::string out;
   if (columns <= 0 || rows <= 0 || new_cells == nullptr) return out;
   for (int row = 0; row < rows; ++row) {
-    const uint16_t* row_cells = new_cells + static_cast<size_t>(row) * columns;
-    const uint16_t* old_row = old_cells != nullptr ? old_cells + static_cast<size_t>(row) * columns : nullptr;
+    const size_t start = static_cast<size_t>(row) * columns;
+    const uint16_t* row_cells = new_cells + start;
+    const uint16_t* old_row = old_cells != nullptr ? old_cells + start : nullptr;
+    const uint32_t* row_texts = new_texts != nullptr ? new_texts + start : nullptr;
+    const uint32_t* old_row_texts = old_texts != nullptr ? old_texts + start : nullptr;
+    auto text_at = [](const uint32_t* t, int c) { return t != nullptr ? t[c] : 0u; };
     for (int column = 0; column < columns; ++column) {
       uint16_t cell = row_cells[column];
-      if (old_row != nullptr && old_row[column] == cell) continue;
-      move_to(out, p, row_cells, column, row);
+      uint32_t text = text_at(row_texts, column);
+      if (old_row != nullptr && old_row[column] == cell && text_at(old_row_texts, column) == text) continue;
+      if (text == CELL_WIDE_TAIL) {
+        // Its left half carries it; a changed right half alone means the
+        // left half is written again.
+        if (column == 0 || (p.row == row && p.column == column)) continue;
+        --column;
+        cell = row_cells[column];
+        text = text_at(row_texts, column);
+      }
+      move_to(out, p, row_cells, column, row, row_texts);
       uint8_t attr = static_cast<uint8_t>(cell >> 8);
       out += sgr_for_attribute(p.attr, attr);
       p.attr = attr;
-      out += cp437_glyph(static_cast<uint8_t>(cell & 0xFF));
+      int cells_written = 1;
+      if (text != 0 && text != CELL_WIDE_TAIL) {
+        out += scr_text_of(text);
+        if (column + 1 < columns && text_at(row_texts, column + 1) == CELL_WIDE_TAIL) cells_written = 2;
+      } else {
+        out += cp437_glyph(static_cast<uint8_t>(cell & 0xFF));
+      }
+      column += cells_written - 1;
       if (column + 1 < columns) {
         p.column = column + 1;
       } else {

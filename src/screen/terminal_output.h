@@ -43,8 +43,12 @@ std::string sgr_for_attribute(int from, uint8_t to);
 // rows words, character low, attribute high).  old_cells == nullptr repaints
 // every cell.  With a pen the terminal state is carried across calls; with a
 // cursor the hardware cursor is placed and shaped after the cells.  Nothing
-// changed and the cursor in place gives an empty string.
+// changed and the cursor in place gives an empty string.  With texts (the
+// console's scr_cell_texts layout, old and new; nullptr: none) a cell that
+// holds a character's text is written as that text, and the right half of a
+// wide character is left to it.
 std::string render_changes(const uint16_t* old_cells, const uint16_t* new_cells, int columns, int rows,
-                           TerminalPen* pen = nullptr, const CursorView* cursor = nullptr);
+                           TerminalPen* pen = nullptr, const CursorView* cursor = nullptr,
+                           const uint32_t* old_texts = nullptr, const uint32_t* new_texts = nullptr);
 
 }  // namespace kivo
