@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what kivo needs and the machine lacks.
-#   scripts/install-deps.sh          building kivo: a C++ compiler, CMake, Ninja, utf8proc
+#   scripts/install-deps.sh          building kivo: a C++ compiler, CMake, Ninja, utf8proc, terminfo
 #   scripts/install-deps.sh --test   the tests as well: GoogleTest, Google Benchmark, tmux
+#   ... --ci                         what CI runs beside: Clang with its fuzzer runtime, clang-format 14
 #   ... --check                      only say what is missing (status 1 if anything)
 # KIVO_DEPS_PROBE_FLAGS adds CMake options to the library probe (such as
 # -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON, to see what it says when one is gone).
@@ -13,11 +14,13 @@ cd "$(dirname "$0")/.."
 
 tests=no
 check=no
+ci=no
 for arg in "$@"; do
   case "$arg" in
     --test) tests=yes ;;
     --check) check=yes ;;
-    *) echo "usage: scripts/install-deps.sh [--test] [--check]" >&2; exit 2 ;;
+    --ci) ci=yes ;;
+    *) echo "usage: scripts/install-deps.sh [--test] [--ci] [--check]" >&2; exit 2 ;;
   esac
 done
 
@@ -61,8 +64,21 @@ install_wanted
 
 [ "$tests" = yes ] && { command -v tmux >/dev/null || want tmux "the end-to-end tests drive kivo in tmux"; }
 
-# A throw-away CMake project asks what the build will ask: utf8proc the way
-# the program's build finds it, and for the tests find_package's answers.
+if [ "$ci" = yes ]; then
+  # The tree is formatted by clang-format 14 (scripts/lint.sh pins it).
+  command -v clang-format-14 >/dev/null || want clang-format-14 "CI checks the formatting with clang-format 14"
+  if ! command -v clang++ >/dev/null; then
+    want clang "CI builds and tests with Clang too, and builds the fuzz targets with it"
+    want libclang-rt-dev "the fuzz targets link Clang's libFuzzer runtime"
+  else
+    major=$(clang++ -dumpversion | cut -d. -f1)
+    [ -e "$(clang++ -print-runtime-dir)/libclang_rt.fuzzer-$(uname -m).a" ] ||
+      want "libclang-rt-$major-dev" "the fuzz targets link Clang's libFuzzer runtime"
+  fi
+fi
+
+# A throw-away CMake project asks what the build will ask: utf8proc and
+# terminfo the way the program's build finds them, and for the tests find_package's answers.
 probe=$(mktemp -d "${TMPDIR:-/tmp}/kivo-deps.XXXXXX")
 trap 'rm -rf "$probe"' EXIT
 cat > "$probe/CMakeLists.txt" <<'CMAKE'
@@ -73,6 +89,11 @@ find_path(UTF8PROC_INCLUDE_DIR utf8proc.h)
 find_library(UTF8PROC_LIBRARY NAMES utf8proc)
 if(UTF8PROC_INCLUDE_DIR AND UTF8PROC_LIBRARY)
   string(APPEND found "utf8proc\n")
+endif()
+find_path(KIVO_TERMINFO_INCLUDE_DIR term.h)
+find_library(KIVO_TERMINFO_LIBRARY NAMES tinfo ncursesw ncurses)
+if(KIVO_TERMINFO_INCLUDE_DIR AND KIVO_TERMINFO_LIBRARY)
+  string(APPEND found "terminfo\n")
 endif()
 if(KIVO_PROBE_TESTS)
   find_package(GTest QUIET)
@@ -92,6 +113,8 @@ if cmake -S "$probe" -B "$probe/build" -G Ninja -DKIVO_PROBE_TESTS=$probe_tests 
     >"$probe/log" 2>&1; then
   grep -qx utf8proc "$probe/build/found" ||
     want libutf8proc-dev "kivo measures characters' display width and grapheme clusters with utf8proc"
+  grep -qx terminfo "$probe/build/found" ||
+    want libncurses-dev "kivo reads a 7-bit terminal's line-drawing set from terminfo"
   if [ "$tests" = yes ]; then
     if ! grep -qx gtest "$probe/build/found"; then
       want libgtest-dev "the unit tests are written with GoogleTest"

@@ -1,41 +1,74 @@
 #!/usr/bin/env bash
 # Runs clang-format (as a check) and clang-tidy over the tree's C++ files:
 # src, tests, bench and fuzz.  Exits nonzero when either finds anything.
-#   scripts/lint.sh            check only
-#   scripts/lint.sh --fix      let clang-format rewrite the files instead
+#   scripts/lint.sh                check only
+#   scripts/lint.sh --format-only  the clang-format check alone (what CI runs)
+#   scripts/lint.sh --fix          let clang-format rewrite the files instead
+# The tree is formatted by clang-format 14; another major version formats
+# some constructs differently, so the check refuses to run with one (set
+# CLANG_FORMAT to the program to use, e.g. CLANG_FORMAT=clang-format-14).
 # KIVO_JOBS sets the number of parallel jobs (default: every processor).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-fix=no
+CLANG_FORMAT_MAJOR=14
+mode=all
 case "${1:-}" in
   "") ;;
-  --fix) fix=yes ;;
-  *) echo "usage: scripts/lint.sh [--fix]" >&2; exit 2 ;;
+  --fix) mode=fix ;;
+  --format-only) mode=format ;;
+  *) echo "usage: scripts/lint.sh [--format-only | --fix]" >&2; exit 2 ;;
 esac
-for tool in clang-format clang-tidy run-clang-tidy; do
-  command -v "$tool" >/dev/null || { echo "lint.sh: $tool is needed (apt-get install clang-format clang-tidy)" >&2; exit 1; }
+tools=()
+[ "$mode" = all ] && tools=(clang-tidy run-clang-tidy)
+for tool in "${tools[@]}"; do
+  command -v "$tool" >/dev/null || { echo "lint.sh: $tool is needed (apt-get install clang-tidy)" >&2; exit 1; }
 done
+
+# The pinned clang-format: CLANG_FORMAT, else clang-format-14, else clang-format.
+if [ -z "${CLANG_FORMAT:-}" ]; then
+  CLANG_FORMAT=clang-format
+  command -v clang-format-$CLANG_FORMAT_MAJOR >/dev/null && CLANG_FORMAT=clang-format-$CLANG_FORMAT_MAJOR
+fi
+command -v "$CLANG_FORMAT" >/dev/null ||
+  { echo "lint.sh: $CLANG_FORMAT is needed (apt-get install clang-format-$CLANG_FORMAT_MAJOR)" >&2; exit 1; }
+version=$("$CLANG_FORMAT" --version | head -n 1)
+major=$(sed -nE 's/.*clang-format version ([0-9]+)\..*/\1/p' <<<"$version")
+if [ "$major" != "$CLANG_FORMAT_MAJOR" ]; then
+  echo "lint.sh: the tree is formatted by clang-format $CLANG_FORMAT_MAJOR, but $CLANG_FORMAT is: $version" >&2
+  echo "lint.sh: install clang-format-$CLANG_FORMAT_MAJOR, or set CLANG_FORMAT to it" >&2
+  exit 1
+fi
+
 jobs=${KIVO_JOBS:-$(nproc)}
 mapfile -t files < <(git ls-files -- 'src/*.cpp' 'src/*.h' 'tests/*.cpp' 'tests/*.h' \
                                      'bench/*.cpp' 'bench/*.h' 'fuzz/*.cpp' 'fuzz/*.h')
 [ ${#files[@]} -gt 0 ] || { echo "lint.sh: no C++ files found" >&2; exit 1; }
 
 status=0
-if [ "$fix" = yes ]; then
-  clang-format -i "${files[@]}"
+if [ "$mode" = fix ]; then
+  "$CLANG_FORMAT" -i "${files[@]}"
 else
   changed=0
+  formatted=$(mktemp)
+  trap 'rm -f "$formatted"' EXIT
   for f in "${files[@]}"; do
-    n=$(clang-format "$f" | diff "$f" - | grep -c '^<' || true)
-    if [ "$n" -gt 0 ]; then
-      echo "$f: clang-format would change $n line(s)" >&2
+    if ! "$CLANG_FORMAT" "$f" >"$formatted"; then
+      echo "$f: clang-format failed on it" >&2
+      changed=$((changed + 1))
+    elif ! cmp -s "$f" "$formatted"; then
+      n=$(diff "$f" "$formatted" | grep -c '^[<>]' || true)
+      echo "$f: clang-format would change it ($n line(s) differ)" >&2
       changed=$((changed + 1))
     fi
   done
   if [ "$changed" -gt 0 ]; then
-    echo "lint.sh: clang-format would change $changed file(s); see one with: clang-format FILE | diff FILE -" >&2
+    echo "lint.sh: clang-format would change $changed file(s); see one with: $CLANG_FORMAT FILE | diff FILE -" >&2
     status=1
   fi
+fi
+if [ "$mode" = format ]; then
+  [ "$status" -eq 0 ] && echo "lint.sh: ${#files[@]} files formatted as clang-format $CLANG_FORMAT_MAJOR has it"
+  exit "$status"
 fi
 
 # clang-tidy needs only the compile commands: build-lint/ is configured

@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "profile/data_directory.h"
-#include "screen/terminal_backend.h"
+#include "console/terminal_backend.h"
+#include "console/terminal_charset.h"
 #include "startup/startup.h"
 
 namespace {
@@ -15,7 +17,7 @@ namespace {
 constexpr const char* VERSION_TEXT = "kivo 1.10\n";
 
 constexpr const char* HELP_TEXT =
-    "Usage: kivo [-q] [-pPROFILE] [-hHELPFILE] [FILESPEC]\n"
+    "Usage: kivo [-q] [-u] [-pPROFILE] [-hHELPFILE] [FILESPEC]\n"
     "\n"
     "A full-screen, keyboard-driven file-list manager.\n"
     "\n"
@@ -23,6 +25,7 @@ constexpr const char* HELP_TEXT =
     "              DOS-style specification, quoted for the shell ('C:\\DOC\\*.TXT');\n"
     "              default *.* of the current directory\n"
     "  -q          start without the version screen\n"
+    "  -u          UTF-8 output even when the locale's codeset is not UTF-8\n"
     "  -pPROFILE   read PROFILE instead of kivo.pro\n"
     "  -hHELPFILE  read HELPFILE instead of kivo.hlp\n"
     "  --help      show this text and exit\n"
@@ -56,14 +59,19 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--help") == 0) {
       std::fputs(HELP_TEXT, stdout);
-      // Where the files are looked for, ending with the data directory this
-      // binary searches (for a packager to see).
+      // Where the files are looked for, ending with the data directories
+      // this binary searches: the configured one, and the one beside it
+      // when that differs (for a packager, or a user who moved it, to see).
+      const std::string& beside = kivo::data_directory_beside_program();
       std::printf(
           "Files: kivo.pro and kivo.hlp are looked for in the current directory,\n"
-          "in $KIVO, along $PATH, in ~/.config/kivo/ and last in %s/.\n"
-          "\n"
-          "More: man kivo, and /h inside kivo.\n",
-          kivo::data_directory().c_str());
+          "in $KIVO, along $PATH, in ~/.config/kivo/");
+      if (beside.empty())
+        std::printf(" and last in %s/.\n", kivo::data_directory().c_str());
+      else
+        std::printf(", in %s/\nand last in %s/ (beside this program).\n", kivo::data_directory().c_str(),
+                    beside.c_str());
+      std::printf("\nMore: man kivo, and /h inside kivo.\n");
       return 0;
     }
     if (std::strcmp(argv[i], "--version") == 0) {
@@ -79,7 +87,11 @@ int main(int argc, char** argv) {
     std::fputs(refusal, stderr);
     return 1;
   }
-  kivo::TerminalBackend terminal(STDIN_FILENO, STDOUT_FILENO);
+  // UTF-8 when the locale says the terminal takes it (or -u asks for it,
+  // which start-up applies with the other switches); 7 bits otherwise.
+  const kivo::GlyphEncoder glyphs =
+      kivo::locale_is_utf8() ? kivo::GlyphEncoder() : kivo::seven_bit_encoder_for(std::getenv("TERM"));
+  kivo::TerminalBackend terminal(STDIN_FILENO, STDOUT_FILENO, glyphs);
   if (!terminal.start()) {
     std::fputs("kivo: cannot set up the terminal\n", stderr);
     return 1;

@@ -22,8 +22,8 @@
 #include "dos/dos.h"
 #include "edit/apply_changes.h"
 #include "core/entries.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 
 extern char** environ;
 

@@ -11,11 +11,11 @@
 
 #include "core/entries.h"
 #include "core/message_codes.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
-#include "screen/terminal_output.h"
+#include "console/terminal_output.h"
 #include "core/arena.h"
 #include "core/state.h"
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "commands/find_command.h"
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/arena.h"
 #include "core/state.h"
 #include "core/entries.h"

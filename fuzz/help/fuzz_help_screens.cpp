@@ -10,9 +10,9 @@
 #include "core/state.h"
 #include "help/help_file.h"
 #include "help/help_viewer.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
 
 using namespace kivo;
 

@@ -1,4 +1,4 @@
-// The built-in table.  Rows 4, 5, 9, 10 and 11 carry the letters of the
+// The built-in table.  The rows d, e, n, o and p carry the letters of the
 // substitution codes: "/n.bak" or "/o dir" is a command for the shell whose
 // codes the command processor expands, so those rows hand the whole text on.
 #include "commands/builtin_table.h"
@@ -10,8 +10,9 @@
 #include "commands/list_commands.h"
 #include "edit/top_bottom.h"
 #include "commands/view_commands.h"
-#include "core/up_calls.h"
 #include "edit/apply_changes.h"
+#include "exec/run_command.h"
+#include "help/help_viewer.h"
 #include "lists/sort.h"
 
 namespace kivo {
@@ -20,14 +21,14 @@ const BuiltinCommand builtin_command_table[BUILTIN_COUNT] = {
     {"a", 1, add_command},
     {"b", 1, bottom_command},
     {"c", 1, end_program_command},
-    {"d", 1, up_run_dos_command},
-    {"e", 1, up_run_dos_command},
+    {"d", 1, run_dos_command},
+    {"e", 1, run_dos_command},
     {"f", 1, find_command},
-    {"h", 1, up_show_help},
+    {"h", 1, show_help},
     {"l", 1, level_command},
-    {"n", 1, up_run_dos_command},
-    {"o", 1, up_run_dos_command},
-    {"p", 1, up_run_dos_command},
+    {"n", 1, run_dos_command},
+    {"o", 1, run_dos_command},
+    {"p", 1, run_dos_command},
     {"q", 1, quit_level_command},
     {"r", 1, read_command},
     {"sd", 2, sort_command},

@@ -14,9 +14,9 @@
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
-#include "core/up_calls.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
+#include "exec/run_command.h"
 #include "core/entries.h"
 
 namespace kivo {
@@ -27,18 +27,12 @@ void reset_command_line_state() { executed_field_offset = 0; }
 
 namespace {
 
-[[maybe_unused]] const bool reset_command_line_registered = add_state_reset(reset_command_line_state);
-// The editors below run command lines and key commands through these.
-[[maybe_unused]] const bool up_calls_registered =
-    (up_calls.execute_command = execute_command, up_calls.run_key_command = run_key_command, true);
-
 constexpr size_t KEY_TEXT_LIMIT = 140;                  // the longest key text
 constexpr size_t LINE_TEXT_LIMIT = 122;                 // what is taken from a command line
 constexpr size_t DONE_TEXT_LIMIT = COMMAND_LENGTH - 1;  // after the "*"
 
 bool blank(char c) { return is_blank(static_cast<uint8_t>(c)); }
 bool digit(char c) { return c >= '0' && c <= '9'; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 char* skip_blanks(char* text) {
   while (*text != '\0' && blank(*text)) ++text;
@@ -130,7 +124,7 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
 int run_builtin(const Execution& x, char* text, bool recalled) {
   char* word = text + 1;
   size_t length = 0;
-  for (; !blank(word[length]); ++length) word[length] = lower(word[length]);
+  for (; !blank(word[length]); ++length) word[length] = ascii_lower(word[length]);
   if (length == 0 || digit(word[0])) return entry_jump(x, text, word, length, recalled);
 
   const BuiltinCommand* row = find_builtin(word, length);
@@ -218,7 +212,7 @@ int execute_command(const char* text, Handle entry) {
     return 0;
   }
   if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
-  if (*t != '\0') up_run_dos_command(t, entry);
+  if (*t != '\0') run_dos_command(t, entry);
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
 }

@@ -19,8 +19,6 @@ namespace {
 constexpr size_t NAME_POSITIONS = 8;
 constexpr size_t EXT_POSITIONS = 3;
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 // Matches pattern[p ... up to '.' or its end] against part; p is left at the
 // '.' or the end.
 bool match_part(const char* pattern, size_t& p, const char* part, size_t part_length) {
@@ -91,7 +89,7 @@ int find_command(const char* text, Handle entry) {
   while (!is_blank(static_cast<uint8_t>(argument[length]))) ++length;
   if (length == 0 || length > FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
   char word[FIND_PATTERN_LENGTH + 1];
-  for (size_t k = 0; k < length; ++k) word[k] = upper(argument[k]);
+  for (size_t k = 0; k < length; ++k) word[k] = ascii_upper(argument[k]);
   word[length] = '\0';
 
   Handle start = entry;

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/char_class.h"
 #include "core/state.h"
 #include "core/entries.h"

@@ -22,7 +22,5 @@ void reset_edit_state() {
   std::memset(description_clipboard, 0, sizeof description_clipboard);
   clipboard_entry = 0;
 }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_edit_state_registered = add_state_reset(reset_edit_state);
 
 }  // namespace kivo

@@ -102,9 +102,6 @@ void reset_host_names() {
   live_bytes = 0;
 }
 
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_host_names_registered = add_state_reset(reset_host_names);
-
 size_t host_name_pool_bytes(size_t* live) {
   if (live != nullptr) *live = live_bytes;
   return pool.size();

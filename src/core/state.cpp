@@ -4,6 +4,9 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/edit_state.h"
+#include "core/host_names.h"
+#include "core/up_calls.h"
 
 namespace kivo {
 
@@ -39,9 +42,9 @@ char profile_file_name[FILE_NAME_BUFFER];
 
 namespace {
 
-// Plain data, so it is zero before any static initialiser runs and a
-// subsystem may register from its own.
-constexpr int MAX_STATE_RESETS = 32;
+// Filled by start-up (startup/wiring.cpp), once per subsystem above this
+// floor that keeps state of its own.
+constexpr int MAX_STATE_RESETS = 16;
 void (*state_resets[MAX_STATE_RESETS])();
 int state_reset_count;
 
@@ -49,6 +52,7 @@ int state_reset_count;
 
 void reset_program_state() {
   std::memset(levels, 0, sizeof levels);
+  reset_host_names();  // the entries that named them are gone with the levels
   current_level = &levels[0];
   current_level_number = 0;
   active_level_count = 1;
@@ -80,13 +84,16 @@ void reset_program_state() {
   std::strcpy(profile_file_name, "kivo.pro");
 
   build_char_class_tables();
+  reset_edit_state();
   for (int i = 0; i < state_reset_count; ++i) state_resets[i]();
 }
 
-bool add_state_reset(void (*reset)()) {
-  if (state_reset_count < MAX_STATE_RESETS) state_resets[state_reset_count++] = reset;
-  reset();
-  return true;
+void add_state_reset(void (*reset)()) {
+  for (int i = 0; i < state_reset_count; ++i) {
+    if (state_resets[i] == reset) return;
+  }
+  if (reset == nullptr || state_reset_count == MAX_STATE_RESETS) wiring_fault("a state reset");
+  state_resets[state_reset_count++] = reset;
 }
 
 namespace {

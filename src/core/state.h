@@ -144,10 +144,11 @@ extern char profile_file_name[FILE_NAME_BUFFER];
 // its initial value.  The arena is not touched.
 void reset_program_state();
 
-// A subsystem above this floor that keeps state of its own hands its reset in
-// here (from a static initialiser in its own file), so that
-// reset_program_state() reaches it without this floor including it.  The
-// reset also runs once at once, so initial values hold before main.
-bool add_state_reset(void (*reset)());
+// A subsystem above this floor that keeps state of its own has its reset
+// handed in here by start-up (startup/wiring.cpp), so that
+// reset_program_state() reaches it without this floor including it.  A reset
+// handed in twice is kept once.  The subsystem's variables carry their
+// initial values in their definitions, so they hold before the first reset.
+void add_state_reset(void (*reset)());
 
 }  // namespace kivo

@@ -1,25 +1,30 @@
 #include "core/up_calls.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace kivo {
 
-// Constant-initialised, so that a floor's entry set while the program is
-// loaded is never overwritten by this definition's own initialisation.
-constinit UpCalls up_calls{};
+UpCalls up_calls{};
+
+void wiring_fault(const char* what) {
+  std::fprintf(stderr, "kivo: %s was never wired in at start-up\n", what);
+  std::abort();
+}
+
+void require_up_calls() {
+  if (up_calls.execute_command == nullptr) wiring_fault("up_calls.execute_command");
+  if (up_calls.run_key_command == nullptr) wiring_fault("up_calls.run_key_command");
+}
 
 int up_execute_command(const char* text, Handle entry) {
-  return up_calls.execute_command != nullptr ? up_calls.execute_command(text, entry) : 0;
+  if (up_calls.execute_command == nullptr) wiring_fault("up_calls.execute_command");
+  return up_calls.execute_command(text, entry);
 }
 
 void up_run_key_command(const char* text) {
-  if (up_calls.run_key_command != nullptr) up_calls.run_key_command(text);
-}
-
-int up_run_dos_command(const char* text, Handle entry) {
-  return up_calls.run_dos_command != nullptr ? up_calls.run_dos_command(text, entry) : 0;
-}
-
-int up_show_help(const char* text, Handle entry) {
-  return up_calls.show_help != nullptr ? up_calls.show_help(text, entry) : 0;
+  if (up_calls.run_key_command == nullptr) wiring_fault("up_calls.run_key_command");
+  up_calls.run_key_command(text);
 }
 
 }  // namespace kivo

@@ -1,8 +1,9 @@
-// Calls that go up a floor.  The editors run command lines and the commands
+// Calls that go up a floor: the editors run command lines and the commands
 // of function and Alt keys, which the command interpreter above them
-// understands; the interpreter hands host commands to the shell runner and
-// h to the help viewer, both above it.  Each of those fills in its entry as
-// the program is loaded; an entry left empty does nothing and returns 0.
+// understands (the interpreter runs editors, so the cycle is real).
+// Start-up fills the entries in (startup/wiring.cpp) and checks them; a call
+// through an entry that was never filled stops the program with a message
+// naming it rather than doing nothing.
 #pragma once
 
 #include "core/arena.h"
@@ -12,16 +13,18 @@ namespace kivo {
 struct UpCalls {
   int (*execute_command)(const char* text, Handle entry);
   void (*run_key_command)(const char* text);
-  int (*run_dos_command)(const char* text, Handle entry);
-  int (*show_help)(const char* text, Handle entry);
 };
 extern UpCalls up_calls;
 
-// Each through its entry in up_calls, with the callee's own signature, so
-// that a table of handlers can hold them.
+// Stops the program when an entry of up_calls is empty, naming it.
+void require_up_calls();
+
+// Each through its entry in up_calls, with the callee's own signature.
 int up_execute_command(const char* text, Handle entry);
 void up_run_key_command(const char* text);
-int up_run_dos_command(const char* text, Handle entry);
-int up_show_help(const char* text, Handle entry);
+
+// Says on standard error that what was never wired in, then aborts: a
+// program put together wrongly must not run on silently.
+[[noreturn]] void wiring_fault(const char* what);
 
 }  // namespace kivo

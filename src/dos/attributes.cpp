@@ -192,20 +192,28 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
   word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
          (want_read_only ? ATTR_READ_ONLY : 0);
-  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
-    std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
-    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0)
-      return fail(DOS_ACCESS_DENIED);
-  }
   // Setting R takes every write bit away; clearing it gives the owner's back.
   // An R kept by the server alone leaves the write bits as they are.
   const bool shown_read_only = mode_read_only || (old_word >= 0 && (old_word & ATTR_READ_ONLY) != 0);
-  if (want_read_only ? !shown_read_only : mode_read_only) {
-    mode_t mode = facts.mode & 07777;
+  const mode_t old_mode = facts.mode & 07777;
+  mode_t mode = old_mode;
+  if (want_read_only ? !shown_read_only : mode_read_only)
     mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-    if (chmod(r.host_path.c_str(), mode) != 0)
-      return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+  auto set_mode = [&](mode_t m) { return chmod(r.host_path.c_str(), m) == 0; };
+  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
+    std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
+    // The kernel lets only a writer change a user attribute: a read-only
+    // file is made writable by its owner for as long as the value is written.
+    const bool lent = mode_read_only && set_mode(old_mode | S_IWUSR);
+    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0) {
+      if (lent) set_mode(old_mode);
+      return fail(DOS_ACCESS_DENIED);
+    }
+    // The mode wanted: the lent write bit goes again unless R was cleared.
+    if (lent) return set_mode(mode) ? ok() : fail(DOS_ACCESS_DENIED);
   }
+  if (mode != old_mode && !set_mode(mode))
+    return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
   // Tables keep the attributes as read; searches read them afresh.
   return ok();
 }

@@ -66,7 +66,9 @@ struct LinuxDirent64 {
   char d_name[];
 };
 
-std::vector<TablePtr> cache;       // oldest first
+std::vector<TablePtr> cache;   // oldest first
+uint64_t operation_scope = 0;  // the open OneOperation, 0 when none
+uint64_t last_operation_scope = 0;
 TablePtr searches[SEARCH_TABLES];  // tables of recent Find First calls
 size_t next_search_slot = 0;
 uint32_t next_table_id = 1;
@@ -261,10 +263,29 @@ void remember(const TablePtr& table) {
   }
 }
 
+bool batch_open = false;
+
 // Our own change moved the directory's time; the table is still current.
+// In a batch the time is taken only when the table is next used, so that
+// a run of renames asks for it once per rename, not twice.
 void refresh_mtime(DirTable& t) {
+  if (batch_open) {
+    t.refresh_pending = true;
+    return;
+  }
   t.mtime_ns = path_mtime(t.host_path.c_str());
   t.read_at_ns = now_ns();
+  t.refresh_pending = false;
+}
+
+// Takes the time a batch left pending; true when it did (the table is then
+// current as of now).
+bool settle(DirTable& t) {
+  if (!t.refresh_pending) return false;
+  t.mtime_ns = path_mtime(t.host_path.c_str());
+  t.read_at_ns = now_ns();
+  t.refresh_pending = false;
+  return true;
 }
 
 }  // namespace
@@ -354,25 +375,39 @@ void hold_for_search(const TablePtr& table) {
   next_search_slot = (next_search_slot + 1) % SEARCH_TABLES;
 }
 
+OneOperation::OneOperation() { operation_scope = ++last_operation_scope; }
+OneOperation::~OneOperation() { operation_scope = 0; }
+
 TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error) {
   for (auto it = cache.begin(); it != cache.end(); ++it) {
     if ((*it)->host_path == host_path) {
       TablePtr t = *it;
-      int64_t mtime = path_mtime(host_path.c_str());
-      // Changed behind our back (a command ran, another program): read again.
-      if (mtime != t->mtime_ns || t->is_root != is_root) break;
-      cache.erase(it);
-      cache.push_back(t);
+      if (t->is_root != is_root) break;
+      if (settle(*t)) {
+        t->checked_in = operation_scope;
+      } else if (operation_scope == 0 || t->checked_in != operation_scope) {
+        int64_t mtime = path_mtime(host_path.c_str());
+        // Changed behind our back (a command ran, another program): read again.
+        if (mtime != t->mtime_ns) break;
+        t->checked_in = operation_scope;
+      }
+      if (cache.back() != t) {
+        cache.erase(it);
+        cache.push_back(t);
+      }
       *error = DOS_OK;
       return t;
     }
   }
-  return read_directory(host_path, is_root, error);
+  TablePtr t = read_directory(host_path, is_root, error);
+  if (t) t->checked_in = operation_scope;
+  return t;
 }
 
 TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* error) {
   for (const auto& t : cache) {
     if (t->host_path != host_path) continue;
+    settle(*t);
     // Names the table learnt from our own changes are not in its records,
     // which is all a search walks; and a change made within the clock
     // tick of the read may not show in the directory's time.
@@ -388,6 +423,7 @@ TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* erro
 }
 
 TablePtr recheck_directory(const TablePtr& table, uint16_t* error) {
+  settle(*table);
   // Directory times move in coarse clock ticks; a change made within the
   // tick of the read may not show in them.
   if (table->read_at_ns - table->mtime_ns > 1000000000LL) return nullptr;
@@ -478,3 +514,14 @@ size_t cached_table_bytes(size_t* entries) {
 }
 
 }  // namespace kivo::dos
+
+namespace kivo {
+
+void dos_begin_batch() { dos::batch_open = true; }
+
+void dos_end_batch() {
+  dos::batch_open = false;
+  for (const auto& t : dos::cache) dos::settle(*t);
+}
+
+}  // namespace kivo

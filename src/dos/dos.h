@@ -99,6 +99,13 @@ uint16_t dos_delete(const char* path);
 // host kept a long stem or extension of an aliased name, the alias a re-read
 // gives that host name.  old_host_name, when given, receives the host name
 // the file had (set only on success).
+// A batch of this program's own changes with nothing else run between
+// them (the walk that applies a list's edits): each change's new directory
+// time is taken once, when the directory is next looked up or at the end.
+// Anything that may change directories behind the program's back (a
+// command) must come after dos_end_batch.
+void dos_begin_batch();
+void dos_end_batch();
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr,
                     std::string* old_host_name = nullptr);
 // Sets the modification time (the access time stays), seconds 0.  A date

@@ -27,10 +27,12 @@ uint16_t error_from_errno(int err, uint16_t missing = 2);
 using FcbName = char[11];
 
 bool is_dos_name_char(uint8_t c);
-// Rule 1: a stem of 1-8 and an optional extension of 1-3 valid characters.
+// Whether a host name is a DOS name as it stands: a stem of 1-8 and an
+// optional extension of 1-3 valid characters.
 bool is_dos_name(std::string_view name);
-// The name the first rules give (its own, upper-cased; a dot file's without
-// the dots; else the first alias).  Returns true when the entry is hidden by
+// The name a host name shows as before any collision: its own, upper-cased,
+// when it is a DOS name; a dot file's name without its leading dots when that
+// is one; else the first alias.  Returns true when the entry is hidden by
 // its leading dot.
 bool base_dos_name(std::string_view host, FcbName out);
 // The alias for attempt n (0 = first).  Later attempts lengthen the hash part
@@ -102,6 +104,11 @@ struct DirTable {
   std::vector<SearchEntry> run;
   // added by DOS name (its 11 bytes), so that a run of renames stays linear.
   std::unordered_map<std::string, uint32_t> added_index;
+  // The one-operation scope in which the table was last found current.
+  uint64_t checked_in = 0;
+  // Changed by this program in a batch: the directory's new time is taken
+  // at the next look-up or when the batch ends, whichever comes first.
+  bool refresh_pending = false;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -127,6 +134,16 @@ using TablePtr = std::shared_ptr<DirTable>;
 TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* error);
 // The cached table while the directory is unchanged, else a fresh read.
 TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* error);
+// One operation (a rename) that looks a directory up several times within
+// microseconds: while it lasts, a table found current once is not checked
+// against the directory's time again.  Scopes do not nest.
+class OneOperation {
+ public:
+  OneOperation();
+  ~OneOperation();
+  OneOperation(const OneOperation&) = delete;
+  OneOperation& operator=(const OneOperation&) = delete;
+};
 // The table a search walks: the cached one while it is sure to hold the
 // directory's names as they are now (a huge directory that a lookup has
 // just read is not read again for the search that follows), else a fresh
@@ -247,7 +264,11 @@ struct Resolved {
 // whose miss is checked by the host anyway (a rename that never replaces)
 // passes false, so that a run of renames does not re-read the directory
 // each time.
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true);
+// table_only: the final component is taken as found when its directory's
+// table holds it, and the host is not asked: its attribute is left 0, for
+// a caller that asks the host only where it must.
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true,
+                      bool table_only = false);
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

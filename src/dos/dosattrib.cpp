@@ -18,6 +18,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/char_class.h"
 #include "dos/dos_internal.h"
 
 namespace kivo::dos {
@@ -59,11 +60,7 @@ long parse_text(const uint8_t* value, size_t length) {
   if (end < 3 || value[0] != '0' || (value[1] != 'x' && value[1] != 'X')) return -1;
   long result = 0;
   for (size_t i = 2; i < end; ++i) {
-    uint8_t c = value[i];
-    int digit = (c >= '0' && c <= '9')   ? c - '0'
-                : (c >= 'a' && c <= 'f') ? c - 'a' + 10
-                : (c >= 'A' && c <= 'F') ? c - 'A' + 10
-                                         : -1;
+    const int digit = hex_digit_value(value[i]);
     if (digit < 0 || i - 2 >= 8) return -1;
     result = result * 16 + digit;
   }

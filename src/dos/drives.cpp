@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 
@@ -44,7 +45,7 @@ void read_drive_map() {
     start = end + 1;
     if (item.size() < 3 || item[1] != '=') continue;
     char letter = item[0];
-    if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+    letter = ascii_upper(letter);
     if (letter < 'A' || letter > 'Z') continue;
     std::string root = canonical_root(item.substr(2));
     if (!root.empty()) roots[letter - 'A'] = root;
@@ -169,7 +170,7 @@ uint16_t dos_change_directory(const char* path) {
 }
 
 std::string dos_drive_root(char letter) {
-  if (letter >= 'a' && letter <= 'z') letter = static_cast<char>(letter - 'a' + 'A');
+  letter = ascii_upper(letter);
   if (letter < 'A' || letter > 'Z') return "";
   return roots[letter - 'A'];
 }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "core/records.h"
@@ -97,8 +98,7 @@ void split_host_name(const std::string& host, std::string* stem, std::string* ex
 // one string, since joining two trips a false -Wrestrict in GCC 12.
 std::string lower_part(const char* part, size_t n, bool lead = false) {
   std::string s(lead ? "." : "");
-  for (size_t i = 0; i < n && part[i] != ' '; ++i)
-    s += (part[i] >= 'A' && part[i] <= 'Z') ? static_cast<char>(part[i] - 'A' + 'a') : part[i];
+  for (size_t i = 0; i < n && part[i] != ' '; ++i) s += ascii_lower(part[i]);
   return s;
 }
 
@@ -107,8 +107,9 @@ std::string lower_part(const char* part, size_t n, bool lead = false) {
 // and the user kept the alias's stem (or extension), the host's own stem (or
 // extension) is kept, so that editing one half never loses the long other.
 std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb, const FcbName new_fcb) {
-  // Shown under an alias: the host name is no DOS name of its own (rules 1
-  // and 2 of the 8.3 view), or another entry took that name first.
+  // Shown under an alias: the host name is no DOS name of its own (neither
+  // the name nor, for a dot file, the name without its dots is one), or
+  // another entry took that name first.
   const size_t lead = old_host.find_first_not_of('.');
   const bool own_name = is_dos_name(old_host) || (lead != 0 && lead != std::string::npos &&
                                                   is_dos_name(std::string_view(old_host).substr(lead)));
@@ -133,7 +134,7 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
 }
 
 // The DOS name a re-read of dir would give the new host name: its own name
-// (rule 1 or 2) when that is free, else the first free alias.  The entry's
+// (as base_dos_name gives it) when that is free, else the first free alias.  The entry's
 // old name counts as free, since it goes with the rename.
 void renamed_dos_name(const Resolved& to, const std::string& host_name, const FcbName old_fcb, bool same_dir,
                       FcbName out) {
@@ -148,6 +149,15 @@ void renamed_dos_name(const Resolved& to, const std::string& host_name, const Fc
 }
 
 bool is_dir(uint8_t attribute) { return (attribute & ATTR_DIRECTORY) != 0; }
+// A link counts as what it leads to; a dangling or looping one as a file.
+bool is_directory(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool source_exists(const std::string& host) {
+  struct stat st {};
+  return lstat(host.c_str(), &st) == 0;
+}
 bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0; }
 
 }  // namespace
@@ -319,8 +329,16 @@ uint16_t dos_delete(const char* path) {
 }
 
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
+  OneOperation operation;
+  // The host is asked about the file only where the rename needs it: the
+  // rename itself says when the file has gone.
   Resolved from;
-  uint16_t e = resolve_path(old_path, true, &from);
+  uint16_t e = resolve_path(old_path, true, &from, true, true);
+  int from_is_dir = -1;
+  auto source_is_dir = [&] {
+    if (from_is_dir < 0) from_is_dir = is_directory(from.host_path) ? 1 : 0;
+    return from_is_dir == 1;
+  };
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);
@@ -340,10 +358,11 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
       if (final_name != nullptr) fcb_to_text(new_fcb, final_name);
       return ok();
     }
+    if (!source_exists(from.host_path)) return fail(DOS_FILE_NOT_FOUND);
     return fail(DOS_ACCESS_DENIED);
   }
   // Directories are renamed in place, never moved.
-  if (is_dir(from.attribute) && to.host_dir != from.host_dir) return fail(DOS_ACCESS_DENIED);
+  if (to.host_dir != from.host_dir && source_is_dir()) return fail(DOS_ACCESS_DENIED);
   std::string host_name = renamed_host_name(from.host_name, old_fcb, new_fcb);
   FcbName final_fcb;
   renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
@@ -354,9 +373,9 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
     if (errno != EINVAL && errno != ENOSYS) return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
     // A file system without the no-replace form: link, then unlink, which
     // cannot replace either (directories: check, then rename).
-    if (!is_dir(from.attribute) && link(from.host_path.c_str(), target.c_str()) == 0) {
+    if (!source_is_dir() && link(from.host_path.c_str(), target.c_str()) == 0) {
       unlink(from.host_path.c_str());
-    } else if (!is_dir(from.attribute) && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
+    } else if (!source_is_dir() && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
       return fail(errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND));
     } else {
       if (access(target.c_str(), F_OK) == 0) return fail(DOS_ACCESS_DENIED);

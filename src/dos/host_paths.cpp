@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 
@@ -62,7 +63,7 @@ std::string dos_path_from_host(const char* argument) {
   }
   if (!pattern.empty()) {
     if (!parts.empty()) dos += '\\';
-    for (char c : pattern) dos += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    for (char c : pattern) dos += ascii_upper(c);
   }
   return dos;
 }

@@ -4,6 +4,7 @@
 // Uniqueness within a directory is settled by dir_table.cpp.
 #include <cstring>
 
+#include "core/char_class.h"
 #include "dos/dos_internal.h"
 
 namespace kivo::dos {
@@ -12,9 +13,6 @@ namespace {
 constexpr char ALIAS_DIGITS[] = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZ";
 // Attempts per hash width before the alias takes one more hash character.
 constexpr uint32_t ATTEMPTS_PER_WIDTH = 6;
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool valid_part(std::string_view part, size_t limit) {
   if (part.empty() || part.size() > limit) return false;
@@ -48,7 +46,7 @@ size_t alias_chars(std::string_view part, char* out, size_t limit) {
     if (c < 0x20 || c >= 0x7F) {
       out[n++] = '_';
     } else if (is_dos_name_char(c)) {
-      out[n++] = upper(ch);
+      out[n++] = ascii_upper(ch);
     }
   }
   return n;
@@ -56,8 +54,8 @@ size_t alias_chars(std::string_view part, char* out, size_t limit) {
 
 void fill_fcb(std::string_view stem, std::string_view ext, FcbName out) {
   std::memset(out, ' ', 11);
-  for (size_t i = 0; i < stem.size() && i < 8; ++i) out[i] = upper(stem[i]);
-  for (size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = upper(ext[i]);
+  for (size_t i = 0; i < stem.size() && i < 8; ++i) out[i] = ascii_upper(stem[i]);
+  for (size_t i = 0; i < ext.size() && i < 3; ++i) out[8 + i] = ascii_upper(ext[i]);
 }
 
 }  // namespace
@@ -145,7 +143,7 @@ bool pattern_to_fcb(std::string_view text, FcbName out) {
       }
       if (n == limit) return false;
       if (c != '?' && !is_dos_name_char(static_cast<uint8_t>(c))) return false;
-      dst[n++] = upper(c);
+      dst[n++] = ascii_upper(c);
     }
     return true;
   };
@@ -164,7 +162,7 @@ std::string host_name_for(const FcbName fcb) {
   char text[13];
   fcb_to_text(fcb, text);
   std::string name(text);
-  for (char& c : name) c = lower(c);
+  for (char& c : name) c = ascii_lower(c);
   return name;
 }
 

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "core/records.h"
@@ -14,7 +15,6 @@
 namespace kivo::dos {
 namespace {
 
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 bool is_separator(char c) { return c == '\\' || c == '/'; }
 
 struct Walk {
@@ -83,7 +83,7 @@ uint16_t step(Walk& w, const std::string& component) {
     return DOS_OK;
   }
   std::string name;
-  for (char c : component) name += upper(c);
+  for (char c : component) name += ascii_upper(c);
   FcbName fcb;
   if (!text_to_fcb(name, fcb)) return DOS_PATH_NOT_FOUND;
   Lookup found;
@@ -118,7 +118,7 @@ uint16_t split_path(const char* dos_path, int* drive, std::vector<std::string>* 
   const char* rest = dos_path;
   *drive = current_drive();
   if (length >= 2 && dos_path[1] == ':') {
-    char letter = upper(dos_path[0]);
+    char letter = ascii_upper(dos_path[0]);
     if (letter < 'A' || letter > 'Z' || drive_root(letter - 'A').empty()) return DOS_INVALID_DRIVE;
     *drive = letter - 'A';
     rest += 2;
@@ -158,7 +158,7 @@ std::string host_join(const std::string& dir, std::string_view name) {
   return s;
 }
 
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss) {
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss, bool table_only) {
   std::vector<std::string> dirs;
   std::string last;
   int drive = 0;
@@ -182,7 +182,7 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool 
   out->host_dir = w.host();
   out->dos_dir = join_dos(w.doses);
   out->dir_is_root = w.hosts.empty();
-  for (char& c : last) c = upper(c);
+  for (char& c : last) c = ascii_upper(c);
   out->last = last;
   if (last.empty()) return DOS_OK;
   FcbName fcb;
@@ -193,7 +193,12 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool 
   if (!found.found) return DOS_OK;
   std::string full = host_join(out->host_dir, found.host_name);
   EntryInfo info{};
-  if (!read_entry_info(AT_FDCWD, full.c_str(), full.c_str(), found.host_name[0] == '.', &info)) return DOS_OK;
+  if (table_only) {
+    // The caller asks the host itself when it needs to.
+    info.attribute = 0;
+  } else if (!read_entry_info(AT_FDCWD, full.c_str(), full.c_str(), found.host_name[0] == '.', &info)) {
+    return DOS_OK;
+  }
   out->found = true;
   out->host_name = found.host_name;
   out->host_path = full;

@@ -4,14 +4,22 @@
 // description file is written afterwards.  A command line may run x again
 // (which then does nothing), switch levels, re-read the list or end the
 // program; the walk stops at once after any of those.
+//
+// Once the walk has begun, a hang-up or a request to terminate waits: the
+// walk stops before its next entry, the description files are written for
+// what was done (a rename's line under the file's new name), and only then
+// does the program end as the signal would have ended it.  A command
+// running meanwhile gets the signal as it would have, and ends first.
 #include "edit/apply_changes.h"
 
 #include "core/message_codes.h"
+#include "dos/dos.h"
 #include "core/up_calls.h"
 #include "core/state.h"
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 
@@ -19,10 +27,9 @@ namespace kivo {
 
 uint16_t applying_changes = 0;
 
-namespace {
-
 void reset_apply_changes_state() { applying_changes = 0; }
-[[maybe_unused]] const bool reset_apply_changes_registered = add_state_reset(reset_apply_changes_state);
+
+namespace {
 
 // The three file steps of one entry.  Returns whether any change was
 // pending, whether or not its step succeeded.
@@ -58,16 +65,23 @@ void rewrite_descriptions(Level& level) {
 
 int apply_changes(const char*, Handle) {
   if (applying_changes++ != 0) return 0;
+  scr_hold_termination();
   mark_busy();
 
   Level* const level = current_level;
   const uint32_t generation = list_generation[level - levels];
   bool file_changes = false;
   bool list_kept = true;
+  // The file steps of consecutive entries are one batch; a command ends it.
+  dos_begin_batch();
   for (Handle e = level->first_entry; e != 0;) {
-    if (quit_requested != 0 || current_level != level) break;
+    if (quit_requested != 0 || current_level != level || scr_termination_requested()) break;
     if (apply_file_steps(e)) file_changes = true;
-    if (entry_at(e).command_record != 0) up_execute_command(nullptr, e);
+    if (entry_at(e).command_record != 0) {
+      dos_end_batch();
+      up_execute_command(nullptr, e);
+      dos_begin_batch();
+    }
     // A command that re-read or closed the level released this entry: its
     // links may already belong to another list.
     if (list_generation[level - levels] != generation) {
@@ -76,9 +90,11 @@ int apply_changes(const char*, Handle) {
     }
     e = entry_at(e).next;
   }
+  dos_end_batch();
   if (file_changes && list_kept && current_level == level) rewrite_descriptions(*level);
 
   applying_changes = 0;
+  scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;
 }
 

@@ -9,6 +9,8 @@ namespace kivo {
 // Nonzero while apply_changes runs: an x inside a command line it runs does
 // nothing.
 extern uint16_t applying_changes;
+// Puts applying_changes back (registered with the program-state reset).
+void reset_apply_changes_state();
 
 int apply_changes(const char* text, Handle entry);
 

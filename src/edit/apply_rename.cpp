@@ -27,8 +27,7 @@ bool take_word(const char* field, size_t width, char* out) {
   while (i < width && is_blank(static_cast<uint8_t>(field[i]))) ++i;
   size_t n = 0;
   while (i < width && !is_blank(static_cast<uint8_t>(field[i]))) {
-    char c = field[i++];
-    out[n++] = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    out[n++] = ascii_upper(field[i++]);
   }
   out[n] = '\0';
   for (; i < width; ++i)

@@ -11,7 +11,7 @@
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
 #include "core/entries.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 #include "core/state.h"
 
@@ -31,40 +31,19 @@ void clear_level_commands() {
 }
 
 void edit_command_text(uint16_t& key, CommandRecord& record) {
-  char* text = record.text;
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
   const int editable = std::clamp(static_cast<int>(screen_columns) - command_column, 1, COMMAND_LENGTH);
-  int p = field_offset < editable ? field_offset : editable - 1;
-  switch (text_key_of(key)) {
-    case TEXT_LEFT: field_offset = static_cast<uint16_t>(text_left(p)); break;
-    case TEXT_RIGHT: field_offset = static_cast<uint16_t>(text_right(p, editable)); break;
-    case TEXT_END: field_offset = static_cast<uint16_t>(text_end(text, editable)); break;
-    case TEXT_WORD_LEFT: field_offset = static_cast<uint16_t>(text_word_left(text, editable, p)); break;
-    case TEXT_WORD_RIGHT: field_offset = static_cast<uint16_t>(text_word_right(text, editable, p)); break;
-    case TEXT_DELETE:
-      text_delete(text, COMMAND_LENGTH, p);
-      repaint_entry(view.cursor_entry);
-      break;
-    case TEXT_BACKSPACE:
-      field_offset = static_cast<uint16_t>(text_backspace(text, COMMAND_LENGTH, p));
-      repaint_entry(view.cursor_entry);
-      break;
-    case TEXT_BLANK_TO_END:
-      text_blank_to_end(text, COMMAND_LENGTH, p);
-      repaint_entry(view.cursor_entry);
-      break;
-    case TEXT_NONE: {
-      uint8_t c = char_code(key);
-      if (c < 0x20 || c > 0x7F) {
-        ignore_key();
-        return;
-      }
-      field_offset = static_cast<uint16_t>(text_type(text, editable, p, static_cast<char>(c), insert_mode != 0));
-      repaint_entry(view.cursor_entry);
-      break;
-    }
+  const TextField field{record.text, COMMAND_LENGTH, editable};
+  const TextKey k = text_key_of(key);
+  const uint8_t c = char_code(key);
+  if (k == TEXT_NONE && (c < 0x20 || c > 0x7F)) {
+    ignore_key();
+    return;
   }
+  field_offset =
+      static_cast<uint16_t>(apply_text_key(field, k, field_offset, static_cast<char>(c), insert_mode != 0));
+  if (text_key_changes(k)) repaint_entry(view.cursor_entry);
   // Past the command area the line is drawn to the screen's edge from this
   // key on, not only from the next one.
   if (field_offset > command_width) repaint_entry(view.cursor_entry);

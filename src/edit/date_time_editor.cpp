@@ -5,7 +5,7 @@
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "edit/text_primitives.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/state.h"
 
 namespace kivo {

@@ -9,16 +9,12 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/state.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr uint16_t KEY_ALT_L = 0x2600;
-constexpr uint16_t KEY_ALT_Z = 0x2C00;
-constexpr uint16_t KEY_ALT_C = 0x2E00;
 
 void copy_description(FileEntry& e) {
   std::memcpy(description_clipboard, e.description, DESCRIPTION_LENGTH);
@@ -64,38 +60,16 @@ void description_editor(uint16_t& key) {
   }
   if (passed_on_keys(key)) return;
 
-  char* text = e.description;
-  const int length = DESCRIPTION_LENGTH;
-  int p = field_offset < length ? field_offset : length - 1;
-  switch (text_key_of(key)) {
-    case TEXT_LEFT: field_offset = static_cast<uint16_t>(text_left(p)); break;
-    case TEXT_RIGHT: field_offset = static_cast<uint16_t>(text_right(p, length)); break;
-    case TEXT_END: field_offset = static_cast<uint16_t>(text_end(text, length)); break;
-    case TEXT_WORD_LEFT: field_offset = static_cast<uint16_t>(text_word_left(text, length, p)); break;
-    case TEXT_WORD_RIGHT: field_offset = static_cast<uint16_t>(text_word_right(text, length, p)); break;
-    case TEXT_DELETE:
-      begin_change(e);
-      text_delete(text, length, p);
-      break;
-    case TEXT_BACKSPACE:
-      begin_change(e);
-      field_offset = static_cast<uint16_t>(text_backspace(text, length, p));
-      break;
-    case TEXT_BLANK_TO_END:
-      begin_change(e);
-      text_blank_to_end(text, length, p);
-      break;
-    case TEXT_NONE: {
-      uint8_t c = char_code(key);
-      if (c < 0x20) {
-        ignore_key();
-        return;
-      }
-      begin_change(e);
-      field_offset = static_cast<uint16_t>(text_type(text, length, p, static_cast<char>(c), insert_mode != 0));
-      break;
-    }
+  const TextField field{e.description, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH};
+  const TextKey k = text_key_of(key);
+  const uint8_t c = char_code(key);
+  if (k == TEXT_NONE && c < 0x20) {
+    ignore_key();
+    return;
   }
+  if (text_key_changes(k)) begin_change(e);
+  field_offset =
+      static_cast<uint16_t>(apply_text_key(field, k, field_offset, static_cast<char>(c), insert_mode != 0));
   consume(key);
 }
 

@@ -8,7 +8,7 @@
 #include "edit/field_common.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "core/state.h"
 
 namespace kivo {

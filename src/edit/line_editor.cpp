@@ -10,18 +10,13 @@
 #include "core/edit_state.h"
 #include "edit/moves.h"
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "core/state.h"
 
 namespace kivo {
 
 namespace {
-
-constexpr uint16_t KEY_YES = 0x1579;
-constexpr uint16_t KEY_YES_UPPER = 0x1559;
-constexpr uint16_t KEY_NO = 0x316E;
-constexpr uint16_t KEY_NO_UPPER = 0x314E;
 
 constexpr uint8_t FULL_BLOCK = 0xDB;
 constexpr uint8_t RIGHT_POINTER = 0x10;
@@ -72,8 +67,8 @@ uint16_t ask_keep() {
     kbd_wait();
     key = kbd_read();
     kbd_flush();
-    if (key == KEY_YES || key == KEY_YES_UPPER) break;
-    if (key == KEY_NO || key == KEY_NO_UPPER) {
+    if (key == KEY_Y || key == KEY_Y_UPPER) break;
+    if (key == KEY_N || key == KEY_N_UPPER) {
       undo_field();
       break;
     }
@@ -233,7 +228,7 @@ uint16_t commit_field() {
   repaint_entry(view.cursor_entry);
   if (current_field_mode == ALTER_PROMPT) {
     uint16_t answer = ask_keep();
-    if (answer == KEY_NO || answer == KEY_NO_UPPER) return answer;
+    if (answer == KEY_N || answer == KEY_N_UPPER) return answer;
   } else if (current_field_mode == ALTER_BEEP) {
     beep();
   }

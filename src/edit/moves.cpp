@@ -4,7 +4,7 @@
 #include "edit/moves.h"
 
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "core/state.h"
 
 namespace kivo {

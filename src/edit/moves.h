@@ -11,8 +11,8 @@ void move_down();
 void move_up();
 void page_down();
 void page_up();
-// Steps 1 and 2 of move_down: the cursor moves and the window follows, but
-// the new cursor line is not flagged for repaint (Ctrl-Tab).
+// move_down without the repaint: the cursor moves and the window follows,
+// but the new cursor line is not flagged for repaint (Ctrl-Tab).
 void step_down();
 
 // Flags an entry's line for repaint; nothing for entry 0.

@@ -7,7 +7,7 @@
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "edit/text_primitives.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -23,31 +23,18 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
   if (passed_on_keys(key)) return;
 
   FileEntry& e = cursor_file_entry();
-  int p = field_offset < length ? field_offset : length - 1;
-  switch (text_key_of(key)) {
-    case TEXT_DELETE:
-      if (is_dot_entry(e)) {
-        ignore_key();
-        return;
-      }
-      text_delete(text, length, p);
-      field_changed();
-      consume(key);
+  const TextField field{text, length, length};
+  const TextKey k = text_key_of(key);
+  // A name takes no word moves, End or Backspace: those keys are no text.
+  if (k == TEXT_LEFT || k == TEXT_RIGHT || k == TEXT_DELETE || k == TEXT_BLANK_TO_END) {
+    if (k == TEXT_DELETE && is_dot_entry(e)) {
+      ignore_key();
       return;
-    case TEXT_LEFT:
-      field_offset = static_cast<uint16_t>(text_left(p));
-      consume(key);
-      return;
-    case TEXT_RIGHT:
-      field_offset = static_cast<uint16_t>(text_right(p, length));
-      consume(key);
-      return;
-    case TEXT_BLANK_TO_END:
-      text_blank_to_end(text, length, p);
-      field_changed();
-      consume(key);
-      return;
-    default: break;
+    }
+    field_offset = static_cast<uint16_t>(apply_text_key(field, k, field_offset, 0, false));
+    if (text_key_changes(k)) field_changed();
+    consume(key);
+    return;
   }
 
   uint8_t c = char_code(key);
@@ -65,7 +52,8 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
     refuse(key);
     return;
   }
-  field_offset = static_cast<uint16_t>(text_type(text, length, p, static_cast<char>(c), insert_mode != 0));
+  field_offset = static_cast<uint16_t>(
+      apply_text_key(field, TEXT_NONE, field_offset, static_cast<char>(c), insert_mode != 0));
   field_changed();
   consume(key);
 }

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/char_class.h"
 
 namespace kivo {
@@ -30,6 +30,26 @@ const ScanKey SCAN_KEYS[] = {
 };
 
 }  // namespace
+
+bool text_key_changes(TextKey k) {
+  return k == TEXT_NONE || k == TEXT_DELETE || k == TEXT_BACKSPACE || k == TEXT_BLANK_TO_END;
+}
+
+int apply_text_key(const TextField& field, TextKey k, int offset, char c, bool insert) {
+  const int p = offset < field.reach ? offset : field.reach - 1;
+  switch (k) {
+    case TEXT_LEFT: return text_left(p);
+    case TEXT_RIGHT: return text_right(p, field.reach);
+    case TEXT_END: return text_end(field.text, field.reach);
+    case TEXT_WORD_LEFT: return text_word_left(field.text, field.reach, p);
+    case TEXT_WORD_RIGHT: return text_word_right(field.text, field.reach, p);
+    case TEXT_DELETE: text_delete(field.text, field.length, p); return offset;
+    case TEXT_BACKSPACE: return text_backspace(field.text, field.length, p);
+    case TEXT_BLANK_TO_END: text_blank_to_end(field.text, field.length, p); return offset;
+    case TEXT_NONE: return text_type(field.text, field.reach, p, c, insert);
+  }
+  return offset;
+}
 
 TextKey text_key_of(uint16_t key) {
   if (key == KEY_BACKSPACE) return TEXT_BACKSPACE;

@@ -47,4 +47,24 @@ void text_blank_to_end(char* text, int length, int p);
 // right; returns the new p.
 int text_type(char* text, int length, int p, char c, bool insert);
 
+// A text field as its editor sees it: length places, over all of which a
+// deletion closes the gap, and the first reach of them where the cursor may
+// go and a character may be typed (the command line's cursor stops at the
+// screen's edge; every other field reaches its whole length).
+struct TextField {
+  char* text;
+  int length;
+  int reach;
+};
+
+// Whether k changes the text (the others only move the cursor).  TEXT_NONE,
+// typing a character, does.
+bool text_key_changes(TextKey k);
+
+// The text keys of every text field in one place: applies k (TEXT_NONE types
+// c, inserting or overwriting) with the cursor at offset, taken as
+// reach - 1 when it lies beyond.  Returns the cursor's new offset; a deletion
+// or blanking leaves the offset as it was.
+int apply_text_key(const TextField& field, TextKey k, int offset, char c, bool insert);
+
 }  // namespace kivo

@@ -9,20 +9,19 @@
 #include <cstring>
 #include <strings.h>
 
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
-#include "exec/memory_managers.h"
+#include "exec/shell_spawn.h"
 #include "exec/run_command.h"
 #include "exec/runner.h"
 #include "core/entries.h"
 #include "profile/locate_file.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
-#include "core/up_calls.h"
 
 namespace kivo {
 namespace {
@@ -42,7 +41,7 @@ int row_on_screen(int row) {
   return console.rows - 1;
 }
 
-// Step 3 of a sub-command: the first of the batch clears the screen, a later
+// The screen for a sub-command: the first of the batch clears it, a later
 // one starts below what the one before left.  A cursor that a command left
 // at the start of a line is already below its output.
 void prepare_screen() {
@@ -135,8 +134,9 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
 
   const char* rest = text;
   int result = 0;
-  while (*rest != '\0' && result == 0) {
-    // 1. The next sub-command, without its separator.
+  // No new command starts once the program is to end (see apply_changes).
+  while (*rest != '\0' && result == 0 && !scr_termination_requested()) {
+    // The next sub-command, without its separator.
     size_t n = 0;
     while (rest[n] != '\0' && rest[n] != separator) ++n;
     size_t kept = n < sizeof sub_command - 1 ? n : sizeof sub_command - 1;
@@ -145,24 +145,24 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     rest += n;
     if (*rest == separator) ++rest;
 
-    // 2-4. Expansion, the screen, the last command.
+    // Expansion, the screen, the last command.
     if (expand(entry, sub_command, expanded, sizeof expanded) == 0) continue;
     prepare_screen();
     remember_last_command(sub_command);
 
-    // 5. The verb, after the synonyms.
+    // The verb, after the synonyms.
     if (!has_word(expanded)) continue;
     const char* verb = apply_synonym(expanded, sizeof expanded);
     const bool interactive = is_dos_verb(verb != nullptr && verb[0] != '\0' ? verb : expanded);
 
-    // 6-7. Echo and pause.
+    // Echo and pause.
     if (profile.options.echo || profile.options.pause) echo_command(expanded);
     if (profile.options.pause && show_corner_message(NOTICE_PAUSING, 1) == KEY_ESC) {
       set_entry_message(entry, ERR_NOT_EXECUTED_ESC);
       return ERR_NOT_EXECUTED_ESC;
     }
 
-    // 8. The file's directory.  One that cannot be entered (it vanished)
+    // The file's directory.  One that cannot be entered (it vanished)
     // runs nothing: in whatever directory was current instead, the command
     // would act on other files of the same names.
     if (profile.options.chdir) {
@@ -173,13 +173,14 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
       }
     }
 
-    // 9-13. The shell runs directly: nothing to lend, no medium to choose.
+    // The shell runs directly: there is no memory to lend it and nothing to
+    // swap kivo out to.
     const char* shell = command_processor_path();
     scr_child_starts();
     result = run_in_place(shell, interactive ? nullptr : expanded);
     scr_child_ended();
 
-    // 15-16. The result on the line; the saved directory back.
+    // The result on the line; the saved directory back.
     set_entry_message(entry, result);
     if (profile.options.chdir) dos_change_directory(saved_directory);
   }
@@ -190,7 +191,6 @@ int run_dos_command(const char* text, Handle entry) { return run_dos_command_wit
 
 namespace {
 // The command interpreter below hands host commands here.
-[[maybe_unused]] const bool run_dos_command_registered = (up_calls.run_dos_command = run_dos_command, true);
 }  // namespace
 
 }  // namespace kivo

@@ -15,7 +15,8 @@
 #include <cstring>
 
 #include "core/message_codes.h"
-#include "exec/memory_managers.h"
+#include "exec/shell_spawn.h"
+#include "console/console.h"
 
 extern char** environ;
 
@@ -82,13 +83,52 @@ bool prepare_attributes(posix_spawnattr_t* attributes) {
          posix_spawnattr_setsigmask(attributes, &none) == 0;
 }
 
-// Waits for the child to end or stop.  A stopped child (Ctrl-Z) is left
-// stopped: kivo has no job control to resume it, and when kivo ends the
-// orphaned group is hung up by the kernel.
-int wait_for(pid_t child) {
+// Whether a job-control shell started kivo: kivo leads a process group of
+// its own, which has the terminal's foreground, and does not lead its
+// session (then no shell is above it to come back to).
+bool under_job_control(int terminal) { return terminal >= 0 && getpgrp() == getpid() && getsid(0) != getpid(); }
+
+// kivo stops as the job its shell started, the terminal given back first,
+// and returns once the shell continues it (fg).  SIGTSTP is ignored while
+// kivo runs (Ctrl-Z is a key in the list); its default action stops kivo.
+// A group with no shell above it any more ignores the stop, and kivo goes on.
+void stop_with_child(int terminal) {
+  give_foreground(terminal, getpgrp());
+  scr_child_stopped();
+  struct sigaction stop {};
+  stop.sa_handler = SIG_DFL;
+  sigemptyset(&stop.sa_mask);
+  struct sigaction previous {};
+  sigaction(SIGTSTP, &stop, &previous);
+  sigset_t tstp;
+  sigset_t mask;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  pthread_sigmask(SIG_UNBLOCK, &tstp, &mask);
+  raise(SIGTSTP);
+  pthread_sigmask(SIG_SETMASK, &mask, nullptr);
+  sigaction(SIGTSTP, &previous, nullptr);
+  scr_child_continued();
+}
+
+// Waits for the child to end.  A child stopped by Ctrl-Z stops kivo with it
+// where a job-control shell is above kivo, and is continued, with the
+// terminal, when kivo is; with no such shell it is continued at once.  A
+// child left stopped would hang for good: nothing else can continue it.
+int wait_for(pid_t child, int terminal) {
+  const bool job_control = under_job_control(terminal);
   int status = 0;
   for (;;) {
     pid_t r = waitpid(child, &status, WUNTRACED);
+    if (r == child && WIFSTOPPED(status)) {
+      if (job_control) stop_with_child(terminal);
+      // Continued into the background (bg), kivo keeps the shell's
+      // foreground: a child that reads the terminal stops again, and kivo
+      // with it.
+      if (terminal >= 0 && tcgetpgrp(terminal) == getpgrp()) give_foreground(terminal, child);
+      kill(-child, SIGCONT);
+      continue;
+    }
     if (r == child) return result_of(status);
     if (r < 0 && errno != EINTR) return ERR_UNEXPECTED_DOS_ERROR;
   }
@@ -139,7 +179,7 @@ int run_in_place(const char* program, const char* command) {
     result = spawn_failure(error);
   } else {
     give_foreground(terminal, child);
-    result = wait_for(child);
+    result = wait_for(child, terminal);
     give_foreground(terminal, getpgrp());
   }
 

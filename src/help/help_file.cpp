@@ -3,9 +3,11 @@
 // against the lent block before it is written, and nothing is read beyond
 // what a line or a record holds.
 #include "help/help_file.h"
-#include "core/message_codes.h"
 
 #include <cstring>
+
+#include "core/char_class.h"
+#include "core/message_codes.h"
 
 namespace kivo {
 
@@ -13,12 +15,6 @@ namespace {
 
 // The blank set: NUL, TAB, LF, CR and space.
 bool is_help_blank(uint8_t c) { return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' '; }
-
-bool is_ascii_letter(uint8_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-
-uint8_t to_upper(uint8_t c) { return c >= 'a' && c <= 'z' ? static_cast<uint8_t>(c - 'a' + 'A') : c; }
-
-uint8_t to_lower(uint8_t c) { return c >= 'A' && c <= 'Z' ? static_cast<uint8_t>(c - 'A' + 'a') : c; }
 
 // The next word of text[0, n) from *at on, upper case and cut to 8, into
 // name (zero-padded).  Returns false when only blanks are left.
@@ -32,7 +28,7 @@ bool next_word(const uint8_t* text, size_t n, size_t* at, char* name) {
   std::memset(name, 0, HELP_NAME_LENGTH);
   int kept = 0;
   for (; i < n && !is_help_blank(text[i]); ++i) {
-    if (kept < HELP_NAME_LENGTH) name[kept++] = static_cast<char>(to_upper(text[i]));
+    if (kept < HELP_NAME_LENGTH) name[kept++] = static_cast<char>(ascii_upper(text[i]));
   }
   *at = i;
   return true;
@@ -135,7 +131,7 @@ void HelpReader::take_line() {
   while (first < length_ && is_help_blank(line_[first])) ++first;
   if (first == length_ && !text_open_) return;
   if (first + 1 < length_ && line_[first] == '.' && is_ascii_letter(line_[first + 1])) {
-    const uint8_t letter = to_lower(line_[first + 1]);
+    const uint8_t letter = ascii_lower(line_[first + 1]);
     // Inside a text block only .x counts; before the first topic only .t.
     if ((!text_open_ || letter == 'x') && (topic_open_ || letter == 't')) {
       const uint8_t* rest = line_ + first + 2;

@@ -10,8 +10,8 @@
 #include "core/state.h"
 #include "help/help_screen.h"
 #include "help/help_viewer.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 
 namespace kivo {
@@ -122,7 +122,7 @@ int help_menu(const HelpFile& help, int first_selection) {
   draw_menu();
   for (;;) {
     const uint16_t key = read_help_key();
-    if (key == HELP_KEY_RESIZED) {
+    if (key == KEY_RESIZED) {
       draw_menu();
       continue;
     }
@@ -131,7 +131,7 @@ int help_menu(const HelpFile& help, int first_selection) {
       help_refusal_tone();  // nothing to open in a file without topics
       continue;
     }
-    if (key == KEY_ESC || key == HELP_KEY_F3) return -1;
+    if (key == KEY_ESC || key == KEY_F3) return -1;
     const MenuMove* move = find_move(scan_code(key));
     if (count == 0 || move == nullptr) continue;
     highlight(help, grid, selection, profile.colour_table[COLOUR_FIELD]);

@@ -4,8 +4,8 @@
 #include <cstring>
 
 #include "core/state.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 
 namespace kivo {
@@ -53,7 +53,7 @@ void draw_help_frame(const char* title, int title_length, const char* enter_word
 
 uint16_t read_help_key() {
   while (kbd_peek() == 0) {
-    if (scr_take_resize()) return take_new_screen_size() ? HELP_KEY_RESIZED : KEY_ESC;
+    if (scr_take_resize()) return take_new_screen_size() ? KEY_RESIZED : KEY_ESC;
     kbd_wait_timeout(-1);  // until a key, or a wake-up such as a resize
   }
   const uint16_t key = kbd_read();

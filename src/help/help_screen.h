@@ -11,15 +11,11 @@ namespace kivo {
 // on the last row: Esc to quit, Enter for the word given.
 void draw_help_frame(const char* title, int title_length, const char* enter_word);
 // Waits for a key, takes it and discards every key typed ahead of it.  A
-// change of the display's size comes as HELP_KEY_RESIZED, after the new size
+// change of the display's size comes as KEY_RESIZED, after the new size
 // is taken: the screen is then drawn again.
 uint16_t read_help_key();
 // The tone of a refused Enter, when the sound option is on.
 void help_refusal_tone();
-
-constexpr uint16_t HELP_KEY_F3 = 0x3D00;
-// No key of the keyboard: the display changed size.
-constexpr uint16_t HELP_KEY_RESIZED = 0xFFFE;
 
 // The scan code of a key, for the tables of move keys (which know a key by
 // its scan code alone, so that the keypad and the cursor block act alike).

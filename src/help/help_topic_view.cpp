@@ -12,8 +12,8 @@
 #include "core/state.h"
 #include "help/help_screen.h"
 #include "help/help_viewer.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 
@@ -192,11 +192,11 @@ int view_help_topic(const HelpFile& help, int number) {
     show_pager(v);
     place_cursor_on_selection(v);
     const uint16_t key = read_help_key();
-    if (key == HELP_KEY_RESIZED) {
+    if (key == KEY_RESIZED) {
       draw_topic();
       continue;
     }
-    if (key == KEY_ESC || key == HELP_KEY_F3) return -1;
+    if (key == KEY_ESC || key == KEY_F3) return -1;
     if (key == KEY_ENTER) {
       const char* name = help.related(topic, v.selected);
       const int found = name == nullptr ? -1 : help.find_topic(name);

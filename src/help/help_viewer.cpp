@@ -8,10 +8,9 @@
 #include "dos/dos.h"
 #include "core/entries.h"
 #include "profile/locate_file.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
-#include "core/up_calls.h"
 
 namespace kivo {
 
@@ -79,7 +78,6 @@ void run_help_screens(const HelpFile& help) {
 
 namespace {
 // The h built-in below comes here.
-[[maybe_unused]] const bool show_help_registered = (up_calls.show_help = show_help, true);
 }  // namespace
 
 }  // namespace kivo

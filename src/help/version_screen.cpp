@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "screen/console.h"
+#include "console/console.h"
 #include "core/state.h"
 
 namespace kivo {

@@ -3,6 +3,8 @@
 // directory's host names, read once and only when a line needs them.
 #include "lists/description_match.h"
 
+#include "core/char_class.h"
+
 #include <cstring>
 #include <utility>
 
@@ -22,7 +24,6 @@ uint32_t key_hash(const char key[KEY_LENGTH]) {
   return h ^ (h >> 16);
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 // Written as a DOS name writes itself: upper case, valid characters only.
 struct DosWrittenTable {
   bool valid[256] = {};
@@ -138,7 +139,7 @@ void DescriptionMatcher::load_host_names() {
   // A directory that cannot be read leaves only the 8.3 names to match by.
   if (dos_directory_names(directory_.c_str(), &host_names_) != DOS_OK) return;
   lowered_.assign(host_names_.host_names.begin(), host_names_.host_names.end());
-  for (char& c : lowered_) c = lower(c);
+  for (char& c : lowered_) c = ascii_lower(c);
   const char* names = host_names_.host_names.data();
   size_t count = host_names_.entries.size();
   by_host_.reserve(count);
@@ -163,7 +164,7 @@ uint32_t DescriptionMatcher::lookup_host(std::string_view name) {
   auto exact = by_host_.find(name);
   if (exact != by_host_.end()) return exact->second;
   std::string folded(name);
-  for (char& c : folded) c = lower(c);
+  for (char& c : folded) c = ascii_lower(c);
   auto loose = by_lowered_host_.find(folded);
   return loose != by_lowered_host_.end() ? loose->second : NONE;
 }
@@ -196,6 +197,9 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
     found = lookup_key(key);
   }
   if (found == NONE) found = entry_of_host(lookup_host(name));
+  std::string unescaped;
+  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped))
+    found = entry_of_host(lookup_host(unescaped));
   if (found == NONE && !line->quoted) {
     // A long name with blanks written without quotes: the name may run on
     // to any later blank of what looked like its description.
@@ -219,7 +223,7 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
 
 void DescriptionMatcher::add_former_name(Handle entry, const char key[KEY_LENGTH], std::string_view host_name) {
   Former former{entry, std::string(key, KEY_LENGTH), std::string(host_name), std::string(host_name)};
-  for (char& c : former.lowered) c = lower(c);
+  for (char& c : former.lowered) c = ascii_lower(c);
   auto index = static_cast<uint32_t>(formers_.size());
   // A name given twice keeps its first entry, as in the directory.
   former_by_key_.emplace(former.key, index);
@@ -234,7 +238,7 @@ uint32_t DescriptionMatcher::lookup_former_host(std::string_view name) const {
   auto exact = former_by_host_.find(std::string(name));
   if (exact != former_by_host_.end()) return exact->second;
   std::string folded(name);
-  for (char& c : folded) c = lower(c);
+  for (char& c : folded) c = ascii_lower(c);
   auto loose = former_by_lowered_host_.find(folded);
   return loose != former_by_lowered_host_.end() ? loose->second : NONE;
 }
@@ -255,6 +259,8 @@ Handle DescriptionMatcher::find_former(const uint8_t* data, DescriptionLine* lin
     if (it != former_by_key_.end()) found = it->second;
   }
   if (found == NONE) found = lookup_former_host(name);
+  std::string unescaped;
+  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped)) found = lookup_former_host(unescaped);
   if (found == NONE && !line->quoted) {
     const uint8_t* text = data + line->text_start;
     for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
@@ -302,7 +308,8 @@ bool DescriptionMatcher::names_existing_file(const uint8_t* data, const Descript
     if (by_dos_text_.count(key_to_dos_text(key)) != 0) return true;
   }
   if (lookup_host(name) != NONE) return true;
-  if (line.quoted) return false;
+  std::string unescaped;
+  if (line.quoted) return unescape_host_name(name, &unescaped) && lookup_host(unescaped) != NONE;
   const uint8_t* text = data + line.text_start;
   for (uint32_t i = 0; i < line.text_length; ++i) {
     if (text[i] == ' ' &&

@@ -2,7 +2,10 @@
 // for the format).  Pure: no disk, no list, no program state.
 #include "lists/description_parser.h"
 
+#include "core/char_class.h"
+
 #include <cstring>
+#include <utility>
 
 namespace kivo {
 
@@ -19,8 +22,6 @@ bool is_space(uint8_t c) { return c == ' ' || c == 0; }
 bool is_leading_blank(uint8_t c) { return c == ' ' || c == '\t' || c == '\r' || c == 0; }
 // A line that starts with one of these continues the record before it.
 bool starts_continuation(uint8_t c) { return c == ' ' || c == '\t' || c == 0; }
-
-char upper(uint8_t c) { return static_cast<char>((c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c); }
 
 // One past the line feed ending the line at pos (or size), and the end of
 // its text: before the line feed and a carriage return just before it.
@@ -47,8 +48,8 @@ void fill_dos_form(const uint8_t* name, size_t length, DescriptionLine* line) {
   // Control bytes are never part of a DOS name (and a zero would end it).
   for (size_t i = 0; i < length; ++i)
     if (name[i] < 0x20) return;
-  for (size_t i = 0; i < stem; ++i) line->dos_name[i] = upper(name[i]);
-  for (size_t i = 0; i < ext; ++i) line->dos_ext[i] = upper(name[stem + 1 + i]);
+  for (size_t i = 0; i < stem; ++i) line->dos_name[i] = static_cast<char>(ascii_upper(name[i]));
+  for (size_t i = 0; i < ext; ++i) line->dos_ext[i] = static_cast<char>(ascii_upper(name[stem + 1 + i]));
   line->dos_form = 1;
 }
 
@@ -128,6 +129,58 @@ std::vector<DescriptionLine> parse_description_file(const uint8_t* data, size_t 
     lines.push_back(line);
   }
   return lines;
+}
+
+bool needs_escaped_name(std::string_view host_name) {
+  for (char c : host_name) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || c == '"') return true;
+  }
+  return false;
+}
+
+std::string escape_host_name(std::string_view host_name) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(host_name.size() + 8);
+  for (char c : host_name) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') {
+      out += "\\x";
+      out += HEX[b >> 4];
+      out += HEX[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool unescape_host_name(std::string_view written, std::string* host_name) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  bool escaped = false;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written[i] != '\\') {
+      out += written[i];
+      continue;
+    }
+    if (i + 3 >= written.size() || written[i + 1] != 'x') return false;
+    int high = hex(written[i + 2]);
+    int low = hex(written[i + 3]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high * 16 + low);
+    escaped = true;
+    i += 3;
+  }
+  if (!escaped || !needs_escaped_name(out)) return false;
+  *host_name = std::move(out);
+  return true;
 }
 
 void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]) {

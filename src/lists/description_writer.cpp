@@ -20,6 +20,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "core/char_class.h"
 #include "core/message_codes.h"
 #include "dos/dos.h"
 #include "lists/description_merge.h"
@@ -57,33 +58,26 @@ std::string written_description(const char description[DESCRIPTION_LENGTH]) {
   return text;
 }
 
-// A host name that other programs can read back from a line: no control
-// bytes, and no double quote that would end a quoted name.
-bool writable_host_name(std::string_view name) {
-  for (char c : name) {
-    uint8_t b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F || c == '"') return false;
-  }
-  return !name.empty();
-}
-
 bool holds_blank(std::string_view name) { return name.find_first_of(" \t") != std::string_view::npos; }
 
 std::string upper(std::string_view text) {
   std::string out(text);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  for (char& c : out) c = ascii_upper(c);
   return out;
 }
 
 // The name an entry's line is written under: its DOS name, unless that is an
 // alias (or a dot file's name without its dot), in which case the host name,
-// so that other programs find the line; quoted when it holds a blank.
+// so that other programs find the line; quoted when it holds a blank.  A
+// host name that a line cannot hold as it is takes the escaped form, never
+// the alias: an alias rehashed for a clash changes when the other file goes,
+// and the line would then describe whichever file takes it next.
 std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
   std::string dos = disk_name_text(entry);
   if (dos.empty() || dos[0] == '.') return dos;
   std::string_view host = matcher.host_name_of(dos);
-  if (host.empty() || upper(host) == dos || !writable_host_name(host)) return dos;
+  if (host.empty() || upper(host) == dos) return dos;
+  if (needs_escaped_name(host)) return '"' + escape_host_name(host) + '"';
   if (!holds_blank(host)) return std::string(host);
   std::string quoted(1, '"');
   quoted.append(host.data(), host.size());
@@ -141,6 +135,25 @@ bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool me
   return !written_description(e.description).empty();
 }
 
+// A line written under the 8.3 alias of a file whose host name takes the
+// escaped form moves to that form, the rest of its bytes as they were: the
+// alias may later be another file's.
+bool rekeyed_alias_line(const MergeList& list, const DescriptionRecord& r, DescriptionMatcher& matcher,
+                        Output& out) {
+  if ((r.flags & RECORD_MATCHED) == 0 || r.entry == 0) return false;
+  const FileEntry& entry = entry_at(r.entry);
+  std::string dos = disk_name_text(entry);
+  std::string_view host = matcher.host_name_of(dos);
+  if (host.empty() || !needs_escaped_name(host)) return false;
+  DescriptionLine line;
+  parse_description_record(list.old_bytes, list.old_size, r.start, &line);
+  if (line.error != LINE_OK || line.quoted) return false;
+  std::string_view written(reinterpret_cast<const char*>(list.old_bytes) + line.name_start, line.name_length);
+  if (upper(written) != dos) return false;
+  out.moved_line(line_name(entry, matcher), list.old_bytes, line.text_start - 1, r.end);
+  return true;
+}
+
 // The first line under each renamed entry's former name, by entry.
 using FormerLines = std::unordered_map<Handle, const DescriptionRecord*>;
 
@@ -167,6 +180,7 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
       out.entry_line(line_name(entry_at(r.entry), matcher), written_description(r.description));
       continue;
     }
+    if (rekeyed_alias_line(list, r, matcher, out)) continue;
     if ((r.flags & RECORD_UNDERSTOOD) == 0 || (r.flags & RECORD_MATCHED) != 0) {
       keep = true;
     } else if ((r.flags & RECORD_DUPLICATE) != 0) {

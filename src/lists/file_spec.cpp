@@ -6,10 +6,10 @@
 // text with one is refused; a relative directory stays relative unless it
 // holds a dot, in which case DOS resolves it (and the current drive and
 // directory are always put back).
-#include <cctype>
 #include <cstring>
 #include <string_view>
 
+#include "core/char_class.h"
 #include "dos/dos.h"
 #include "lists/file_list.h"
 
@@ -37,9 +37,7 @@ void append_field(char* field, size_t size, std::string_view s) {
 }
 
 void upper_case(char* s) {
-  for (; *s != '\0'; ++s) {
-    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
-  }
+  for (; *s != '\0'; ++s) *s = ascii_upper(*s);
 }
 
 // The DOS attributes of drive + rest, or false when DOS has none to give.
@@ -152,7 +150,7 @@ int split_specification(std::string_view text, Group& group) {
   size_t colon = text.find(':');
   if (colon != std::string_view::npos) {
     group.drive_given = 1;
-    if (colon != 1 || !std::isalpha(static_cast<unsigned char>(text[0]))) return SPEC_BAD_DRIVE;
+    if (colon != 1 || !is_ascii_letter(static_cast<uint8_t>(text[0]))) return SPEC_BAD_DRIVE;
     group.drive[0] = text[0];
     group.drive[1] = ':';
     rest = text.substr(2);
@@ -160,7 +158,7 @@ int split_specification(std::string_view text, Group& group) {
     group.drive[0] = static_cast<char>('A' + dos_get_current_drive());
     group.drive[1] = ':';
   }
-  group.drive[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(group.drive[0])));
+  group.drive[0] = ascii_upper(group.drive[0]);
 
   uint16_t attributes = 0;
   if (query_attributes(group.drive, rest, &attributes)) group.path_attribute = attributes;
@@ -186,7 +184,7 @@ int split_specification(std::string_view text, Group& group) {
     return take_name(group, last);
   }
 
-  uint8_t drive_number = static_cast<uint8_t>(std::toupper(static_cast<unsigned char>(group.drive[0])) - 'A' + 1);
+  uint8_t drive_number = static_cast<uint8_t>(ascii_upper(group.drive[0]) - 'A' + 1);
   if (current_directory_of(drive_number, group.path, sizeof group.path) == DOS_INVALID_DRIVE)
     return SPEC_BAD_DRIVE;
   if (rest.empty()) {

@@ -11,6 +11,7 @@
 #include "lists/sort.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstddef>
 #include <cstring>
 #include <utility>
@@ -134,6 +135,21 @@ struct KeyBytes {
   int length = 0;
   uint8_t offset[MAX_KEY_BYTES];
   uint8_t flip[MAX_KEY_BYTES];
+  // How many key bytes from here on lie side by side in the entry (0 for
+  // the year), so that two entries are compared for equality a word at a
+  // time: flipping a byte does not change whether two bytes are equal.
+  uint8_t run[MAX_KEY_BYTES];
+
+  void find_runs() {
+    for (int d = length - 1; d >= 0; --d) {
+      if (offset[d] == YEAR_BYTE) {
+        run[d] = 0;
+      } else {
+        const bool next = d + 1 < length && offset[d + 1] != YEAR_BYTE && offset[d + 1] == offset[d] + 1;
+        run[d] = static_cast<uint8_t>(next ? run[d + 1] + 1 : 1);
+      }
+    }
+  }
 
   void add(size_t field, int bytes, bool descending) {
     for (int i = 0; i < bytes; ++i) {
@@ -167,6 +183,7 @@ KeyBytes key_bytes() {
   k.add(offsetof(FileEntry, name), NAME_LENGTH, false);
   if constexpr (KEY != 'g') k.add(offsetof(FileEntry, drive), 1, true);
   if constexpr (KEY != 'e') k.add(offsetof(FileEntry, ext), EXT_LENGTH, true);
+  k.find_runs();
   return k;
 }
 
@@ -204,27 +221,31 @@ class RadixSort {
         return;
       }
       uint32_t count[256] = {};
+      // While every entry so far has the first one's byte, how far beyond
+      // it they all agree: when the table turns out to be one bucket
+      // (an empty description, a common prefix), every byte the whole
+      // bucket shares is skipped without another read of each entry.  The
+      // first entry that differs ends the comparing.
+      const uint8_t* first = raw(handle(t[0]));
+      const int first_byte = byte(handle(t[0]), depth);
+      int common = key_.length;
+      bool one_bucket = true;
       for (uint32_t i = 0; i < n; ++i) {
         if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(handle(t[i + PREFETCH_AHEAD])));
         const Handle h = handle(t[i]);
         const int b = byte(h, depth);
         if constexpr (CACHED) t[i] = h | static_cast<Handle>(b) << CACHE_SHIFT;
         ++count[b];
-      }
-      if (count[bucket(t[0], depth)] == n) {
-        // One bucket: nothing moves at this byte.  Skip every further byte
-        // the whole bucket shares (an empty description, a common prefix)
-        // in one more read of each entry rather than one per byte.
-        int common = key_.length;
-        uint8_t first[MAX_KEY_BYTES];
-        for (int d = depth + 1; d < common; ++d) first[d] = static_cast<uint8_t>(byte(handle(t[0]), d));
-        for (uint32_t i = 1; i < n && common > depth + 1; ++i) {
-          if (i + PREFETCH_AHEAD < n) __builtin_prefetch(&at_(handle(t[i + PREFETCH_AHEAD])));
-          int d = depth + 1;
-          const Handle h = handle(t[i]);
-          while (d < common && byte(h, d) == first[d]) ++d;
-          common = d;
+        if (one_bucket) {
+          if (b != first_byte) {
+            one_bucket = false;
+          } else if (common > depth + 1) {
+            common = agreement(raw(h), first, depth + 1, common);
+          }
         }
+      }
+      if (one_bucket) {
+        // Nothing moves at this byte nor at the ones all share.
         depth = common;
         continue;
       }
@@ -268,6 +289,40 @@ class RadixSort {
   int bucket(Handle slot, int depth) const {
     if constexpr (CACHED) return static_cast<int>(slot >> CACHE_SHIFT);
     return byte(slot, depth);
+  }
+
+  const uint8_t* raw(Handle h) const { return reinterpret_cast<const uint8_t*>(&at_(h)); }
+
+  // The first key byte in [from, limit) where entries e and f differ, or
+  // limit: side-by-side bytes a word at a time.
+  int agreement(const uint8_t* e, const uint8_t* f, int from, int limit) const {
+    int d = from;
+    while (d < limit) {
+      const uint8_t offset = key_.offset[d];
+      if (offset == YEAR_BYTE) {
+        if (year_since_1980(e[offsetof(FileEntry, year)]) != year_since_1980(f[offsetof(FileEntry, year)]))
+          return d;
+        ++d;
+        continue;
+      }
+      const int n = std::min<int>(key_.run[d], limit - d);
+      int k = 0;
+      for (; k + 8 <= n; k += 8) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, e + offset + k, sizeof a);
+        std::memcpy(&b, f + offset + k, sizeof b);
+        if (a != b) {
+          const uint64_t x = a ^ b;
+          return d + k +
+                 (std::endian::native == std::endian::little ? __builtin_ctzll(x) : __builtin_clzll(x)) / 8;
+        }
+      }
+      for (; k < n; ++k)
+        if (e[offset + k] != f[offset + k]) return d + k;
+      d += n;
+    }
+    return d;
   }
 
   int byte(Handle h, int depth) const {

@@ -13,6 +13,16 @@ const std::string& data_directory();
 // the chosen one).
 void set_data_directory(const std::string& dir);
 
+// The data directory beside the running program, BINDIR/../share/kivo, for
+// an install placed elsewhere than configured (--prefix, ~/.local, a moved
+// tree); "" when it is the configured one or cannot be named.  Searched
+// after data_directory().
+const std::string& data_directory_beside_program();
+
+// BINDIR/../share/kivo for the executable's path, lexically ("" for a path
+// with no directory).
+std::string data_directory_beside(const std::string& executable);
+
 // The choice itself: source_dir when executable lies inside build_dir (as a
 // path, component by component), installed_dir otherwise.
 std::string choose_data_directory(const std::string& executable, const std::string& build_dir,

@@ -3,8 +3,9 @@
 // each candidate being the directory, a '/' unless it ends with one, and the
 // name; a directory text and name of more than 140 characters end that part
 // of the search.  After it come the user's configuration directory
-// ($XDG_CONFIG_HOME/kivo, or ~/.config/kivo) and last the data directory,
-// where the help file and a sample profile are installed.
+// ($XDG_CONFIG_HOME/kivo, or ~/.config/kivo), the data directory, where the
+// help file and a sample profile are installed, and last the data directory
+// beside the running program, for an install placed elsewhere.
 //
 // Files are opened for reading only: an installed profile belongs to root,
 // and a read-only file is as good a profile as any.  A name may be a host
@@ -103,7 +104,8 @@ std::string user_config_directory() {
 
 }  // namespace
 
-int locate_file_with_data_directory(const char* name, const std::string& data_dir, bool trusted_only) {
+int locate_file_with_data_directories(const char* name, const std::string& data_dir, const std::string& beside_dir,
+                                      bool trusted_only) {
   if (name == nullptr) return -1;
   int handle = open_name_itself(name, trusted_only);
   if (handle < 0) handle = search_kivo_and_path(name, trusted_only);
@@ -111,12 +113,21 @@ int locate_file_with_data_directory(const char* name, const std::string& data_di
   std::string config = user_config_directory();
   if (!config.empty() && (handle = open_in_directory(config, name, trusted_only)) >= 0) return handle;
   if (!data_dir.empty() && (handle = open_in_directory(data_dir, name, trusted_only)) >= 0) return handle;
+  if (!beside_dir.empty() && (handle = open_in_directory(beside_dir, name, trusted_only)) >= 0) return handle;
   return -1;
 }
 
-int locate_file(const char* name) { return locate_file_with_data_directory(name, data_directory()); }
+int locate_file_with_data_directory(const char* name, const std::string& data_dir, bool trusted_only) {
+  return locate_file_with_data_directories(name, data_dir, "", trusted_only);
+}
 
-int locate_trusted_file(const char* name) { return locate_file_with_data_directory(name, data_directory(), true); }
+int locate_file(const char* name) {
+  return locate_file_with_data_directories(name, data_directory(), data_directory_beside_program());
+}
+
+int locate_trusted_file(const char* name) {
+  return locate_file_with_data_directories(name, data_directory(), data_directory_beside_program(), true);
+}
 
 const char* find_environment_variable(const char* name) {
   // getenv compares the whole name, case included, and stops at the first

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "core/char_class.h"
 #include "core/message_codes.h"
 #include "profile/profile_words.h"
 
@@ -27,13 +28,6 @@ void store_text(char* buffer, size_t room, std::string_view text) {
   size_t n = std::min(text.size(), room);
   std::memcpy(buffer, text.data(), n);
   buffer[n] = '\0';
-}
-
-int hex_digit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // alter field mode
@@ -56,7 +50,7 @@ int16_t statement_attr(ProfileWords& words, Profile& t) {
     if (word == "*") continue;
     uint8_t value = 0;
     for (char c : word) {
-      int digit = hex_digit(c);
+      int digit = hex_digit_value(static_cast<uint8_t>(c));
       if (digit < 0) return ERR_PROFILE_ERRORS;
       value = static_cast<uint8_t>(value * 16 + digit);
     }

@@ -1,6 +1,8 @@
 // Word reading and the keyword abbreviation rule of the profile.
 #include "profile/profile_words.h"
 
+#include "core/char_class.h"
+
 namespace kivo {
 
 std::string_view ProfileWords::next() {
@@ -23,8 +25,7 @@ std::string_view ProfileWords::rest() {
 
 std::string lower_word(std::string_view word) {
   std::string lower(word);
-  for (char& c : lower)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  for (char& c : lower) c = ascii_lower(c);
   return lower;
 }
 

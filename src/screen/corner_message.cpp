@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "core/message_codes.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/state.h"

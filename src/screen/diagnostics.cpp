@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "core/records.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "core/state.h"

@@ -1,7 +1,7 @@
 // The two rows of function-key labels at the bottom of the screen, for the
 // shift state held now: Alt over Ctrl over Shift over the plain keys.
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "core/state.h"

@@ -10,10 +10,10 @@
 
 #include "core/edit_state.h"
 #include "core/entries.h"
+#include "console/console.h"
 #include "core/host_names.h"
 #include "core/utf8_text.h"
 #include "dos/dos.h"
-#include "screen/console.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 #include "core/state.h"
@@ -36,8 +36,6 @@ void reset_list_screen_state() {
   std::memset(find_pattern, 0, sizeof find_pattern);
   screen_resized = 0;
 }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_list_screen_state_registered = add_state_reset(reset_list_screen_state);
 
 namespace {
 
@@ -140,7 +138,7 @@ bool wait_for_usable_screen() {
     }
     kbd_wait_timeout(250);
     kbd_flush();
-    if (quit_requested != 0) return false;
+    if (quit_requested != 0 || scr_termination_requested()) return false;
     scr_take_resize();
     take_geometry();
   }

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/state.h"
@@ -17,8 +17,6 @@ namespace kivo {
 uint8_t last_clock_second = 0;
 
 void reset_status_line_state() { last_clock_second = 0; }
-// reset_program_state() puts this state back too.
-[[maybe_unused]] const bool reset_status_line_state_registered = add_state_reset(reset_status_line_state);
 
 namespace {
 

@@ -2,8 +2,9 @@
 // each argument is read.
 #include "startup/cmdline.h"
 
-#include <cctype>
 #include <cstring>
+
+#include "core/char_class.h"
 
 namespace kivo {
 
@@ -11,6 +12,7 @@ int arg_count = 0;
 std::string arg_list[MAX_ARGUMENTS];
 char program_path[PROGRAM_PATH_LENGTH] = {};
 uint16_t quiet_start = 0;
+bool utf8_output_forced = false;
 
 void reset_cmdline_state() {
   arg_count = 0;
@@ -21,6 +23,7 @@ void reset_cmdline_state() {
   std::memset(profile_file_name, 0, sizeof profile_file_name);
   std::strcpy(profile_file_name, "kivo.pro");
   quiet_start = 0;
+  utf8_output_forced = false;
 }
 
 void tokenise_command_tail(const std::string& tail) {
@@ -75,7 +78,7 @@ ArgumentKind classify_argument(const std::string& argument, bool names_host_entr
 void process_switches(const std::string& argument) {
   if (!is_switch_argument(argument)) return;
   for (size_t i = 1; i < argument.size(); ++i) {
-    char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(argument[i])));
+    char letter = ascii_lower(argument[i]);
     if (letter == 'h' || letter == 'p') {
       // The rest of the argument is the name, and nothing more is a switch.
       std::string rest = argument.substr(i + 1);
@@ -85,6 +88,7 @@ void process_switches(const std::string& argument) {
       return;
     }
     if (letter == 'q') ++quiet_start;
+    if (letter == 'u') utf8_output_forced = true;
   }
 }
 

@@ -16,6 +16,8 @@ extern int arg_count;
 extern std::string arg_list[MAX_ARGUMENTS];
 extern char program_path[PROGRAM_PATH_LENGTH];
 extern uint16_t quiet_start;
+// Set by the u switch letter: the terminal gets UTF-8 whatever the locale.
+extern bool utf8_output_forced;
 
 void reset_cmdline_state();
 
@@ -26,7 +28,7 @@ void tokenise_command_tail(const std::string& tail);
 // Rebuilds a command tail from arguments the host shell has already split,
 // quoting each argument that holds a space so that tokenising gives it back.
 std::string command_tail_from_argv(int argc, const char* const* argv);
-// Applies the h, p and q switch letters of one switch argument.
+// Applies the h, p, q and u switch letters of one switch argument.
 void process_switches(const std::string& argument);
 bool is_switch_argument(const std::string& argument);
 

@@ -7,7 +7,7 @@
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "core/char_class.h"

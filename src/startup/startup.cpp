@@ -4,6 +4,9 @@
 // fail instead of prompting, which is what the handlers achieved on DOS.
 #include "startup/startup.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -16,7 +19,7 @@
 #include "core/entries.h"
 #include "lists/file_list.h"
 #include "profile/profile_loader.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
@@ -24,6 +27,7 @@
 #include "core/char_class.h"
 #include "startup/cmdline.h"
 #include "startup/main_loop.h"
+#include "startup/wiring.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -68,12 +72,23 @@ ArgumentKind argument_kind(const std::string& argument) {
   return classify_argument(argument, argument.find('/') != std::string::npos && names_host_entry(argument));
 }
 
+// The host directory kivo was started in, read before the drives are set
+// up: they move the working directory to a drive's root when it is deeper
+// than a DOS current directory can name, or outside every drive.
+std::string host_working_directory() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+}
+
 // The file specification: the first argument that is not a switch, a host
 // path in its DOS form.  A host path with no DOS form cannot be listed:
 // *code is ERR_NO_FILES_SELECTED (nothing there) or ERR_INVALID_DRIVE (it
-// lies outside every drive).
-std::string choose_file_specification(int* code) {
+// lies outside every drive).  Without one, the directory kivo was started
+// in, listed as its host path would be however deep it lies; one outside
+// every drive leaves the current drive's root, and *outside says so.
+std::string choose_file_specification(const std::string& started_in, int* code, bool* outside) {
   *code = 0;
+  *outside = false;
   for (int i = 1; i < arg_count; ++i) {
     const std::string& a = arg_list[i];
     ArgumentKind kind = argument_kind(a);
@@ -83,6 +98,11 @@ std::string choose_file_specification(int* code) {
       if (dos_form.empty()) *code = names_host_entry(a) ? ERR_INVALID_DRIVE : ERR_NO_FILES_SELECTED;
       return dos_form;
     }
+  }
+  if (!started_in.empty()) {
+    std::string dos_form = dos_path_from_host(started_in.c_str());
+    if (!dos_form.empty()) return dos_form;
+    *outside = true;
   }
   return "*.*";
 }
@@ -123,12 +143,14 @@ void draw_first_screen() {
 }  // namespace
 
 int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
+  wire_program();
   reset_program_state();
   reset_free_stacks();
   reset_cmdline_state();
   reset_main_loop_state();
 
   console_attach(&backend);
+  const std::string started_in = host_working_directory();
   dos_init();
 
   saved_cursor_shape = scr_get_cursor_shape();
@@ -164,10 +186,12 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   current_level = &levels[0];
   current_level_number = 0;
   process_all_switches();
+  if (utf8_output_forced) backend.force_utf8();
   load_profile();
 
   int code = 0;
-  std::string spec = choose_file_specification(&code);
+  bool outside_every_drive = false;
+  std::string spec = choose_file_specification(started_in, &code, &outside_every_drive);
   std::strncpy(path_buffer, spec.c_str(), sizeof path_buffer - 1);
   path_buffer[sizeof path_buffer - 1] = '\0';
   if (code == 0) code = build_file_list(path_buffer, LIST_REPLACE);
@@ -181,7 +205,13 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     return EXIT_NO_FIRST_LIST;
   }
 
-  if (profile_error != 0) set_entry_message(current_level->first_entry, profile_error);
+  if (profile_error != 0) {
+    set_entry_message(current_level->first_entry, profile_error);
+  } else if (outside_every_drive) {
+    // The list is not of the directory kivo was started in: said, not
+    // silently replaced by a drive's root.
+    set_entry_message(current_level->first_entry, ERR_INVALID_DRIVE);
+  }
   if (profile.startup_command_given != 0 && current_level->first_entry != 0) {
     Handle record = get_command_record(current_level->first_entry, *current_level);
     if (record != 0) {

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "screen/backend.h"
+#include "console/backend.h"
 
 namespace kivo {
 

@@ -15,7 +15,7 @@
 #include "dos/dos.h"
 #include "core/entries.h"
 #include "lists/file_list.h"
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 #include "screen/list_screen.h"
 #include "support/fixture.h"
 

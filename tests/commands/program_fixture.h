@@ -9,8 +9,8 @@
 
 #include "command_fixture.h"
 #include "core/state.h"
-#include "screen/console.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/keys.h"
 #include "startup/main_loop.h"
 
 namespace kivo::test {

@@ -7,7 +7,7 @@
 
 #include <filesystem>
 
-#include "commands/substitutions.h"
+#include "exec/substitutions.h"
 #include "core/edit_state.h"
 #include "program_fixture.h"
 

@@ -145,7 +145,10 @@ expect_status() {
   [ "$got" = "$expected" ] || fail "$what: exit status $got, wanted $expected" "$name"
 }
 
-# kivo in a session of its own: cwd in the fixture, C: mapped to it, -q.
+# kivo in a session of its own: cwd in the fixture, C: mapped to it, -q, in
+# a UTF-8 locale unless the VAR=value settings say otherwise (LANG=C
+# LC_ALL=C).  With E2E_HOLD set to a path, kivo starts only once that file
+# exists, so that the pane's output can be piped from its first byte.
 # After kivo ends its status is recorded (exit_status) and the pane stays
 # for a while.
 start_kivo() {
@@ -154,7 +157,10 @@ start_kivo() {
   local script="$E2E_DIR/run-$name.sh"
   {
     echo "cd '$FIXTURE' || exit 99"
-    printf 'env KIVO_DRIVES=%s' "'C=$FIXTURE'"
+    if [ -n "${E2E_HOLD:-}" ]; then
+      echo "while [ ! -e '$E2E_HOLD' ]; do sleep 0.05; done"
+    fi
+    printf 'env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KIVO_DRIVES=%s' "'C=$FIXTURE'"
     # A home and a configuration of the test's own (see E2E_PROFILE_83);
     # the caller's settings come after and win.
     printf " HOME='%s' XDG_CONFIG_HOME='%s'" "$E2E_DIR/home" "$E2E_DIR/config"

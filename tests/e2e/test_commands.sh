@@ -4,9 +4,10 @@
 # back (alternate screen) with the line's done mark; a failing command shows
 # its code on its line; "dos" opens the shell and "exit" returns to the
 # list; Ctrl-C ends a running command, not kivo; an attribute and a date
-# edited in the list and applied with Enter reach the file; Ctrl-Z stops a
-# command and kivo goes on; a command that leaves the terminal in line mode
-# does not keep kivo from reading keys.
+# edited in the list and applied with Enter reach the file; Ctrl-Z in a
+# command with no job-control shell above kivo continues it at once; a
+# command that leaves the terminal in line mode does not keep kivo from
+# reading keys.
 # Usage: bash test_commands.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -115,20 +116,25 @@ check "the date reached the file ($date_on_disk)" test "$date_on_disk" = "1991-1
 stored=$(python3 -c 'import os,sys; print(os.getxattr(sys.argv[1], "user.DOSATTRIB"))' "$FIXTURE/gamma.txt" 2>&1)
 check "the attributes reached the file ($stored)" test "$stored" = "b'0x26\\x00'"
 
-# 6. Ctrl-Z stops the running command; kivo takes the terminal back, shows
-# the stop as the command's result and goes on.  (Back from the date field
-# to the command field first.)
+# 6. Ctrl-Z in a command with no job-control shell above kivo (this one
+# runs from a script): the stopped command is continued at once, so it ends
+# by itself as if no Ctrl-Z had come, and nothing stays stopped.  (Back
+# from the date field to the command field first.)
 keys BTab
 keys BTab
 keys Down
-text "sleep 30; echo /"
+text "sleep 2; echo /"
 keys Enter
-expect_screen "sleep is echoed again" '^sleep 30; echo .*kappa'
-sleep 0.5
+expect_screen "sleep is echoed again" '^sleep 2; echo .*kappa'
+check "the second sleep started" wait_for_process "$SESSION" sleep
 keys C-z
+# (The terminal echoes the Ctrl-Z as ^Z before the echo's output.)
+expect_screen "the command went on to its end after Ctrl-Z" "^(\\^Z)?$FIXTURE/kappa.txt\$"
 expect_screen "Holding after Ctrl-Z" 'Holding \.\.\.'
 keys Space
-expect_screen "the stop's code on its line" '^C1 KAPPA +TXT .*\[148\]'
+expect_screen "the command's success on its line" '^C1 KAPPA +TXT │ \*sleep 2'
+stopped=$(ps -t "$(tm display-message -p -t "$SESSION" '#{pane_tty}')" -o stat= | grep -c '^T')
+check "nothing is left stopped ($stopped)" test "$stopped" = 0
 
 # 7. A command that leaves the terminal in its line mode with echo: kivo is
 # raw again afterwards, so typed keys reach the field at once, unechoed.

@@ -58,7 +58,7 @@ import re, sys
 data = open(sys.argv[1], 'rb').read()
 # kivo's own sequences: CSI (with private and intermediate bytes), the
 # keypad and charset selections; everything else must be text.
-own = re.compile(rb'\x1b\[[0-9;?<>=]*[ -/]*[@-~]|\x1b[=>]')
+own = re.compile(rb'\x1b\[[0-9;?<>=]*[ -/]*[@-~]|\x1b[=>]|\x1b[()]B')
 rest = own.sub(b'', data)
 bad = [i for i, b in enumerate(rest) if (b < 0x20 and b not in (0x0a, 0x0d, 0x08)) or b == 0x7f]
 if bad:

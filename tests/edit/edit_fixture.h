@@ -11,8 +11,8 @@
 
 #include "core/edit_state.h"
 #include "core/entries.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "screen/list_screen.h"
 #include "startup/main_loop.h"
 #include "core/state.h"

@@ -24,7 +24,7 @@
 #include "dos/dos_internal.h"
 #include "edit/apply_changes.h"
 #include "core/entries.h"
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

@@ -11,7 +11,7 @@
 #include "commands/command_fixture.h"
 #include "edit/apply_changes.h"
 #include "core/edit_state.h"
-#include "screen/console.h"
+#include "console/console.h"
 
 namespace kivo::test {
 namespace {

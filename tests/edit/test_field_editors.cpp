@@ -18,9 +18,6 @@ class FieldEditors : public EditFixture {
   }
 };
 
-constexpr uint16_t KEY_ALT_L = 0x2600;
-constexpr uint16_t KEY_ALT_C = 0x2E00;
-
 TEST_F(FieldEditors, FullStopInTheNameGoesOnToTheExtension) {
   allow_everything();
   enter_field(FIELD_NAME);

@@ -12,10 +12,6 @@ namespace {
 
 class LineEditor : public EditFixture {};
 
-constexpr uint16_t KEY_Y = 0x1579;
-constexpr uint16_t KEY_N = 0x316E;
-constexpr uint16_t KEY_N_UPPER = 0x314E;
-
 TEST_F(LineEditor, TabAndShiftTabStayInTheCommandFieldWhenNothingElseMayChange) {
   for (uint16_t& mode : profile.alter_mode) mode = ALTER_NOCHANGE;
   fill_column_table();

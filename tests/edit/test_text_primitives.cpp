@@ -1,14 +1,15 @@
 // The text primitives on a blank-padded field: cursor moves by character,
 // to the end and by word (including the cases where word left must not
 // move), deletion closing the gap, Backspace at the start, blanking to the
-// end, typing with overwrite and with insert into a full field, and which
-// key codes are editing keys.
+// end, typing with overwrite and with insert into a full field, which key
+// codes are editing keys, and the one key handler over a field whose cursor
+// reaches only part of it (the command line at the screen's edge).
 #include <gtest/gtest.h>
 
 #include <string>
 
 #include "edit/text_primitives.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "core/char_class.h"
 
 namespace kivo {
@@ -125,6 +126,40 @@ TEST_F(TextPrimitives, EditingKeysMatchTheCursorBlockByScanCode) {
       {0x1E61, TEXT_NONE},
   };
   for (const Case& c : cases) EXPECT_EQ(text_key_of(c.key), c.expected) << std::hex << c.key;
+}
+
+// A command line of 12 places whose cursor reaches the first 8: moves and
+// typing stay inside the reach, deletions close the gap over all 12, and a
+// cursor left beyond the reach (the screen shrank) acts from its last place.
+TEST_F(TextPrimitives, OneKeyHandlerMovesInsideTheReachAndDeletesOverTheWholeField) {
+  struct Case {
+    const char* name;
+    const char* before;
+    TextKey key;
+    int offset;
+    char typed;
+    bool insert;
+    const char* after;
+    int new_offset;
+  };
+  const Case cases[] = {
+      {"DeleteClosesTheGapPastTheReach", "abcdefghijkl", TEXT_DELETE, 2, 0, false, "abdefghijkl ", 2},
+      {"BackspaceToo", "abcdefghijkl", TEXT_BACKSPACE, 3, 0, false, "abdefghijkl ", 2},
+      {"BlankToEndBlanksPastTheReach", "abcdefghijkl", TEXT_BLANK_TO_END, 5, 0, false, "abcde       ", 5},
+      {"EndLooksOnlyInsideTheReach", "abc     ijkl", TEXT_END, 0, 0, false, "abc     ijkl", 3},
+      {"RightStopsAtTheReach", "abcdefghijkl", TEXT_RIGHT, 7, 0, false, "abcdefghijkl", 7},
+      {"WordRightStopsAtTheReach", "ab      ijkl", TEXT_WORD_RIGHT, 0, 0, false, "ab      ijkl", 0},
+      {"InsertShiftsOnlyInsideTheReach", "abcdefghijkl", TEXT_NONE, 2, 'X', true, "abXcdefgijkl", 3},
+      {"OverwriteAtTheReachKeepsTheCursor", "abcdefghijkl", TEXT_NONE, 7, 'X', false, "abcdefgXijkl", 7},
+      {"ACursorBeyondMovesFromTheLastPlace", "abcdefghijkl", TEXT_LEFT, 10, 0, false, "abcdefghijkl", 6},
+      {"ACursorBeyondDeletesAtTheLastPlace", "abcdefghijkl", TEXT_DELETE, 10, 0, false, "abcdefgijkl ", 10},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.before;
+    const TextField field{text.data(), 12, 8};
+    EXPECT_EQ(apply_text_key(field, c.key, c.offset, c.typed, c.insert), c.new_offset) << c.name;
+    EXPECT_EQ(text, c.after) << c.name;
+  }
 }
 
 }  // namespace

@@ -12,8 +12,8 @@
 
 #include "core/edit_state.h"
 #include "core/entries.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "screen/list_screen.h"
 #include "core/state.h"
 #include "support/fixture.h"

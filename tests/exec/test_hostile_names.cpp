@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "core/state.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

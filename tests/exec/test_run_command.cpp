@@ -25,9 +25,9 @@
 #include "exec/run_command.h"
 #include "exec/runner.h"
 #include "core/entries.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

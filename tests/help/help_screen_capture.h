@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 
 namespace kivo::test {
 

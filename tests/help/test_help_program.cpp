@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "help_expected.h"
 #include "help_screen_capture.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

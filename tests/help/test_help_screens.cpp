@@ -14,13 +14,11 @@
 #include "help_expected.h"
 #include "help_screen_capture.h"
 #include "help_text.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {
 namespace {
-
-constexpr uint16_t F3 = 0x3D00;
 
 std::string help_with_topics(int n, const std::string& related = "") {
   std::string text;
@@ -159,7 +157,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, MenuMoves,
 
 TEST_F(HelpScreen, MenuLeavesWithEscOrF3) {
   ReadHelp help(help_with_topics(3));
-  backend.keys({F3});
+  backend.keys({KEY_F3});
   EXPECT_EQ(help_menu(help.file, 1), -1);
   backend.keys({KEY_ESC});
   EXPECT_EQ(help_menu(help.file, 1), -1);
@@ -292,7 +290,7 @@ TEST_F(HelpScreen, EnterFollowsTheSelectedRelatedName) {
 TEST_F(HelpScreen, NoToneWithSoundOff) {
   profile.options.sound = false;
   ReadHelp help(".t alone\n.x\n.x\n");
-  backend.keys({KEY_ENTER, F3});
+  backend.keys({KEY_ENTER, KEY_F3});
   EXPECT_EQ(view_help_topic(help.file, 0), -1);
   EXPECT_EQ(backend.bells, 0);
 }

@@ -18,7 +18,7 @@
 #include "help/help_viewer.h"
 #include "help_screen_capture.h"
 #include "core/entries.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "help/version_screen.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "core/state.h"
 #include "support/fixture.h"
 

@@ -2,7 +2,7 @@
 # cmake --install into a temporary prefix: the program in bin, every data
 # file but the manual page in the data directory, the manual page in man1,
 # and the program built to search the data directory that its configured
-# prefix gives.
+# prefix gives, then the one beside it.
 #   bash tests/install/check_install.sh BUILD_DIR SOURCE_DATA BINDIR DATADIR MANDIR FULL_DATADIR
 set -u
 build=$1 data=$2 bindir=$3 datadir=$4 mandir=$5 full_datadir=$6
@@ -49,11 +49,15 @@ case "$full_datadir" in
   */"$datadir"/kivo) ;;
   *) echo "FAIL: the program searches $full_datadir, not PREFIX/$datadir/kivo"; failures=$((failures + 1)) ;;
 esac
-# The installed program, outside the build tree, names the directory it
-# searches last in its --help.
+# The installed program, outside the build tree, names in its --help the
+# configured data directory, and last the one beside it, where this install
+# placed the files.
 help=$("$prefix/$bindir/kivo" --help)
-check "the installed kivo searches $full_datadir last (its --help: ${help##*Files: })" \
-  grep -qF "last in $full_datadir/." <<< "$help"
+check "the installed kivo searches $full_datadir (its --help: ${help##*Files: })" \
+  grep -qF "in $full_datadir/" <<< "$help"
+beside=$(cd "$prefix/$datadir/kivo" && pwd -P)
+check "the installed kivo searches $beside last (its --help: ${help##*Files: })" \
+  grep -qF "last in $beside/ (beside this program)." <<< "$help"
 
 [ "$failures" -eq 0 ] || { echo "$failures check(s) failed"; exit 1; }
 echo "installed as expected ($checked data files)"

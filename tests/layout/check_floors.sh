@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Guards the floors of the source tree, from the ground up core, dos,
-# screen, lists, edit, commands, profile, exec, help and startup: an include
+# Guards the floors of the source tree, from the ground up core, dos, console,
+# screen, profile, lists, edit, help, exec, commands and startup: an include
 # in a floor reaches only that floor and those below it (src/core reaches
 # nothing outside itself; nothing but src/startup and the entry point
 # includes src/startup).
@@ -48,7 +48,7 @@ check_floor() {
 }
 
 # From the ground up: each floor includes only itself and the floors below.
-floors=(core dos screen lists edit commands profile exec help startup)
+floors=(core dos console screen profile lists edit help exec commands startup)
 allowed=()
 for floor in "${floors[@]}"; do
   allowed+=("$floor")

@@ -30,6 +30,11 @@ cases=(
   'core/a.cpp|#include "startup/startup.h"|1'
   'startup/a.cpp|#include "exec/run_command.h"|0'
   'startup/a.cpp|#include "startup/startup.h"|0'
+  'commands/a.cpp|#include "exec/run_command.h"|0'
+  'exec/a.cpp|#include "commands/command_line.h"|1'
+  'screen/a.cpp|#include "console/keys.h"|0'
+  'console/a.cpp|#include "screen/console.h"|1'
+  'console/a.cpp|#include "dos/c.h"|0'
 )
 failures=0
 n=0
@@ -37,9 +42,10 @@ for case in "${cases[@]}"; do
   IFS='|' read -r file line expected <<< "$case"
   n=$((n + 1))
   tree="$work/$n/src"
-  mkdir -p "$tree/core" "$tree/dos" "$tree/screen" "$tree/lists" "$tree/exec" "$tree/startup"
+  mkdir -p "$tree/core" "$tree/dos" "$tree/screen" "$tree/lists" "$tree/exec" "$tree/commands" "$tree/startup" \
+    "$tree/console"
   touch "$tree/core/b.h" "$tree/dos/c.h" "$tree/screen/console.h" "$tree/lists/records.h" \
-    "$tree/exec/run_command.h" "$tree/startup/startup.h"
+    "$tree/exec/run_command.h" "$tree/commands/command_line.h" "$tree/startup/startup.h" "$tree/console/keys.h"
   printf '%s\n' "$line" > "$tree/$file"
   bash "$guard" "$tree" >/dev/null 2>&1
   got=$?

@@ -11,7 +11,7 @@
 
 #include "dos/dos.h"
 #include "core/records.h"
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 #include "core/state.h"
 #include "support/fixture.h"
 

@@ -215,11 +215,11 @@ TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   edit(odd, "cannot be quoted");
   edit(find_listed("PLAIN", "TXT"), "its own name");
   ASSERT_EQ(rewrite(), 0);
+  // A name that quotes cannot hold takes the escaped form, never its alias.
   std::string expected =
-      ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n";
-  const FileEntry& e = entry_at(odd);
-  expected += std::string(e.name) + (e.ext[0] ? std::string(".") + e.ext : "") + " cannot be quoted\n";
-  expected += "PLAIN.TXT its own name\n";
+      ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n"
+      "\"odd \\x22quoted\\x22 name\" cannot be quoted\n"
+      "PLAIN.TXT its own name\n";
   EXPECT_EQ(text_of("doc/descript.ion"), expected);
 
   // Read back, every line finds its file again.

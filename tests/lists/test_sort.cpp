@@ -12,7 +12,7 @@
 #include "core/state.h"
 #include "core/entries.h"
 #include "lists/sort.h"
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 #include "support/fixture.h"
 
 namespace kivo::test {
@@ -210,6 +210,60 @@ TEST_F(Sort, ALargeListComesOutInOrderForEveryKey) {
       std::vector<std::string> listed = order();
       std::sort(listed.begin(), listed.end());
       EXPECT_EQ(listed, made);
+    }
+  }
+}
+
+// Descriptions that agree for long stretches and part at every position
+// around the word boundaries at which whole runs of bytes are compared, and
+// names that part only in their last byte: the key bytes a whole bucket
+// shares are skipped, but never one where any entry differs.
+TEST_F(Sort, LongSharedPrefixesPartAtEveryByte) {
+  const std::string base = "Quarterly report of the northern region.";  // 40 characters
+  ASSERT_EQ(base.size(), static_cast<size_t>(DESCRIPTION_LENGTH));
+  static std::vector<std::string> descriptions;
+  static std::vector<std::string> names;
+  descriptions.clear();
+  names.clear();
+  for (int at : {0, 1, 6, 7, 8, 9, 15, 16, 17, 23, 24, 31, 32, 33, 38, 39}) {
+    for (char c : {'!', '~'}) {
+      std::string d = base;
+      d[static_cast<size_t>(at)] = c;
+      descriptions.push_back(d);
+    }
+  }
+  descriptions.push_back(base);
+  descriptions.push_back("");
+  descriptions.push_back(base.substr(0, 8));
+  descriptions.push_back(base.substr(0, 16));
+  std::vector<Spec> specs;
+  uint32_t seed = 777;
+  auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
+  for (int i = 0; i < 1200; ++i) {
+    char name[9];
+    std::snprintf(name, sizeof name, "SAMENAM%c", static_cast<char>('A' + next() % 20));
+    names.push_back(name);
+  }
+  for (int i = 0; i < 1200; ++i) {
+    specs.push_back({names[static_cast<size_t>(i)].c_str(), (next() % 2) ? "TXT" : "TXU",
+                     static_cast<char>('C' + next() % 2), 0, 0x20, 100, 1999, 12, 31, 23, 59,
+                     descriptions[next() % descriptions.size()].c_str()});
+  }
+  for (char key : {'x', 'n', 'e', 'd'}) {
+    SCOPED_TRACE(std::string(1, key));
+    make(specs);
+    for (int pass = 0; pass < 2; ++pass) {  // shuffled, then already in order
+      current_level->sort_key = static_cast<uint8_t>(key);
+      sort_list();
+      uint32_t count = 0;
+      for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+        ++count;
+        Handle n = entry_at(h).next;
+        if (n != 0) {
+          ASSERT_GE(compare_entries(entry_at(h), entry_at(n), key), 0) << count << " pass " << pass;
+        }
+      }
+      EXPECT_EQ(count, 1200u);
     }
   }
 }

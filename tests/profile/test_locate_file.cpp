@@ -68,7 +68,7 @@ class LocateFileTest : public ::testing::Test {
 
   // The content of the file the search opens, or "" when it finds none.
   std::string found(const char* name = "kivo.pro", bool trusted_only = false) {
-    int handle = locate_file_with_data_directory(name, tree_.host("data"), trusted_only);
+    int handle = locate_file_with_data_directories(name, tree_.host("data"), tree_.host("beside"), trusted_only);
     if (handle < 0) return "";
     char buffer[256];
     uint16_t done = 0;
@@ -184,6 +184,22 @@ TEST_F(LocateFileTest, TheDataDirectoryComesLast) {
   EXPECT_EQ(found(), "home/.config/kivo/kivo.pro");
 }
 
+// An install placed elsewhere than configured has its files beside the
+// program: found there, but only after the configured data directory, and
+// only files the user can trust for the profile.
+TEST_F(LocateFileTest, TheDirectoryBesideTheProgramComesAfterTheDataDirectory) {
+  EXPECT_EQ(found(), "");
+  place("beside/kivo.pro");
+  EXPECT_EQ(found(), "beside/kivo.pro");
+  EXPECT_EQ(found("kivo.pro", true), "beside/kivo.pro");
+  ASSERT_EQ(chmod(tree_.host("beside/kivo.pro").c_str(), 0666), 0);
+  EXPECT_EQ(found("kivo.pro", true), "") << "others may write it";
+  place("data/kivo.pro");
+  EXPECT_EQ(found(), "data/kivo.pro");
+  place("beside/kivo.hlp");
+  EXPECT_EQ(found("kivo.hlp"), "beside/kivo.hlp");
+}
+
 TEST_F(LocateFileTest, AnOverLongElementStillLeavesTheConfigurationAndDataDirectories) {
   place("data/kivo.pro");
   ScopedEnv kivo("KIVO", "/" + std::string(140, 'k'));
@@ -291,6 +307,24 @@ TEST(DataDirectory, ChosenByWhereTheProgramLies) {
   for (const Case& c : cases)
     EXPECT_EQ(choose_data_directory(c.executable, c.build_dir, "source", "installed"), c.expected)
         << c.executable << " in " << c.build_dir;
+}
+
+TEST(DataDirectory, BesideTheProgramIsBinDirsShareKivo) {
+  struct Case {
+    const char* executable;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"/opt/kivo/bin/kivo", "/opt/kivo/share/kivo"},
+      {"/home/alice/.local/bin/kivo", "/home/alice/.local/share/kivo"},
+      {"/usr/local/bin//kivo", "/usr/local/share/kivo"},
+      {"/tmp/x/../y/bin/kivo", "/tmp/y/share/kivo"},
+      {"/kivo", "/share/kivo"},
+      {"kivo", ""},
+      {"bin/kivo", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(data_directory_beside(c.executable), c.expected) << c.executable;
 }
 
 TEST(EnvironmentVariable, NamesMatchExactlyAndInFull) {

@@ -15,17 +15,15 @@
 #include <vector>
 
 #include "core/state.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
-#include "screen/keys.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
 #include "support/fixture.h"
 
 namespace kivo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint16_t KEY_ALT_T = 0x1400;
 
 class ProfileProgram : public ::testing::Test {
  protected:

@@ -12,8 +12,8 @@
 
 #include "core/entries.h"
 #include "core/records.h"
-#include "screen/console.h"
-#include "screen/headless_backend.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
 #include "core/state.h"
 
 namespace kivo::test {

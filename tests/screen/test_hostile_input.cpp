@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "core/state.h"
-#include "screen/console.h"
-#include "screen/keys.h"
-#include "screen/terminal_keys.h"
+#include "console/console.h"
+#include "console/keys.h"
+#include "console/terminal_keys.h"
 #include "support/fixture.h"
 
 namespace kivo {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "screen_builder.h"

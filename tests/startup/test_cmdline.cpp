@@ -1,4 +1,4 @@
-// The command line: the tokeniser of the command tail, the h, p and q
+// The command line: the tokeniser of the command tail, the h, p, q and u
 // switches, how each argument is read (switch, host path, DOS file
 // specification), and the rebuilding of a tail from an argument vector the
 // host shell has already split.
@@ -66,6 +66,31 @@ INSTANTIATE_TEST_SUITE_P(
                       SwitchCase{{"-p"}, 0, "", "kivo.hlp"},              // an empty name is allowed
                       SwitchCase{{"-xyz"}, 0, "kivo.pro", "kivo.hlp"},    // unknown letters are ignored
                       SwitchCase{{"README.TXT"}, 0, "kivo.pro", "kivo.hlp"}));
+
+TEST(Utf8Switch, IsALetterLikeQ) {
+  struct Case {
+    std::vector<std::string> arguments;
+    bool forced;
+  };
+  const Case cases[] = {
+      {{}, false},
+      {{"-u"}, true},
+      {{"/U"}, true},
+      {{"-qu"}, true},
+      {{"-pu"}, false},  // u is the profile's name
+      {{"-hmy.hlp", "-u"}, true},
+      {{"-hu"}, false},
+      {{"u.txt"}, false},  // not a switch argument
+  };
+  for (const Case& c : cases) {
+    reset_cmdline_state();
+    for (const std::string& a : c.arguments) process_switches(a);
+    EXPECT_EQ(utf8_output_forced, c.forced) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+  }
+  process_switches("-u");
+  reset_cmdline_state();
+  EXPECT_FALSE(utf8_output_forced);
+}
 
 struct KindCase {
   const char* argument;

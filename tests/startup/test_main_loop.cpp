@@ -6,7 +6,7 @@
 
 #include "edit/edit_fixture.h"
 #include "core/entries.h"
-#include "screen/keys.h"
+#include "console/keys.h"
 #include "startup/main_loop.h"
 #include "core/state.h"
 

@@ -11,10 +11,11 @@
 #include <stdexcept>
 
 #include "core/entries.h"
-#include "screen/console.h"
+#include "console/console.h"
 #include "core/arena.h"
 #include "profile/data_directory.h"
 #include "startup/startup.h"
+#include "startup/wiring.h"
 #include "core/state.h"
 
 namespace kivo::test {
@@ -100,6 +101,7 @@ ScopedCwd::~ScopedCwd() {
 }
 
 void fresh_state(HeadlessBackend& backend, uint32_t paragraphs) {
+  wire_program();
   reset_program_state();
   reset_free_stacks();
   console_attach(&backend);

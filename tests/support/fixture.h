@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "screen/headless_backend.h"
+#include "console/headless_backend.h"
 
 namespace kivo::test {
 

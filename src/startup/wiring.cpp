@@ -1,0 +1,26 @@
+// One place to see how the floors are joined: the upward calls (an editor
+// runs a command line or a key's command, which only the interpreter above
+// it understands) and the state resets of the subsystems above the ground
+// floor.
+#include "startup/wiring.h"
+
+#include "commands/command_line.h"
+#include "core/state.h"
+#include "edit/apply_changes.h"
+#include "screen/list_screen.h"
+#include "screen/status_line.h"
+
+namespace kivo {
+
+UpCalls program_up_calls() { return UpCalls{execute_command, run_key_command}; }
+
+void wire_program(const UpCalls& calls) {
+  up_calls = calls;
+  require_up_calls();
+  add_state_reset(reset_list_screen_state);
+  add_state_reset(reset_status_line_state);
+  add_state_reset(reset_apply_changes_state);
+  add_state_reset(reset_command_line_state);
+}
+
+}  // namespace kivo
