@@ -80,6 +80,9 @@ class ConsoleBackend {
   // The user asked for UTF-8 output whatever the locale says (the u
   // switch); the next present repaints in it.
   virtual void force_utf8() {}
+  // Whether the display takes UTF-8 text (and so, the user's files may be
+  // expected in it).
+  virtual bool shows_utf8() const { return false; }
   // Leaves the display for good.  A start-up refusal passes its message so
   // that it stays visible after the program has gone.
   virtual void shutdown(const char* farewell) { (void)farewell; }

@@ -774,6 +774,8 @@ void TerminalBackend::force_utf8() {
   t.full_repaint = true;
 }
 
+bool TerminalBackend::shows_utf8() const { return impl_->glyphs.set() == GlyphSet::UTF8; }
+
 bool TerminalBackend::normal_screen_cursor(int& column, int& row) const {
   if (impl_->normal_row < 0) return false;
   column = impl_->normal_column;

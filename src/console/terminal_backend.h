@@ -48,6 +48,7 @@ class TerminalBackend : public ConsoleBackend {
   bool termination_requested() override;
   void release_termination() override;
   void force_utf8() override;
+  bool shows_utf8() const override;
 
   // Where the cursor stood on the normal screen when resume() took the
   // terminal back (0-based), read by a cursor position report; false when

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/description_texts.h"
 #include "core/message_codes.h"
 #include "core/host_names.h"
 #include "core/state.h"
@@ -62,6 +63,7 @@ Handle allocate_entry(Level& level) {
   }
   level.last_entry = e;
   std::memset(&entry_at(e), 0, FILE_ENTRY_CLEARED);
+  forget_description_text(e);
   entry_at(e).prev = old_last;
   return e;
 }

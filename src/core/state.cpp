@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/description_texts.h"
 #include "core/edit_state.h"
 #include "core/host_names.h"
 #include "core/up_calls.h"
@@ -83,6 +84,7 @@ void reset_program_state() {
   std::memset(profile_file_name, 0, sizeof profile_file_name);
   std::strcpy(profile_file_name, "kivo.pro");
 
+  forget_description_texts();
   build_char_class_tables();
   reset_edit_state();
   for (int i = 0; i < state_reset_count; ++i) state_resets[i]();

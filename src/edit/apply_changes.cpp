@@ -20,6 +20,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "console/console.h"
+#include "dos/journal.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 
@@ -67,6 +68,8 @@ int apply_changes(const char*, Handle) {
   if (applying_changes++ != 0) return 0;
   scr_hold_termination();
   mark_busy();
+  // What this walk changes goes to the undo journal as it is changed.
+  journal_begin();
 
   Level* const level = current_level;
   const uint32_t generation = list_generation[level - levels];
@@ -93,6 +96,7 @@ int apply_changes(const char*, Handle) {
   dos_end_batch();
   if (file_changes && list_kept && current_level == level) rewrite_descriptions(*level);
 
+  journal_end();
   applying_changes = 0;
   scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;

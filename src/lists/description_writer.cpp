@@ -27,6 +27,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "core/state.h"
+#include "screen/description_text.h"
 
 namespace kivo {
 
@@ -129,6 +130,15 @@ bool looks_binary(const uint8_t* data, size_t size) {
   return false;
 }
 
+// An entry's description in the file's form: UTF-8 text, or code page 437
+// bytes.  A file is never written half in one and half in the other.
+std::string description_for_file(Handle entry, const char field[DESCRIPTION_LENGTH], bool utf8) {
+  if (utf8) return utf8_description(entry, entry_at(entry));
+  char bytes[DESCRIPTION_LENGTH];
+  cp437_description(field, bytes);
+  return written_description(bytes);
+}
+
 bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool merge) {
   if (matcher.owner_of(matcher.slot_of(e)) != DescriptionMatcher::NONE) return false;
   if (merge) return e.description_changed != 0;
@@ -157,7 +167,7 @@ bool rekeyed_alias_line(const MergeList& list, const DescriptionRecord& r, Descr
 // The first line under each renamed entry's former name, by entry.
 using FormerLines = std::unordered_map<Handle, const DescriptionRecord*>;
 
-void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge,
+void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge, bool utf8,
              Output& out) {
   bool keep_unclaimed = merge || looks_binary(list.old_bytes, list.old_size);
   for (uint32_t i = 0; i < list.count; ++i) {
@@ -177,7 +187,7 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
           continue;
         }
       }
-      out.entry_line(line_name(entry_at(r.entry), matcher), written_description(r.description));
+      out.entry_line(line_name(entry_at(r.entry), matcher), description_for_file(r.entry, r.description, utf8));
       continue;
     }
     if (rekeyed_alias_line(list, r, matcher, out)) continue;
@@ -258,8 +268,12 @@ int rewrite_description_file(Level& level, int group) {
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
 
+  // The file's own form wins; a new file, or one of ASCII alone, takes the
+  // form its group's descriptions were read in.
+  const bool utf8 =
+      list.form == DescriptionForm::ASCII ? g.descriptions_utf8 != 0 : list.form == DescriptionForm::UTF8;
   Output out;
-  compose(list, matcher, formers, merge, out);
+  compose(list, matcher, formers, merge, utf8, out);
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):
   // the old file stays as it is, untouched.

@@ -122,6 +122,7 @@ void main_loop() {
       pending_key = key_since_repaint = kbd_read();
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
+      clear_status_notice();
       if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
         show_diagnostics();
         pending_key = key_since_repaint = 0;

@@ -9,6 +9,8 @@
 #include <filesystem>
 
 #include "commands/command_line.h"
+#include "core/message_codes.h"
+#include "lists/descriptions.h"
 #include "program_fixture.h"
 
 namespace kivo::test {
@@ -181,6 +183,40 @@ TEST_F(Levels, AddAndReReadGroups) {
   EXPECT_EQ(names(),
             (std::vector<std::string>{"BETA.TXT", "GAMMA.TXT", "OTHER", "SUB", "ONE.TXT", "TWO.TXT", "ZERO.TXT"}));
   EXPECT_EQ(std::string(current_level->groups[1].path), "\\SUB\\");
+}
+
+// A link to a directory already in the level is that directory: its group
+// is refused as the same group would be, whichever way round.
+TEST_F(Levels, AddingADirectoryAgainThroughALinkIsRefused) {
+  std::filesystem::create_directory_symlink(dir.host("sub"), dir.host("link"));
+  command("/a C:\\SUB\\*.TXT");
+  ASSERT_EQ(current_level->group_count, 2);
+  command("/a C:\\LINK\\*.*");
+  EXPECT_EQ(entry_at(current_level->first_entry).message, ERR_GROUP_ALREADY_IN_LIST);
+  EXPECT_EQ(current_level->group_count, 2);
+  // The level's first group is C:\ itself, and so is a link to it.
+  std::filesystem::create_directory_symlink(dir.path(), dir.host("sub/up"));
+  command("/a C:\\SUB\\UP\\*.*");
+  EXPECT_EQ(entry_at(current_level->first_entry).message, ERR_GROUP_ALREADY_IN_LIST);
+  EXPECT_EQ(current_level->group_count, 2);
+  // Another directory is still taken.
+  command("/a C:\\OTHER\\*.*");
+  EXPECT_EQ(current_level->group_count, 3);
+}
+
+// A level that shows the same directory through a link is stale after a
+// description file is written for it here.
+TEST_F(Levels, ALevelOnTheSameDirectoryThroughALinkIsMarkedStale) {
+  std::filesystem::create_directory_symlink(dir.host("sub"), dir.host("link"));
+  command("/l C:\\LINK\\*.*");
+  command("/l0");
+  command("/a C:\\SUB\\*.TXT");
+  ASSERT_EQ(current_level->group_count, 2);
+  levels[1].stale_group = 0;
+  mark_other_levels_stale(*current_level, 0);  // C:\ itself: not level 1's
+  EXPECT_EQ(levels[1].stale_group, 0);
+  mark_other_levels_stale(*current_level, 1);
+  EXPECT_EQ(levels[1].stale_group, 1);
 }
 
 TEST_F(Levels, AddWithoutArgumentAddsTheEntryItself) {

@@ -160,7 +160,7 @@ start_kivo() {
     if [ -n "${E2E_HOLD:-}" ]; then
       echo "while [ ! -e '$E2E_HOLD' ]; do sleep 0.05; done"
     fi
-    printf 'env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KIVO_DRIVES=%s' "'C=$FIXTURE'"
+    printf 'env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KIVO_DRIVES=%s XDG_STATE_HOME=%s' "'C=$FIXTURE'" "'$E2E_DIR/state'"
     # A home and a configuration of the test's own (see E2E_PROFILE_83);
     # the caller's settings come after and win.
     printf " HOME='%s' XDG_CONFIG_HOME='%s'" "$E2E_DIR/home" "$E2E_DIR/config"
