@@ -117,6 +117,8 @@ std::string scr_row_utf8(int row);
 uint16_t kbd_peek();
 uint16_t kbd_read();
 void kbd_flush();
+// The character of the KEY_TEXT that kbd_read gave last.
+char32_t kbd_text();
 void kbd_wait();
 // Waits at most timeout_ms for a key (the main loop's idle sleep); returns
 // kbd_peek() afterwards.

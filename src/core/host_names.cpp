@@ -41,7 +41,7 @@ void compact() {
   std::string old;
   old.swap(pool);
   live_bytes = 0;
-  for (Level& level : levels) {
+  for (Level& level : level_stack.levels) {
     for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
       FileEntry& e = entry_at(h);
       if (e.host_name == 0) continue;

@@ -13,11 +13,7 @@ namespace kivo {
 
 // Defined without values: reset_program_state() below is the one place
 // that gives them, run once before main and again by every start and test.
-Level levels[LEVEL_COUNT];
-Level* current_level;
-uint16_t current_level_number;
-uint16_t active_level_count;
-uint16_t level_active[LEVEL_COUNT];
+LevelStack level_stack;
 
 View view;
 
@@ -52,13 +48,9 @@ int state_reset_count;
 }  // namespace
 
 void reset_program_state() {
-  std::memset(levels, 0, sizeof levels);
+  level_stack = LevelStack{};
+  level_stack.current_level = &level_stack.levels[0];  // the copy's pointed into the temporary
   reset_host_names();  // the entries that named them are gone with the levels
-  current_level = &levels[0];
-  current_level_number = 0;
-  active_level_count = 1;
-  std::memset(level_active, 0, sizeof level_active);
-  level_active[0] = 1;
 
   view = View{};
 

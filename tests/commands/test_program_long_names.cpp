@@ -48,7 +48,7 @@ class LongNameProgram : public ProgramFixture {
   // The row of the entry with this host name, as the display shows it.
   std::string shown(const std::string& host) {
     Handle h = 0;
-    for (Handle e = current_level->first_entry; e != 0; e = entry_at(e).next)
+    for (Handle e = level_stack.current_level->first_entry; e != 0; e = entry_at(e).next)
       if (host_name_of(entry_at(e)) == host) h = e;
     EXPECT_NE(h, 0u) << host;
     int r = row_of(h);
