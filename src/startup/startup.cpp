@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "commands/command_line.h"
@@ -30,6 +31,7 @@
 #include "startup/main_loop.h"
 #include "startup/wiring.h"
 #include "core/state.h"
+#include "core/utf8_text.h"
 
 namespace kivo {
 
@@ -129,6 +131,36 @@ void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
   backend.shutdown(farewell);
 }
 
+// A host path as text for the terminal: a control character (C0, DEL, C1)
+// or a byte that is no UTF-8 shows as '?', never as itself.
+std::string shown_path(const std::string& path) {
+  std::string out;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    char32_t c = 0;
+    int n = utf8_decode(rest, c);
+    if (n <= 0) {
+      out += '?';
+      rest.remove_prefix(1);
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (control)
+      out += '?';
+    else
+      out.append(rest.data(), static_cast<size_t>(n));
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// Profiles passed over for trust, named once the terminal is back.
+void say_refused_profiles() {
+  for (const std::string& path : profiles_refused())
+    std::fprintf(stderr, "kivo: profile %s refused: another user owns it, or others may write it\n",
+                 shown_path(path).c_str());
+}
+
 void draw_first_screen() {
   pending_key = 0;
   key_since_repaint = 0;
@@ -205,6 +237,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     show_startup_error(code);
     shutdown_sequence(backend, nullptr);
     std::fprintf(stderr, "kivo: %s\n", error_text(code));
+    say_refused_profiles();
     return EXIT_NO_FIRST_LIST;
   }
 
@@ -230,6 +263,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   main_loop();
 
   shutdown_sequence(backend, nullptr);
+  say_refused_profiles();
   return 0;
 }
 

@@ -168,6 +168,31 @@ TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
 
 // 97 columns show everything whatever the options; 96 columns with the
 // description show only command and description.
+// At 100 columns the command area is 8 cells: a longer message goes over
+// the description field, and the rule, the attribute letters and the size
+// stay; a short one stays in the command area.
+TEST_F(ListScreenTest, ALongMessageLeavesTheAttributesOfAWideScreen) {
+  start(100, 25);
+  add_group("C:", "\\", "*", ".*");
+  Handle denied = add_entry("DENIED", "", ATTR_ARCHIVE, 42);
+  Handle two = add_entry("TWO", "", ATTR_ARCHIVE, 42);
+  add_entry("CURSOR", "", 0, 1);
+  view.cursor_entry = current_level->last_entry;
+  std::memcpy(entry_at(denied).description, "hidden for a while", 18);
+  entry_at(denied).message = -5;
+  entry_at(two).message = 2;
+  draw_first_screen();
+  ASSERT_EQ(command_width, 8);
+  ASSERT_EQ(desc_column, 60);
+  EXPECT_EQ(row_text(4).substr(18, 8), rep(' ', 8));
+  EXPECT_EQ(row_text(4).substr(26, 16), " " + V + " A" + DOT + DOT + DOT + " " + "      42");
+  EXPECT_EQ(cell_attr(27, 4), C1);
+  EXPECT_EQ(row_text(4).substr(60, 40), "Access Denied" + rep(' ', 27));
+  EXPECT_EQ(cell_attr(60, 4), C4);
+  EXPECT_EQ(cell_attr(99, 4), C4);
+  EXPECT_EQ(row_text(5).substr(18, 10), "[002]    " + V);
+}
+
 TEST_F(ListScreenTest, NinetySevenAndNinetySixColumns) {
   struct Case {
     int width;
