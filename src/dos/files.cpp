@@ -15,6 +15,7 @@
 #include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/journal.h"
 #include "core/records.h"
 #include "core/state.h"
 
@@ -26,6 +27,8 @@ constexpr int FIRST_HANDLE = 5;
 constexpr int HANDLE_COUNT = 40;
 int host_fds[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// The host path each handle was opened by, for the undo journal.
+std::string host_paths[HANDLE_COUNT];
 
 int host_fd(uint16_t handle) {
   int i = handle - FIRST_HANDLE;
@@ -46,6 +49,7 @@ uint16_t open_host(const std::string& path, int flags, mode_t mode, uint16_t* ha
     return DOS_ACCESS_DENIED;
   }
   host_fds[slot] = fd;
+  host_paths[slot] = path;
   *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
   return DOS_OK;
 }
@@ -167,6 +171,7 @@ uint16_t adopt_host_fd(int fd, uint16_t* handle) {
   while (slot < HANDLE_COUNT && host_fds[slot] >= 0) ++slot;
   if (slot == HANDLE_COUNT) return DOS_TOO_MANY_OPEN_FILES;
   host_fds[slot] = fd;
+  host_paths[slot].clear();
   *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
   return DOS_OK;
 }
@@ -175,7 +180,10 @@ int host_fd_of(uint16_t handle) { return host_fd(handle); }
 
 void forget_handle(uint16_t handle) {
   int i = handle - FIRST_HANDLE;
-  if (i >= 0 && i < HANDLE_COUNT) host_fds[i] = -1;
+  if (i >= 0 && i < HANDLE_COUNT) {
+    host_fds[i] = -1;
+    host_paths[i].clear();
+  }
 }
 
 void reset_file_handles() {
@@ -312,6 +320,7 @@ uint16_t dos_close(uint16_t handle) {
   int fd = host_fd(handle);
   if (fd < 0) return fail(DOS_INVALID_HANDLE);
   host_fds[handle - FIRST_HANDLE] = -1;
+  host_paths[handle - FIRST_HANDLE].clear();
   if (close(fd) != 0 && errno != EINTR) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
   return ok();
 }
@@ -367,6 +376,7 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   FcbName final_fcb;
   renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
   std::string target = host_join(to.host_dir, host_name);
+  journal_prepare();
   // Never over an existing file, whatever its DOS name.
   if (renameat2(AT_FDCWD, from.host_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return fail(DOS_ACCESS_DENIED);
@@ -383,6 +393,7 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
         return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
     }
   }
+  journal_rename(from.host_dir, from.host_name, to.host_dir, host_name);
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
@@ -399,7 +410,14 @@ uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(host_time_from_fat(date, time));
   times[1].tv_nsec = 0;
+  const bool recording = journal_recording();
+  FileBefore before;
+  if (recording) {
+    journal_prepare();
+    before = capture_file(host_paths[handle - FIRST_HANDLE], true);
+  }
   if (futimens(fd, times) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+  if (recording) journal_times(host_paths[handle - FIRST_HANDLE], before);
   return ok();
 }
 

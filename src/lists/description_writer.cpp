@@ -27,6 +27,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "core/state.h"
+#include "screen/description_text.h"
 
 namespace kivo {
 
@@ -58,16 +59,6 @@ std::string written_description(const char description[DESCRIPTION_LENGTH]) {
   return text;
 }
 
-// A host name that other programs can read back from a line: no control
-// bytes, and no double quote that would end a quoted name.
-bool writable_host_name(std::string_view name) {
-  for (char c : name) {
-    uint8_t b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F || c == '"') return false;
-  }
-  return !name.empty();
-}
-
 bool holds_blank(std::string_view name) { return name.find_first_of(" \t") != std::string_view::npos; }
 
 std::string upper(std::string_view text) {
@@ -78,12 +69,16 @@ std::string upper(std::string_view text) {
 
 // The name an entry's line is written under: its DOS name, unless that is an
 // alias (or a dot file's name without its dot), in which case the host name,
-// so that other programs find the line; quoted when it holds a blank.
+// so that other programs find the line; quoted when it holds a blank.  A
+// host name that a line cannot hold as it is takes the escaped form, never
+// the alias: an alias rehashed for a clash changes when the other file goes,
+// and the line would then describe whichever file takes it next.
 std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
   std::string dos = disk_name_text(entry);
   if (dos.empty() || dos[0] == '.') return dos;
   std::string_view host = matcher.host_name_of(dos);
-  if (host.empty() || upper(host) == dos || !writable_host_name(host)) return dos;
+  if (host.empty() || upper(host) == dos) return dos;
+  if (needs_escaped_name(host)) return '"' + escape_host_name(host) + '"';
   if (!holds_blank(host)) return std::string(host);
   std::string quoted(1, '"');
   quoted.append(host.data(), host.size());
@@ -135,16 +130,44 @@ bool looks_binary(const uint8_t* data, size_t size) {
   return false;
 }
 
+// An entry's description in the file's form: UTF-8 text, or code page 437
+// bytes.  A file is never written half in one and half in the other.
+std::string description_for_file(Handle entry, const char field[DESCRIPTION_LENGTH], bool utf8) {
+  if (utf8) return utf8_description(entry, entry_at(entry));
+  char bytes[DESCRIPTION_LENGTH];
+  cp437_description(field, bytes);
+  return written_description(bytes);
+}
+
 bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool merge) {
   if (matcher.owner_of(matcher.slot_of(e)) != DescriptionMatcher::NONE) return false;
   if (merge) return e.description_changed != 0;
   return !written_description(e.description).empty();
 }
 
+// A line written under the 8.3 alias of a file whose host name takes the
+// escaped form moves to that form, the rest of its bytes as they were: the
+// alias may later be another file's.
+bool rekeyed_alias_line(const MergeList& list, const DescriptionRecord& r, DescriptionMatcher& matcher,
+                        Output& out) {
+  if ((r.flags & RECORD_MATCHED) == 0 || r.entry == 0) return false;
+  const FileEntry& entry = entry_at(r.entry);
+  std::string dos = disk_name_text(entry);
+  std::string_view host = matcher.host_name_of(dos);
+  if (host.empty() || !needs_escaped_name(host)) return false;
+  DescriptionLine line;
+  parse_description_record(list.old_bytes, list.old_size, r.start, &line);
+  if (line.error != LINE_OK || line.quoted) return false;
+  std::string_view written(reinterpret_cast<const char*>(list.old_bytes) + line.name_start, line.name_length);
+  if (upper(written) != dos) return false;
+  out.moved_line(line_name(entry, matcher), list.old_bytes, line.text_start - 1, r.end);
+  return true;
+}
+
 // The first line under each renamed entry's former name, by entry.
 using FormerLines = std::unordered_map<Handle, const DescriptionRecord*>;
 
-void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge,
+void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge, bool utf8,
              Output& out) {
   bool keep_unclaimed = merge || looks_binary(list.old_bytes, list.old_size);
   for (uint32_t i = 0; i < list.count; ++i) {
@@ -164,9 +187,10 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
           continue;
         }
       }
-      out.entry_line(line_name(entry_at(r.entry), matcher), written_description(r.description));
+      out.entry_line(line_name(entry_at(r.entry), matcher), description_for_file(r.entry, r.description, utf8));
       continue;
     }
+    if (rekeyed_alias_line(list, r, matcher, out)) continue;
     if ((r.flags & RECORD_UNDERSTOOD) == 0 || (r.flags & RECORD_MATCHED) != 0) {
       keep = true;
     } else if ((r.flags & RECORD_DUPLICATE) != 0) {
@@ -244,8 +268,12 @@ int rewrite_description_file(Level& level, int group) {
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
 
+  // The file's own form wins; a new file, or one of ASCII alone, takes the
+  // form its group's descriptions were read in.
+  const bool utf8 =
+      list.form == DescriptionForm::ASCII ? g.descriptions_utf8 != 0 : list.form == DescriptionForm::UTF8;
   Output out;
-  compose(list, matcher, formers, merge, out);
+  compose(list, matcher, formers, merge, utf8, out);
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):
   // the old file stays as it is, untouched.
