@@ -78,6 +78,24 @@ TEST_F(DescriptionTextTest, AByteWrittenOverAPlaceWins) {
   EXPECT_EQ(std::string(bytes, 4), "?\x82 y");
 }
 
+TEST_F(DescriptionTextTest, CharactersStayApartWhenTheirNeighboursGo) {
+  // Deleting the x leaves an e before a combining accent: side by side they
+  // would make one cluster, but each keeps its own place.
+  const Handle entry = 5;
+  FileEntry e{};
+  set_description_characters(entry, e, {"e", "x", "\xCC\x81", "\xE6\x97\xA5"});
+  set_description_characters(entry, e, {"e", "\xCC\x81", "\xE6\x97\xA5"});
+  std::vector<std::string> characters = description_characters(entry, e);
+  EXPECT_EQ(characters[0], "e");
+  EXPECT_EQ(characters[1], "\xCC\x81");
+  EXPECT_EQ(characters[2], "\xE6\x97\xA5");
+  EXPECT_EQ(utf8_description(entry, e), "e\xCC\x81\xE6\x97\xA5");
+  // A zero byte read from a file is a blank place, not a character.
+  set_utf8_description(entry, e, std::string("a\0\xCC\x81\xE6\x97\xA5", 7));
+  EXPECT_EQ(utf8_description(entry, e), "a \xCC\x81\xE6\x97\xA5");
+  EXPECT_EQ(description_characters(entry, e)[3], "\xE6\x97\xA5");
+}
+
 TEST(DescriptionText, WideTextScrollsToShowTheCursor) {
   std::vector<std::string> ideographs(30, "\xE6\x97\xA5");
   EXPECT_EQ(description_cells(ideographs, 0, 30), 60);
