@@ -155,6 +155,10 @@ bool dos_directory_own_name_taken(const char* dos_directory);
 // Host-side answers for the parts that talk to the host itself (running
 // commands): the host path of a DOS path, or "" when it cannot be resolved.
 std::string dos_host_path(const char* dos_path);
+// True when two DOS directories ("C:\\DOC\\") are the same host directory
+// (device and inode, links followed), whatever paths lead to them; false
+// when either cannot be resolved.
+bool dos_same_directory(const char* dos_directory, const char* other);
 // A command-line argument that is a host path (it holds a '/' and names an
 // existing file or directory, or a pattern in an existing directory) in its
 // DOS form ("C:\\HOME\\ALICE\\*.TXT"); "" for any other argument.

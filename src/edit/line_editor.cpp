@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/description_texts.h"
 #include "core/up_calls.h"
 #include "edit/top_bottom.h"
 #include "core/edit_state.h"
@@ -46,7 +47,8 @@ uint16_t ask_keep() {
   uint8_t saved_attr = console.current_attr;
   console.current_attr = profile.colour_table[4];
 
-  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) + current_level->group_count + 2;
+  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) +
+            level_stack.current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
     column = 18;
@@ -86,7 +88,7 @@ void key_top() {
 void key_bottom() {
   mark();
   bottom_command(nullptr, view.cursor_entry);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   repaint_entry(view.cursor_entry);
 }
 
@@ -282,7 +284,14 @@ void undo_field() {
       e.minute = e.disk_time[1];
       e.time_changed = 0;
       break;
-    case FIELD_DESCRIPTION: std::memcpy(e.description, description_undo, sizeof e.description); break;
+    case FIELD_DESCRIPTION:
+      std::memcpy(e.description, description_undo, sizeof e.description);
+      if (description_undo_text().empty()) {
+        forget_description_text(view.cursor_entry);
+      } else {
+        set_description_text(view.cursor_entry, description_undo_text());
+      }
+      break;
     default: break;
   }
 }

@@ -5,7 +5,10 @@
 #include "core/char_class.h"
 
 #include <cstring>
+#include <string_view>
 #include <utility>
+
+#include "core/utf8_text.h"
 
 namespace kivo {
 
@@ -98,6 +101,15 @@ void parse_first_line(const uint8_t* data, size_t pos, size_t text_end, Descript
 }
 
 }  // namespace
+
+DescriptionForm description_form(const uint8_t* data, size_t size) {
+  if (description_bom_length(data, size) != 0) return DescriptionForm::UTF8;
+  bool ascii = true;
+  for (size_t i = 0; i < size && ascii; ++i) ascii = data[i] < 0x80;
+  if (ascii) return DescriptionForm::ASCII;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  return utf8_valid(bytes) ? DescriptionForm::UTF8 : DescriptionForm::CP437;
+}
 
 size_t description_bom_length(const uint8_t* data, size_t size) {
   return (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) ? 3 : 0;

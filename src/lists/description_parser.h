@@ -47,6 +47,13 @@ struct DescriptionLine {
   char dos_ext[3];
 };
 
+// The form a whole file is written in.  A byte-order mark, or any byte from
+// 80h up with every byte part of well-formed UTF-8, makes it UTF-8; other
+// bytes from 80h up make it code page 437; a file of ASCII alone (or none
+// at all) is either, and takes the form its user's locale gives new files.
+enum class DescriptionForm { ASCII, UTF8, CP437 };
+DescriptionForm description_form(const uint8_t* data, size_t size);
+
 // 3 when the bytes begin with a UTF-8 byte-order mark, else 0.
 size_t description_bom_length(const uint8_t* data, size_t size);
 

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "commands/command_line.h"
@@ -17,6 +18,7 @@
 #include "dos/dos.h"
 #include "help/version_screen.h"
 #include "core/entries.h"
+#include "lists/descriptions.h"
 #include "lists/file_list.h"
 #include "profile/profile_loader.h"
 #include "console/console.h"
@@ -29,6 +31,7 @@
 #include "startup/main_loop.h"
 #include "startup/wiring.h"
 #include "core/state.h"
+#include "core/utf8_text.h"
 
 namespace kivo {
 
@@ -128,6 +131,36 @@ void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
   backend.shutdown(farewell);
 }
 
+// A host path as text for the terminal: a control character (C0, DEL, C1)
+// or a byte that is no UTF-8 shows as '?', never as itself.
+std::string shown_path(const std::string& path) {
+  std::string out;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    char32_t c = 0;
+    int n = utf8_decode(rest, c);
+    if (n <= 0) {
+      out += '?';
+      rest.remove_prefix(1);
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (control)
+      out += '?';
+    else
+      out.append(rest.data(), static_cast<size_t>(n));
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// Profiles passed over for trust, named once the terminal is back.
+void say_refused_profiles() {
+  for (const std::string& path : profiles_refused())
+    std::fprintf(stderr, "kivo: profile %s refused: another user owns it, or others may write it\n",
+                 shown_path(path).c_str());
+}
+
 void draw_first_screen() {
   pending_key = 0;
   key_since_repaint = 0;
@@ -183,10 +216,12 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   tokenise_command_tail(command_tail_from_argv(argc, argv));
   build_char_class_tables();
   last_clock_second = 0;
-  current_level = &levels[0];
-  current_level_number = 0;
+  level_stack.current_level = &level_stack.levels[0];
+  level_stack.current_level_number = 0;
   process_all_switches();
   if (utf8_output_forced) backend.force_utf8();
+  // A new DESCRIPT.ION is written in what the user's terminal shows.
+  new_descriptions_utf8 = backend.shows_utf8();
   load_profile();
 
   int code = 0;
@@ -202,23 +237,24 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     show_startup_error(code);
     shutdown_sequence(backend, nullptr);
     std::fprintf(stderr, "kivo: %s\n", error_text(code));
+    say_refused_profiles();
     return EXIT_NO_FIRST_LIST;
   }
 
   if (profile_error != 0) {
-    set_entry_message(current_level->first_entry, profile_error);
+    set_entry_message(level_stack.current_level->first_entry, profile_error);
   } else if (outside_every_drive) {
     // The list is not of the directory kivo was started in: said, not
     // silently replaced by a drive's root.
-    set_entry_message(current_level->first_entry, ERR_INVALID_DRIVE);
+    set_entry_message(level_stack.current_level->first_entry, ERR_INVALID_DRIVE);
   }
-  if (profile.startup_command_given != 0 && current_level->first_entry != 0) {
-    Handle record = get_command_record(current_level->first_entry, *current_level);
+  if (profile.startup_command_given != 0 && level_stack.current_level->first_entry != 0) {
+    Handle record = get_command_record(level_stack.current_level->first_entry, *level_stack.current_level);
     if (record != 0) {
       CommandRecord& r = command_at(record);
       size_t n = std::strlen(profile.startup_command);
       std::memcpy(r.text, profile.startup_command, n < sizeof r.text ? n : sizeof r.text);
-      execute_command(nullptr, current_level->first_entry);
+      execute_command(nullptr, level_stack.current_level->first_entry);
     }
   }
   if (quiet_start == 0) show_version_screen();
@@ -227,6 +263,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   main_loop();
 
   shutdown_sequence(backend, nullptr);
+  say_refused_profiles();
   return 0;
 }
 
