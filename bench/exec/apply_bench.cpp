@@ -191,7 +191,7 @@ double timed_renames(const std::string& dir) {
   for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path(), error);
   make_files(dir, RENAMES);
   make_level(dir, RENAMES);
-  for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
+  for (kivo::Handle h = kivo::level_stack.current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
     kivo::FileEntry& e = kivo::entry_at(h);
     e.name[0] = 'G';
     e.name_changed = 1;
