@@ -63,6 +63,7 @@ command -v ninja >/dev/null || want ninja-build "the build scripts generate Ninj
 install_wanted
 
 [ "$tests" = yes ] && { command -v tmux >/dev/null || want tmux "the end-to-end tests drive kivo in tmux"; }
+[ "$tests" = yes ] && { command -v mandoc >/dev/null || want mandoc "the manual page test checks kivo.1 with mandoc -Tlint, which groff does not (a bare year as its date)"; }
 
 if [ "$ci" = yes ]; then
   # The tree is formatted by clang-format 14 (scripts/lint.sh pins it).

@@ -14,7 +14,13 @@
 
 namespace {
 
-constexpr const char* VERSION_TEXT = "kivo 1.10\n";
+// The version, then the copyright and the licence, as LICENSE gives them.
+constexpr const char* VERSION_TEXT =
+    "kivo 1.10\n"
+    "Copyright (c) 2026 The kivo developers\n"
+    "License MIT: <https://opensource.org/license/mit>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 constexpr const char* HELP_TEXT =
     "Usage: kivo [-q] [-u] [-pPROFILE] [-hHELPFILE] [FILESPEC]\n"

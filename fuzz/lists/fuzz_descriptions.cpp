@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 #include "lists/description_parser.h"
 
@@ -32,6 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(separator == ' ' || separator == 0);
       if (!line.quoted) check(std::memchr(data + line.name_start, ' ', line.name_length) == nullptr);
       if (line.dos_form) check(line.dos_name[0] != 0);
+      // An escaped name reads back to a host name that escapes to a form
+      // that reads back to it again.
+      std::string host;
+      std::string_view written(reinterpret_cast<const char*>(data) + line.name_start, line.name_length);
+      if (unescape_host_name(written, &host)) {
+        check(needs_escaped_name(host));
+        std::string again;
+        check(unescape_host_name(escape_host_name(host), &again) && again == host);
+      }
     } else {
       check(line.dos_form == 0);
     }

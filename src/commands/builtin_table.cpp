@@ -9,6 +9,7 @@
 #include "commands/level_commands.h"
 #include "commands/list_commands.h"
 #include "edit/top_bottom.h"
+#include "commands/undo_command.h"
 #include "commands/view_commands.h"
 #include "edit/apply_changes.h"
 #include "exec/run_command.h"
@@ -42,6 +43,7 @@ const BuiltinCommand builtin_command_table[BUILTIN_COUNT] = {
     {"sa", 2, sort_command},
     {"w", 1, switch_description_command},
     {"=", 1, repeat_on_next_command},
+    {"u", 1, undo_command},
 };
 
 const BuiltinCommand* find_builtin(const char* word, size_t length) {

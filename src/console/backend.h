@@ -30,6 +30,8 @@ class ConsoleBackend {
   // Takes one decoded key without waiting; false when none is waiting.  May
   // also update the shift state.
   virtual bool read_key(uint16_t& key) = 0;
+  // The character of the KEY_TEXT that read_key delivered last.
+  virtual char32_t key_text() { return 0; }
   // Waits until input may be ready or timeout_ms passes (-1: no limit).
   // Returns true when read_key may now deliver something.
   virtual bool wait_input(int timeout_ms) = 0;
@@ -80,6 +82,9 @@ class ConsoleBackend {
   // The user asked for UTF-8 output whatever the locale says (the u
   // switch); the next present repaints in it.
   virtual void force_utf8() {}
+  // Whether the display takes UTF-8 text (and so, the user's files may be
+  // expected in it).
+  virtual bool shows_utf8() const { return false; }
   // Leaves the display for good.  A start-up refusal passes its message so
   // that it stays visible after the program has gone.
   virtual void shutdown(const char* farewell) { (void)farewell; }

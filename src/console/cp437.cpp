@@ -93,4 +93,11 @@ int cp437_from_code_point(char32_t code_point) {
   return static_cast<int>(hit - GLYPHS);
 }
 
+int cp437_byte_showing(char32_t code_point) {
+  if (code_point == U' ') return ' ';
+  const char32_t* hit = std::find(GLYPHS + 0x01, GLYPHS + 0xFF, code_point);
+  if (hit == GLYPHS + 0xFF) return -1;
+  return static_cast<int>(hit - GLYPHS);
+}
+
 }  // namespace kivo

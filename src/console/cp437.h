@@ -17,5 +17,10 @@ const char* cp437_glyph(uint8_t byte);
 // glyph from 80h up; -1 when code page 437 lacks it.  Control code points and
 // the pictures of the control bytes are never typed characters and give -1.
 int cp437_from_code_point(char32_t code_point);
+// The byte whose glyph is exactly this code point (the pictures of the
+// control bytes included, a space 20h); -1 when no byte shows it.  Unlike
+// cp437_from_code_point no alias counts: turning the byte back gives the
+// same code point.
+int cp437_byte_showing(char32_t code_point);
 
 }  // namespace kivo

@@ -530,6 +530,8 @@ bool TerminalBackend::read_key(uint16_t& key) {
   return t.decoder.next_key(key);
 }
 
+char32_t TerminalBackend::key_text() { return impl_->decoder.key_text(); }
+
 bool TerminalBackend::wait_input(int timeout_ms) {
   Impl& t = *impl_;
   if (t.decoder.has_key()) return true;
@@ -748,6 +750,8 @@ void TerminalBackend::force_utf8() {
   if (t.started) t.build_restore_bytes();
   t.full_repaint = true;
 }
+
+bool TerminalBackend::shows_utf8() const { return impl_->glyphs.set() == GlyphSet::UTF8; }
 
 bool TerminalBackend::normal_screen_cursor(int& column, int& row) const {
   if (impl_->normal_row < 0) return false;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "core/arena.h"
 
@@ -27,6 +28,11 @@ extern uint16_t current_field_mode;
 extern uint16_t field_edited;
 extern char description_undo[40];
 extern char description_clipboard[40];
+// The kept UTF-8 texts (core/description_texts.h) that go with the undo copy
+// and the clipboard; empty when their field needs none.  Functions, so that
+// the state's reset before main finds them built.
+std::string& description_undo_text();
+std::string& description_clipboard_text();
 extern Handle clipboard_entry;
 
 void reset_edit_state();

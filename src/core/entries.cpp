@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/description_texts.h"
 #include "core/message_codes.h"
 #include "core/state.h"
 
@@ -21,7 +22,7 @@ void reset_free_stacks() {
 }
 
 int set_entry_message(Handle entry, int code) {
-  if (current_level->first_entry != 0 && entry != 0) {
+  if (level_stack.current_level->first_entry != 0 && entry != 0) {
     FileEntry& e = entry_at(entry);
     e.message = static_cast<int16_t>(code);
     e.repaint = 1;
@@ -61,13 +62,15 @@ Handle allocate_entry(Level& level) {
   }
   level.last_entry = e;
   std::memset(&entry_at(e), 0, FILE_ENTRY_CLEARED);
+  forget_description_text(e);
   entry_at(e).prev = old_last;
   return e;
 }
 
 void release_entries(Handle first, Handle last, Level& level) {
   if (first == 0 || last == 0) return;
-  if (&level >= levels && &level < levels + LEVEL_COUNT) ++list_generation[&level - levels];
+  if (&level >= level_stack.levels && &level < level_stack.levels + LEVEL_COUNT)
+    ++list_generation[&level - level_stack.levels];
   FileEntry& f = entry_at(first);
   FileEntry& l = entry_at(last);
   if (f.prev == 0) {

@@ -60,7 +60,16 @@ enum MessageCode : int {
   ERR_INVALID_RENAME = -35,
   ERR_INVALID_ATTRIBUTE_CHANGE = -36,
   ERR_CANNOT_ALTER_DATE_TIME = -37,
-  LAST_MESSAGE_CODE = ERR_CANNOT_ALTER_DATE_TIME,
+  // The undo of the last Enter; each # in these texts is a number.
+  UNDO_CONFIRM = -38,
+  UNDO_NOTHING = -39,
+  UNDO_DONE = -40,
+  UNDO_DONE_COMMANDS = -41,
+  UNDO_PARTLY = -42,
+  UNDO_PARTLY_COMMANDS = -43,
+  UNDO_MISMATCH = -44,
+  UNDO_UNREADABLE = -45,
+  LAST_MESSAGE_CODE = UNDO_UNREADABLE,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -44,6 +44,9 @@ struct Group {
   uint16_t ext_given;
   Handle first_entry;
   Handle last_entry;
+  // The group's descriptions are UTF-8 text (its DESCRIPT.ION's form, or
+  // the locale's for a new file): screen/description_text.h.
+  uint8_t descriptions_utf8;
 };
 
 struct Level {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "core/char_class.h"
+#include "core/description_texts.h"
 #include "core/edit_state.h"
 #include "core/up_calls.h"
 
@@ -11,11 +12,7 @@ namespace kivo {
 
 // Defined without values: reset_program_state() below is the one place
 // that gives them, run once before main and again by every start and test.
-Level levels[LEVEL_COUNT];
-Level* current_level;
-uint16_t current_level_number;
-uint16_t active_level_count;
-uint16_t level_active[LEVEL_COUNT];
+LevelStack level_stack;
 
 View view;
 
@@ -50,12 +47,8 @@ int state_reset_count;
 }  // namespace
 
 void reset_program_state() {
-  std::memset(levels, 0, sizeof levels);
-  current_level = &levels[0];
-  current_level_number = 0;
-  active_level_count = 1;
-  std::memset(level_active, 0, sizeof level_active);
-  level_active[0] = 1;
+  level_stack = LevelStack{};
+  level_stack.current_level = &level_stack.levels[0];  // the copy's pointed into the temporary
 
   view = View{};
 
@@ -81,6 +74,7 @@ void reset_program_state() {
   std::memset(profile_file_name, 0, sizeof profile_file_name);
   std::strcpy(profile_file_name, "kivo.pro");
 
+  forget_description_texts();
   build_char_class_tables();
   reset_edit_state();
   for (int i = 0; i < state_reset_count; ++i) state_resets[i]();

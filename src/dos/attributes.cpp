@@ -21,6 +21,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/journal.h"
 #include "core/records.h"
 
 namespace kivo::dos {
@@ -164,7 +165,9 @@ uint16_t dos_get_file_attributes(const char* path, uint16_t* attributes) {
   return ok();
 }
 
-uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
+namespace {
+
+uint16_t set_file_attributes(const char* path, uint16_t attributes) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
   if (e != DOS_OK) return fail(e);
@@ -216,6 +219,26 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
     return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
   // Tables keep the attributes as read; searches read them afresh.
   return ok();
+}
+
+}  // namespace
+
+// While Enter records, the file's mode and stored value before the change
+// go to the undo journal when either changed, even if a later step failed.
+uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
+  if (!journal_recording()) return set_file_attributes(path, attributes);
+  Resolved r;
+  if (resolve_path(path, true, &r) != DOS_OK || !r.found || r.host_name.empty())
+    return set_file_attributes(path, attributes);
+  journal_prepare();
+  const FileBefore before = capture_file(r.host_path, true);
+  const uint16_t result = set_file_attributes(path, attributes);
+  const FileBefore after = capture_file(r.host_path, true);
+  if (before.found && after.found && after.inode == before.inode &&
+      (after.mode != before.mode || after.had_dosattrib != before.had_dosattrib ||
+       after.dosattrib != before.dosattrib))
+    journal_attributes(r.host_path, before);
+  return result;
 }
 
 }  // namespace kivo

@@ -263,10 +263,29 @@ void remember(const TablePtr& table) {
   }
 }
 
+bool batch_open = false;
+
 // Our own change moved the directory's time; the table is still current.
+// In a batch the time is taken only when the table is next used, so that
+// a run of renames asks for it once per rename, not twice.
 void refresh_mtime(DirTable& t) {
+  if (batch_open) {
+    t.refresh_pending = true;
+    return;
+  }
   t.mtime_ns = path_mtime(t.host_path.c_str());
   t.read_at_ns = now_ns();
+  t.refresh_pending = false;
+}
+
+// Takes the time a batch left pending; true when it did (the table is then
+// current as of now).
+bool settle(DirTable& t) {
+  if (!t.refresh_pending) return false;
+  t.mtime_ns = path_mtime(t.host_path.c_str());
+  t.read_at_ns = now_ns();
+  t.refresh_pending = false;
+  return true;
 }
 
 }  // namespace
@@ -364,7 +383,9 @@ TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* e
     if ((*it)->host_path == host_path) {
       TablePtr t = *it;
       if (t->is_root != is_root) break;
-      if (operation_scope == 0 || t->checked_in != operation_scope) {
+      if (settle(*t)) {
+        t->checked_in = operation_scope;
+      } else if (operation_scope == 0 || t->checked_in != operation_scope) {
         int64_t mtime = path_mtime(host_path.c_str());
         // Changed behind our back (a command ran, another program): read again.
         if (mtime != t->mtime_ns) break;
@@ -386,6 +407,7 @@ TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* e
 TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* error) {
   for (const auto& t : cache) {
     if (t->host_path != host_path) continue;
+    settle(*t);
     // Names the table learnt from our own changes are not in its records,
     // which is all a search walks; and a change made within the clock
     // tick of the read may not show in the directory's time.
@@ -401,6 +423,7 @@ TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* erro
 }
 
 TablePtr recheck_directory(const TablePtr& table, uint16_t* error) {
+  settle(*table);
   // Directory times move in coarse clock ticks; a change made within the
   // tick of the read may not show in them.
   if (table->read_at_ns - table->mtime_ns > 1000000000LL) return nullptr;
@@ -491,3 +514,14 @@ size_t cached_table_bytes(size_t* entries) {
 }
 
 }  // namespace kivo::dos
+
+namespace kivo {
+
+void dos_begin_batch() { dos::batch_open = true; }
+
+void dos_end_batch() {
+  dos::batch_open = false;
+  for (const auto& t : dos::cache) dos::settle(*t);
+}
+
+}  // namespace kivo

@@ -99,6 +99,13 @@ uint16_t dos_delete(const char* path);
 // host kept a long stem or extension of an aliased name, the alias a re-read
 // gives that host name.  old_host_name, when given, receives the host name
 // the file had (set only on success).
+// A batch of this program's own changes with nothing else run between
+// them (the walk that applies a list's edits): each change's new directory
+// time is taken once, when the directory is next looked up or at the end.
+// Anything that may change directories behind the program's back (a
+// command) must come after dos_end_batch.
+void dos_begin_batch();
+void dos_end_batch();
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr,
                     std::string* old_host_name = nullptr);
 // Sets the modification time (the access time stays), seconds 0.  A date
@@ -148,6 +155,10 @@ bool dos_directory_own_name_taken(const char* dos_directory);
 // Host-side answers for the parts that talk to the host itself (running
 // commands): the host path of a DOS path, or "" when it cannot be resolved.
 std::string dos_host_path(const char* dos_path);
+// True when two DOS directories ("C:\\DOC\\") are the same host directory
+// (device and inode, links followed), whatever paths lead to them; false
+// when either cannot be resolved.
+bool dos_same_directory(const char* dos_directory, const char* other);
 // A command-line argument that is a host path (it holds a '/' and names an
 // existing file or directory, or a pattern in an existing directory) in its
 // DOS form ("C:\\HOME\\ALICE\\*.TXT"); "" for any other argument.

@@ -106,6 +106,9 @@ struct DirTable {
   std::unordered_map<std::string, uint32_t> added_index;
   // The one-operation scope in which the table was last found current.
   uint64_t checked_in = 0;
+  // Changed by this program in a batch: the directory's new time is taken
+  // at the next look-up or when the batch ends, whichever comes first.
+  bool refresh_pending = false;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -261,11 +264,11 @@ struct Resolved {
 // whose miss is checked by the host anyway (a rename that never replaces)
 // passes false, so that a run of renames does not re-read the directory
 // each time.
-// type_only: the caller needs to know only whether the final component is
-// a directory; its attribute then holds ATTR_DIRECTORY or nothing, and the
-// attribute record is not read.
+// table_only: the final component is taken as found when its directory's
+// table holds it, and the host is not asked: its attribute is left 0, for
+// a caller that asks the host only where it must.
 uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true,
-                      bool type_only = false);
+                      bool table_only = false);
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

@@ -15,6 +15,7 @@
 #include "core/char_class.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/journal.h"
 #include "core/records.h"
 #include "core/state.h"
 
@@ -26,6 +27,8 @@ constexpr int FIRST_HANDLE = 5;
 constexpr int HANDLE_COUNT = 40;
 int host_fds[HANDLE_COUNT] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1,
                               -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+// The host path each handle was opened by, for the undo journal.
+std::string host_paths[HANDLE_COUNT];
 
 int host_fd(uint16_t handle) {
   int i = handle - FIRST_HANDLE;
@@ -46,6 +49,7 @@ uint16_t open_host(const std::string& path, int flags, mode_t mode, uint16_t* ha
     return DOS_ACCESS_DENIED;
   }
   host_fds[slot] = fd;
+  host_paths[slot] = path;
   *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
   return DOS_OK;
 }
@@ -149,6 +153,15 @@ void renamed_dos_name(const Resolved& to, const std::string& host_name, const Fc
 }
 
 bool is_dir(uint8_t attribute) { return (attribute & ATTR_DIRECTORY) != 0; }
+// A link counts as what it leads to; a dangling or looping one as a file.
+bool is_directory(const std::string& host) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+bool source_exists(const std::string& host) {
+  struct stat st {};
+  return lstat(host.c_str(), &st) == 0;
+}
 bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0; }
 
 }  // namespace
@@ -158,6 +171,7 @@ uint16_t adopt_host_fd(int fd, uint16_t* handle) {
   while (slot < HANDLE_COUNT && host_fds[slot] >= 0) ++slot;
   if (slot == HANDLE_COUNT) return DOS_TOO_MANY_OPEN_FILES;
   host_fds[slot] = fd;
+  host_paths[slot].clear();
   *handle = static_cast<uint16_t>(FIRST_HANDLE + slot);
   return DOS_OK;
 }
@@ -166,7 +180,10 @@ int host_fd_of(uint16_t handle) { return host_fd(handle); }
 
 void forget_handle(uint16_t handle) {
   int i = handle - FIRST_HANDLE;
-  if (i >= 0 && i < HANDLE_COUNT) host_fds[i] = -1;
+  if (i >= 0 && i < HANDLE_COUNT) {
+    host_fds[i] = -1;
+    host_paths[i].clear();
+  }
 }
 
 void reset_file_handles() {
@@ -303,6 +320,7 @@ uint16_t dos_close(uint16_t handle) {
   int fd = host_fd(handle);
   if (fd < 0) return fail(DOS_INVALID_HANDLE);
   host_fds[handle - FIRST_HANDLE] = -1;
+  host_paths[handle - FIRST_HANDLE].clear();
   if (close(fd) != 0 && errno != EINTR) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
   return ok();
 }
@@ -321,9 +339,15 @@ uint16_t dos_delete(const char* path) {
 
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name, std::string* old_host_name) {
   OneOperation operation;
-  // Only whether it is a directory matters here.
+  // The host is asked about the file only where the rename needs it: the
+  // rename itself says when the file has gone.
   Resolved from;
   uint16_t e = resolve_path(old_path, true, &from, true, true);
+  int from_is_dir = -1;
+  auto source_is_dir = [&] {
+    if (from_is_dir < 0) from_is_dir = is_directory(from.host_path) ? 1 : 0;
+    return from_is_dir == 1;
+  };
   if (e != DOS_OK) return fail(e);
   if (!from.found) return fail(DOS_FILE_NOT_FOUND);
   if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);
@@ -343,23 +367,25 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
       if (final_name != nullptr) fcb_to_text(new_fcb, final_name);
       return ok();
     }
+    if (!source_exists(from.host_path)) return fail(DOS_FILE_NOT_FOUND);
     return fail(DOS_ACCESS_DENIED);
   }
   // Directories are renamed in place, never moved.
-  if (is_dir(from.attribute) && to.host_dir != from.host_dir) return fail(DOS_ACCESS_DENIED);
+  if (to.host_dir != from.host_dir && source_is_dir()) return fail(DOS_ACCESS_DENIED);
   std::string host_name = renamed_host_name(from.host_name, old_fcb, new_fcb);
   FcbName final_fcb;
   renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
   std::string target = host_join(to.host_dir, host_name);
+  journal_prepare();
   // Never over an existing file, whatever its DOS name.
   if (renameat2(AT_FDCWD, from.host_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return fail(DOS_ACCESS_DENIED);
     if (errno != EINVAL && errno != ENOSYS) return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
     // A file system without the no-replace form: link, then unlink, which
     // cannot replace either (directories: check, then rename).
-    if (!is_dir(from.attribute) && link(from.host_path.c_str(), target.c_str()) == 0) {
+    if (!source_is_dir() && link(from.host_path.c_str(), target.c_str()) == 0) {
       unlink(from.host_path.c_str());
-    } else if (!is_dir(from.attribute) && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
+    } else if (!source_is_dir() && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
       return fail(errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND));
     } else {
       if (access(target.c_str(), F_OK) == 0) return fail(DOS_ACCESS_DENIED);
@@ -367,6 +393,7 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
         return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
     }
   }
+  journal_rename(from.host_dir, from.host_name, to.host_dir, host_name);
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
@@ -383,7 +410,14 @@ uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
   times[0].tv_nsec = UTIME_OMIT;
   times[1].tv_sec = static_cast<time_t>(host_time_from_fat(date, time));
   times[1].tv_nsec = 0;
+  const bool recording = journal_recording();
+  FileBefore before;
+  if (recording) {
+    journal_prepare();
+    before = capture_file(host_paths[handle - FIRST_HANDLE], true);
+  }
   if (futimens(fd, times) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+  if (recording) journal_times(host_paths[handle - FIRST_HANDLE], before);
   return ok();
 }
 

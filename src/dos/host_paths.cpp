@@ -32,6 +32,15 @@ std::string dos_host_path(const char* dos_path) {
   return r.host_path;
 }
 
+bool dos_same_directory(const char* dos_directory, const char* other) {
+  const std::string a = dos_host_path(dos_directory);
+  const std::string b = dos_host_path(other);
+  struct stat sa {};
+  struct stat sb {};
+  if (a.empty() || b.empty() || stat(a.c_str(), &sa) != 0 || stat(b.c_str(), &sb) != 0) return false;
+  return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+}
+
 std::string dos_path_from_host(const char* argument) {
   if (argument == nullptr || std::strchr(argument, '/') == nullptr) return "";
   std::string arg(argument);

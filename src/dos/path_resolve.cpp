@@ -158,7 +158,7 @@ std::string host_join(const std::string& dir, std::string_view name) {
   return s;
 }
 
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss, bool type_only) {
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss, bool table_only) {
   std::vector<std::string> dirs;
   std::string last;
   int drive = 0;
@@ -193,15 +193,9 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool 
   if (!found.found) return DOS_OK;
   std::string full = host_join(out->host_dir, found.host_name);
   EntryInfo info{};
-  if (type_only) {
-    // A link counts as what it leads to; a dangling or looping one as a file.
-    struct statx sx {};
-    if (statx(AT_FDCWD, full.c_str(), AT_STATX_DONT_SYNC, STATX_TYPE, &sx) == 0) {
-      info.attribute = S_ISDIR(sx.stx_mode) ? ATTR_DIRECTORY : 0;
-    } else if ((errno != ENOENT && errno != ELOOP) ||
-               statx(AT_FDCWD, full.c_str(), AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, STATX_TYPE, &sx) != 0) {
-      return DOS_OK;
-    }
+  if (table_only) {
+    // The caller asks the host itself when it needs to.
+    info.attribute = 0;
   } else if (!read_entry_info(AT_FDCWD, full.c_str(), full.c_str(), found.host_name[0] == '.', &info)) {
     return DOS_OK;
   }

@@ -17,6 +17,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/journal.h"
 #include "core/records.h"
 
 namespace kivo::dos {
@@ -204,12 +205,27 @@ uint16_t dos_commit_replacement(uint16_t handle) {
     release(*r);
     return fail(e);
   }
+  // The journal keeps the old file and the new one whole: an undo puts the
+  // old one back only while the file still holds exactly what was written.
+  const bool recording = journal_recording();
+  FileBefore before;
+  std::string old_bytes;
+  std::string new_bytes;
+  bool readable = true;
+  if (recording) {
+    journal_prepare();
+    before = capture_file(r->target, true);
+    bool exists = false;
+    readable = journal_read_file(r->target, &old_bytes, &exists) && exists == before.found &&
+               journal_read_file(r->temporary, &new_bytes, &exists);
+  }
   if (rename_fault || rename(r->temporary.c_str(), r->target.c_str()) != 0) {
     uint16_t e = rename_fault ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_ACCESS_DENIED);
     unlink(r->temporary.c_str());
     release(*r);
     return fail(e);
   }
+  if (recording && readable) journal_file(r->target, before, std::move(old_bytes), std::move(new_bytes));
   sync_directory(parent_of(r->target));
   // Keep the cached table in step: a new name is noted; a replaced file's
   // cached size and attributes are stale, so the table is read again.

@@ -1,23 +1,43 @@
 // The description field: forty characters of free text with an undo copy
 // taken at the first change of each edit, and a one-entry clipboard (Alt-L
-// or Alt-Z copy, Alt-C pastes) whose source line the list shows apart.
+// or Alt-Z copy, Alt-C pastes) whose source line the list shows apart.  In
+// a UTF-8 description a character takes one place of the field, whatever
+// its length in bytes (screen/description_text.h).
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "core/description_texts.h"
 #include "core/edit_state.h"
+#include "core/utf8_text.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
+#include "console/console.h"
+#include "console/cp437.h"
 #include "console/keys.h"
+#include "screen/description_text.h"
 #include "core/state.h"
 
 namespace kivo {
 
 namespace {
 
+std::string kept_text(Handle entry) {
+  const std::string* text = description_text(entry);
+  return text != nullptr ? *text : std::string();
+}
+
+bool utf8_group(const FileEntry& e) {
+  return e.group < level_stack.current_level->group_count &&
+         level_stack.current_level->groups[e.group].descriptions_utf8 != 0;
+}
+
 void copy_description(FileEntry& e) {
   std::memcpy(description_clipboard, e.description, DESCRIPTION_LENGTH);
+  description_clipboard_text() = kept_text(view.cursor_entry);
   repaint_entry(clipboard_entry);
   clipboard_entry = view.cursor_entry;
   repaint_entry(clipboard_entry);
@@ -28,14 +48,74 @@ void paste_description(FileEntry& e) {
   if (clipboard_entry == 0) return;
   field_edited = 1;
   std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
-  std::memcpy(e.description, description_clipboard, DESCRIPTION_LENGTH);
+  description_undo_text() = kept_text(view.cursor_entry);
+  if (utf8_group(e) && !description_clipboard_text().empty()) {
+    std::memcpy(e.description, description_clipboard, DESCRIPTION_LENGTH);
+    set_description_text(view.cursor_entry, description_clipboard_text());
+  } else {
+    // A code page 437 file cannot hold what the field could not show.
+    cp437_description(description_clipboard, e.description);
+    forget_description_text(view.cursor_entry);
+  }
   repaint_entry(view.cursor_entry);
 }
 
 // The first change of an edit keeps the text it started from.
 void begin_change(const FileEntry& e) {
-  if (field_edited == 0) std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
+  if (field_edited == 0) {
+    std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
+    description_undo_text() = kept_text(view.cursor_entry);
+  }
   field_changed();
+}
+
+// Places of the field, tracked through an edit: a character's old place, a
+// blank, or the place of the character typed.
+constexpr char PLACE_BASE = 0x40;
+constexpr char PLACE_TYPED = 0x7F;
+
+// Applies a text key to the field.  Where the field holds characters it
+// cannot show, the same key is applied to their places as well, so that
+// each moves, goes or stays exactly as its place in the field does.
+int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& typed) {
+  const Handle entry = view.cursor_entry;
+  const bool insert = insert_mode != 0;
+  const TextField field{e.description, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH};
+  if (!text_key_changes(k) || (description_text(entry) == nullptr && typed.empty()))
+    return apply_text_key(field, k, field_offset, c, insert);
+  std::vector<std::string> before = description_characters(entry, e);
+  char places[DESCRIPTION_LENGTH];
+  for (int i = 0; i < DESCRIPTION_LENGTH; ++i) places[i] = static_cast<char>(PLACE_BASE + i);
+  apply_text_key(TextField{places, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH}, k, field_offset, PLACE_TYPED, insert);
+  const int offset = apply_text_key(field, k, field_offset, c, insert);
+  std::vector<std::string> after(DESCRIPTION_LENGTH);
+  for (int i = 0; i < DESCRIPTION_LENGTH; ++i) {
+    const char place = places[i];
+    if (place == PLACE_TYPED) {
+      after[i] = typed;
+      if (typed.empty()) after[i].assign(cp437_glyph(static_cast<uint8_t>(c)));
+    } else if (place >= PLACE_BASE && place < PLACE_BASE + DESCRIPTION_LENGTH) {
+      after[i] = before[static_cast<size_t>(place - PLACE_BASE)];
+    } else {
+      after[i] = " ";
+    }
+  }
+  set_description_characters(entry, e, after);
+  return offset;
+}
+
+// A character code page 437 lacks: UTF-8 text takes it in its place, a code
+// page 437 description cannot.
+void type_text(FileEntry& e, char32_t character) {
+  char bytes[4];
+  const int n = utf8_encode(character, bytes);
+  if (n == 0 || !utf8_group(e)) {
+    ignore_key();
+    return;
+  }
+  begin_change(e);
+  field_offset = static_cast<uint16_t>(
+      apply_description_key(e, TEXT_NONE, DESCRIPTION_TEXT_MARK, std::string(bytes, static_cast<size_t>(n))));
 }
 
 }  // namespace
@@ -60,7 +140,11 @@ void description_editor(uint16_t& key) {
   }
   if (passed_on_keys(key)) return;
 
-  const TextField field{e.description, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH};
+  if (key == KEY_TEXT) {
+    type_text(e, kbd_text());
+    consume(key);
+    return;
+  }
   const TextKey k = text_key_of(key);
   const uint8_t c = char_code(key);
   if (k == TEXT_NONE && c < 0x20) {
@@ -68,8 +152,7 @@ void description_editor(uint16_t& key) {
     return;
   }
   if (text_key_changes(k)) begin_change(e);
-  field_offset =
-      static_cast<uint16_t>(apply_text_key(field, k, field_offset, static_cast<char>(c), insert_mode != 0));
+  field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c), std::string()));
   consume(key);
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "core/description_texts.h"
 #include "core/up_calls.h"
 #include "edit/top_bottom.h"
 #include "core/edit_state.h"
@@ -46,7 +47,8 @@ uint16_t ask_keep() {
   uint8_t saved_attr = console.current_attr;
   console.current_attr = profile.colour_table[4];
 
-  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) + current_level->group_count + 2;
+  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) +
+            level_stack.current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
     column = 18;
@@ -62,17 +64,8 @@ uint16_t ask_keep() {
   scr_char(RIGHT_POINTER);
   scr_place_cursor();
 
-  uint16_t key = 0;
-  for (;;) {
-    kbd_wait();
-    key = kbd_read();
-    kbd_flush();
-    if (key == KEY_Y || key == KEY_Y_UPPER) break;
-    if (key == KEY_N || key == KEY_N_UPPER) {
-      undo_field();
-      break;
-    }
-  }
+  const uint16_t key = wait_yes_no();
+  if (key == KEY_N || key == KEY_N_UPPER) undo_field();
 
   field_edited = 0;
   console.write_column = saved_column;
@@ -95,7 +88,7 @@ void key_top() {
 void key_bottom() {
   mark();
   bottom_command(nullptr, view.cursor_entry);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   repaint_entry(view.cursor_entry);
 }
 
@@ -189,6 +182,17 @@ int run_index(const FunctionKeyRun* runs, int count, uint8_t scan) {
 
 }  // namespace
 
+uint16_t wait_yes_no() {
+  for (;;) {
+    kbd_wait();
+    const uint16_t key = kbd_read();
+    kbd_flush();
+    if (key == KEY_Y || key == KEY_Y_UPPER || key == KEY_N || key == KEY_N_UPPER) return key;
+  }
+}
+
+bool is_yes(uint16_t key) { return key == KEY_Y || key == KEY_Y_UPPER; }
+
 void beep() {
   if (profile.options.sound) spk_key_tone(900, 150);
 }
@@ -280,7 +284,14 @@ void undo_field() {
       e.minute = e.disk_time[1];
       e.time_changed = 0;
       break;
-    case FIELD_DESCRIPTION: std::memcpy(e.description, description_undo, sizeof e.description); break;
+    case FIELD_DESCRIPTION:
+      std::memcpy(e.description, description_undo, sizeof e.description);
+      if (description_undo_text().empty()) {
+        forget_description_text(view.cursor_entry);
+      } else {
+        set_description_text(view.cursor_entry, description_undo_text());
+      }
+      break;
     default: break;
   }
 }

@@ -17,6 +17,10 @@ uint16_t commit_field();
 // Restores the current field: from disk for name, extension, attributes,
 // date and time, from the undo copy for the description.
 void undo_field();
+// The wait of prompt mode: keys other than y, Y, n and N are swallowed until
+// one of them is pressed, which is returned.
+uint16_t wait_yes_no();
+bool is_yes(uint16_t key);
 // 1 when the key was one of the common keys (and has been acted on).
 int handle_common_key(uint16_t key);
 // 1 when the key was an Alt-key macro (and its command has been run).

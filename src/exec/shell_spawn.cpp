@@ -14,6 +14,7 @@
 
 #include <cstring>
 
+#include "dos/journal.h"
 #include "core/message_codes.h"
 #include "exec/shell_spawn.h"
 #include "console/console.h"
@@ -171,6 +172,9 @@ int run_in_place(const char* program, const char* command) {
                   ? posix_spawn(&child, program, &actions, &attributes, argv, environ)
                   : posix_spawnp(&child, program, &actions, &attributes, argv, environ);
   int result;
+  // A shell command of an Enter is counted in its journal: it is the one
+  // part of the Enter that no undo can reach.
+  if (error == 0) journal_note_command();
   if (error != 0) {
     // The child may have taken the foreground before its exec failed: kivo
     // takes it back, or its next read of the terminal would fail as from

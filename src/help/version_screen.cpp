@@ -6,6 +6,7 @@
 
 #include "console/console.h"
 #include "core/state.h"
+#include "screen/list_screen.h"
 
 namespace kivo {
 
@@ -48,9 +49,7 @@ void draw_frame(int width, int rows) {
   scr_char(0xD9);
 }
 
-}  // namespace
-
-void show_version_screen() {
+void draw_version_screen() {
   const int width = console.columns;
   const int rows = console.rows;
   scr_clear();
@@ -62,8 +61,24 @@ void show_version_screen() {
     scr_text(line.text);
   }
   scr_place_cursor();
-  // The key that dismisses the screen, and any typed ahead, do nothing else.
-  kbd_wait();
+  scr_update();
+}
+
+}  // namespace
+
+void show_version_screen() {
+  draw_version_screen();
+  // The key that dismisses the screen, and any typed ahead, do nothing
+  // else.  A resize draws it again at the new size; a window made too small
+  // shows its notice and waits, as the list does.
+  while (kbd_peek() == 0 && quit_requested == 0) {
+    if (scr_take_resize()) {
+      if (!take_new_screen_size()) break;
+      draw_version_screen();
+      continue;
+    }
+    kbd_wait_timeout(1000);
+  }
   kbd_flush();
   scr_clear();
 }

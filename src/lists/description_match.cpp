@@ -197,6 +197,9 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
     found = lookup_key(key);
   }
   if (found == NONE) found = entry_of_host(lookup_host(name));
+  std::string unescaped;
+  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped))
+    found = entry_of_host(lookup_host(unescaped));
   if (found == NONE && !line->quoted) {
     // A long name with blanks written without quotes: the name may run on
     // to any later blank of what looked like its description.
@@ -256,6 +259,8 @@ Handle DescriptionMatcher::find_former(const uint8_t* data, DescriptionLine* lin
     if (it != former_by_key_.end()) found = it->second;
   }
   if (found == NONE) found = lookup_former_host(name);
+  std::string unescaped;
+  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped)) found = lookup_former_host(unescaped);
   if (found == NONE && !line->quoted) {
     const uint8_t* text = data + line->text_start;
     for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
@@ -303,7 +308,8 @@ bool DescriptionMatcher::names_existing_file(const uint8_t* data, const Descript
     if (by_dos_text_.count(key_to_dos_text(key)) != 0) return true;
   }
   if (lookup_host(name) != NONE) return true;
-  if (line.quoted) return false;
+  std::string unescaped;
+  if (line.quoted) return unescape_host_name(name, &unescaped) && lookup_host(unescaped) != NONE;
   const uint8_t* text = data + line.text_start;
   for (uint32_t i = 0; i < line.text_length; ++i) {
     if (text[i] == ' ' &&

@@ -7,8 +7,9 @@
 // A line's name is tried, in order, as the exact host name of a file, as a
 // DOS name (upper-cased), as a host name without regard to case, and (for a
 // long name written without quotes) as a host name holding blanks that runs
-// into what looked like the description.  The host names are read from the
-// directory only when a line needs them.
+// into what looked like the description; a quoted name in the escaped form
+// (description_parser.h) is tried last as the host name it stands for.  The
+// host names are read from the directory only when a line needs them.
 #pragma once
 
 #include <cstdint>

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "lists/description_match.h"
+#include "lists/description_parser.h"
 #include "core/records.h"
 
 namespace kivo {
@@ -40,7 +41,8 @@ struct MergeList {
   const uint8_t* old_bytes = nullptr;  // the old file, in the scratch space
   size_t old_size = 0;
   bool old_exists = false;
-  size_t bom = 0;  // length of its byte-order mark
+  size_t bom = 0;                                 // length of its byte-order mark
+  DescriptionForm form = DescriptionForm::ASCII;  // what its bytes say it is written in
   DescriptionRecord* records = nullptr;
   uint32_t count = 0;
   uint32_t capacity = 0;

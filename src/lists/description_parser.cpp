@@ -5,6 +5,10 @@
 #include "core/char_class.h"
 
 #include <cstring>
+#include <string_view>
+#include <utility>
+
+#include "core/utf8_text.h"
 
 namespace kivo {
 
@@ -98,6 +102,15 @@ void parse_first_line(const uint8_t* data, size_t pos, size_t text_end, Descript
 
 }  // namespace
 
+DescriptionForm description_form(const uint8_t* data, size_t size) {
+  if (description_bom_length(data, size) != 0) return DescriptionForm::UTF8;
+  bool ascii = true;
+  for (size_t i = 0; i < size && ascii; ++i) ascii = data[i] < 0x80;
+  if (ascii) return DescriptionForm::ASCII;
+  std::string_view bytes(reinterpret_cast<const char*>(data), size);
+  return utf8_valid(bytes) ? DescriptionForm::UTF8 : DescriptionForm::CP437;
+}
+
 size_t description_bom_length(const uint8_t* data, size_t size) {
   return (size >= 3 && data[0] == 0xEF && data[1] == 0xBB && data[2] == 0xBF) ? 3 : 0;
 }
@@ -128,6 +141,58 @@ std::vector<DescriptionLine> parse_description_file(const uint8_t* data, size_t 
     lines.push_back(line);
   }
   return lines;
+}
+
+bool needs_escaped_name(std::string_view host_name) {
+  for (char c : host_name) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || c == '"') return true;
+  }
+  return false;
+}
+
+std::string escape_host_name(std::string_view host_name) {
+  static constexpr char HEX[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(host_name.size() + 8);
+  for (char c : host_name) {
+    auto b = static_cast<uint8_t>(c);
+    if (b < 0x20 || b == 0x7F || c == '"' || c == '\\') {
+      out += "\\x";
+      out += HEX[b >> 4];
+      out += HEX[b & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+bool unescape_host_name(std::string_view written, std::string* host_name) {
+  auto hex = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+  };
+  std::string out;
+  bool escaped = false;
+  for (size_t i = 0; i < written.size(); ++i) {
+    if (written[i] != '\\') {
+      out += written[i];
+      continue;
+    }
+    if (i + 3 >= written.size() || written[i + 1] != 'x') return false;
+    int high = hex(written[i + 2]);
+    int low = hex(written[i + 3]);
+    if (high < 0 || low < 0) return false;
+    out += static_cast<char>(high * 16 + low);
+    escaped = true;
+    i += 3;
+  }
+  if (!escaped || !needs_escaped_name(out)) return false;
+  *host_name = std::move(out);
+  return true;
 }
 
 void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]) {

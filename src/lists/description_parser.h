@@ -17,6 +17,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -45,6 +47,13 @@ struct DescriptionLine {
   char dos_ext[3];
 };
 
+// The form a whole file is written in.  A byte-order mark, or any byte from
+// 80h up with every byte part of well-formed UTF-8, makes it UTF-8; other
+// bytes from 80h up make it code page 437; a file of ASCII alone (or none
+// at all) is either, and takes the form its user's locale gives new files.
+enum class DescriptionForm { ASCII, UTF8, CP437 };
+DescriptionForm description_form(const uint8_t* data, size_t size);
+
 // 3 when the bytes begin with a UTF-8 byte-order mark, else 0.
 size_t description_bom_length(const uint8_t* data, size_t size);
 
@@ -59,5 +68,19 @@ std::vector<DescriptionLine> parse_description_file(const uint8_t* data, size_t 
 // The description as the list shows it: the first 40 bytes of the text, zero
 // bytes as blanks, the rest of out zero-filled.
 void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]);
+
+// A host name that no line can carry as it is (a control byte, DEL or a
+// double quote in it) is written in double quotes with each such byte, and
+// every backslash, as \xHH: a form that depends on the name alone, so that
+// the line stays with its file whatever else comes and goes, and that other
+// programs read as a name matching no file.
+bool needs_escaped_name(std::string_view host_name);
+// The escaped form, without its quotes.
+std::string escape_host_name(std::string_view host_name);
+// The host name that a written name stands for, when it is in the escaped
+// form: at least one escape, every backslash followed by x and two hex
+// digits, and a result that needs the form.  Anything else is a plain name
+// (false), so that names written before the form existed read as they did.
+bool unescape_host_name(std::string_view written, std::string* host_name);
 
 }  // namespace kivo

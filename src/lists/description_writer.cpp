@@ -4,8 +4,12 @@
 // entries that had none.  What kivo did not change is written back byte for
 // byte: lines it cannot parse, lines of files outside the list, and the
 // lines of unchanged files with their long descriptions, continuation lines,
-// line ends and byte-order mark.  A changed description replaces the whole
-// of that file's description, continuation lines and duplicates included.
+// line ends and byte-order mark.  A changed description replaces what the
+// field showed (its first 40 characters): the old line's text beyond them
+// and its continuation lines stay as they were, and a description blanked
+// in the field removes the file's line, continuation lines and duplicates
+// included.  Lines kivo makes end as the file's lines end (CR LF or LF),
+// under the host name as it is spelt on disk.
 //
 // Merge mode (the list shows part of the directory) keeps every line no
 // entry claims.  Replace mode drops those only when no file of that name is
@@ -16,8 +20,10 @@
 // The new file replaces the old one only when it is complete (a temporary
 // file renamed over it); any failure leaves the old file and the pending
 // descriptions as they were.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/char_class.h"
@@ -27,6 +33,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "core/state.h"
+#include "screen/description_text.h"
 
 namespace kivo {
 
@@ -58,16 +65,6 @@ std::string written_description(const char description[DESCRIPTION_LENGTH]) {
   return text;
 }
 
-// A host name that other programs can read back from a line: no control
-// bytes, and no double quote that would end a quoted name.
-bool writable_host_name(std::string_view name) {
-  for (char c : name) {
-    uint8_t b = static_cast<uint8_t>(c);
-    if (b < 0x20 || b == 0x7F || c == '"') return false;
-  }
-  return !name.empty();
-}
-
 bool holds_blank(std::string_view name) { return name.find_first_of(" \t") != std::string_view::npos; }
 
 std::string upper(std::string_view text) {
@@ -76,14 +73,19 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// The name an entry's line is written under: its DOS name, unless that is an
-// alias (or a dot file's name without its dot), in which case the host name,
-// so that other programs find the line; quoted when it holds a blank.
+// The name an entry's line is written under: its host name as spelt on disk
+// (its DOS name when they are the same, or for a dot file, whose DOS name
+// lacks the dot), so that other programs, which compare names with case,
+// find the line; quoted when it holds a blank.  A
+// host name that a line cannot hold as it is takes the escaped form, never
+// the alias: an alias rehashed for a clash changes when the other file goes,
+// and the line would then describe whichever file takes it next.
 std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
   std::string dos = disk_name_text(entry);
   if (dos.empty() || dos[0] == '.') return dos;
   std::string_view host = matcher.host_name_of(dos);
-  if (host.empty() || upper(host) == dos || !writable_host_name(host)) return dos;
+  if (host.empty() || upper(host) == dos) return dos;
+  if (needs_escaped_name(host)) return '"' + escape_host_name(host) + '"';
   if (!holds_blank(host)) return std::string(host);
   std::string quoted(1, '"');
   quoted.append(host.data(), host.size());
@@ -93,14 +95,30 @@ std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
 
 class Output {
  public:
-  // A line kivo writes: LF alone.  Nothing for an empty description.
+  // The line end of the lines kivo makes: the old file's own.
+  std::string eol = "\n";
+  // A line kivo writes.  Nothing for an empty description.
   void entry_line(const std::string& name, const std::string& description) {
     if (description.empty()) return;
     separate();
     bytes_ += name;
     bytes_ += ' ';
     bytes_ += description;
-    bytes_ += '\n';
+    bytes_ += eol;
+  }
+  // A changed line: the name and its new text, then the old line's bytes
+  // from end on (its line end and continuation lines).
+  void changed_line(const std::string& name, const std::string& text, const uint8_t* data, uint32_t from,
+                    uint32_t end) {
+    separate();
+    bytes_ += name;
+    bytes_ += ' ';
+    bytes_ += text;
+    if (from == end) {
+      bytes_ += eol;
+    } else {
+      bytes_.append(reinterpret_cast<const char*>(data) + from, end - from);
+    }
   }
   // A line moved to a new name: the name, then the old line's bytes from
   // the blank after its old name on, continuation lines and line ends as
@@ -119,7 +137,7 @@ class Output {
  private:
   // An old last line without its line feed gets one when more follows.
   void separate() {
-    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += '\n';
+    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += eol;
   }
   std::string bytes_;
 };
@@ -135,16 +153,92 @@ bool looks_binary(const uint8_t* data, size_t size) {
   return false;
 }
 
+// An entry's description in the file's form: UTF-8 text, or code page 437
+// bytes.  A file is never written half in one and half in the other.
+std::string description_for_file(Handle entry, const char field[DESCRIPTION_LENGTH], bool utf8) {
+  if (utf8) return utf8_description(entry, entry_at(entry));
+  char bytes[DESCRIPTION_LENGTH];
+  cp437_description(field, bytes);
+  return written_description(bytes);
+}
+
 bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool merge) {
   if (matcher.owner_of(matcher.slot_of(e)) != DescriptionMatcher::NONE) return false;
   if (merge) return e.description_changed != 0;
   return !written_description(e.description).empty();
 }
 
+// A line written under the 8.3 alias of a file whose host name takes the
+// escaped form moves to that form, the rest of its bytes as they were: the
+// alias may later be another file's.
+bool rekeyed_alias_line(const MergeList& list, const DescriptionRecord& r, DescriptionMatcher& matcher,
+                        Output& out) {
+  if ((r.flags & RECORD_MATCHED) == 0 || r.entry == 0) return false;
+  const FileEntry& entry = entry_at(r.entry);
+  std::string dos = disk_name_text(entry);
+  std::string_view host = matcher.host_name_of(dos);
+  if (host.empty() || !needs_escaped_name(host)) return false;
+  DescriptionLine line;
+  parse_description_record(list.old_bytes, list.old_size, r.start, &line);
+  if (line.error != LINE_OK || line.quoted) return false;
+  std::string_view written(reinterpret_cast<const char*>(list.old_bytes) + line.name_start, line.name_length);
+  if (upper(written) != dos) return false;
+  out.moved_line(line_name(entry, matcher), list.old_bytes, line.text_start - 1, r.end);
+  return true;
+}
+
+// How the old file ends its lines: CR LF when its first line does.
+std::string file_line_end(const MergeList& list) {
+  const void* lf = list.old_size == 0 ? nullptr : std::memchr(list.old_bytes, '\n', list.old_size);
+  if (lf == nullptr) return "\n";
+  const auto* at = static_cast<const uint8_t*>(lf);
+  return at > list.old_bytes && at[-1] == '\r' ? "\r\n" : "\n";
+}
+
+// The places (characters, or code page 437 bytes) the field shows of a text.
+size_t shown_places(std::string_view text, bool utf8) {
+  return utf8 ? description_characters_of(text).size() : std::min<size_t>(text.size(), DESCRIPTION_LENGTH);
+}
+
+// The bytes of text past what the field shows.
+std::string_view beyond_field(std::string_view text, bool utf8) {
+  if (!utf8) return text.size() > DESCRIPTION_LENGTH ? text.substr(DESCRIPTION_LENGTH) : std::string_view();
+  size_t used = 0;
+  for (const std::string& c : description_characters_of(text)) used += c.size();
+  return used < text.size() ? text.substr(used) : std::string_view();
+}
+
+// An edited description on its old line: the new text in place of what
+// the field showed, then whatever the field did not show.  A blanked field
+// removes the line.
+void write_changed(const MergeList& list, const DescriptionRecord& r, const std::string& name,
+                   const std::string& shown, bool utf8, Output& out) {
+  if (shown.empty()) return;
+  DescriptionLine line;
+  if ((r.flags & RECORD_ADDED) != 0 || r.end <= r.start) {
+    out.entry_line(name, shown);
+    return;
+  }
+  parse_description_record(list.old_bytes, list.old_size, r.start, &line);
+  if (line.error != LINE_OK) {
+    out.entry_line(name, shown);
+    return;
+  }
+  std::string_view old(reinterpret_cast<const char*>(list.old_bytes) + line.text_start, line.text_length);
+  std::string_view rest = beyond_field(old, utf8);
+  std::string text = shown;
+  if (!rest.empty()) {
+    // The rest follows the field's last place, as it did.
+    text.append(DESCRIPTION_LENGTH - std::min<size_t>(shown_places(shown, utf8), DESCRIPTION_LENGTH), ' ');
+    text.append(rest.data(), rest.size());
+  }
+  out.changed_line(name, text, list.old_bytes, line.text_start + line.text_length, r.end);
+}
+
 // The first line under each renamed entry's former name, by entry.
 using FormerLines = std::unordered_map<Handle, const DescriptionRecord*>;
 
-void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge,
+void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLines& formers, bool merge, bool utf8,
              Output& out) {
   bool keep_unclaimed = merge || looks_binary(list.old_bytes, list.old_size);
   for (uint32_t i = 0; i < list.count; ++i) {
@@ -164,9 +258,11 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
           continue;
         }
       }
-      out.entry_line(line_name(entry_at(r.entry), matcher), written_description(r.description));
+      write_changed(list, r, line_name(entry_at(r.entry), matcher),
+                    description_for_file(r.entry, r.description, utf8), utf8, out);
       continue;
     }
+    if (rekeyed_alias_line(list, r, matcher, out)) continue;
     // The order of the tests matters (a duplicate's own rule comes before
     // keep_unclaimed), so two branches keep alike.
     // NOLINTNEXTLINE(bugprone-branch-clone)
@@ -247,8 +343,13 @@ int rewrite_description_file(Level& level, int group) {
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
 
+  // The file's own form wins; a new file, or one of ASCII alone, takes the
+  // form its group's descriptions were read in.
+  const bool utf8 =
+      list.form == DescriptionForm::ASCII ? g.descriptions_utf8 != 0 : list.form == DescriptionForm::UTF8;
   Output out;
-  compose(list, matcher, formers, merge, out);
+  out.eol = file_line_end(list);
+  compose(list, matcher, formers, merge, utf8, out);
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):
   // the old file stays as it is, untouched.

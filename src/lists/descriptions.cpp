@@ -10,16 +10,25 @@
 #include "lists/descriptions.h"
 
 #include <cstring>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
+#include "core/description_texts.h"
 #include "core/message_codes.h"
 #include "dos/dos.h"
 #include "lists/description_merge.h"
 #include "lists/description_parser.h"
 #include "core/state.h"
+#include "screen/description_text.h"
 
 namespace kivo {
+
+bool new_descriptions_utf8 = false;
+
+bool descriptions_are_utf8(DescriptionForm form) {
+  return form == DescriptionForm::UTF8 || (form == DescriptionForm::ASCII && new_descriptions_utf8);
+}
 
 namespace {
 
@@ -50,7 +59,27 @@ bool read_for_attach(std::vector<uint8_t>* bytes) {
 // Renames whose lines have not been moved yet, by entry.
 std::unordered_map<Handle, RenamedEntry> renames;
 
-void attach(const uint8_t* data, size_t size, Handle first_entry) {
+bool printable_ascii(const uint8_t* data, const DescriptionLine& line) {
+  for (uint32_t i = 0; i < line.text_length; ++i) {
+    const uint8_t c = data[line.text_start + i];
+    if (c < 0x20 || c >= 0x7F) return false;
+  }
+  return true;
+}
+
+// The description of a line as its entry's field holds it (and, for UTF-8
+// text, its kept text).
+void take_description(const uint8_t* data, const DescriptionLine& line, bool utf8, Handle entry) {
+  FileEntry& e = entry_at(entry);
+  if (!utf8 || line.error != LINE_OK || printable_ascii(data, line)) {
+    shown_description(data, line, e.description);
+    return;
+  }
+  std::string_view text(reinterpret_cast<const char*>(data) + line.text_start, line.text_length);
+  set_utf8_description(entry, e, text);
+}
+
+void attach(const uint8_t* data, size_t size, Handle first_entry, bool utf8) {
   DescriptionMatcher matcher(first_entry, MATCH_LISTED_NAMES, description_directory());
   DescriptionLine line;
   uint32_t number = 0;
@@ -60,7 +89,7 @@ void attach(const uint8_t* data, size_t size, Handle first_entry) {
     Handle entry = matcher.find(data, &line, &slot);
     // A file's first line is its line, the one a rewrite updates.
     if (entry == 0 || matcher.claim(slot, number) != DescriptionMatcher::NONE) continue;
-    shown_description(data, line, entry_at(entry).description);
+    take_description(data, line, utf8, entry);
   }
 }
 
@@ -82,6 +111,17 @@ bool read_into_scratch(uint16_t handle, uint8_t* scratch, size_t room, size_t* s
     if (into == &probe) return false;
     *size += done;
   }
+}
+
+// A UTF-8 description whose field holds marks can differ from its line in a
+// character the field cannot show.
+bool marked_text_differs(const MergeList* list, const DescriptionLine& line, Handle entry) {
+  if (!descriptions_are_utf8(list->form) || description_text(entry) == nullptr) return false;
+  std::string_view text(reinterpret_cast<const char*>(list->old_bytes) + line.text_start, line.text_length);
+  std::string old_text;
+  for (const std::string& c : description_characters_of(text)) old_text += c;
+  while (!old_text.empty() && old_text.back() == ' ') old_text.pop_back();
+  return old_text != utf8_description(entry, entry_at(entry));
 }
 
 }  // namespace
@@ -127,6 +167,8 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
   list->old_size = size;
   list->old_exists = true;
   list->bom = description_bom_length(scratch, size);
+  list->form = description_form(scratch, size);
+  const bool utf8 = descriptions_are_utf8(list->form);
   place_records(size);
 
   DescriptionLine line;
@@ -148,7 +190,12 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
       record.entry = matcher.find_former(scratch, &line);
       if (record.entry != 0) record.flags |= RECORD_FORMER;
     }
-    shown_description(scratch, line, record.description);
+    if (utf8 && !printable_ascii(scratch, line)) {
+      std::string_view text(reinterpret_cast<const char*>(scratch) + line.text_start, line.text_length);
+      utf8_description_field(text, record.description);
+    } else {
+      shown_description(scratch, line, record.description);
+    }
     if (entry == 0) continue;
     record.entry = entry;
     uint32_t owner = matcher.claim(slot, number);
@@ -163,7 +210,8 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
     std::memset(record.name, 0, sizeof record.name + sizeof record.ext);
     std::memcpy(record.name, e.disk_name, sizeof e.disk_name);
     std::memcpy(record.ext, e.disk_ext, sizeof e.disk_ext);
-    if (e.description_changed != 0 && !same_description(e.description, record.description)) {
+    if (e.description_changed != 0 &&
+        (!same_description(e.description, record.description) || marked_text_differs(list, line, entry))) {
       record.flags |= RECORD_CHANGED;
       std::memcpy(record.description, e.description, sizeof record.description);
     }
@@ -211,8 +259,9 @@ const RenamedEntry* renamed_entry(Handle entry) {
 void forget_renamed(Handle entry) { renames.erase(entry); }
 bool any_renamed() { return !renames.empty(); }
 
-int read_description_file(Handle first_entry, int group) {
+int read_description_file(Handle first_entry, int group, bool* utf8) {
   if (first_entry != 0) {
+    if (utf8 != nullptr) *utf8 = new_descriptions_utf8;
     // A freshly read entry is no renamed one, whatever its handle was.
     if (any_renamed())
       for (Handle h = first_entry; h != 0; h = entry_at(h).batch_next) forget_renamed(h);
@@ -226,29 +275,40 @@ int read_description_file(Handle first_entry, int group) {
     bool read_error = false;
     bool fits = read_into_scratch(handle, scratch, room < ATTACH_LIMIT ? room : ATTACH_LIMIT, &size, &read_error);
     dos_close(handle);
-    if (fits) {
-      attach(scratch, size, first_entry);
-      return 0;
-    }
+    const uint8_t* data = scratch;
     std::vector<uint8_t> bytes;
-    if (!read_for_attach(&bytes)) return 1;
-    attach(bytes.data(), bytes.size(), first_entry);
+    if (!fits) {
+      if (!read_for_attach(&bytes)) return 1;
+      data = bytes.data();
+      size = bytes.size();
+    }
+    const bool text_utf8 = descriptions_are_utf8(description_form(data, size));
+    if (utf8 != nullptr) *utf8 = text_utf8;
+    attach(data, size, first_entry, text_utf8);
     return 0;
   }
-  const Group& g = current_level->groups[group];
+  const Group& g = level_stack.current_level->groups[group];
   DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
   MergeList list;
   int result = build_merge_list(matcher, &list);
   return (result == MERGE_NO_FILE || result == ERR_DESCRIPTION_OPEN) ? 1 : 0;
 }
 
+// Another level's group of the same directory, by its path or by what it
+// really is (a link leads to it too), reads its list again when it is next
+// shown.
 void mark_other_levels_stale(Level& level, int group) {
-  const char* path = level.groups[group].path;
+  const Group& written = level.groups[group];
+  const std::string directory = std::string(written.drive) + written.path;
   for (int i = 0; i < LEVEL_COUNT; ++i) {
-    Level& other = levels[i];
-    if (&other == &level || level_active[i] == 0) continue;
-    for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g)
-      if (std::strcmp(other.groups[g].path, path) == 0) other.stale_group = static_cast<uint16_t>(g + 1);
+    Level& other = level_stack.levels[i];
+    if (&other == &level || !level_stack.level_active[i]) continue;
+    for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g) {
+      const Group& o = other.groups[g];
+      if (std::strcmp(o.path, written.path) == 0 ||
+          dos_same_directory(directory.c_str(), (std::string(o.drive) + o.path).c_str()))
+        other.stale_group = static_cast<uint16_t>(g + 1);
+    }
   }
 }
 

@@ -5,12 +5,23 @@
 #include <string>
 
 #include "core/records.h"
+#include "lists/description_parser.h"
 
 namespace kivo {
 
-// Reads the file named in path_buffer; attach mode with first_entry given.
-// Returns 1 when the file could not be opened, 0 otherwise.
-int read_description_file(Handle first_entry, int group);
+// The form a new DESCRIPT.ION, or one of ASCII alone, is written in: UTF-8
+// when the terminal takes UTF-8 (the locale, or the u switch), else code
+// page 437.  Set at start-up.
+extern bool new_descriptions_utf8;
+
+// Whether the descriptions of a file of this form are UTF-8 text.
+bool descriptions_are_utf8(DescriptionForm form);
+
+// Reads the file named in path_buffer; attach mode with first_entry given,
+// which also says in *utf8 (when given) whether the group's descriptions
+// are UTF-8 text.  Returns 1 when the file could not be opened, 0
+// otherwise.
+int read_description_file(Handle first_entry, int group, bool* utf8 = nullptr);
 // Writes the group's DESCRIPT.ION from the level's entries, merging when the
 // list shows only part of the directory.  Returns 0, or nonzero after putting
 // its error on view.cursor_entry's line.

@@ -10,6 +10,7 @@
 #include "lists/file_list.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/message_codes.h"
 #include "dos/dos.h"
@@ -150,17 +151,21 @@ int build_file_list(const char* text, int mode) {
   while (length > 0 && is_blank(static_cast<uint8_t>(text[length - 1]))) --length;
   if (length == 0) return 0;
 
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   if (mode == LIST_ADD && level.group_count >= GROUP_LIMIT) return ERR_MAXIMUM_GROUPS;
 
   Group group;
   int parsed = parse_file_specification(text, length, group);
   if (parsed != SPEC_OK) return map_parse_result(parsed);
 
+  // The same directory twice, under its own path or through a link, would
+  // give two groups whose edits overwrite each other's description file.
   if (mode == LIST_ADD) {
+    const std::string directory = std::string(group.drive) + group.path;
     for (int i = 0; i < level.group_count; ++i) {
       const Group& old = level.groups[i];
-      if (std::strcmp(old.drive, group.drive) == 0 && std::strcmp(old.path, group.path) == 0)
+      if ((std::strcmp(old.drive, group.drive) == 0 && std::strcmp(old.path, group.path) == 0) ||
+          dos_same_directory((std::string(old.drive) + old.path).c_str(), directory.c_str()))
         return ERR_GROUP_ALREADY_IN_LIST;
     }
   }
@@ -229,7 +234,9 @@ int build_file_list(const char* text, int mode) {
   group.last_entry = previous;
 
   compose_path(group, DESCRIPTION_FILE, "");
-  read_description_file(first_added, group_index);
+  bool utf8 = false;
+  read_description_file(first_added, group_index, &utf8);
+  group.descriptions_utf8 = utf8 ? 1 : 0;
   clipboard_entry = 0;
 
   if (mode == LIST_REPLACE) level.group_count = 0;

@@ -19,9 +19,13 @@
 // kivo there.
 #include "profile/locate_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "dos/dos.h"
 #include "profile/data_directory.h"
@@ -32,21 +36,30 @@ namespace {
 // Directory text and file name together, as a DOS path could hold them.
 constexpr size_t CANDIDATE_ROOM = 140;
 
-// The open file, or -1 (closed again) when it must be trusted and is not.
-int accepted(uint16_t handle, bool trusted_only) {
+std::vector<std::string> refused;
+
+// The open file, or -1 (closed again, and its path kept among the refused)
+// when it must be trusted and is not.
+int accepted(uint16_t handle, bool trusted_only, const std::string& path) {
   if (!trusted_only || dos_file_is_trusted(handle)) return handle;
   dos_close(handle);
+  if (std::find(refused.begin(), refused.end(), path) == refused.end()) refused.push_back(path);
   return -1;
 }
 
 int open_host_file(const std::string& host_path, bool trusted_only) {
   uint16_t handle = 0;
-  return dos_open_host_read(host_path.c_str(), &handle) == DOS_OK ? accepted(handle, trusted_only) : -1;
+  if (dos_open_host_read(host_path.c_str(), &handle) != DOS_OK) return -1;
+  std::error_code error;
+  const std::filesystem::path whole = std::filesystem::absolute(host_path, error).lexically_normal();
+  return accepted(handle, trusted_only, error ? host_path : whole.string());
 }
 
 int open_dos_file(const std::string& dos_path, bool trusted_only) {
   uint16_t handle = 0;
-  return dos_open(dos_path.c_str(), 0, &handle) == DOS_OK ? accepted(handle, trusted_only) : -1;
+  if (dos_open(dos_path.c_str(), 0, &handle) != DOS_OK) return -1;
+  const std::string host = dos_host_path(dos_path.c_str());
+  return accepted(handle, trusted_only, host.empty() ? dos_path : host);
 }
 
 bool is_plain_name(const char* name) { return std::strpbrk(name, "/\\:") == nullptr && name[0] != '\0'; }
@@ -106,6 +119,7 @@ std::string user_config_directory() {
 
 int locate_file_with_data_directories(const char* name, const std::string& data_dir, const std::string& beside_dir,
                                       bool trusted_only) {
+  if (trusted_only) refused.clear();
   if (name == nullptr) return -1;
   int handle = open_name_itself(name, trusted_only);
   if (handle < 0) handle = search_kivo_and_path(name, trusted_only);
@@ -128,6 +142,8 @@ int locate_file(const char* name) {
 int locate_trusted_file(const char* name) {
   return locate_file_with_data_directories(name, data_directory(), data_directory_beside_program(), true);
 }
+
+const std::vector<std::string>& files_refused_for_trust() { return refused; }
 
 const char* find_environment_variable(const char* name) {
   // getenv compares the whole name, case included, and stops at the first

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kivo {
 
@@ -19,6 +20,9 @@ int locate_file_with_data_directory(const char* name, const std::string& data_di
 // beside the program); an empty one is passed over.
 int locate_file_with_data_directories(const char* name, const std::string& data_dir, const std::string& beside_dir,
                                       bool trusted_only = false);
+// The files the last search over trusted files passed over, in the order it
+// met them: their host paths (a DOS path where none can be named).
+const std::vector<std::string>& files_refused_for_trust();
 // The value of the environment variable of exactly that name, or nullptr.
 const char* find_environment_variable(const char* name);
 

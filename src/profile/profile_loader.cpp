@@ -12,8 +12,15 @@
 
 namespace kivo {
 
+namespace {
+std::vector<std::string> refused_profiles;
+}  // namespace
+
+const std::vector<std::string>& profiles_refused() { return refused_profiles; }
+
 void load_profile() {
   int handle = locate_trusted_file(profile_file_name);
+  refused_profiles = files_refused_for_trust();
   if (handle < 0) {
     profile_error = ERR_PROFILE_NOT_FOUND;
     return;

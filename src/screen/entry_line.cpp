@@ -171,10 +171,20 @@ void draw_message(const LineContext& line) {
     if (line.width - command_rule - COMMAND_COLUMN < k) k = command_width;
   }
   const char* text = error_text(code);
+  // The text, then blanks to the end of the command area, no further.  On
+  // a screen that shows every column (97 columns up) the area is only a few
+  // cells wide and the attribute letters follow it at once: a text longer
+  // than the area goes over the description field instead, which has room
+  // for every message, so that the rule, the attributes, the size, the date
+  // and the time stay.  Narrower screens keep it beside the command area.
   const int length = static_cast<int>(std::strlen(text));
+  const bool every_column = show_attributes && show_description;
+  if (every_column && length > command_width - k && length <= DESCRIPTION_LENGTH) {
+    put(line, desc_column, text, length);
+    put_blanks(line, desc_column + length, DESCRIPTION_LENGTH - length);
+    return;
+  }
   put(line, COMMAND_COLUMN + k, text, length);
-  // Blanks to the end of the command area and no further: behind a pattern
-  // they would otherwise run over the rule and the attribute letters.
   const int rest = command_width - k - length;
   if (rest > 0) put_blanks(line, COMMAND_COLUMN + k + length, rest);
 }

@@ -1,6 +1,7 @@
 #include "screen/messages.h"
 
 #include <iterator>
+#include <string>
 
 namespace kivo {
 
@@ -58,6 +59,14 @@ constexpr MessageText MESSAGES[] = {
     {ERR_INVALID_RENAME, "Invalid rename attempt"},
     {ERR_INVALID_ATTRIBUTE_CHANGE, "Invalid attribute change attempt"},
     {ERR_CANNOT_ALTER_DATE_TIME, "Cannot alter Date/Time"},
+    {UNDO_CONFIRM, "Undo # change(s) of the last Enter ? [ Yes or No ]"},
+    {UNDO_NOTHING, "Nothing to undo"},
+    {UNDO_DONE, "Undone: # change(s)"},
+    {UNDO_DONE_COMMANDS, "Undone: # change(s); # command(s) were not"},
+    {UNDO_PARTLY, "Undone: # change(s); # left as they were, see their lines"},
+    {UNDO_PARTLY_COMMANDS, "Undone: # change(s); # left; # command(s) not undone"},
+    {UNDO_MISMATCH, "Undo refused: the files are not those of the last Enter"},
+    {UNDO_UNREADABLE, "Undo refused: its journal cannot be read"},
 };
 
 // One text per notice and per code, each where its number or code finds it:
@@ -75,6 +84,19 @@ static_assert(std::size(MESSAGES) == MESSAGE_COUNT, "one text per notice and per
 static_assert(every_text_in_place(), "a message text is not where its code finds it");
 
 }  // namespace
+
+std::string message_with_numbers(int code, std::initializer_list<uint64_t> numbers) {
+  std::string out;
+  auto next = numbers.begin();
+  for (const char* p = error_text(code); *p != '\0'; ++p) {
+    if (*p == '#' && next != numbers.end()) {
+      out += std::to_string(*next++);
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
 
 const char* message_text(int number) {
   // Every code the program forms lies in range; an out-of-range number would

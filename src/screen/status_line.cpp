@@ -16,7 +16,14 @@ namespace kivo {
 
 uint8_t last_clock_second = 0;
 
-void reset_status_line_state() { last_clock_second = 0; }
+namespace {
+std::string notice;
+}
+
+void reset_status_line_state() {
+  last_clock_second = 0;
+  notice.clear();
+}
 
 namespace {
 
@@ -117,9 +124,20 @@ void format_status_count(char* out, uint32_t value) {
   out[4] = '\0';
 }
 
+// From after the version to before the clock, cut to that room.
+void draw_notice() {
+  constexpr int NOTICE_COLUMN = 13;
+  const int room = console.columns - CLOCK_OFFSET - NOTICE_COLUMN - 1;
+  scr_goto(NOTICE_COLUMN, 0);
+  scr_repeat(' ', room);
+  const int n = static_cast<int>(notice.size()) < room ? static_cast<int>(notice.size()) : room;
+  write_at(NOTICE_COLUMN, notice.data(), n);
+}
+
 void draw_position() {
+  if (!notice.empty()) return;
   char text[5];
-  const Handle first = current_level->first_entry;
+  const Handle first = level_stack.current_level->first_entry;
   format_status_count(text, position_of(first, view.cursor_entry));
   write_at(POSITION_COLUMN, text, 4);
 }
@@ -135,13 +153,14 @@ void draw_status_line(int mode) {
     scr_goto(0, 0);
     scr_repeat(' ', console.columns);
     write_at(0, TEMPLATE, sizeof TEMPLATE - 1);
-    const char level = static_cast<char>('0' + current_level_number);
+    const char level = static_cast<char>('0' + level_stack.current_level_number);
     write_at(LEVEL_COLUMN, &level, 1);
-    draw_total_bytes(current_level->total_bytes);
+    draw_total_bytes(level_stack.current_level->total_bytes);
     char count[5];
-    format_status_count(count, current_level->entry_count);
+    format_status_count(count, level_stack.current_level->entry_count);
     write_at(COUNT_COLUMN, count, 4);
     if (console.columns >= MEMORY_WIDTH) draw_free_memory();
+    if (!notice.empty()) draw_notice();
   }
   if (mode == 1 || mode == 2) draw_clock();
   if (mode != 2) draw_position();
@@ -150,6 +169,19 @@ void draw_status_line(int mode) {
   scr_goto(column, row);
   console.current_attr = attr;
 }
+
+void set_status_notice(const std::string& text) {
+  notice = text;
+  draw_status_line(1);
+}
+
+void clear_status_notice() {
+  if (notice.empty()) return;
+  notice.clear();
+  draw_status_line(1);
+}
+
+const std::string& status_notice() { return notice; }
 
 void mark_busy() {
   if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;

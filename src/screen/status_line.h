@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 namespace kivo {
 
@@ -14,6 +15,11 @@ void reset_status_line_state();
 void draw_status_line(int mode);
 void draw_key_labels();
 void mark_busy();
+// A notice over the status line's totals (what an undo did), drawn until
+// the next key clears it.
+void set_status_notice(const std::string& text);
+void clear_status_notice();
+const std::string& status_notice();
 void show_startup_error(int code);
 void show_diagnostics();
 

@@ -4,9 +4,13 @@
 // fail instead of prompting, which is what the handlers achieved on DOS.
 #include "startup/startup.h"
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "commands/command_line.h"
@@ -14,6 +18,7 @@
 #include "dos/dos.h"
 #include "help/version_screen.h"
 #include "core/entries.h"
+#include "lists/descriptions.h"
 #include "lists/file_list.h"
 #include "profile/profile_loader.h"
 #include "console/console.h"
@@ -26,6 +31,7 @@
 #include "startup/main_loop.h"
 #include "startup/wiring.h"
 #include "core/state.h"
+#include "core/utf8_text.h"
 
 namespace kivo {
 
@@ -69,12 +75,23 @@ ArgumentKind argument_kind(const std::string& argument) {
   return classify_argument(argument, argument.find('/') != std::string::npos && names_host_entry(argument));
 }
 
+// The host directory kivo was started in, read before the drives are set
+// up: they move the working directory to a drive's root when it is deeper
+// than a DOS current directory can name, or outside every drive.
+std::string host_working_directory() {
+  char cwd[PATH_MAX];
+  return getcwd(cwd, sizeof cwd) != nullptr ? std::string(cwd) : std::string();
+}
+
 // The file specification: the first argument that is not a switch, a host
 // path in its DOS form.  A host path with no DOS form cannot be listed:
 // *code is ERR_NO_FILES_SELECTED (nothing there) or ERR_INVALID_DRIVE (it
-// lies outside every drive).
-std::string choose_file_specification(int* code) {
+// lies outside every drive).  Without one, the directory kivo was started
+// in, listed as its host path would be however deep it lies; one outside
+// every drive leaves the current drive's root, and *outside says so.
+std::string choose_file_specification(const std::string& started_in, int* code, bool* outside) {
   *code = 0;
+  *outside = false;
   for (int i = 1; i < arg_count; ++i) {
     const std::string& a = arg_list[i];
     ArgumentKind kind = argument_kind(a);
@@ -84,6 +101,11 @@ std::string choose_file_specification(int* code) {
       if (dos_form.empty()) *code = names_host_entry(a) ? ERR_INVALID_DRIVE : ERR_NO_FILES_SELECTED;
       return dos_form;
     }
+  }
+  if (!started_in.empty()) {
+    std::string dos_form = dos_path_from_host(started_in.c_str());
+    if (!dos_form.empty()) return dos_form;
+    *outside = true;
   }
   return "*.*";
 }
@@ -109,6 +131,36 @@ void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
   backend.shutdown(farewell);
 }
 
+// A host path as text for the terminal: a control character (C0, DEL, C1)
+// or a byte that is no UTF-8 shows as '?', never as itself.
+std::string shown_path(const std::string& path) {
+  std::string out;
+  std::string_view rest(path);
+  while (!rest.empty()) {
+    char32_t c = 0;
+    int n = utf8_decode(rest, c);
+    if (n <= 0) {
+      out += '?';
+      rest.remove_prefix(1);
+      continue;
+    }
+    const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
+    if (control)
+      out += '?';
+    else
+      out.append(rest.data(), static_cast<size_t>(n));
+    rest.remove_prefix(static_cast<size_t>(n));
+  }
+  return out;
+}
+
+// Profiles passed over for trust, named once the terminal is back.
+void say_refused_profiles() {
+  for (const std::string& path : profiles_refused())
+    std::fprintf(stderr, "kivo: profile %s refused: another user owns it, or others may write it\n",
+                 shown_path(path).c_str());
+}
+
 void draw_first_screen() {
   pending_key = 0;
   key_since_repaint = 0;
@@ -131,6 +183,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   reset_main_loop_state();
 
   console_attach(&backend);
+  const std::string started_in = host_working_directory();
   dos_init();
 
   saved_cursor_shape = scr_get_cursor_shape();
@@ -163,14 +216,17 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   tokenise_command_tail(command_tail_from_argv(argc, argv));
   build_char_class_tables();
   last_clock_second = 0;
-  current_level = &levels[0];
-  current_level_number = 0;
+  level_stack.current_level = &level_stack.levels[0];
+  level_stack.current_level_number = 0;
   process_all_switches();
   if (utf8_output_forced) backend.force_utf8();
+  // A new DESCRIPT.ION is written in what the user's terminal shows.
+  new_descriptions_utf8 = backend.shows_utf8();
   load_profile();
 
   int code = 0;
-  std::string spec = choose_file_specification(&code);
+  bool outside_every_drive = false;
+  std::string spec = choose_file_specification(started_in, &code, &outside_every_drive);
   std::strncpy(path_buffer, spec.c_str(), sizeof path_buffer - 1);
   path_buffer[sizeof path_buffer - 1] = '\0';
   if (code == 0) code = build_file_list(path_buffer, LIST_REPLACE);
@@ -181,17 +237,24 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     show_startup_error(code);
     shutdown_sequence(backend, nullptr);
     std::fprintf(stderr, "kivo: %s\n", error_text(code));
+    say_refused_profiles();
     return EXIT_NO_FIRST_LIST;
   }
 
-  if (profile_error != 0) set_entry_message(current_level->first_entry, profile_error);
-  if (profile.startup_command_given != 0 && current_level->first_entry != 0) {
-    Handle record = get_command_record(current_level->first_entry, *current_level);
+  if (profile_error != 0) {
+    set_entry_message(level_stack.current_level->first_entry, profile_error);
+  } else if (outside_every_drive) {
+    // The list is not of the directory kivo was started in: said, not
+    // silently replaced by a drive's root.
+    set_entry_message(level_stack.current_level->first_entry, ERR_INVALID_DRIVE);
+  }
+  if (profile.startup_command_given != 0 && level_stack.current_level->first_entry != 0) {
+    Handle record = get_command_record(level_stack.current_level->first_entry, *level_stack.current_level);
     if (record != 0) {
       CommandRecord& r = command_at(record);
       size_t n = std::strlen(profile.startup_command);
       std::memcpy(r.text, profile.startup_command, n < sizeof r.text ? n : sizeof r.text);
-      execute_command(nullptr, current_level->first_entry);
+      execute_command(nullptr, level_stack.current_level->first_entry);
     }
   }
   if (quiet_start == 0) show_version_screen();
@@ -200,6 +263,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   main_loop();
 
   shutdown_sequence(backend, nullptr);
+  say_refused_profiles();
   return 0;
 }
 

@@ -4,6 +4,7 @@
 // list, and w switching fields with each field's own cursor column.
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 
 #include "commands/builtin_table.h"
@@ -15,9 +16,10 @@
 namespace kivo::test {
 namespace {
 
-TEST(BuiltinTable, HasTheTwentyFourRowsInOrder) {
-  const char* order[] = {"a", "b",  "c",  "d",  "e",  "f",  "h", "l", "n",  "o",  "p", "q",
-                         "r", "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "="};
+TEST(BuiltinTable, HasTheTwentyFiveRowsInOrder) {
+  const char* order[] = {"a",  "b",  "c",  "d",  "e",  "f", "h", "l",  "n",  "o", "p", "q", "r",
+                         "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "=", "u"};
+  static_assert(std::size(order) == BUILTIN_COUNT);
   for (int i = 0; i < BUILTIN_COUNT; ++i) {
     EXPECT_STREQ(builtin_command_table[i].name, order[i]) << i;
     EXPECT_EQ(builtin_command_table[i].match_length, static_cast<int>(std::strlen(order[i])));
@@ -102,7 +104,7 @@ class Find : public ProgramFixture {
   }
   int find(const std::string& text, uint32_t from) {
     execute_command(text.c_str(), nth(from));
-    return static_cast<int>(position_of(current_level->first_entry, view.cursor_entry));
+    return static_cast<int>(position_of(level_stack.current_level->first_entry, view.cursor_entry));
   }
 };
 

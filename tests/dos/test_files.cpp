@@ -2,6 +2,7 @@
 // user.DOSATTRIB, the dot-file H rule), file handles, Create and Create
 // Unique, Delete, Rename (new names in lower case, dot files keep their dot),
 // and setting a file's date and time by handle.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -307,6 +308,41 @@ TEST_F(FilesTest, RefusedRenames) {
   EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\NODIR\\A.TXT"), DOS_PATH_NOT_FOUND);
   EXPECT_EQ(dos_rename("C:\\FOLDER", "C:\\FOLDER\\INSIDE"), DOS_ACCESS_DENIED);
   EXPECT_TRUE(std::filesystem::exists(fixture.host("plain.txt")));
+}
+
+// A file the table still holds but the host no longer has: the rename says
+// it is not found, whether or not the new name is taken.
+TEST_F(FilesTest, RenameOfAFileGoneBehindTheTable) {
+  fixture.file("gone.txt", "g");
+  fixture.file("taken.txt", "t");
+  uint16_t a = 0;
+  ASSERT_EQ(dos_get_file_attributes("C:\\GONE.TXT", &a), DOS_OK);  // the table holds it now
+  ASSERT_EQ(unlink(fixture.host("gone.txt").c_str()), 0);
+  EXPECT_EQ(dos_rename("C:\\GONE.TXT", "C:\\NEW.TXT"), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_rename("C:\\GONE.TXT", "C:\\TAKEN.TXT"), DOS_FILE_NOT_FOUND);
+  EXPECT_FALSE(std::filesystem::exists(fixture.host("new.txt")));
+  EXPECT_EQ(content_of(fixture.host("taken.txt")), "t");
+}
+
+// In a batch a rename's new directory time is taken later; the end of the
+// batch takes it, so that a change another program makes afterwards still
+// reads as one made behind the table's back (here one that also sets the
+// directory's time far back, where no fresh read within the same clock
+// tick would catch it).
+TEST_F(FilesTest, ABatchTakesTheDirectoryTimeWhenItEnds) {
+  fixture.file("a1.txt", "x");
+  uint16_t a = 0;
+  ASSERT_EQ(dos_get_file_attributes("C:\\A1.TXT", &a), DOS_OK);
+  dos_begin_batch();
+  ASSERT_EQ(dos_rename("C:\\A1.TXT", "C:\\B1.TXT"), DOS_OK);
+  ASSERT_EQ(dos_rename("C:\\B1.TXT", "C:\\C1.TXT"), DOS_OK);
+  dos_end_batch();
+  fixture.file("late.txt", "l");
+  const timespec long_ago[2] = {{1000000000, 0}, {1000000000, 0}};
+  ASSERT_EQ(utimensat(AT_FDCWD, fixture.path().c_str(), long_ago, 0), 0);
+  EXPECT_EQ(dos_get_file_attributes("C:\\LATE.TXT", &a), DOS_OK) << "the other program's file is seen";
+  EXPECT_EQ(a, ATTR_ARCHIVE);
+  EXPECT_EQ(dos_get_file_attributes("C:\\C1.TXT", &a), DOS_OK);
 }
 
 TEST_F(FilesTest, SetDateAndTimeByHandle) {

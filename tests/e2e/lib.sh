@@ -150,7 +150,7 @@ start_kivo() {
     if [ -n "${E2E_HOLD:-}" ]; then
       echo "while [ ! -e '$E2E_HOLD' ]; do sleep 0.05; done"
     fi
-    printf 'env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KIVO_DRIVES=%s' "'C=$FIXTURE'"
+    printf 'env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KIVO_DRIVES=%s XDG_STATE_HOME=%s' "'C=$FIXTURE'" "'$E2E_DIR/state'"
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
       printf " '%s'" "$1"
       shift

@@ -55,7 +55,7 @@ case "$labels" in
   *) fail "key labels: [$labels]" list ;;
 esac
 case "$(row 25)" in
-  "▌F07►"*"▌F12►") ;;
+  "▌F07►"*"▌F12►Undo") ;;
   *) fail "second label row: [$(row 25)]" list ;;
 esac
 

@@ -96,6 +96,33 @@ INSTANTIATE_TEST_SUITE_P(Sizes, VersionScreenTest,
                          ::testing::Values(Geometry{80, 25, 30}, Geometry{132, 25, 56}, Geometry{80, 50, 30},
                                            Geometry{132, 60, 56}));
 
+// The window grows while the screen waits: it is drawn again at the new
+// size, framed to the new edges and centred on the new width, and the key
+// still dismisses it.
+TEST(VersionScreen, AResizeDrawsItAgainAtTheNewSize) {
+  HeadlessBackend backend(80, 25);
+  test::fresh_state(backend);
+  std::vector<std::string> shown;
+  int idle = 0;
+  backend.on_idle = [&] {
+    if (++idle == 1) {
+      backend.set_size(100, 30);
+      return;
+    }
+    for (int r = 0; r < console.rows; ++r) shown.push_back(row_text(r));
+    backend.push_key(0x1C0D);
+  };
+  show_version_screen();
+  ASSERT_EQ(shown.size(), 30u);
+  EXPECT_EQ(shown[0], "\xDA" + std::string(98, '\xC4') + "\xBF");
+  EXPECT_EQ(shown[29], "\xC0" + std::string(98, '\xC4') + "\xD9");
+  EXPECT_EQ(shown[3].find("KIVO Version 1.10"), static_cast<size_t>((100 - 17 - 4) / 2 + 1));
+  EXPECT_NE(shown[30 - 7].find("MIT licence"), std::string::npos);
+  EXPECT_EQ(shown[24].find("\xC0"), std::string::npos) << "the old bottom edge is gone";
+  EXPECT_EQ(kbd_peek(), 0);
+  EXPECT_EQ(quit_requested, 0);
+}
+
 TEST(VersionScreen, FiftyRowsPutTheLowerTextsOn43To45And48) {
   ShownBackend backend(80, 50);
   test::fresh_state(backend);

@@ -163,5 +163,37 @@ TEST(DescriptionParserTest, BinaryBytesNeverFailAndEveryByteBelongsToARecord) {
   EXPECT_EQ(pos, file.size());
 }
 
+// The escaped form of host names that a line cannot hold as they are: made
+// from the name alone, read back to it, and never read into a name that was
+// written plainly (a real backslash in a name stays a backslash).
+TEST(DescriptionParserTest, EscapedHostNames) {
+  struct Case {
+    std::string host;
+    bool needs;
+    std::string escaped;
+  };
+  const Case cases[] = {
+      {"tab\t1.txt", true, "tab\\x091.txt"},         {"say \"hi\"", true, "say \\x22hi\\x22"},
+      {std::string("del\x7F", 4), true, "del\\x7F"}, {"back\\slash\x01", true, "back\\x5Cslash\\x01"},
+      {std::string("nul\0x", 5), true, "nul\\x00x"}, {"plain name.txt", false, "plain name.txt"},
+      {"back\\slash", false, "back\\x5Cslash"},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(needs_escaped_name(c.host), c.needs) << c.escaped;
+    EXPECT_EQ(escape_host_name(c.host), c.escaped);
+    std::string back;
+    EXPECT_EQ(unescape_host_name(c.escaped, &back), c.needs) << c.escaped;
+    if (c.needs) {
+      EXPECT_EQ(back, c.host);
+    }
+  }
+  const char* plain[] = {"a\\x4", "a\\x4G", "a\\y09", "a\\", "a\\x41", "no escapes", "C:\\x41\\b"};
+  for (const char* written : plain) {
+    std::string back = "untouched";
+    EXPECT_FALSE(unescape_host_name(written, &back)) << written;
+    EXPECT_EQ(back, "untouched") << written;
+  }
+}
+
 }  // namespace
 }  // namespace kivo::test

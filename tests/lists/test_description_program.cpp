@@ -7,13 +7,16 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
+#include "core/entries.h"
 #include "core/state.h"
 #include "support/fixture.h"
 
@@ -26,6 +29,8 @@ class DescriptionProgramAt : public ::testing::Test {
   FixtureDir dir;
   HeadlessBackend backend{COLUMNS, 25};
   std::vector<std::string> rows;
+  // Called once the keys have run out, while the program still runs.
+  std::function<void()> at_idle;
 
   void SetUp() override {
     for (const char* name : {"alpha.txt", "beta.txt"}) dir.file(name, "content");
@@ -40,6 +45,7 @@ class DescriptionProgramAt : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      if (at_idle) at_idle();
       quit_requested = 1;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
@@ -110,6 +116,78 @@ TEST_F(DescriptionProgram, AFailedRewriteShowsItsErrorAndKeepsTheOldFile) {
   EXPECT_NE(screen().find("Error writing DESCRIPT.ION file"), std::string::npos) << screen();
   for (const auto& item : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(item.path().filename().string().rfind(".kivo-", 0), 0u) << item.path();
+}
+
+// Host names holding a tab share the stem of their aliases, so clashes are
+// rehashed; when the first forty files go, the aliases of the others change.
+// The lines are keyed by each file's own name and stay with their files.
+TEST_F(DescriptionProgram, LinesOfControlByteNamesStayWithTheirFilesWhenOthersGo) {
+  constexpr int COUNT = 80;
+  auto host = [](int n) { return "tab\t1" + std::to_string(n) + "000.txt"; };
+  auto note = [](int n) { return "note " + std::string(n < 10 ? "0" : "") + std::to_string(n); };
+  // The listed entries in order, each as the number of the file behind its
+  // alias (-1 for the others), with its description as shown.
+  struct Listed {
+    int file;
+    std::string alias;
+    std::string description;
+  };
+  std::vector<Listed> seen_list;
+  at_idle = [&] {
+    std::vector<Listed>& out = seen_list;
+    out.clear();
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
+      const FileEntry& e = entry_at(h);
+      std::string dos = std::string(e.name, strnlen(e.name, 8));
+      if (e.ext[0] != '\0') dos += "." + std::string(e.ext, strnlen(e.ext, 3));
+      const std::string path = dos_host_path(("C:\\" + dos).c_str());
+      const size_t tab = path.rfind("\t1");
+      const size_t end = path.rfind("000.txt");
+      const int file = tab == std::string::npos || end == std::string::npos || end <= tab + 2
+                           ? -1
+                           : std::stoi(path.substr(tab + 2, end - tab - 2));
+      std::string shown(e.description, DESCRIPTION_LENGTH);
+      shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
+      out.push_back({file, dos, shown});
+    }
+  };
+  auto listed = [&] { return seen_list; };
+  for (int n = 0; n < COUNT; ++n) dir.file(host(n), "x");
+  backend.set_size(100, 60);
+  run();
+  const std::vector<Listed> order = listed();
+
+  // Each file's note typed on its line, in the list's (alias) order.
+  backend.push_key(KEY_SHIFT_TAB);  // the description field
+  for (const Listed& l : order) {
+    if (l.file >= 0) backend.type(note(l.file));
+    backend.push_key(KEY_HOME);
+    backend.push_key(KEY_DOWN);
+  }
+  backend.push_key(KEY_ENTER);
+  run();
+  for (const Listed& l : listed()) {
+    if (l.file >= 0) {
+      ASSERT_EQ(l.description, note(l.file)) << file_text("descript.ion");
+    }
+  }
+
+  for (int n = 0; n < COUNT / 2; ++n) std::filesystem::remove(dir.host(host(n)));
+  run();
+  int seen = 0;
+  int misplaced = 0;
+  int moved_aliases = 0;
+  for (const Listed& l : listed()) {
+    if (l.file < 0) continue;
+    ++seen;
+    for (const Listed& before : order)
+      if (before.file == l.file && before.alias != l.alias) ++moved_aliases;
+    if (l.description != note(l.file)) ++misplaced;
+    EXPECT_EQ(l.description, note(l.file)) << "file " << l.file;
+  }
+  EXPECT_EQ(seen, COUNT / 2) << screen();
+  EXPECT_GT(moved_aliases, 0) << "no alias changed: the fixture shows nothing";
+  EXPECT_EQ(misplaced, 0) << "of " << seen << " files\n" << file_text("descript.ion");
 }
 
 }  // namespace

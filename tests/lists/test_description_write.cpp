@@ -189,7 +189,7 @@ TEST_F(DescriptionTest, AFileWhoseLinesDidNotChangeIsLeftUntouched) {
   EXPECT_EQ(entry_at(find_listed("A", "TXT")).description_changed, 0);
 }
 
-TEST_F(DescriptionTest, AChangedLowerCaseLineIsWrittenUpperCaseWithLineFeedOnly) {
+TEST_F(DescriptionTest, AChangedLineEndsAsTheFilesLinesEnd) {
   c.file("doc/a.txt", "x");
   c.file("doc/b.txt", "x");
   c.file("doc/DESCRIPT.ION", "a.txt alpha\r\nb.txt beta\r\n");
@@ -197,7 +197,44 @@ TEST_F(DescriptionTest, AChangedLowerCaseLineIsWrittenUpperCaseWithLineFeedOnly)
   list("C:\\DOC\\*.TXT");
   edit(find_listed("A", "TXT"), "ALPHA");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT ALPHA\nb.txt beta\r\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT ALPHA\r\nb.txt beta\r\n");
+}
+
+// An edit replaces what the field showed, and nothing else: the text past
+// its forty places and the continuation lines stay byte for byte, a blanked
+// field takes the whole record away, and every line kivo makes ends as the
+// file's lines do.
+TEST_F(DescriptionTest, AnEditKeepsWhatTheFieldDidNotShow) {
+  const std::string forty(40, 'f');
+  struct Case {
+    const char* name;
+    std::string old_file;
+    std::string typed;
+    std::string new_file;
+  };
+  const Case cases[] = {
+      {"continuation lines, CR LF", "A.TXT old\r\n  more\r\n\tand more\r\nB.TXT b\r\n", "new",
+       "A.TXT new\r\n  more\r\n\tand more\r\nB.TXT b\r\n"},
+      {"past forty places", "A.TXT " + forty + " and the rest\nB.TXT b\n", "short",
+       "A.TXT short" + std::string(35, ' ') + " and the rest\nB.TXT b\n"},
+      {"past forty, then continued, CR LF", "A.TXT " + forty + "++\r\n more\r\n", "g",
+       "A.TXT g" + std::string(39, ' ') + "++\r\n more\r\n"},
+      {"blanked: the line and its continuation go", "A.TXT " + forty + "++\r\n more\r\nB.TXT b\r\n", "",
+       "B.TXT b\r\n"},
+      {"a last line without its line end", "B.TXT b\r\nA.TXT old", "new", "B.TXT b\r\nA.TXT new\r\n"},
+      {"a new line in a CR LF file", "B.TXT b\r\n", "new", "B.TXT b\r\nA.TXT new\r\n"},
+      {"a new line in an LF file", "B.TXT b\n", "new", "B.TXT b\nA.TXT new\n"},
+  };
+  c.file("doc/A.TXT", "x");
+  c.file("doc/B.TXT", "x");
+  start();
+  for (const Case& t : cases) {
+    c.file("doc/DESCRIPT.ION", t.old_file);
+    list("C:\\DOC\\*.*");
+    edit(find_listed("A", "TXT"), t.typed);
+    ASSERT_EQ(rewrite(), 0) << t.name;
+    EXPECT_EQ(text_of("doc/DESCRIPT.ION"), t.new_file) << t.name;
+  }
 }
 
 TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
@@ -215,11 +252,11 @@ TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   edit(odd, "cannot be quoted");
   edit(find_listed("PLAIN", "TXT"), "its own name");
   ASSERT_EQ(rewrite(), 0);
+  // A name that quotes cannot hold takes the escaped form, never its alias.
   std::string expected =
-      ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n";
-  const FileEntry& e = entry_at(odd);
-  expected += std::string(e.name) + (e.ext[0] ? std::string(".") + e.ext : "") + " cannot be quoted\n";
-  expected += "PLAIN.TXT its own name\n";
+      ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n"
+      "\"odd \\x22quoted\\x22 name\" cannot be quoted\n"
+      "PLAIN.TXT its own name\n";
   EXPECT_EQ(text_of("doc/descript.ion"), expected);
 
   // Read back, every line finds its file again.
@@ -277,36 +314,36 @@ TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {
   d.file("docs/b.txt", "x");
   start();
   list("C:\\DOCS\\*.TXT");
-  current_level = &levels[1];
-  level_active[1] = 1;
+  level_stack.current_level = &level_stack.levels[1];
+  level_stack.level_active[1] = 1;
   list("D:\\DOCS\\*.*");
   edit(find_listed("B", "TXT"), "on D");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 0) << "replace mode marks no level";
+  EXPECT_EQ(level_stack.levels[0].stale_group, 0) << "replace mode marks no level";
   edit(find_listed("B", "TXT"), "on D, once more");
   profile.search_attribute = 0x31;
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 0) << "nor does a narrowed mask";
+  EXPECT_EQ(level_stack.levels[0].stale_group, 0) << "nor does a narrowed mask";
   profile.search_attribute = 0x37;
-  current_level = &levels[0];
+  level_stack.current_level = &level_stack.levels[0];
   edit(find_listed("A", "TXT"), "on C");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[1].stale_group, 1);
-  EXPECT_EQ(levels[0].stale_group, 0);
-  level_active[1] = 0;
-  levels[1].stale_group = 0;
+  EXPECT_EQ(level_stack.levels[1].stale_group, 1);
+  EXPECT_EQ(level_stack.levels[0].stale_group, 0);
+  level_stack.level_active[1] = 0;
+  level_stack.levels[1].stale_group = 0;
   edit(find_listed("A", "TXT"), "on C again");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[1].stale_group, 0) << "an inactive level is left alone";
+  EXPECT_EQ(level_stack.levels[1].stale_group, 0) << "an inactive level is left alone";
 
   // The other way: D's level, listed with a narrower pattern, marks C's.
-  level_active[1] = 1;
-  current_level = &levels[1];
+  level_stack.level_active[1] = 1;
+  level_stack.current_level = &level_stack.levels[1];
   list("D:\\DOCS\\*.TXT");
   edit(find_listed("B", "TXT"), "on D, narrowed");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 1);
-  EXPECT_EQ(levels[1].stale_group, 0);
+  EXPECT_EQ(level_stack.levels[0].stale_group, 1);
+  EXPECT_EQ(level_stack.levels[1].stale_group, 0);
 }
 
 TEST_F(DescriptionTest, OfSeveralGroupsShowingThePathTheLastIsMarked) {
@@ -318,13 +355,13 @@ TEST_F(DescriptionTest, OfSeveralGroupsShowingThePathTheLastIsMarked) {
   list("C:\\DOCS\\*.*");
   ASSERT_EQ(build_file_list("C:\\OTHER\\*.*", LIST_ADD), 0);
   ASSERT_EQ(build_file_list("D:\\DOCS\\*.*", LIST_ADD), 0);
-  ASSERT_EQ(current_level->group_count, 3);
-  current_level = &levels[1];
-  level_active[1] = 1;
+  ASSERT_EQ(level_stack.current_level->group_count, 3);
+  level_stack.current_level = &level_stack.levels[1];
+  level_stack.level_active[1] = 1;
   list("C:\\DOCS\\*.TXT");
   edit(find_listed("A", "TXT"), "changed");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 3) << "groups 1 and 3 show \\DOCS\\; the last one counts";
+  EXPECT_EQ(level_stack.levels[0].stale_group, 3) << "groups 1 and 3 show \\DOCS\\; the last one counts";
 }
 
 }  // namespace

@@ -245,6 +245,9 @@ TEST_F(LocateFileTest, TheProfileSearchPassesOverFilesTheUserCannotTrust) {
       GTEST_SKIP() << "giving a file to another user or group needs root";
     ASSERT_EQ(chmod(file.c_str(), c.mode), 0) << c.what;
     EXPECT_EQ(found("kivo.pro", true), c.trusted ? "work/kivo.pro" : "bin/kivo.pro") << c.what;
+    EXPECT_EQ(files_refused_for_trust(),
+              c.trusted ? std::vector<std::string>{} : std::vector<std::string>{tree_.host("work/kivo.pro")})
+        << c.what;
     EXPECT_EQ(found("kivo.pro", false), "work/kivo.pro") << c.what;
     ASSERT_EQ(unlink(file.c_str()), 0);
   }

@@ -125,6 +125,32 @@ TEST_F(ProfileProgram, AStrangersProfileInTheCurrentDirectoryIsPassedOver) {
   EXPECT_EQ(rows[entry_row(0)].find("Profile"), std::string::npos) << rows[entry_row(0)];
 }
 
+// A profile refused for trust is named on standard error when kivo ends,
+// its path's control characters shown as '?'; on the screen it was passed
+// over silently (here the sample profile is read instead).
+TEST_F(ProfileProgram, ARefusedProfileIsNamedOnStandardErrorAtTheEnd) {
+  dir.file("kivo.pro", "define f5 = [Theirs] y /\n");
+  ASSERT_EQ(chmod(dir.host("kivo.pro").c_str(), 0666), 0);
+  ::testing::internal::CaptureStderr();
+  run({"-q"});
+  std::string said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(labels().find("Theirs"), std::string::npos) << labels();
+  EXPECT_EQ(said,
+            "kivo: profile " + dir.host("kivo.pro") + " refused: another user owns it, or others may write it\n");
+
+  tools.file("odd\x1b]0;x\x07.pro", "define f5 = [Theirs] y /\n");
+  ASSERT_EQ(chmod(tools.host("odd\x1b]0;x\x07.pro").c_str(), 0646), 0);
+  ::testing::internal::CaptureStderr();
+  run({"-q", "-p" + tools.host("odd\x1b]0;x\x07.pro")});
+  said = ::testing::internal::GetCapturedStderr();
+  EXPECT_EQ(said, "kivo: profile " + tools.host("odd?]0;x?.pro") +
+                      " refused: another user owns it, or others may write it\n");
+
+  ::testing::internal::CaptureStderr();
+  run({"-q", "-pnothere.pro"});
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a profile that is not there is no refusal";
+}
+
 TEST_F(ProfileProgram, AFunctionKeyShowsItsLabelAndRunsOnItsKey) {
   profile("define f2 = [View] less /\noption nohold\n");
   backend.push_key(KEY_DOWN);

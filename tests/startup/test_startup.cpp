@@ -128,15 +128,18 @@ struct FirstList {
   std::string path;
   std::string patterns;
   std::vector<std::string> names;
+  int first_message = 0;  // on the first entry's line
 };
 
 FirstList run_and_capture(HeadlessBackend& backend, const std::vector<std::string>& args) {
   FirstList seen;
   backend.on_idle = [&] {
-    const Group& g = current_level->groups[0];
+    const Group& g = level_stack.current_level->groups[0];
     seen.path = g.path;
     seen.patterns = std::string(g.name_pattern) + g.ext_pattern;
-    for (Handle e = current_level->first_entry; e != 0; e = entry_at(e).next) {
+    if (level_stack.current_level->first_entry != 0)
+      seen.first_message = entry_at(level_stack.current_level->first_entry).message;
+    for (Handle e = level_stack.current_level->first_entry; e != 0; e = entry_at(e).next) {
       std::string name(entry_at(e).name);
       if (entry_at(e).ext[0] != 0) name += "." + std::string(entry_at(e).ext);
       seen.names.push_back(name);
@@ -156,6 +159,43 @@ TEST_F(StartupTest, WithoutASpecificationTheWorkingDirectoryIsListed) {
   EXPECT_EQ(list.path, "\\SUB\\");
   EXPECT_EQ(list.patterns, "*.*");
   EXPECT_EQ(list.names, (std::vector<std::string>{".", "..", "A.TXT", "B.TXT"}));
+}
+
+// A directory deeper than a DOS current directory can name (eleven levels,
+// 88 characters below the drive's root) is listed all the same, as its host
+// path given as the argument lists it, not the drive's root.
+TEST_F(StartupTest, WithoutASpecificationADeepWorkingDirectoryIsListed) {
+  std::string deep;
+  for (int level = 1; level <= 11; ++level)
+    deep += (level > 1 ? "/level" : "level") + std::to_string(level / 10) + std::to_string(level % 10);
+  ASSERT_EQ(deep.size(), 87u);
+  fixture_.file(deep + "/deep.txt");
+  fixture_.file("top.txt");
+  HeadlessBackend given_backend;
+  FirstList given = run_and_capture(given_backend, {"-q", fixture_.host(deep)});
+  test::ScopedCwd into(fixture_.host(deep));
+  HeadlessBackend backend;
+  FirstList list = run_and_capture(backend, {"-q"});
+  EXPECT_EQ(list.path.size(), 89u) << list.path;
+  EXPECT_EQ(list.path.substr(0, 9), "\\LEVEL01\\");
+  EXPECT_EQ(list.path, given.path);
+  EXPECT_EQ(list.patterns, "*.*");
+  EXPECT_EQ(list.names, (std::vector<std::string>{".", "..", "DEEP.TXT"}));
+  EXPECT_EQ(list.names, given.names);
+  EXPECT_EQ(list.first_message, 0);
+}
+
+// A working directory that no drive holds cannot be listed: the current
+// drive's root is, and the first line says why.
+TEST_F(StartupTest, AWorkingDirectoryOutsideEveryDriveIsSaidOnTheFirstLine) {
+  test::FixtureDir outside;
+  outside.file("elsewhere.txt");
+  test::ScopedCwd into(outside.path());
+  HeadlessBackend backend;
+  FirstList list = run_and_capture(backend, {"-q"});
+  EXPECT_EQ(list.path, "\\");
+  EXPECT_EQ(list.names, (std::vector<std::string>{"README.TXT"}));
+  EXPECT_EQ(list.first_message, ERR_INVALID_DRIVE);
 }
 
 TEST_F(StartupTest, AHostPathArgumentIsTheFileSpecification) {

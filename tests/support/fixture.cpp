@@ -76,6 +76,18 @@ void FixtureDir::set_mtime(const std::string& relative, int year, int month, int
     throw std::runtime_error("utimensat failed");
 }
 
+namespace {
+
+// Every test process keeps kivo's state (the undo journal) in a directory of
+// its own, never in the user's: a test that wants another sets it itself.
+struct PrivateStateHome {
+  FixtureDir dir;
+  PrivateStateHome() { setenv("XDG_STATE_HOME", dir.path().c_str(), 1); }
+};
+const PrivateStateHome private_state_home;
+
+}  // namespace
+
 ScopedEnv::ScopedEnv(const char* name, const std::string& value) : name_(name) {
   const char* old = std::getenv(name);
   if (old != nullptr) {

@@ -1,0 +1,188 @@
+// The u built-in.  The journal is checked before anything is asked: a
+// journal whose directories are not where it found them any more (a
+// directory removed, or another in its place) is refused whole, since its
+// names would mean other files.  The undo itself goes record by record from
+// the last: the description files first (written last), then each entry's
+// date and time, attributes and rename.  A description file that someone
+// changed since kivo wrote it gets only kivo's lines back, merged into it.
+#include "commands/undo_command.h"
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "commands/list_commands.h"
+#include "core/entries.h"
+#include "core/message_codes.h"
+#include "core/state.h"
+#include "dos/dos.h"
+#include "dos/journal.h"
+#include "edit/entry_names.h"
+#include "edit/line_editor.h"
+#include "edit/moves.h"
+#include "lists/description_undo.h"
+#include "console/console.h"
+#include "screen/messages.h"
+#include "screen/status_line.h"
+
+namespace kivo {
+namespace {
+
+constexpr int PROMPT_COLUMN = 18;
+
+bool is_change(const JournalRecord& r) {
+  return r.kind != JournalKind::DIRECTORY && r.kind != JournalKind::COMMAND;
+}
+
+int notice(int code, std::initializer_list<uint64_t> numbers = {}) {
+  set_status_notice(message_with_numbers(code, numbers));
+  return 0;
+}
+
+// The prompt over the entry's line, from the command column on, as the
+// field editors ask "Keep ?".
+bool confirm(Handle entry, uint32_t changes) {
+  if (entry == 0 || level_stack.current_level->first_entry == 0) return false;
+  const uint16_t saved_column = console.write_column;
+  const uint16_t saved_row = console.write_row;
+  const uint8_t saved_attr = console.current_attr;
+  console.current_attr = profile.colour_table[4];
+  const int row =
+      static_cast<int>(position_of(view.top_entry, entry)) + level_stack.current_level->group_count + 2;
+  const std::string text = message_with_numbers(UNDO_CONFIRM, {changes});
+  const int room = screen_columns - PROMPT_COLUMN;
+  scr_goto(PROMPT_COLUMN, row);
+  scr_repeat(' ', room);
+  scr_goto(PROMPT_COLUMN, row);
+  scr_chars(text.data(), static_cast<int>(text.size()) < room ? static_cast<int>(text.size()) : room);
+  scr_place_cursor();
+  const bool yes = is_yes(wait_yes_no());
+  console.write_column = saved_column;
+  console.write_row = saved_row;
+  console.current_attr = saved_attr;
+  scr_place_cursor();
+  repaint_entry(entry);
+  return yes;
+}
+
+// A description file that no longer holds what kivo wrote: kivo's lines
+// put back into it as it is now.
+UndoStep merge_back(const JournalRecord& record, const std::vector<std::string>& dirs) {
+  const std::string path = dirs[record.directory] + (dirs[record.directory] == "/" ? "" : "/") + record.path;
+  std::string now;
+  bool exists = false;
+  if (!journal_read_file(path, &now, &exists)) return UndoStep::FAILED;
+  const std::string merged = merge_undone_lines(record.old_bytes, record.new_bytes, now);
+  if (exists && merged == now) return UndoStep::DONE;
+  if (!exists && merged.empty()) return UndoStep::DONE;
+  return journal_write_file(path, merged, record) ? UndoStep::DONE : UndoStep::FAILED;
+}
+
+struct Refusal {
+  std::string host_path;  // the file as it is named now
+  int code;
+};
+
+int refusal_code(const JournalRecord& r, UndoStep step) {
+  if (step == UndoStep::NAME_TAKEN) return ERR_ACCESS_DENIED;
+  if (step == UndoStep::REPLACED || step == UndoStep::GONE) return ERR_TARGET_INVALID;
+  switch (r.kind) {
+    case JournalKind::RENAME: return ERR_INVALID_RENAME;
+    case JournalKind::ATTRIBUTES: return ERR_INVALID_ATTRIBUTE_CHANGE;
+    case JournalKind::TIMES: return ERR_CANNOT_ALTER_DATE_TIME;
+    default: return ERR_DESCRIPTION_WRITE;
+  }
+}
+
+std::string join(const std::string& dir, const std::string& name) {
+  return dir == "/" ? "/" + name : dir + "/" + name;
+}
+
+std::string current_name(const JournalRecord& r, const std::vector<std::string>& dirs) {
+  if (r.kind == JournalKind::RENAME) return join(dirs[r.to_directory], r.new_name);
+  return join(dirs[r.directory], r.path);
+}
+
+// A group's directory as a host path without its trailing slash.
+std::string group_directory(const Group& group) {
+  std::string dos(group.drive, strnlen(group.drive, sizeof group.drive));
+  dos.append(group.path, strnlen(group.path, sizeof group.path));
+  std::string host = dos_host_path(dos.c_str());
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
+
+bool level_shows(const std::vector<std::string>& dirs) {
+  for (int g = 0; g < level_stack.current_level->group_count; ++g) {
+    const std::string host = group_directory(level_stack.current_level->groups[g]);
+    for (const std::string& d : dirs)
+      if (d == host) return true;
+  }
+  return false;
+}
+
+// Each refusal on the line of the file it is about, where the list shows it.
+void show_refusals(const std::vector<Refusal>& refusals) {
+  if (refusals.empty()) return;
+  for (Handle e = level_stack.current_level->first_entry; e != 0; e = entry_at(e).next) {
+    char full[FULL_NAME_ROOM];
+    build_disk_name(entry_at(e), full);
+    const std::string host = dos_host_path(full);
+    for (const Refusal& r : refusals)
+      if (r.host_path == host) set_entry_message(e, r.code);
+  }
+}
+
+}  // namespace
+
+int undo_command(const char*, Handle entry) {
+  // Run from a command line of an Enter: that Enter records no more, so
+  // that the undo's own changes are never taken for its.
+  journal_end();
+  std::vector<JournalRecord> records;
+  const int loaded = journal_load(&records);
+  if (loaded < 0) return notice(UNDO_UNREADABLE);
+  uint32_t changes = 0;
+  uint32_t commands = 0;
+  std::vector<std::string> dirs;
+  for (const JournalRecord& r : records) {
+    if (is_change(r)) ++changes;
+    if (r.kind == JournalKind::COMMAND) ++commands;
+    if (r.kind != JournalKind::DIRECTORY) continue;
+    if (!journal_directory_matches(r)) return notice(UNDO_MISMATCH);
+    dirs.push_back(r.path);
+  }
+  if (loaded > 0 || changes == 0) return notice(UNDO_NOTHING);
+  if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
+  mark_busy();
+
+  std::vector<bool> left(records.size(), false);
+  std::vector<Refusal> refusals;
+  uint32_t undone = 0;
+  for (size_t i = records.size(); i-- > 0;) {
+    const JournalRecord& r = records[i];
+    if (!is_change(r)) continue;
+    UndoStep step = undo_journal_record(r, dirs);
+    if (step == UndoStep::CONFLICT) step = merge_back(r, dirs);
+    if (step == UndoStep::DONE) {
+      ++undone;
+      continue;
+    }
+    left[i] = true;
+    refusals.push_back({current_name(r, dirs), refusal_code(r, step)});
+  }
+  std::vector<JournalRecord> kept;
+  for (size_t i = 0; i < records.size(); ++i)
+    if (!is_change(records[i]) || left[i]) kept.push_back(records[i]);
+  journal_store(kept);
+
+  if (level_shows(dirs)) reread_all_groups();
+  show_refusals(refusals);
+  const uint32_t not_undone = changes - undone;
+  if (not_undone == 0)
+    return commands == 0 ? notice(UNDO_DONE, {undone}) : notice(UNDO_DONE_COMMANDS, {undone, commands});
+  return commands == 0 ? notice(UNDO_PARTLY, {undone, not_undone})
+                       : notice(UNDO_PARTLY_COMMANDS, {undone, not_undone, commands});
+}
+
+}  // namespace kivo

@@ -1,0 +1,29 @@
+// The UTF-8 text of descriptions that their entry's 40 bytes cannot hold.
+// An entry of a UTF-8 DESCRIPT.ION keeps one byte per character (grapheme
+// cluster) in FileEntry::description, its code page 437 byte where that
+// code page has the character; a character it lacks is the stand-in byte
+// DESCRIPTION_TEXT_MARK there, and its text is kept here, by entry, as the
+// whole description in UTF-8 (screen/description_text.h reads the two
+// together).  Entries whose characters all have their byte keep nothing
+// here, so a list of plain descriptions costs nothing.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "core/arena.h"
+
+namespace kivo {
+
+// SUB: never a typed character (the editors refuse control codes), never a
+// blank, so a field's word moves and ends treat it as a character.
+constexpr char DESCRIPTION_TEXT_MARK = 0x1A;
+
+// The kept text of an entry, or nullptr.
+const std::string* description_text(Handle entry);
+void set_description_text(Handle entry, std::string_view text);
+void forget_description_text(Handle entry);
+// Every text: a fresh program state.
+void forget_description_texts();
+
+}  // namespace kivo

@@ -1,0 +1,453 @@
+// Undoing the last Enter through the whole program on a real directory.
+// A table of Enters (renames of DOS, long and not-UTF-8 names, attributes
+// with and without a file server's binary record, read-only, dates with
+// nanoseconds, descriptions added, edited and removed, a mix with a shell
+// command), each followed by /u and y: the directory is then byte for byte
+// what it was before the Enter (names, modes, user.DOSATTRIB, modification
+// times, every file's bytes).  Then the refusals, each across a new start of
+// kivo, as after a crash: an old name taken since, a renamed file replaced
+// by another, DESCRIPT.ION changed by another program (only kivo's lines go
+// back), a directory that is not the journal's any more, a journal that is
+// not one; n changes nothing; a second /u finds nothing.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "dos/journal.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every entry of a directory: kind, mode, size, modification time to the
+// nanosecond, the whole user.DOSATTRIB value, and the bytes of a file.
+using Snapshot = std::map<std::string, std::string>;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+Snapshot snapshot(const std::string& root) {
+  Snapshot view;
+  for (const fs::directory_entry& e : fs::directory_iterator(root)) {
+    const std::string path = e.path().string();
+    struct stat st {};
+    lstat(path.c_str(), &st);
+    char value[512];
+    const ssize_t n = lgetxattr(path.c_str(), "user.DOSATTRIB", value, sizeof value);
+    std::ostringstream line;
+    line << std::oct << st.st_mode << std::dec << " " << st.st_size << " " << st.st_mtim.tv_sec << "."
+         << st.st_mtim.tv_nsec << " [" << (n >= 0 ? std::string(value, static_cast<size_t>(n)) : "none") << "] ";
+    if (S_ISREG(st.st_mode)) line << read_bytes(path);
+    view[e.path().filename().string()] = line.str();
+  }
+  return view;
+}
+
+void set_nanosecond_mtime(const std::string& path, time_t seconds, long nanoseconds) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = seconds;
+  times[1].tv_nsec = nanoseconds;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+// A version 4 record as a file server writes it: the text, NUL, version and
+// level, padding, then valid flags, attrib, itime and create time.
+std::string samba_v4_record() {
+  std::string v("0x20\0", 5);
+  v.push_back('\0');  // to a 2-byte boundary
+  v += std::string("\x04\x00\x04\x00", 4);
+  v += std::string(2, '\0');  // to a 4-byte boundary
+  v += std::string("\x0F\x00\x00\x00", 4);
+  v += std::string("\x20\x00\x00\x00", 4);
+  v += std::string("\x11\x22\x33\x44\x55\x66\x77\x01", 8);
+  v += std::string("\x99\x88\x77\x66\x55\x44\x33\x01", 8);
+  return v;
+}
+
+class UndoProgram : public ::testing::Test {
+ protected:
+  FixtureDir dir;
+  FixtureDir tools;
+  FixtureDir state;
+  std::vector<std::string> rows;
+
+  void SetUp() override {
+    // By host order: alpha, beta, delta, gamma (ALPHA, BETA, DELTA, GAMMA).
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"}) dir.file(name, name);
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"})
+      set_nanosecond_mtime(dir.host(name), 700000000, 123456789);
+    tools.file("shell.sh", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + tools.host("shell.log") + "'\n");
+    chmod(tools.host("shell.sh").c_str(), 0755);
+    tools.file("test.pro",
+               "alter name allow\nalter ext allow\nalter attribute allow\nalter date allow\nalter time allow\n"
+               "option nohold\ndefine f12 = [Undo] /u\n");
+  }
+
+  // One start of kivo with these keys, as a new process would start it.
+  void run(const std::function<void(HeadlessBackend&)>& keys) {
+    HeadlessBackend backend{132, 25};
+    keys(backend);
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv shell("COMSPEC", tools.host("shell.sh"));
+    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+    ScopedEnv state_home("XDG_STATE_HOME", state.path());
+    ScopedCwd cwd(dir.path());
+    rows.clear();
+    backend.on_idle = [this] {
+      rows.clear();
+      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      quit_requested = 1;
+    };
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+    ASSERT_FALSE(rows.empty());
+  }
+
+  void undo_yes() {
+    run([](HeadlessBackend& b) {
+      b.push_key(KEY_F12);
+      b.type("y");
+    });
+  }
+
+  // A /u that asks nothing (a refusal, nothing to undo): no answer typed,
+  // which would clear the notice.
+  void undo_unasked() {
+    run([](HeadlessBackend& b) { b.push_key(KEY_F12); });
+  }
+
+  std::string status() const { return rows.empty() ? "" : rows[0]; }
+  std::string row(int index) const { return rows[4 + index]; }
+  std::string journal() const { return state.host("kivo/journal"); }
+};
+
+// From the command field (where the list starts): the fields to the left
+// and right of it.
+void to_name(HeadlessBackend& b) {
+  b.push_key(KEY_SHIFT_TAB);
+  b.push_key(KEY_SHIFT_TAB);
+}
+void to_extension(HeadlessBackend& b) { b.push_key(KEY_SHIFT_TAB); }
+void to_field_right(HeadlessBackend& b, int tabs) {
+  for (int i = 0; i < tabs; ++i) b.push_key(KEY_TAB);
+}
+void down(HeadlessBackend& b, int n) {
+  for (int i = 0; i < n; ++i) b.push_key(KEY_DOWN);
+}
+
+struct EnterCase {
+  const char* name;
+  std::function<void(const FixtureDir&)> prepare;
+  std::function<void(HeadlessBackend&)> keys;  // the edits and Enter
+  const char* status;                          // what the undo says
+};
+
+const std::vector<EnterCase>& enter_cases() {
+  static const std::vector<EnterCase> cases = {
+      {"one rename", nullptr,
+       [](HeadlessBackend& b) {
+         down(b, 1);
+         to_name(b);
+         b.type("OMEGA");
+         b.push_key(KEY_ENTER);
+       },
+       // No description anywhere: no DESCRIPT.ION is written.
+       "Undone: 1 change(s)"},
+      {"renames of a long and a not-UTF-8 name, and a chain",
+       [](const FixtureDir& d) {
+         d.file("My Long File Name.txt", "long");
+         d.file("caf\xE9 \xFF.txt", "latin-1");
+         set_nanosecond_mtime(d.host("My Long File Name.txt"), 800000000, 1);
+       },
+       [](HeadlessBackend& b) {
+         // Host order: "My Long ...", alpha, beta, caf\xE9, delta, gamma.
+         to_extension(b);
+         b.type("BAK");
+         down(b, 3);
+         b.push_key(KEY_HOME);
+         b.type("DOC");
+         // alpha to ZETA, then beta to ALPHA: only the walk's order makes it.
+         b.push_key(KEY_SHIFT_TAB);
+         b.push_key(KEY_UP);
+         b.push_key(KEY_UP);
+         b.push_key(KEY_HOME);
+         b.type("ZETA ");
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_HOME);
+         b.type("ALPHA");
+         b.push_key(KEY_ENTER);
+       },
+       "Undone: 4 change(s)"},
+      {"attributes where none were stored", nullptr,
+       [](HeadlessBackend& b) {
+         to_field_right(b, 1);
+         b.type("hs");
+         b.push_key(KEY_ENTER);
+       },
+       "Undone: 1 change(s)"},
+      {"attributes over a file server's record, and read-only",
+       [](const FixtureDir& d) {
+         const std::string v = samba_v4_record();
+         ASSERT_EQ(setxattr(d.host("alpha.txt").c_str(), "user.DOSATTRIB", v.data(), v.size(), 0), 0);
+         chmod(d.host("beta.txt").c_str(), 0640);
+       },
+       [](HeadlessBackend& b) {
+         to_field_right(b, 1);
+         b.type("h");
+         b.push_key(KEY_DOWN);
+         b.type("r");
+         b.push_key(KEY_ENTER);
+       },
+       "Undone: 2 change(s)"},
+      {"date and time of a file with nanoseconds", nullptr,
+       [](HeadlessBackend& b) {
+         to_field_right(b, 2);
+         b.type("1209");
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_TAB);
+         b.type("1730");
+         b.push_key(KEY_ENTER);
+       },
+       "Undone: 2 change(s)"},
+      {"descriptions added, edited and removed",
+       [](const FixtureDir& d) {
+         d.file("descript.ion", "BETA.TXT old beta\r\nGAMMA.TXT gamma goes\r\nOTHER.TXT a line of no file\r\n");
+         set_nanosecond_mtime(d.host("descript.ion"), 900000000, 42);
+       },
+       [](HeadlessBackend& b) {
+         to_field_right(b, 4);
+         b.type("new alpha");
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_CTRL_END);
+         b.type("edited beta");
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_CTRL_END);
+         b.push_key(KEY_ENTER);
+       },
+       "Undone: 1 change(s)"},
+      {"a mix with a shell command", nullptr,
+       [](HeadlessBackend& b) {
+         b.type("echo /");
+         b.push_key(KEY_DOWN);
+         to_name(b);
+         b.type("OMEGA");
+         b.push_key(KEY_ENTER);
+       },
+       "Undone: 1 change(s); 1 command(s) were not"},
+  };
+  return cases;
+}
+
+TEST_F(UndoProgram, EachEnterIsUndoneByteForByte) {
+  for (const EnterCase& c : enter_cases()) {
+    SCOPED_TRACE(c.name);
+    // Each case on the four files of SetUp alone.
+    for (const auto& e : fs::directory_iterator(dir.path())) fs::remove_all(e.path());
+    SetUp();
+    if (c.prepare) c.prepare(dir);
+    const Snapshot before = snapshot(dir.path());
+    run(c.keys);
+    ASSERT_NE(snapshot(dir.path()), before) << "the Enter changed nothing";
+    undo_yes();
+    EXPECT_NE(status().find(c.status), std::string::npos) << status() << "\n" << row(0) << "\n" << row(1);
+    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_FALSE(fs::exists(journal()));
+    // Consumed: a second /u has nothing left (and asks nothing).
+    undo_unasked();
+    EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST_F(UndoProgram, TypedInTheCommandFieldAndAnsweredNo) {
+  const Snapshot before = snapshot(dir.path());
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  const Snapshot renamed = snapshot(dir.path());
+  struct stat st {};
+  ASSERT_EQ(stat(journal().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  // The prompt says how many; keys other than y and n are swallowed.
+  run([&](HeadlessBackend& b) {
+    b.type("/u");
+    b.push_key(KEY_ENTER);
+    // Each read by the prompt flushes what was typed ahead of it.
+    for (const char* key : {"q", "x", "n"}) {
+      b.type(key);
+      b.push_pause();
+    }
+  });
+  EXPECT_EQ(snapshot(dir.path()), renamed);
+  run([](HeadlessBackend& b) {
+    b.type("/u");
+    b.push_key(KEY_ENTER);
+    b.type("Y");
+  });
+  EXPECT_EQ(snapshot(dir.path()), before);
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+}
+
+// Every screen the program shows, kept as text.
+class RecordingBackend : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  std::string shown;
+  void present(const ConsoleState& state, const uint16_t* cells) override {
+    HeadlessBackend::present(state, cells);
+    for (int r = 0; r < console.rows; ++r) shown += row_text(r) + "\n";
+  }
+};
+
+TEST_F(UndoProgram, ThePromptSaysHowMany) {
+  run([](HeadlessBackend& b) {
+    to_field_right(b, 1);
+    b.type("h");
+    b.push_key(KEY_DOWN);
+    b.type("h");
+    b.push_key(KEY_ENTER);
+  });
+  RecordingBackend backend{132, 25};
+  backend.push_key(KEY_F12);
+  backend.push_pause();
+  backend.type("n");
+  ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+  ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+  ScopedEnv state_home("XDG_STATE_HOME", state.path());
+  ScopedCwd cwd(dir.path());
+  run_headless(backend, {"-q", "-p" + tools.host("test.pro")});
+  EXPECT_NE(backend.shown.find("Undo 2 change(s) of the last Enter ? [ Yes or No ]"), std::string::npos);
+  EXPECT_TRUE(fs::exists(journal()));
+}
+
+TEST_F(UndoProgram, AnOldNameTakenSinceIsLeftUntilItIsFree) {
+  const Snapshot before = snapshot(dir.path());
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  dir.file("beta.txt", "someone else's");
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 0 change(s); 1 left as they were"), std::string::npos) << status();
+  EXPECT_EQ(read_bytes(dir.host("beta.txt")), "someone else's");
+  EXPECT_EQ(read_bytes(dir.host("omega.txt")), "beta.txt");
+  // OMEGA is listed after GAMMA: alpha, beta, delta, gamma, omega.
+  EXPECT_NE(row(4).find("Access Denied"), std::string::npos) << row(4);
+  // The way cleared, a second /u puts the name back.
+  fs::remove(dir.host("beta.txt"));
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST_F(UndoProgram, ARenamedFileReplacedSinceKeepsItsName) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  // Another file takes the new name (a new inode).
+  dir.file("omega.new", "a stranger");
+  fs::rename(dir.host("omega.new"), dir.host("omega.txt"));
+  undo_yes();
+  EXPECT_NE(status().find("1 left as they were"), std::string::npos) << status();
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+  EXPECT_EQ(read_bytes(dir.host("omega.txt")), "a stranger");
+  // alpha, delta, gamma, omega.
+  EXPECT_NE(row(3).find("Target Missing Or Invalid"), std::string::npos) << row(3);
+}
+
+TEST_F(UndoProgram, ADescriptionFileChangedSinceGetsOnlyKivosLinesBack) {
+  dir.file("descript.ion", "ALPHA.TXT alpha\nGAMMA.TXT gamma\n");
+  run([](HeadlessBackend& b) {
+    to_field_right(b, 4);
+    b.push_key(KEY_CTRL_END);
+    b.type("kivo's alpha");
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_CTRL_END);
+    b.type("kivo's beta");
+    b.push_key(KEY_ENTER);
+  });
+  const std::string written = read_bytes(dir.host("descript.ion"));
+  ASSERT_NE(written.find("kivo's beta"), std::string::npos) << written;
+  // Another program edits gamma's line and adds one.
+  std::string edited = written;
+  edited.replace(edited.find("GAMMA.TXT gamma"), 15, "GAMMA.TXT gamma edited elsewhere");
+  edited += "ZETA.TXT added elsewhere\n";
+  dir.file("descript.ion", edited);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(read_bytes(dir.host("descript.ion")),
+            "ALPHA.TXT alpha\nGAMMA.TXT gamma edited elsewhere\nZETA.TXT added elsewhere\n");
+}
+
+TEST_F(UndoProgram, AJournalOfAnotherDirectoryIsRefused) {
+  FixtureDir elsewhere;
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  // The directory moved away and another stands at its path.
+  const std::string moved = elsewhere.host("moved");
+  fs::rename(dir.path(), moved);
+  fs::create_directory(dir.path());
+  for (const auto& e : fs::directory_iterator(moved)) fs::copy(e.path(), dir.host(e.path().filename().string()));
+  const Snapshot copy = snapshot(moved);
+  undo_unasked();
+  EXPECT_NE(status().find("Undo refused: the files are not those of the last Enter"), std::string::npos)
+      << status();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+  EXPECT_EQ(snapshot(moved), copy);
+  EXPECT_TRUE(fs::exists(journal()));
+}
+
+TEST_F(UndoProgram, AFileThatIsNoJournalIsRefused) {
+  fs::create_directories(state.host("kivo"));
+  const Snapshot before = snapshot(dir.path());
+  for (const std::string& bytes : {std::string("not a journal"), std::string("KIVOJNL1Q\1\0\0\0x")}) {
+    std::ofstream(journal(), std::ios::binary) << bytes;
+    undo_unasked();
+    EXPECT_NE(status().find("Undo refused: its journal cannot be read"), std::string::npos) << status();
+    EXPECT_EQ(snapshot(dir.path()), before);
+  }
+}
+
+TEST_F(UndoProgram, WithNoJournalThereIsNothingToUndo) {
+  run([](HeadlessBackend& b) {
+    b.type("/u");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
+}
+
+}  // namespace
+}  // namespace kivo::test

@@ -1,0 +1,306 @@
+// DESCRIPT.ION in UTF-8 and in code page 437.  A file of valid UTF-8 (or
+// with a byte-order mark) is read as UTF-8 text: a description is up to 40
+// characters (grapheme clusters), kept whole whatever its length in bytes,
+// shown through the field's code page 437 bytes where the code page has the
+// character, and written back in UTF-8, so that a file edited in kivo stays
+// valid UTF-8 (iconv is the judge).  A file with other bytes from 80h up
+// stays code page 437, byte for byte.  A file of ASCII alone, and a new
+// one, take the form the terminal's locale gives.  Through the program,
+// typing é into a UTF-8 description writes C3 A9, and a description with
+// characters the code page lacks keeps them through insertions and
+// deletions around them.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/description_texts.h"
+#include "lists/description_test_support.h"
+#include "screen/description_text.h"
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+
+namespace kivo::test {
+namespace {
+
+std::string repeat(const std::string& s, int n) {
+  std::string out;
+  for (int i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+// Whether iconv takes the file as UTF-8: 1 yes, 0 no, -1 no iconv here.
+int iconv_says_utf8(const std::string& path) {
+  if (std::system("command -v iconv >/dev/null 2>&1") != 0) return -1;
+  std::string command = "iconv -f UTF-8 -t UTF-8 '" + path + "' >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0 ? 1 : 0;
+}
+
+class Utf8DescriptionTest : public DescriptionTest {
+ protected:
+  void TearDown() override { new_descriptions_utf8 = false; }
+  static std::string text_of_entry(Handle h) { return utf8_description(h, entry_at(h)); }
+  static bool group_utf8() { return level_stack.current_level->groups[0].descriptions_utf8 != 0; }
+};
+
+TEST_F(Utf8DescriptionTest, AUtf8FileIsReadAsItsCharacters) {
+  c.file("a.txt", "x");
+  c.file("b.txt", "x");
+  c.file("c.txt", "x");
+  c.file("DESCRIPT.ION",
+         "A.TXT Caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9\n"
+         "B.TXT \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x82\xAC 5\n"
+         "C.TXT plain\n");
+  start();
+  list("C:\\*.*");
+  EXPECT_TRUE(group_utf8());
+  // é is in the code page: its byte, and nothing kept beside the field.
+  Handle a = find_listed("A", "TXT");
+  EXPECT_EQ(description_of(a), "Caf\x82 r\x82sum\x82");
+  EXPECT_EQ(description_text(a), nullptr);
+  EXPECT_EQ(text_of_entry(a), "Caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9");
+  // Ideographs and the euro sign are not: marks, and the text kept.
+  Handle b = find_listed("B", "TXT");
+  EXPECT_EQ(description_of(b), "\x1A\x1A\x1A \x1A 5");
+  EXPECT_EQ(text_of_entry(b), "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x82\xAC 5");
+  EXPECT_EQ(description_of("C", "TXT"), "plain");
+}
+
+TEST_F(Utf8DescriptionTest, FortyCharactersAreKeptWholeWhateverTheirBytes) {
+  struct Case {
+    const char* what;
+    std::string character;
+  };
+  const Case cases[] = {
+      {"e acute, two bytes", "\xC3\xA9"},
+      {"an ideograph, three bytes", "\xE6\x97\xA5"},
+      {"e and a combining acute: one character of three bytes", "e\xCC\x81"},
+      {"a four-byte emoji", "\xF0\x9F\x98\x80"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    c.file("d" + std::to_string(i) + "/a.txt", "x"),
+        c.file("d" + std::to_string(i) + "/DESCRIPT.ION", "A.TXT " + repeat(cases[i].character, 45) + "\n");
+  start();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].what);
+    list("C:\\D" + std::to_string(i) + "\\*.*");
+    Handle a = find_listed("A", "TXT");
+    ASSERT_NE(a, 0u) << ::testing::PrintToString(listed_names());
+    // Forty characters, every byte of each: not forty bytes.
+    EXPECT_EQ(text_of_entry(a), repeat(cases[i].character, 40));
+  }
+  EXPECT_EQ(description_characters_of(repeat("e\xCC\x81", 45)).size(), 40u);
+}
+
+TEST_F(Utf8DescriptionTest, AnEditedUtf8FileStaysUtf8) {
+  c.file("a.txt", "x");
+  c.file("b.txt", "x");
+  c.file("c.txt", "x");
+  const std::string b_line =
+      "B.TXT \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E and more than forty characters, all kept\n";
+  c.file("DESCRIPT.ION", "A.TXT Caf\xC3\xA9\n" + b_line);
+  start();
+  list("C:\\*.*");
+  // What the editor leaves: code page 437 bytes (é is 82h), typed.
+  edit(find_listed("A", "TXT"),
+       "Caf\x82 cr\x8A"
+       "me \x9B");
+  edit(find_listed("C", "TXT"), "na\x8Bve");
+  ASSERT_EQ(rewrite(), 0);
+  const std::string expected = "A.TXT Caf\xC3\xA9 cr\xC3\xA8me \xC2\xA2\n" + b_line + "C.TXT na\xC3\xAFve\n";
+  EXPECT_EQ(text_of("DESCRIPT.ION"), expected);
+  int judged = iconv_says_utf8(c.host("DESCRIPT.ION"));
+  if (judged < 0) GTEST_SKIP() << "no iconv here to judge the file";
+  EXPECT_EQ(judged, 1);
+}
+
+TEST_F(Utf8DescriptionTest, ACodePage437FileStaysByteForByte) {
+  c.file("a.txt", "x");
+  c.file("b.txt", "x");
+  // 82h is é, 9Bh ¢, 85h à: not UTF-8.
+  c.file("DESCRIPT.ION", "A.TXT old\r\nB.TXT Caf\x82 \x9B\x85\r\n");
+  start();
+  list("C:\\*.*");
+  EXPECT_FALSE(group_utf8());
+  EXPECT_EQ(description_of("B", "TXT"), "Caf\x82 \x9B\x85");
+  edit(find_listed("A", "TXT"), "new \x82");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("DESCRIPT.ION"), "A.TXT new \x82\r\nB.TXT Caf\x82 \x9B\x85\r\n");
+}
+
+TEST_F(Utf8DescriptionTest, ByteOrderMarkMakesUtf8AndStays) {
+  c.file("a.txt", "x");
+  c.file("DESCRIPT.ION",
+         "\xEF\xBB\xBF"
+         "A.TXT plain\n");
+  start();
+  list("C:\\*.*");
+  EXPECT_TRUE(group_utf8());
+  edit(find_listed("A", "TXT"), "\x82t\x82");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("DESCRIPT.ION"),
+            "\xEF\xBB\xBF"
+            "A.TXT \xC3\xA9t\xC3\xA9\n");
+}
+
+TEST_F(Utf8DescriptionTest, AsciiFilesAndNewFilesTakeTheLocalesForm) {
+  struct Case {
+    bool locale_utf8;
+    bool file_exists;
+    const char* written;
+  };
+  const Case cases[] = {
+      {false, true, "A.TXT old\nB.TXT \x82t\x82\n"},
+      {true, true, "A.TXT old\nB.TXT \xC3\xA9t\xC3\xA9\n"},
+      {false, false, "B.TXT \x82t\x82\n"},
+      {true, false, "B.TXT \xC3\xA9t\xC3\xA9\n"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string d = "d" + std::to_string(i) + "/";
+    c.file(d + "a.txt", "x");
+    c.file(d + "b.txt", "x");
+    if (cases[i].file_exists) c.file(d + "DESCRIPT.ION", "A.TXT old\n");
+  }
+  start();
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(std::string(k.locale_utf8 ? "UTF-8" : "C") +
+                 (k.file_exists ? " locale, ASCII file" : " locale, no file"));
+    new_descriptions_utf8 = k.locale_utf8;
+    list("C:\\D" + std::to_string(i) + "\\*.*");
+    EXPECT_EQ(group_utf8(), k.locale_utf8);
+    edit(find_listed("B", "TXT"), "\x82t\x82");
+    ASSERT_EQ(rewrite(), 0);
+    // A new file is named as DOS programs name it on a case-sensitive disk.
+    EXPECT_EQ(text_of("d" + std::to_string(i) + (k.file_exists ? "/DESCRIPT.ION" : "/descript.ion")), k.written);
+  }
+}
+
+TEST_F(Utf8DescriptionTest, TheFilesOwnFormWinsWhenItChangedMeanwhile) {
+  // Read as UTF-8 with an ideograph; another program rewrote the file in
+  // code page 437 before Enter: the whole file stays code page 437, the
+  // character it cannot hold a '?'.
+  c.file("a.txt", "x");
+  c.file("b.txt", "x");
+  c.file("DESCRIPT.ION", "A.TXT \xE6\x97\xA5 day\n");
+  start();
+  list("C:\\*.*");
+  Handle a = find_listed("A", "TXT");
+  entry_at(a).description[2] = 'D';
+  entry_at(a).description_changed = 1;
+  c.file("DESCRIPT.ION", "A.TXT old\nB.TXT caf\x82\n");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("DESCRIPT.ION"), "A.TXT ? Day\nB.TXT caf\x82\n");
+}
+
+// Through the whole program on the headless screen, 97 columns wide.
+class Utf8DescriptionProgram : public ::testing::Test {
+ protected:
+  FixtureDir dir;
+  HeadlessBackend backend{97, 25};
+  std::vector<std::string> rows;
+
+  void SetUp() override {
+    for (const char* name : {"alpha.txt", "beta.txt"}) dir.file(name, "content");
+  }
+  void run(const std::vector<std::string>& args = {"-q"}) {
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv no_profile_dir("KIVO", dir.path() + "/none");
+    ScopedEnv config("XDG_CONFIG_HOME", dir.path() + "/none");
+    ScopedCwd cwd(dir.path());
+    backend.on_idle = [this] {
+      rows.clear();
+      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      quit_requested = 1;
+    };
+    EXPECT_EQ(run_headless(backend, args), 0);
+  }
+  std::string screen_rows_text() const {
+    std::string all;
+    for (const std::string& r : rows) all += r + "\n";
+    return all;
+  }
+  std::string file_text(const std::string& name) const {
+    std::ifstream in(dir.host(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(Utf8DescriptionProgram, TypedCharactersAreStoredInUtf8) {
+  dir.file("DESCRIPT.ION", "BETA.TXT d\xC3\xA9j\xC3\xA0 vu\n");
+  backend.push_key(KEY_SHIFT_TAB);   // from the command field back to the description
+  backend.type("caf\x82 cr\x8Ame");  // é and è arrive as their code page bytes
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT d\xC3\xA9j\xC3\xA0 vu\nALPHA.TXT caf\xC3\xA9 cr\xC3\xA8me\n");
+  int judged = iconv_says_utf8(dir.host("DESCRIPT.ION"));
+  if (judged >= 0) {
+    EXPECT_EQ(judged, 1);
+  }
+}
+
+TEST_F(Utf8DescriptionProgram, CharactersTheFieldCannotShowMoveWithTheirPlaces) {
+  // 日本 then " x": insert "A" before them, delete the blank after them,
+  // overwrite the x; the ideographs follow their places.
+  dir.file("DESCRIPT.ION", "ALPHA.TXT \xE6\x97\xA5\xE6\x9C\xAC x\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_INS);  // insert mode on
+  backend.type("A");
+  backend.push_key(KEY_RIGHT);
+  backend.push_key(KEY_RIGHT);
+  backend.push_key(KEY_DEL);  // the blank goes: "A日本x"
+  backend.push_key(KEY_INS);  // overwrite again
+  backend.type("\x82");       // é over the x
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT A\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\n");
+}
+
+TEST_F(Utf8DescriptionProgram, TheFortyCharacterLimitCountsCharacters) {
+  // Forty é fill the field (80 bytes); a forty-first typed at the end
+  // replaces the last, as any full field does.
+  dir.file("DESCRIPT.ION", "BETA.TXT x\xC3\xA9\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.type(repeat("\x82", 41));
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT x\xC3\xA9\nALPHA.TXT " + repeat("\xC3\xA9", 40) + "\n");
+}
+
+TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOnly) {
+  // alpha's UTF-8 description takes 日 and €; in the command field they are
+  // nothing (the command stays as typed).
+  dir.file("DESCRIPT.ION", "ALPHA.TXT \xC3\xA9\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_END);
+  backend.push_text(U'\u65E5');
+  backend.push_text(U'\u20AC');
+  backend.type("!");
+  backend.push_key(KEY_ENTER);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);  // beta's command field
+  backend.type("ec");
+  backend.push_text(U'\u65E5');
+  backend.type("ho");
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT \xC3\xA9\xE6\x97\xA5\xE2\x82\xAC!\n");
+  EXPECT_NE(screen_rows_text().find("echo"), std::string::npos) << screen_rows_text();
+}
+
+TEST_F(Utf8DescriptionProgram, ACodePage437DescriptionTakesNoCharacterBeyondIt) {
+  dir.file("DESCRIPT.ION", "ALPHA.TXT caf\x82\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_END);
+  backend.push_text(U'\u65E5');
+  backend.type("!");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT caf\x82!\n");
+}
+
+}  // namespace
+}  // namespace kivo::test
