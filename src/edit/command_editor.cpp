@@ -46,7 +46,7 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   if (text_key_changes(k)) repaint_entry(view.cursor_entry);
   // Past the command area the line is drawn to the screen's edge from this
   // key on, not only from the next one.
-  if (field_offset > command_width) repaint_entry(view.cursor_entry);
+  if (field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
   consume(key);
 }
 
@@ -60,7 +60,7 @@ void command_editor(uint16_t& key) {
   // With the arena exhausted the entry shows "Insufficient Internal Memory";
   // the keys that need no record still work, so the user is never locked in.
   Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
-  if (field_offset > command_width) repaint_entry(view.cursor_entry);
+  if (field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
 
   if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
     switch_field(key);

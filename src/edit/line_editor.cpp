@@ -56,7 +56,7 @@ uint16_t ask_keep() {
     scr_repeat(' ', screen_columns - column);
   } else {
     scr_goto(column, row);
-    scr_repeat(' ', command_rule);
+    scr_repeat(' ', column_layout.command_rule);
   }
   scr_goto(column, row);
   scr_repeat(FULL_BLOCK, 2);

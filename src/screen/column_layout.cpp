@@ -8,17 +8,7 @@
 
 namespace kivo {
 
-uint16_t command_rule = 0;
-uint16_t command_width = 0;
-uint16_t attr_column = 0;
-uint16_t size_column = 0;
-uint16_t date_column = 0;
-uint16_t time_column = 0;
-uint16_t desc_rule_column = 0;
-uint16_t desc_column = 0;
-uint16_t show_description = 0;
-uint16_t show_attributes = 0;
-uint16_t show_details = 0;
+ColumnLayout column_layout;
 
 namespace {
 
@@ -59,25 +49,25 @@ void compute_column_layout() {
   } else {
     layout = &DETAILS_ONLY;
   }
-  command_rule = back_from(width, layout->command_rule);
-  attr_column = back_from(width, layout->attr);
-  size_column = back_from(width, layout->size);
-  date_column = back_from(width, layout->date);
-  time_column = back_from(width, layout->time);
-  desc_rule_column = back_from(width, layout->desc_rule);
-  desc_column = back_from(width, layout->desc);
-  show_description = desc_column != 0;
-  show_attributes = attr_column != 0;
-  show_details = size_column != 0;
-  command_width = static_cast<uint16_t>(command_rule - 19);
+  column_layout.command_rule = back_from(width, layout->command_rule);
+  column_layout.attr_column = back_from(width, layout->attr);
+  column_layout.size_column = back_from(width, layout->size);
+  column_layout.date_column = back_from(width, layout->date);
+  column_layout.time_column = back_from(width, layout->time);
+  column_layout.desc_rule_column = back_from(width, layout->desc_rule);
+  column_layout.desc_column = back_from(width, layout->desc);
+  column_layout.show_description = column_layout.desc_column != 0;
+  column_layout.show_attributes = column_layout.attr_column != 0;
+  column_layout.show_details = column_layout.size_column != 0;
+  column_layout.command_width = static_cast<uint16_t>(column_layout.command_rule - 19);
 
   column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
   column_table[1] = editable(EXT_COLUMN, ALTER_EXT);
   column_table[2] = COMMAND_COLUMN;
-  column_table[3] = editable(attr_column, ALTER_ATTRIBUTE);
-  column_table[4] = editable(date_column, ALTER_DATE);
-  column_table[5] = editable(time_column, ALTER_TIME);
-  column_table[6] = editable(desc_column, ALTER_DESCRIPTION);
+  column_table[3] = editable(column_layout.attr_column, ALTER_ATTRIBUTE);
+  column_table[4] = editable(column_layout.date_column, ALTER_DATE);
+  column_table[5] = editable(column_layout.time_column, ALTER_TIME);
+  column_table[6] = editable(column_layout.desc_column, ALTER_DESCRIPTION);
 }
 
 }  // namespace kivo

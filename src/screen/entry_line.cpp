@@ -69,15 +69,15 @@ void put_rule(const LineContext& line, int column) {
 // The command area is as wide as the line allows while the cursor is in the
 // command column and the text (or the cursor) reaches past the normal width.
 int command_area_width(const LineContext& line, const char* text) {
-  if (column_table[current_column] != COMMAND_COLUMN) return command_width;
+  if (column_table[current_column] != COMMAND_COLUMN) return column_layout.command_width;
   const int wide = line.width - COMMAND_COLUMN;
-  if (line.cursor && field_offset > command_width) return wide;
+  if (line.cursor && field_offset > column_layout.command_width) return wide;
   if (text != nullptr) {
-    for (int i = command_width; i < COMMAND_SHOWN; ++i) {
+    for (int i = column_layout.command_width; i < COMMAND_SHOWN; ++i) {
       if (!is_blank(static_cast<uint8_t>(text[i]))) return wide;
     }
   }
-  return command_width;
+  return column_layout.command_width;
 }
 
 void draw_command_area(const LineContext& line, const char* text, int w) {
@@ -113,8 +113,8 @@ void draw_size_date_time(const LineContext& line) {
     format_size(text, entry_size(e), 8);
   }
   use_field(line, COLOUR_FIELD);
-  put(line, size_column, text, 8);
-  put_separator(line, size_column + 8);
+  put(line, column_layout.size_column, text, 8);
+  put_separator(line, column_layout.size_column + 8);
 
   format_bcd(text, &e.month, 1, ' ');
   text[2] = '-';
@@ -122,25 +122,25 @@ void draw_size_date_time(const LineContext& line) {
   text[5] = '-';
   format_bcd(text + 6, &e.year, 1, '0');
   use_editable(line, e.date_changed);
-  put(line, date_column, text, 8);
-  put_separator(line, date_column + 8);
+  put(line, column_layout.date_column, text, 8);
+  put_separator(line, column_layout.date_column + 8);
 
   format_bcd(text, &e.hour, 1, ' ');
   text[2] = ':';
   format_bcd(text + 3, &e.minute, 1, '0');
   use_editable(line, e.time_changed);
-  put(line, time_column, text, 5);
-  if (show_description) put_separator(line, time_column + 5);
+  put(line, column_layout.time_column, text, 5);
+  if (column_layout.show_description) put_separator(line, column_layout.time_column + 5);
 }
 
 void draw_description(const LineContext& line) {
-  put_rule(line, desc_rule_column);
+  put_rule(line, column_layout.desc_rule_column);
   if (line.clipboard) {
     use_colour(COLOUR_CLIPBOARD);
   } else {
     use_field(line, COLOUR_SEPARATOR);
   }
-  put_blanks(line, desc_rule_column + 1, 1);
+  put_blanks(line, column_layout.desc_rule_column + 1, 1);
   if (line.clipboard) {
     use_colour(COLOUR_CLIPBOARD);
   } else if (line.entry.description_changed != 0) {
@@ -148,7 +148,7 @@ void draw_description(const LineContext& line) {
   } else {
     use_field(line, COLOUR_DESCRIPTION);
   }
-  put(line, desc_column, line.entry.description, DESCRIPTION_LENGTH);
+  put(line, column_layout.desc_column, line.entry.description, DESCRIPTION_LENGTH);
 }
 
 // Error messages over the command area; the find command's "Not Found"
@@ -168,7 +168,7 @@ void draw_message(const LineContext& line) {
   if (code == ERR_NOT_FOUND) {
     k = static_cast<int>(std::strlen(find_pattern));
     put(line, COMMAND_COLUMN, find_pattern, k);
-    if (line.width - command_rule - COMMAND_COLUMN < k) k = command_width;
+    if (line.width - column_layout.command_rule - COMMAND_COLUMN < k) k = column_layout.command_width;
   }
   const char* text = error_text(code);
   // The text, then blanks to the end of the command area, no further.  On
@@ -178,14 +178,14 @@ void draw_message(const LineContext& line) {
   // for every message, so that the rule, the attributes, the size, the date
   // and the time stay.  Narrower screens keep it beside the command area.
   const int length = static_cast<int>(std::strlen(text));
-  const bool every_column = show_attributes && show_description;
-  if (every_column && length > command_width - k && length <= DESCRIPTION_LENGTH) {
-    put(line, desc_column, text, length);
-    put_blanks(line, desc_column + length, DESCRIPTION_LENGTH - length);
+  const bool every_column = column_layout.show_attributes && column_layout.show_description;
+  if (every_column && length > column_layout.command_width - k && length <= DESCRIPTION_LENGTH) {
+    put(line, column_layout.desc_column, text, length);
+    put_blanks(line, column_layout.desc_column + length, DESCRIPTION_LENGTH - length);
     return;
   }
   put(line, COMMAND_COLUMN + k, text, length);
-  const int rest = command_width - k - length;
+  const int rest = column_layout.command_width - k - length;
   if (rest > 0) put_blanks(line, COMMAND_COLUMN + k + length, rest);
 }
 
@@ -222,13 +222,13 @@ void draw_entry_line(Handle entry, int row) {
 
   const int w = command_area_width(line, command);
   draw_command_area(line, command, w);
-  if (w <= command_width) {
-    put_separator(line, command_rule - 1);
-    put_rule(line, command_rule);
-    put_separator(line, command_rule + 1);
-    if (show_attributes) draw_attribute_letters(line, attr_column);
-    if (show_details) draw_size_date_time(line);
-    if (show_description) draw_description(line);
+  if (w <= column_layout.command_width) {
+    put_separator(line, column_layout.command_rule - 1);
+    put_rule(line, column_layout.command_rule);
+    put_separator(line, column_layout.command_rule + 1);
+    if (column_layout.show_attributes) draw_attribute_letters(line, column_layout.attr_column);
+    if (column_layout.show_details) draw_size_date_time(line);
+    if (column_layout.show_description) draw_description(line);
   }
   if (e.message != 0) draw_message(line);
 }

@@ -20,8 +20,7 @@ char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
 uint16_t screen_resized = 0;
 
 void reset_list_screen_state() {
-  command_rule = command_width = attr_column = size_column = date_column = time_column = 0;
-  desc_rule_column = desc_column = show_description = show_attributes = show_details = 0;
+  column_layout = ColumnLayout{};
   normal_cursor_shape = 0x0B0C;
   insert_cursor_shape = 0x060C;
   std::memset(find_pattern, 0, sizeof find_pattern);
@@ -37,7 +36,8 @@ constexpr int MIN_ROWS = 25;
 // extension, the one after the command area and, with the description
 // shown, the one before it.
 void mark_column_rules(int row, uint8_t glyph) {
-  const int columns[3] = {COMMAND_RULE_LEFT, command_rule, show_description ? desc_rule_column : 0};
+  const int columns[3] = {COMMAND_RULE_LEFT, column_layout.command_rule,
+                          column_layout.show_description ? column_layout.desc_rule_column : 0};
   for (int column : columns) {
     if (column == 0 || column >= screen_columns) continue;
     scr_goto(column, row);

@@ -45,18 +45,23 @@ enum ColourRole {
   COLOUR_CLIPBOARD = 12,
 };
 
-// The column layout, set by compute_column_layout.
-extern uint16_t command_rule;
-extern uint16_t command_width;
-extern uint16_t attr_column;
-extern uint16_t size_column;
-extern uint16_t date_column;
-extern uint16_t time_column;
-extern uint16_t desc_rule_column;
-extern uint16_t desc_column;
-extern uint16_t show_description;
-extern uint16_t show_attributes;
-extern uint16_t show_details;
+// Where each column of an entry line sits (screen columns from 0; 0 for a
+// column not shown) and which optional columns show, set by
+// compute_column_layout for the screen width and the options.
+struct ColumnLayout {
+  uint16_t command_rule = 0;
+  uint16_t command_width = 0;
+  uint16_t attr_column = 0;
+  uint16_t size_column = 0;
+  uint16_t date_column = 0;
+  uint16_t time_column = 0;
+  uint16_t desc_rule_column = 0;
+  uint16_t desc_column = 0;
+  bool show_description = false;
+  bool show_attributes = false;
+  bool show_details = false;
+};
+extern ColumnLayout column_layout;
 
 // Cursor shapes the repaint uses (normal and insert mode).
 extern uint16_t normal_cursor_shape;

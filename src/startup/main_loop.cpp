@@ -30,10 +30,10 @@ namespace {
 uint16_t fixed_name_column() { return 3; }
 uint16_t fixed_ext_column() { return 12; }
 uint16_t fixed_command_column() { return 18; }
-uint16_t attribute_column_now() { return attr_column; }
-uint16_t date_column_now() { return date_column; }
-uint16_t time_column_now() { return time_column; }
-uint16_t description_column_now() { return desc_column; }
+uint16_t attribute_column_now() { return column_layout.attr_column; }
+uint16_t date_column_now() { return column_layout.date_column; }
+uint16_t time_column_now() { return column_layout.time_column; }
+uint16_t description_column_now() { return column_layout.desc_column; }
 
 // Column-table value to field editor; tried in this order, first match wins.
 struct FieldDispatch {
