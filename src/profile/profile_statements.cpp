@@ -184,6 +184,7 @@ constexpr OptionWord OPTIONS[] = {
     {"show_attr", "noshow_attr", &Options::show_attr},
     {"show_dscr", "noshow_dscr", &Options::show_dscr},
     {"x_dscr", "nox_dscr", &Options::x_dscr},
+    {"longnames", "nolongnames", &Options::longnames},
 };
 
 // option word...: each word switches one option on, or with "no" off.
