@@ -61,7 +61,7 @@ void make_level(const std::string& dir, int count) {
   kivo::reset_free_stacks();
   kivo::console_attach(&backend);
   kivo::create_arena_paragraphs(static_cast<uint32_t>(count) * 20 + 4096);
-  kivo::Level& level = *kivo::current_level;
+  kivo::Level& level = *kivo::level_stack.current_level;
   level.group_count = 1;
   std::strcpy(level.groups[0].drive, "C:");
   std::strcpy(level.groups[0].path, "\\");
@@ -97,15 +97,15 @@ void BM_ApplyTrueCommandLines(benchmark::State& state) {
     state.PauseTiming();
     make_level(dir, COMMANDS);
     kivo::profile.options.echo = false;
-    for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
-      kivo::Handle record = kivo::get_command_record(h, *kivo::current_level);
+    for (kivo::Handle h = kivo::level_stack.current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
+      kivo::Handle record = kivo::get_command_record(h, *kivo::level_stack.current_level);
       std::strcpy(kivo::command_at(record).text, "true");
     }
     state.ResumeTiming();
     kivo::apply_changes(nullptr, 0);
   }
   size_t failed = 0;
-  for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next)
+  for (kivo::Handle h = kivo::level_stack.current_level->first_entry; h != 0; h = kivo::entry_at(h).next)
     failed += kivo::entry_at(h).message != 0;
   if (failed != 0) state.SkipWithError("a command failed");
   state.counters["commands"] = COMMANDS;
@@ -155,7 +155,7 @@ void BM_ApplyRenames(benchmark::State& state) {
       std::filesystem::remove(entry.path(), error);
     make_files(dir, RENAMES);
     make_level(dir, RENAMES);
-    for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
+    for (kivo::Handle h = kivo::level_stack.current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
       kivo::FileEntry& e = kivo::entry_at(h);
       e.name[0] = 'G';
       e.name_changed = 1;
@@ -164,7 +164,7 @@ void BM_ApplyRenames(benchmark::State& state) {
     kivo::apply_changes(nullptr, 0);
   }
   size_t failed = 0;
-  for (kivo::Handle h = kivo::current_level->first_entry; h != 0; h = kivo::entry_at(h).next)
+  for (kivo::Handle h = kivo::level_stack.current_level->first_entry; h != 0; h = kivo::entry_at(h).next)
     failed += kivo::entry_at(h).name_changed != 0;
   if (failed != 0) state.SkipWithError("a rename failed");
   state.counters["renames"] = RENAMES;

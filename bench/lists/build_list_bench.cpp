@@ -92,7 +92,7 @@ void BM_build_file_list(benchmark::State& state) {
     result = build_file_list(spec.c_str(), LIST_REPLACE);
     benchmark::DoNotOptimize(result);
   }
-  state.counters["entries"] = static_cast<double>(current_level->entry_count);
+  state.counters["entries"] = static_cast<double>(level_stack.current_level->entry_count);
   state.counters["result"] = result;
 }
 
@@ -119,7 +119,7 @@ void report_memory(int files, Names names = SHORT_NAMES) {
   auto ls_start = std::chrono::steady_clock::now();
   (void)!std::system(ls.c_str());
   double ls_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ls_start).count();
-  uint32_t entries = current_level->entry_count;
+  uint32_t entries = level_stack.current_level->entry_count;
   double arena = static_cast<double>(mem_fnext - carved_before) * PARAGRAPH;
   std::printf(
       "%7d %s names: result %d, %u entries, first build %.3f s, ls -l %.3f s (ratio %.2f), arena %.0f B/entry, "

@@ -111,7 +111,7 @@ double build_seconds() {
 
 // The last entry's description tells that descriptions were attached.
 bool last_is_described() {
-  Handle last = current_level->last_entry;
+  Handle last = level_stack.current_level->last_entry;
   return last != 0 && entry_at(last).description[0] != '\0';
 }
 
@@ -120,7 +120,7 @@ void BM_list_descriptions(benchmark::State& state) {
   directory().with_descriptions(described);
   fresh_state();
   for (auto _ : state) build_seconds();
-  state.counters["entries"] = static_cast<double>(current_level->entry_count);
+  state.counters["entries"] = static_cast<double>(level_stack.current_level->entry_count);
   state.counters["described"] = last_is_described() ? 1 : 0;
   state.SetLabel(described ? "with DESCRIPT.ION" : "without DESCRIPT.ION");
 }
@@ -167,17 +167,17 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
     std::strcpy(path_buffer, "C:\\D\\DESCRIPT.ION");
     auto start = std::chrono::steady_clock::now();
     double cpu_start = thread_cpu_seconds();
-    read_description_file(current_level->first_entry, 0);
+    read_description_file(level_stack.current_level->first_entry, 0);
     attach_cpu = std::min(attach_cpu, thread_cpu_seconds() - cpu_start);
     attach = std::min(attach, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
   // One description changed, then the whole file written back safely.
-  Handle first = current_level->first_entry;
+  Handle first = level_stack.current_level->first_entry;
   std::memcpy(entry_at(first).description, "changed", 7);
   entry_at(first).description_changed = 1;
   view.cursor_entry = first;
   auto write_start = std::chrono::steady_clock::now();
-  int written = rewrite_description_file(*current_level, 0);
+  int written = rewrite_description_file(*level_stack.current_level, 0);
   double rewrite = std::chrono::duration<double>(std::chrono::steady_clock::now() - write_start).count();
   state.counters["rewrite_ms"] = rewrite * 1000;
   state.counters["rewrite_result"] = written;

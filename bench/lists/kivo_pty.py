@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Times kivo on a real pseudo-terminal: start to first screen, then End
-(Ctrl-PgDn) and Home (Ctrl-PgUp) (--steps moves), and the sort command /sd
+(Ctrl-PgDn), Home (Ctrl-PgUp), PgDn and Down (--steps moves), and the sort command /sd
 (--steps all, the default).
 
 kivo refuses a standard input or output that is not a terminal, so it runs
@@ -11,6 +11,7 @@ the screen shows its result:
   first screen  the status line ("KIVO V1.10 ... files") is drawn
   End           the status line's cursor position is no longer "1"
   Home          it is "1" again
+  PgDn, Down    it changes again
   /sd           the typed "/sd" has gone from the screen (a built-in that
                 succeeds removes its line) and nothing says "Working"
 Each figure is the time from sending the keys (from starting kivo for the
@@ -235,6 +236,9 @@ def measure(kivo, options, start):
     if options.steps != "first":
         figures.append(("end_s", kivo.step(b"\x1b[6;5~", lambda s: status_position(s) not in (None, "1"), "End")))
         figures.append(("home_s", kivo.step(b"\x1b[5;5~", lambda s: status_position(s) == "1", "Home")))
+        figures.append(("pgdn_s", kivo.step(b"\x1b[6~", lambda s: status_position(s) not in (None, "1"), "PgDn")))
+        before = status_position(kivo.screen)
+        figures.append(("down_s", kivo.step(b"\x1b[B", lambda s: status_position(s) not in (None, before), "Down")))
     if options.steps == "all":
         # Typed slowly enough that each key is its own read; Enter applies.
         for ch in b"/sd":

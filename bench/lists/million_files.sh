@@ -28,7 +28,7 @@ kivo_figures() {
   for _ in $(seq "$RUNS"); do
     python3 "$HERE/kivo_pty.py" --steps "$steps" "$KIVO_BIN" "$dir" >> "$out" || { rm -f "$out"; return 1; }
   done
-  for name in first_screen_s end_s home_s sort_sd_s first_screen_VmRSS_kib first_screen_VmHWM_kib end_VmHWM_kib; do
+  for name in first_screen_s first_screen_cpu_s end_s home_s pgdn_s down_s sort_sd_s first_screen_VmRSS_kib first_screen_VmHWM_kib end_VmHWM_kib; do
     value=$(awk -v n="$name" '$1 == n { print $2 }' "$out" | median)
     [ -n "$value" ] && echo "$name $value"
   done

@@ -76,7 +76,7 @@ struct Fixture {
     reset_free_stacks();
     create_arena_paragraphs(ENTRIES * DIR_PARA + 65536);
     std::mt19937 random(20261222);
-    Level& level = *current_level;
+    Level& level = *level_stack.current_level;
     const char* exts[] = {"TXT", "DOC", "C", "H", "", "EXE", "BAK", "ZIP"};
     for (int i = 0; i < ENTRIES; ++i) {
       Handle h = allocate_entry(level);
@@ -121,7 +121,7 @@ struct Fixture {
   }
 
   void relink(const std::vector<Handle>& order) {
-    Level& level = *current_level;
+    Level& level = *level_stack.current_level;
     Handle prev = 0;
     for (Handle h : order) {
       entry_at(h).prev = prev;
@@ -147,10 +147,10 @@ void time_sort(benchmark::State& state, const std::vector<Handle>& order) {
   for (auto _ : state) {
     state.PauseTiming();
     f.relink(order);
-    current_level->sort_key = static_cast<uint8_t>(key);
+    level_stack.current_level->sort_key = static_cast<uint8_t>(key);
     state.ResumeTiming();
     sort_list();
-    benchmark::DoNotOptimize(current_level->first_entry);
+    benchmark::DoNotOptimize(level_stack.current_level->first_entry);
   }
   state.SetLabel(std::string("key ") + key);
   state.SetItemsProcessed(state.iterations() * ENTRIES);

@@ -35,13 +35,13 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
   screen_rows = console.rows;
   create_arena_paragraphs(65536);
   enhanced_keyboard = 1;
-  Group& g = current_level->groups[current_level->group_count++];
+  Group& g = level_stack.current_level->groups[level_stack.current_level->group_count++];
   std::memcpy(g.drive, "C:", 3);
   std::memcpy(g.path, "\\HOME\\USER\\", 11);
   std::memcpy(g.name_pattern, "*", 2);
   std::memcpy(g.ext_pattern, ".*", 3);
   for (int i = 0; i < rows; ++i) {
-    Handle h = allocate_entry(*current_level);
+    Handle h = allocate_entry(*level_stack.current_level);
     FileEntry& e = entry_at(h);
     std::memcpy(e.drive, "C:", 3);
     std::string name = "FILE" + std::to_string(i);
@@ -55,9 +55,9 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
     e.hour = bcd(i % 24);
     e.minute = bcd(i % 60);
     std::memcpy(e.description, "a description of this file", 26);
-    ++current_level->entry_count;
+    ++level_stack.current_level->entry_count;
   }
-  view.top_entry = view.cursor_entry = current_level->first_entry;
+  view.top_entry = view.cursor_entry = level_stack.current_level->first_entry;
   console.current_attr = profile.colour_table[2];
   scr_clear();
   compute_column_layout();
@@ -133,7 +133,7 @@ void cursor_down(benchmark::State& state) {
 void typed_character(benchmark::State& state) {
   int n = 0;
   incremental(state, [&n] {
-    Handle record = get_command_record(view.cursor_entry, *current_level);
+    Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
     command_at(record).text[0] = static_cast<char>('a' + n++ % 26);
     field_offset = 1;
     entry_at(view.cursor_entry).repaint = 1;

@@ -24,7 +24,7 @@ Handle make_entry() {
   reset_program_state();
   reset_free_stacks();
   create_arena_paragraphs(MIN_ARENA_PARAGRAPHS);
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   level.group_count = 1;
   std::strcpy(level.groups[0].drive, "C:");
   std::strcpy(level.groups[0].path, "\\DOC\\");

@@ -118,7 +118,7 @@ std::string dos_text(const FileEntry& e) {
 
 std::map<std::string, std::string> descriptions() {
   std::map<std::string, std::string> out;
-  for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
     const FileEntry& e = entry_at(h);
     out[dos_text(e)] = std::string(e.description, DESCRIPTION_LENGTH);
   }
@@ -135,7 +135,7 @@ std::string shown(const std::string& description) {
 }
 
 Handle edited_entry() {
-  for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next)
+  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
     if (dos_text(entry_at(h)) == "EDITED.ZZZ") return h;
   return 0;
 }
@@ -147,8 +147,8 @@ void edit_and_rewrite() {
   std::memset(e.description, ' ', DESCRIPTION_LENGTH);
   std::memcpy(e.description, EDIT, sizeof EDIT - 1);
   e.description_changed = 1;
-  view.cursor_entry = current_level->first_entry;
-  check(rewrite_description_file(*current_level, 0) == 0, "rewrite after an edit");
+  view.cursor_entry = level_stack.current_level->first_entry;
+  check(rewrite_description_file(*level_stack.current_level, 0) == 0, "rewrite after an edit");
   check(e.description_changed == 0, "the change is no longer pending");
 }
 
@@ -185,8 +185,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // Merge mode, nothing changed: every byte stays.
   list(dos_dir + "*.ZZZ");
-  view.cursor_entry = current_level->first_entry;
-  check(rewrite_description_file(*current_level, 0) == 0, "rewrite without a change");
+  view.cursor_entry = level_stack.current_level->first_entry;
+  check(rewrite_description_file(*level_stack.current_level, 0) == 0, "rewrite without a change");
   check(get_file(path) == input, "an unchanged merge keeps every byte");
 
   // Merge mode, one change.

@@ -56,7 +56,7 @@ struct Execution {
   bool from_line;
 };
 
-bool still_listed(const Execution& x) { return list_generation[x.level - levels] == x.generation; }
+bool still_listed(const Execution& x) { return list_generation[x.level - level_stack.levels] == x.generation; }
 
 void remove_line(const Execution& x) {
   if (still_listed(x)) release_command_record(x.entry, *x.level);
@@ -93,7 +93,7 @@ int unknown_command(const Execution& x, const char* text, bool recalled) {
 // "/" and a number: the cursor and the window's top go to that entry; "/"
 // alone names the cursor's own place.
 int entry_jump(const Execution& x, const char* text, const char* word, size_t length, bool recalled) {
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   uint32_t n = 0;
   if (length == 0) {
     n = position_of(level.first_entry, view.cursor_entry);
@@ -150,7 +150,7 @@ int run_builtin(const Execution& x, char* text, bool recalled) {
 // the user to finish; the (last) mark says where the cursor goes.
 void place_key_text(const char* text) {
   if (view.cursor_entry == 0) return;
-  Handle record = get_command_record(view.cursor_entry, *current_level);
+  Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
   if (record == 0) return;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
@@ -175,7 +175,7 @@ void place_key_text(const char* text) {
 int execute_command(const char* text, Handle entry) {
   executed_field_offset = field_offset;
   field_offset = 0;
-  if (entry == 0) entry = current_level->first_entry;
+  if (entry == 0) entry = level_stack.current_level->first_entry;
   if (entry == 0) return 0;
 
   char buffer[KEY_TEXT_LIMIT + 1];
@@ -193,8 +193,9 @@ int execute_command(const char* text, Handle entry) {
   char* t = skip_blanks(buffer);
   if (*t == '\0' || *t == '*') return 0;
 
-  const Execution x{entry, current_level, list_generation[current_level - levels], from_line};
-  if (get_command_record(entry, *current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
+  const Execution x{entry, level_stack.current_level,
+                    list_generation[level_stack.current_level - level_stack.levels], from_line};
+  if (get_command_record(entry, *level_stack.current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
   entry_at(entry).repaint = 1;
 
   bool recalled = false;

@@ -95,7 +95,8 @@ int find_command(const char* text, Handle entry) {
   Handle start = entry;
   if (length == 1 && word[0] == '=') {
     if (find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
-    start = entry == current_level->last_entry ? current_level->first_entry : next_entry(entry);
+    start = entry == level_stack.current_level->last_entry ? level_stack.current_level->first_entry
+                                                           : next_entry(entry);
   } else {
     char pattern[FIND_PATTERN_LENGTH + 1];
     if (!build_find_pattern(word, length, pattern)) return set_entry_message(entry, ERR_TARGET_INVALID);

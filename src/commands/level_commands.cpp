@@ -21,14 +21,14 @@ namespace kivo {
 namespace {
 
 void save_view() {
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   level.saved_top = view.top_entry;
   level.saved_bottom = view.bottom_entry;
   level.saved_cursor = view.cursor_entry;
 }
 
 void restore_view() {
-  const Level& level = *current_level;
+  const Level& level = *level_stack.current_level;
   view.top_entry = level.saved_top != 0 ? level.saved_top : level.first_entry;
   view.bottom_entry = level.saved_bottom != 0 ? level.saved_bottom : level.last_entry;
   view.cursor_entry = level.saved_cursor != 0 ? level.saved_cursor : level.first_entry;
@@ -36,26 +36,26 @@ void restore_view() {
 }
 
 void make_current(int number) {
-  current_level = &levels[number];
-  current_level_number = static_cast<uint16_t>(number);
+  level_stack.current_level = &level_stack.levels[number];
+  level_stack.current_level_number = static_cast<uint16_t>(number);
 }
 
 // The next active number from the current one in steps of step (wrapping);
 // the current level itself when it is the only one.
 int next_active(int step) {
-  int k = current_level_number;
+  int k = level_stack.current_level_number;
   for (int i = 0; i < LEVEL_COUNT; ++i) {
     k = (k + step + LEVEL_COUNT) % LEVEL_COUNT;
-    if (level_active[k] != 0) return k;
+    if (level_stack.level_active[k]) return k;
   }
-  return current_level_number;
+  return level_stack.current_level_number;
 }
 
 int switch_to(int number) {
   save_view();
   make_current(number);
   restore_view();
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   if (level.stale_group != 0) {
     level.stale_group = 0;
     mark_busy();
@@ -77,14 +77,14 @@ void clear_lists(Level& level) {
 
 int first_inactive_from(int start) {
   for (int k = start; k < LEVEL_COUNT; ++k) {
-    if (level_active[k] == 0) return k;
+    if (!level_stack.level_active[k]) return k;
   }
   return -1;
 }
 
 int open_level(const char* argument, Handle entry) {
-  if (active_level_count >= LEVEL_COUNT) return set_entry_message(entry, ERR_MAXIMUM_LEVELS);
-  int number = first_inactive_from(current_level_number + 1);
+  if (level_stack.active_level_count >= LEVEL_COUNT) return set_entry_message(entry, ERR_MAXIMUM_LEVELS);
+  int number = first_inactive_from(level_stack.current_level_number + 1);
   if (number < 0) number = first_inactive_from(0);
   if (number < 0) return set_entry_message(entry, ERR_MAXIMUM_LEVELS);
 
@@ -92,12 +92,12 @@ int open_level(const char* argument, Handle entry) {
   char spec[FILE_SPEC_SIZE];
   file_spec_argument(argument, entry, spec);
 
-  const int old_number = current_level_number;
+  const int old_number = level_stack.current_level_number;
   const Handle old_top = view.top_entry, old_bottom = view.bottom_entry, old_cursor = view.cursor_entry;
   const Handle old_painted = view.painted_top_entry;
   save_view();
-  Level& level = levels[number];
-  level = *current_level;
+  Level& level = level_stack.levels[number];
+  level = *level_stack.current_level;
   clear_lists(level);
   make_current(number);
 
@@ -116,8 +116,8 @@ int open_level(const char* argument, Handle entry) {
     view.painted_top_entry = old_painted;
     return set_entry_message(entry, code);
   }
-  ++active_level_count;
-  level_active[number] = 1;
+  ++level_stack.active_level_count;
+  level_stack.level_active[number] = true;
   restore_view();
   return show_list_result(0);
 }
@@ -130,7 +130,7 @@ int level_command(const char* text, Handle entry) {
   if (operation == '+') return switch_to(next_active(1));
   if (operation >= '0' && operation <= '9') {
     int number = operation - '0';
-    if (level_active[number] == 0) return set_entry_message(entry, ERR_LEVEL_NOT_ACTIVE);
+    if (!level_stack.level_active[number]) return set_entry_message(entry, ERR_LEVEL_NOT_ACTIVE);
     return switch_to(number);
   }
   if (is_blank(static_cast<uint8_t>(operation))) {
@@ -142,17 +142,17 @@ int level_command(const char* text, Handle entry) {
 }
 
 int quit_level_command(const char*, Handle) {
-  if (active_level_count <= 1) {
+  if (level_stack.active_level_count <= 1) {
     quit_requested = 1;
     return 0;
   }
-  const int closing = current_level_number;
+  const int closing = level_stack.current_level_number;
   switch_to(next_active(-1));
-  Level& level = levels[closing];
+  Level& level = level_stack.levels[closing];
   release_entries(level.first_entry, level.last_entry, level);
   clear_lists(level);
-  level_active[closing] = 0;
-  --active_level_count;
+  level_stack.level_active[closing] = false;
+  --level_stack.active_level_count;
   // The clipboard may have been one of the released entries.
   clipboard_entry = 0;
   return 0;

@@ -50,7 +50,7 @@ void file_spec_argument(const char* argument, Handle entry, char* out) {
 }
 
 int show_list_result(int code) {
-  set_entry_message(current_level->first_entry, code);
+  set_entry_message(level_stack.current_level->first_entry, code);
   draw_status_line(1);
   return code;
 }
@@ -58,7 +58,7 @@ int show_list_result(int code) {
 int reread_all_groups() {
   // Reading the first group replaces the level's groups; the others are
   // read from this copy.
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   const int count = level.group_count;
   Group groups[GROUP_LIMIT];
   std::memcpy(groups, level.groups, sizeof groups);

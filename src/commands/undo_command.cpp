@@ -42,12 +42,13 @@ int notice(int code, std::initializer_list<uint64_t> numbers = {}) {
 // The prompt over the entry's line, from the command column on, as the
 // field editors ask "Keep ?".
 bool confirm(Handle entry, uint32_t changes) {
-  if (entry == 0 || current_level->first_entry == 0) return false;
+  if (entry == 0 || level_stack.current_level->first_entry == 0) return false;
   const uint16_t saved_column = console.write_column;
   const uint16_t saved_row = console.write_row;
   const uint8_t saved_attr = console.current_attr;
   console.current_attr = profile.colour_table[4];
-  const int row = static_cast<int>(position_of(view.top_entry, entry)) + current_level->group_count + 2;
+  const int row =
+      static_cast<int>(position_of(view.top_entry, entry)) + level_stack.current_level->group_count + 2;
   const std::string text = message_with_numbers(UNDO_CONFIRM, {changes});
   const int room = screen_columns - PROMPT_COLUMN;
   scr_goto(PROMPT_COLUMN, row);
@@ -112,8 +113,8 @@ std::string group_directory(const Group& group) {
 }
 
 bool level_shows(const std::vector<std::string>& dirs) {
-  for (int g = 0; g < current_level->group_count; ++g) {
-    const std::string host = group_directory(current_level->groups[g]);
+  for (int g = 0; g < level_stack.current_level->group_count; ++g) {
+    const std::string host = group_directory(level_stack.current_level->groups[g]);
     for (const std::string& d : dirs)
       if (d == host) return true;
   }
@@ -123,7 +124,7 @@ bool level_shows(const std::vector<std::string>& dirs) {
 // Each refusal on the line of the file it is about, where the list shows it.
 void show_refusals(const std::vector<Refusal>& refusals) {
   if (refusals.empty()) return;
-  for (Handle e = current_level->first_entry; e != 0; e = entry_at(e).next) {
+  for (Handle e = level_stack.current_level->first_entry; e != 0; e = entry_at(e).next) {
     char full[FULL_NAME_ROOM];
     build_disk_name(entry_at(e), full);
     const std::string host = dos_host_path(full);

@@ -59,7 +59,7 @@ int repeat_on_next_command(const char*, Handle) {
     if (view.cursor_entry == before || view.cursor_entry == start) return 1;
   }
   field_offset = 0;
-  Handle record = get_command_record(view.cursor_entry, *current_level);
+  Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
   if (record == 0) return 0;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);

@@ -30,6 +30,8 @@ class ConsoleBackend {
   // Takes one decoded key without waiting; false when none is waiting.  May
   // also update the shift state.
   virtual bool read_key(uint16_t& key) = 0;
+  // The character of the KEY_TEXT that read_key delivered last.
+  virtual char32_t key_text() { return 0; }
   // Waits until input may be ready or timeout_ms passes (-1: no limit).
   // Returns true when read_key may now deliver something.
   virtual bool wait_input(int timeout_ms) = 0;

@@ -26,6 +26,8 @@ uint16_t cells[MAX_COLUMNS * MAX_ROWS];
 // The keyboard buffer, as the BIOS keeps one: a small ring of key codes.
 constexpr int KEY_BUFFER_SIZE = 16;
 uint16_t key_buffer[KEY_BUFFER_SIZE];
+char32_t key_texts[KEY_BUFFER_SIZE];  // the character of each KEY_TEXT
+char32_t last_key_text = 0;
 int key_head = 0;
 int key_count = 0;
 
@@ -47,7 +49,9 @@ void refresh_keyboard() {
   if (key_count == 0) {
     uint16_t key;
     if (backend->read_key(key)) {
-      key_buffer[(key_head + key_count) % KEY_BUFFER_SIZE] = key;
+      const int slot = (key_head + key_count) % KEY_BUFFER_SIZE;
+      key_buffer[slot] = key;
+      key_texts[slot] = key == KEY_TEXT ? backend->key_text() : 0;
       ++key_count;
     }
   }
@@ -65,6 +69,7 @@ void console_attach(ConsoleBackend* b) {
   console.cursor_shape = 0x0607;
   console.loops_per_millisecond = 1;
   key_head = key_count = 0;
+  last_key_text = 0;
   in_commands = false;
   commands_left_text = false;
   burst_bell_sounded = false;
@@ -313,6 +318,7 @@ uint16_t kbd_read() {
   // way is answered as if Esc were pressed.
   if (key_count == 0) return KEY_ESC;
   uint16_t key = key_buffer[key_head];
+  last_key_text = key_texts[key_head];
   key_head = (key_head + 1) % KEY_BUFFER_SIZE;
   --key_count;
   return key;
@@ -347,9 +353,12 @@ uint16_t kbd_wait_timeout(int timeout_ms) {
 bool kbd_store(uint16_t key) {
   if (key_count == KEY_BUFFER_SIZE) return false;
   key_buffer[(key_head + key_count) % KEY_BUFFER_SIZE] = key;
+  key_texts[(key_head + key_count) % KEY_BUFFER_SIZE] = 0;
   ++key_count;
   return true;
 }
+
+char32_t kbd_text() { return last_key_text; }
 
 bool kbd_detect_enhanced() {
   if (!kbd_store(0x0101)) return false;

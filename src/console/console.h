@@ -97,6 +97,8 @@ void scr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
 uint16_t kbd_peek();
 uint16_t kbd_read();
 void kbd_flush();
+// The character of the KEY_TEXT that kbd_read gave last.
+char32_t kbd_text();
 void kbd_wait();
 // Waits at most timeout_ms for a key (the main loop's idle sleep); returns
 // kbd_peek() afterwards.

@@ -21,6 +21,8 @@ void HeadlessBackend::push_pause() {
   script_.push_back({false, 0, held});
 }
 
+void HeadlessBackend::push_text(char32_t character) { script_.push_back({true, KEY_TEXT, 0, character}); }
+
 void HeadlessBackend::type(const std::string& text, uint16_t shift) {
   for (unsigned char c : text) push_key(key_for_char(c), shift);
 }
@@ -45,6 +47,7 @@ bool HeadlessBackend::read_key(uint16_t& key) {
   shift_ = step.shift;
   if (!step.has_key) return false;
   key = step.key;
+  if (key == KEY_TEXT) text_ = step.text;
   return true;
 }
 

@@ -26,6 +26,9 @@ class HeadlessBackend : public ConsoleBackend {
   void push_pause();
   // Each character as the PC keyboard would deliver it.
   void type(const std::string& text, uint16_t shift = 0);
+  // A typed character that code page 437 lacks, as the terminal delivers it
+  // (KEY_TEXT).
+  void push_text(char32_t character);
   bool script_empty() const { return script_.empty(); }
 
   void set_size(int columns, int rows);
@@ -44,6 +47,7 @@ class HeadlessBackend : public ConsoleBackend {
   void get_size(int& columns, int& rows) override;
   void present(const ConsoleState& state, const uint16_t* cells) override;
   bool read_key(uint16_t& key) override;
+  char32_t key_text() override { return text_; }
   bool wait_input(int timeout_ms) override;
   uint16_t shift_flags() override { return shift_; }
   void bell() override { ++bells; }
@@ -89,8 +93,10 @@ class HeadlessBackend : public ConsoleBackend {
     bool has_key;
     uint16_t key;
     uint16_t shift;
+    char32_t text = 0;
   };
   std::deque<Step> script_;
+  char32_t text_ = 0;
   int columns_;
   int rows_;
   bool resized_ = false;

@@ -68,6 +68,11 @@ constexpr uint16_t SHIFT_CAPS_LOCK = 0x40;
 constexpr uint16_t SHIFT_INSERT = 0x80;
 
 inline uint8_t scan_code(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
+// A typed character that code page 437 lacks (a CJK ideograph, the euro
+// sign): no BIOS key has scan code FFh.  kbd_text() gives the character;
+// only a field that holds UTF-8 text takes it, every other field ignores it.
+constexpr uint16_t KEY_TEXT = 0xFF00;
+
 inline uint8_t char_code(uint16_t key) { return static_cast<uint8_t>(key & 0xFF); }
 
 // The key code a PC keyboard produces for a plain printable ASCII character

@@ -530,6 +530,8 @@ bool TerminalBackend::read_key(uint16_t& key) {
   return t.decoder.next_key(key);
 }
 
+char32_t TerminalBackend::key_text() { return impl_->decoder.key_text(); }
+
 bool TerminalBackend::wait_input(int timeout_ms) {
   Impl& t = *impl_;
   if (t.decoder.has_key()) return true;

@@ -27,6 +27,7 @@ class TerminalBackend : public ConsoleBackend {
   void get_size(int& columns, int& rows) override;
   void present(const ConsoleState& state, const uint16_t* cells) override;
   bool read_key(uint16_t& key) override;
+  char32_t key_text() override;
   bool wait_input(int timeout_ms) override;
   uint16_t shift_flags() override;
   void bell() override;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/cp437.h"
+#include "core/utf8_text.h"
 #include "console/keys.h"
 
 namespace kivo {
@@ -283,10 +284,33 @@ void KeyDecoder::emit(uint16_t key) {
   if (key != 0) keys_.push_back(key);
 }
 
+// A typed character: its key, or KEY_TEXT with the character beside it when
+// code page 437 lacks it.  Control codes and characters that take no cell
+// of their own (combining marks, joiners) are dropped: they are no
+// character of a field.
+void KeyDecoder::emit_code_point(uint32_t code) {
+  uint16_t key = key_for_code_point(code);
+  if (key != 0) {
+    emit(key);
+    return;
+  }
+  if (code < 0xA0 || code > 0x10FFFF) return;
+  char bytes[4];
+  int n = utf8_encode(code, bytes);
+  Grapheme g = utf8_next_grapheme(std::string_view(bytes, static_cast<size_t>(n)));
+  if (n == 0 || g.stand_in || g.width == 0) return;
+  keys_.push_back(KEY_TEXT);
+  texts_.push_back(code);
+}
+
 bool KeyDecoder::next_key(uint16_t& key) {
   if (keys_.empty()) return false;
   key = keys_.front();
   keys_.pop_front();
+  if (key == KEY_TEXT && !texts_.empty()) {
+    last_text_ = texts_.front();
+    texts_.pop_front();
+  }
   return true;
 }
 
@@ -404,7 +428,7 @@ size_t KeyDecoder::parse_utf8(size_t pos, bool force, bool swallow) {
     if ((next & 0xC0) != 0x80) return i;  // broken: drop what came, go on from here
     code = code << 6 | (next & 0x3F);
   }
-  if (!swallow) emit(key_for_code_point(code));
+  if (!swallow) emit_code_point(code);
   return length;
 }
 
@@ -642,7 +666,7 @@ void KeyDecoder::text_key(uint32_t code, uint32_t shifted, uint32_t text, int mo
     else if (c >= 'a' && c <= 'z')
       c -= 'a' - 'A';
   }
-  emit(key_for_code_point(c));
+  emit_code_point(c);
 }
 
 void KeyDecoder::modifier_event(uint32_t code, int event) {

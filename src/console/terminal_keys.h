@@ -34,6 +34,8 @@ class KeyDecoder {
 
   bool has_key() const { return !keys_.empty(); }
   bool next_key(uint16_t& key);
+  // The character of the KEY_TEXT that next_key gave last.
+  char32_t key_text() const { return last_text_; }
 
   // Bits 0 right Shift, 1 left Shift, 2 Ctrl, 3 Alt, from modifier events;
   // 0 unless the kitty protocol is active.
@@ -71,10 +73,13 @@ class KeyDecoder {
   void modifier_event(uint32_t code, int event);
   void reconcile_modifiers(int mods);
   void emit(uint16_t key);
+  void emit_code_point(uint32_t code);
 
   std::string buffer_;
   int64_t buffer_since_ = 0;
   std::deque<uint16_t> keys_;
+  std::deque<char32_t> texts_;  // one per KEY_TEXT in keys_
+  char32_t last_text_ = 0;
   // A sequence's head was dropped (too long, or cut off by the timeout);
   // its tail is still due.
   Skip skipping_ = Skip::NONE;

@@ -22,7 +22,7 @@ void reset_free_stacks() {
 }
 
 int set_entry_message(Handle entry, int code) {
-  if (current_level->first_entry != 0 && entry != 0) {
+  if (level_stack.current_level->first_entry != 0 && entry != 0) {
     FileEntry& e = entry_at(entry);
     e.message = static_cast<int16_t>(code);
     e.repaint = 1;
@@ -69,7 +69,8 @@ Handle allocate_entry(Level& level) {
 
 void release_entries(Handle first, Handle last, Level& level) {
   if (first == 0 || last == 0) return;
-  if (&level >= levels && &level < levels + LEVEL_COUNT) ++list_generation[&level - levels];
+  if (&level >= level_stack.levels && &level < level_stack.levels + LEVEL_COUNT)
+    ++list_generation[&level - level_stack.levels];
   FileEntry& f = entry_at(first);
   FileEntry& l = entry_at(last);
   if (f.prev == 0) {

@@ -12,11 +12,7 @@ namespace kivo {
 
 // Defined without values: reset_program_state() below is the one place
 // that gives them, run once before main and again by every start and test.
-Level levels[LEVEL_COUNT];
-Level* current_level;
-uint16_t current_level_number;
-uint16_t active_level_count;
-uint16_t level_active[LEVEL_COUNT];
+LevelStack level_stack;
 
 View view;
 
@@ -51,12 +47,8 @@ int state_reset_count;
 }  // namespace
 
 void reset_program_state() {
-  std::memset(levels, 0, sizeof levels);
-  current_level = &levels[0];
-  current_level_number = 0;
-  active_level_count = 1;
-  std::memset(level_active, 0, sizeof level_active);
-  level_active[0] = 1;
+  level_stack = LevelStack{};
+  level_stack.current_level = &level_stack.levels[0];  // the copy's pointed into the temporary
 
   view = View{};
 

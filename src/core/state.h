@@ -35,11 +35,16 @@ constexpr int COLOUR_COUNT = 13;
 constexpr int PATH_BUFFER_SIZE = 140;
 constexpr int STARTUP_COMMAND_LENGTH = 122;
 
-extern Level levels[LEVEL_COUNT];
-extern Level* current_level;
-extern uint16_t current_level_number;
-extern uint16_t active_level_count;
-extern uint16_t level_active[LEVEL_COUNT];
+// The levels: each a list of its own over its own groups, which of them are
+// open, and the one on the screen.  Level 0 is open from the start.
+struct LevelStack {
+  Level levels[LEVEL_COUNT]{};
+  Level* current_level = &levels[0];
+  uint16_t current_level_number = 0;
+  uint16_t active_level_count = 1;
+  bool level_active[LEVEL_COUNT] = {true};
+};
+extern LevelStack level_stack;
 
 // The window over the current level: which entries the list rows show and
 // where the cursor is.  The list screen draws it; the moves and the commands

@@ -71,14 +71,14 @@ int apply_changes(const char*, Handle) {
   // What this walk changes goes to the undo journal as it is changed.
   journal_begin();
 
-  Level* const level = current_level;
-  const uint32_t generation = list_generation[level - levels];
+  Level* const level = level_stack.current_level;
+  const uint32_t generation = list_generation[level - level_stack.levels];
   bool file_changes = false;
   bool list_kept = true;
   // The file steps of consecutive entries are one batch; a command ends it.
   dos_begin_batch();
   for (Handle e = level->first_entry; e != 0;) {
-    if (quit_requested != 0 || current_level != level || scr_termination_requested()) break;
+    if (quit_requested != 0 || level_stack.current_level != level || scr_termination_requested()) break;
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) {
       dos_end_batch();
@@ -87,14 +87,14 @@ int apply_changes(const char*, Handle) {
     }
     // A command that re-read or closed the level released this entry: its
     // links may already belong to another list.
-    if (list_generation[level - levels] != generation) {
+    if (list_generation[level - level_stack.levels] != generation) {
       list_kept = false;
       break;
     }
     e = entry_at(e).next;
   }
   dos_end_batch();
-  if (file_changes && list_kept && current_level == level) rewrite_descriptions(*level);
+  if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
 
   journal_end();
   applying_changes = 0;

@@ -21,11 +21,11 @@ namespace {
 
 // Ctrl-Esc: every command line and message of the level goes.
 void clear_level_commands() {
-  for (Handle e = current_level->first_entry; e != 0; e = next_entry(e)) {
+  for (Handle e = level_stack.current_level->first_entry; e != 0; e = next_entry(e)) {
     set_entry_message(e, 0);
-    release_command_record(e, *current_level);
+    release_command_record(e, *level_stack.current_level);
   }
-  view.cursor_entry = view.top_entry = current_level->first_entry;
+  view.cursor_entry = view.top_entry = level_stack.current_level->first_entry;
   field_offset = 0;
   view.painted_top_entry = 0;
 }
@@ -66,7 +66,7 @@ void command_editor(uint16_t& key) {
   }
   // With the arena exhausted the entry shows "Insufficient Internal Memory";
   // the keys that need no record still work, so the user is never locked in.
-  Handle record = get_command_record(view.cursor_entry, *current_level);
+  Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
   if (field_offset > command_width) repaint_entry(view.cursor_entry);
 
   if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
@@ -83,7 +83,7 @@ void command_editor(uint16_t& key) {
     if (ctrl_held()) {
       clear_level_commands();
     } else {
-      release_command_record(view.cursor_entry, *current_level);
+      release_command_record(view.cursor_entry, *level_stack.current_level);
       field_offset = 0;
     }
     consume(key);

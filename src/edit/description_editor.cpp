@@ -9,11 +9,13 @@
 
 #include "core/description_texts.h"
 #include "core/edit_state.h"
+#include "core/utf8_text.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
+#include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
 #include "screen/description_text.h"
@@ -29,7 +31,8 @@ std::string kept_text(Handle entry) {
 }
 
 bool utf8_group(const FileEntry& e) {
-  return e.group < current_level->group_count && current_level->groups[e.group].descriptions_utf8 != 0;
+  return e.group < level_stack.current_level->group_count &&
+         level_stack.current_level->groups[e.group].descriptions_utf8 != 0;
 }
 
 void copy_description(FileEntry& e) {
@@ -74,11 +77,11 @@ constexpr char PLACE_TYPED = 0x7F;
 // Applies a text key to the field.  Where the field holds characters it
 // cannot show, the same key is applied to their places as well, so that
 // each moves, goes or stays exactly as its place in the field does.
-int apply_description_key(FileEntry& e, TextKey k, char c) {
+int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& typed) {
   const Handle entry = view.cursor_entry;
   const bool insert = insert_mode != 0;
   const TextField field{e.description, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH};
-  if (!text_key_changes(k) || description_text(entry) == nullptr)
+  if (!text_key_changes(k) || (description_text(entry) == nullptr && typed.empty()))
     return apply_text_key(field, k, field_offset, c, insert);
   std::vector<std::string> before = description_characters(entry, e);
   char places[DESCRIPTION_LENGTH];
@@ -89,7 +92,8 @@ int apply_description_key(FileEntry& e, TextKey k, char c) {
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i) {
     const char place = places[i];
     if (place == PLACE_TYPED) {
-      after[i] = cp437_glyph(static_cast<uint8_t>(c));
+      after[i] = typed;
+      if (typed.empty()) after[i].assign(cp437_glyph(static_cast<uint8_t>(c)));
     } else if (place >= PLACE_BASE && place < PLACE_BASE + DESCRIPTION_LENGTH) {
       after[i] = before[static_cast<size_t>(place - PLACE_BASE)];
     } else {
@@ -98,6 +102,20 @@ int apply_description_key(FileEntry& e, TextKey k, char c) {
   }
   set_description_characters(entry, e, after);
   return offset;
+}
+
+// A character code page 437 lacks: UTF-8 text takes it in its place, a code
+// page 437 description cannot.
+void type_text(FileEntry& e, char32_t character) {
+  char bytes[4];
+  const int n = utf8_encode(character, bytes);
+  if (n == 0 || !utf8_group(e)) {
+    ignore_key();
+    return;
+  }
+  begin_change(e);
+  field_offset = static_cast<uint16_t>(
+      apply_description_key(e, TEXT_NONE, DESCRIPTION_TEXT_MARK, std::string(bytes, static_cast<size_t>(n))));
 }
 
 }  // namespace
@@ -122,6 +140,11 @@ void description_editor(uint16_t& key) {
   }
   if (passed_on_keys(key)) return;
 
+  if (key == KEY_TEXT) {
+    type_text(e, kbd_text());
+    consume(key);
+    return;
+  }
   const TextKey k = text_key_of(key);
   const uint8_t c = char_code(key);
   if (k == TEXT_NONE && c < 0x20) {
@@ -129,7 +152,7 @@ void description_editor(uint16_t& key) {
     return;
   }
   if (text_key_changes(k)) begin_change(e);
-  field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c)));
+  field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c), std::string()));
   consume(key);
 }
 

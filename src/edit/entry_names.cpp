@@ -18,7 +18,7 @@ size_t part_length(const char* part, size_t limit) {
 }  // namespace
 
 void build_full_name(const FileEntry& entry, const char* name, const char* ext, char* out) {
-  const Group& group = current_level->groups[entry.group < GROUP_LIMIT ? entry.group : 0];
+  const Group& group = level_stack.current_level->groups[entry.group < GROUP_LIMIT ? entry.group : 0];
   std::memset(out, 0, FULL_NAME_ROOM);
   size_t n = 0;
   out[n++] = group.drive[0];

@@ -47,7 +47,8 @@ uint16_t ask_keep() {
   uint8_t saved_attr = console.current_attr;
   console.current_attr = profile.colour_table[4];
 
-  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) + current_level->group_count + 2;
+  int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) +
+            level_stack.current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
     column = 18;
@@ -87,7 +88,7 @@ void key_top() {
 void key_bottom() {
   mark();
   bottom_command(nullptr, view.cursor_entry);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   repaint_entry(view.cursor_entry);
 }
 

@@ -15,7 +15,7 @@ bool scroll_lock_on() { return (console.shift_state & SHIFT_SCROLL_LOCK) != 0; }
 
 Handle next_or_last(Handle entry) {
   Handle next = next_entry(entry);
-  return next != 0 ? next : current_level->last_entry;
+  return next != 0 ? next : level_stack.current_level->last_entry;
 }
 
 }  // namespace
@@ -30,7 +30,7 @@ void step_down() {
   if (next != 0) {
     view.cursor_entry = next;
   } else {
-    view.cursor_entry = scroll_lock_on() ? view.top_entry : current_level->last_entry;
+    view.cursor_entry = scroll_lock_on() ? view.top_entry : level_stack.current_level->last_entry;
   }
   // Stepping past the window's last line: wrap to its top, or scroll by one.
   Handle before = prev_entry(view.cursor_entry);
@@ -56,14 +56,14 @@ void move_up() {
   if (prev != 0) {
     view.cursor_entry = prev;
   } else {
-    view.cursor_entry = scroll_lock_on() ? view.bottom_entry : current_level->first_entry;
+    view.cursor_entry = scroll_lock_on() ? view.bottom_entry : level_stack.current_level->first_entry;
   }
   if (old == view.top_entry) {
     if (scroll_lock_on()) {
       view.cursor_entry = view.bottom_entry;
     } else {
       Handle before = prev_entry(view.top_entry);
-      view.top_entry = before != 0 ? before : current_level->first_entry;
+      view.top_entry = before != 0 ? before : level_stack.current_level->first_entry;
     }
   }
   // A window that was never painted has no bottom yet.
@@ -73,7 +73,7 @@ void move_up() {
 
 void page_up() {
   if (view.cursor_entry == 0) return;
-  Handle first = current_level->first_entry;
+  Handle first = level_stack.current_level->first_entry;
   Handle top = step_back(view.top_entry, view.list_rows);
   view.top_entry = top != 0 ? top : first;
   Handle cursor = step_back(view.cursor_entry, view.list_rows);
@@ -83,7 +83,7 @@ void page_up() {
 
 void page_down() {
   if (view.cursor_entry == 0) return;
-  Handle last = current_level->last_entry;
+  Handle last = level_stack.current_level->last_entry;
   Handle top = step_forward(view.top_entry, view.list_rows);
   view.top_entry = top != 0 ? top : last;
   Handle cursor = step_forward(view.cursor_entry, view.list_rows);

@@ -7,7 +7,7 @@
 namespace kivo {
 
 int top_command(const char*, Handle) {
-  view.cursor_entry = view.top_entry = current_level->first_entry;
+  view.cursor_entry = view.top_entry = level_stack.current_level->first_entry;
   field_offset = 0;
   if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
   return 0;
@@ -16,8 +16,8 @@ int top_command(const char*, Handle) {
 int bottom_command(const char*, Handle) {
   // A screen not yet measured counts as one row, so the last entry shows.
   uint32_t back = view.list_rows > 0 ? view.list_rows - 1u : 0u;
-  Handle top = step_back(current_level->last_entry, back);
-  view.cursor_entry = view.top_entry = top != 0 ? top : current_level->first_entry;
+  Handle top = step_back(level_stack.current_level->last_entry, back);
+  view.cursor_entry = view.top_entry = top != 0 ? top : level_stack.current_level->first_entry;
   field_offset = 0;
   // When the window stays put (a short list) only this flag redraws the
   // line in the cursor colour.

@@ -82,7 +82,7 @@ void current_directory_of_current_drive(char* out) {
 // The file's directory made the current directory of its drive (the current
 // drive stays).  False when it cannot be entered.
 bool enter_file_directory(const FileEntry& copy) {
-  const Group& group = current_level->groups[copy.group < GROUP_LIMIT ? copy.group : 0];
+  const Group& group = level_stack.current_level->groups[copy.group < GROUP_LIMIT ? copy.group : 0];
   char target[PATH_BUFFER_SIZE] = {};
   target[0] = copy.drive[0];
   target[1] = ':';

@@ -160,7 +160,7 @@ class Expansion {
   std::string part(char code) {
     if (!have_parts_) {
       const FileEntry& e = entry_at(entry_);
-      const Group& g = current_level->groups[e.group < GROUP_LIMIT ? e.group : 0];
+      const Group& g = level_stack.current_level->groups[e.group < GROUP_LIMIT ? e.group : 0];
       parts_ = target_ == SUBSTITUTE_FOR_SHELL ? host_parts(e, g) : dos_parts(e, g);
       have_parts_ = true;
     }

@@ -287,7 +287,7 @@ int read_description_file(Handle first_entry, int group, bool* utf8) {
     attach(data, size, first_entry, text_utf8);
     return 0;
   }
-  const Group& g = current_level->groups[group];
+  const Group& g = level_stack.current_level->groups[group];
   DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
   MergeList list;
   int result = build_merge_list(matcher, &list);
@@ -301,8 +301,8 @@ void mark_other_levels_stale(Level& level, int group) {
   const Group& written = level.groups[group];
   const std::string directory = std::string(written.drive) + written.path;
   for (int i = 0; i < LEVEL_COUNT; ++i) {
-    Level& other = levels[i];
-    if (&other == &level || level_active[i] == 0) continue;
+    Level& other = level_stack.levels[i];
+    if (&other == &level || !level_stack.level_active[i]) continue;
     for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g) {
       const Group& o = other.groups[g];
       if (std::strcmp(o.path, written.path) == 0 ||

@@ -151,7 +151,7 @@ int build_file_list(const char* text, int mode) {
   while (length > 0 && is_blank(static_cast<uint8_t>(text[length - 1]))) --length;
   if (length == 0) return 0;
 
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   if (mode == LIST_ADD && level.group_count >= GROUP_LIMIT) return ERR_MAXIMUM_GROUPS;
 
   Group group;

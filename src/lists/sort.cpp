@@ -392,7 +392,7 @@ int compare_entries(const FileEntry& a, const FileEntry& b, char key) {
 }
 
 void sort_list() {
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   // The table may take (4 x n) / 16 paragraphs beyond mem_fnext, the last
   // paragraph included: as many handles as that leaves room for, with the 0
   // after them.  One walk fills it and counts; a longer list sorts nothing.
@@ -417,7 +417,7 @@ void sort_list() {
 }
 
 int sort_command(const char* text, Handle) {
-  Level& level = *current_level;
+  Level& level = *level_stack.current_level;
   const uint8_t key = static_cast<uint8_t>(text[0] != '\0' && text[1] != '\0' ? text[2] : '\0');
   if (key == level.sort_key) return 0;
   mark_busy();

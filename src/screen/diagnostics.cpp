@@ -46,8 +46,9 @@ void show_diagnostics() {
   blank_label_rows(COLOUR_KEY_NUMBER);
   int n = std::snprintf(
       text, sizeof text, "     psp\x10 %4x  mem_fnext\x10 %4x   lvl_bot\x10 %4x    lvl_top\x10 %4x video\x10 %i",
-      PSP_STAND_IN, static_cast<unsigned>(mem_fnext), static_cast<unsigned>(current_level->first_entry),
-      static_cast<unsigned>(current_level->last_entry), static_cast<int>(console.adapter_type));
+      PSP_STAND_IN, static_cast<unsigned>(mem_fnext),
+      static_cast<unsigned>(level_stack.current_level->first_entry),
+      static_cast<unsigned>(level_stack.current_level->last_entry), static_cast<int>(console.adapter_type));
   write_line(console.rows - 2, text, n);
   n = std::snprintf(text, sizeof text, "DIR_PARA\x10 %4i  DIR_PARAW\x10 %4i  CMD_PARA\x10 %4i  CMD_PARAW\x10 %4i",
                     static_cast<int>(DIR_PARA), static_cast<int>(DIR_PARAW), static_cast<int>(CMD_PARA),

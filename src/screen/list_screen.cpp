@@ -55,7 +55,7 @@ void draw_rule(int row, uint8_t junction) {
 // "C1 C:\PATH\*.*" and blanks to the end of the row; a path too long for
 // the row is cut at its edge rather than spilling into the next.
 void draw_group_header(int i) {
-  const Group& g = current_level->groups[i];
+  const Group& g = level_stack.current_level->groups[i];
   char text[3 + sizeof g.drive + sizeof g.path + sizeof g.name_pattern + sizeof g.ext_pattern];
   int n = 0;
   text[n++] = g.drive[0];
@@ -153,7 +153,7 @@ bool rebuild_screen(int& row_of_cursor) {
   compute_column_layout();
   repaint_all = 0;
   view.painted_top_entry = 0;
-  const int groups = current_level->group_count;
+  const int groups = level_stack.current_level->group_count;
   // A cursor that the smaller screen leaves below the list goes to the top.
   if (row_of_cursor > screen_rows - 4) {
     view.cursor_entry = view.top_entry;
@@ -190,7 +190,7 @@ void draw_frame_rules() {
 }
 
 void repaint_list() {
-  const int groups = current_level->group_count;
+  const int groups = level_stack.current_level->group_count;
   int row_of_cursor = groups + 2 + static_cast<int>(position_of(view.top_entry, view.cursor_entry));
   if (repaint_all != 0) {
     if (!rebuild_screen(row_of_cursor)) {
@@ -227,7 +227,7 @@ void repaint_list() {
   scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
   view.painted_top_entry = view.top_entry;
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
-  if (view.bottom_entry == 0) view.bottom_entry = current_level->last_entry;
+  if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;
 
   scr_goto(column_table[current_column] + field_offset, row_of_cursor);
   scr_place_cursor();

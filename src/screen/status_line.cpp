@@ -137,7 +137,7 @@ void draw_notice() {
 void draw_position() {
   if (!notice.empty()) return;
   char text[5];
-  const Handle first = current_level->first_entry;
+  const Handle first = level_stack.current_level->first_entry;
   format_status_count(text, position_of(first, view.cursor_entry));
   write_at(POSITION_COLUMN, text, 4);
 }
@@ -153,11 +153,11 @@ void draw_status_line(int mode) {
     scr_goto(0, 0);
     scr_repeat(' ', console.columns);
     write_at(0, TEMPLATE, sizeof TEMPLATE - 1);
-    const char level = static_cast<char>('0' + current_level_number);
+    const char level = static_cast<char>('0' + level_stack.current_level_number);
     write_at(LEVEL_COLUMN, &level, 1);
-    draw_total_bytes(current_level->total_bytes);
+    draw_total_bytes(level_stack.current_level->total_bytes);
     char count[5];
-    format_status_count(count, current_level->entry_count);
+    format_status_count(count, level_stack.current_level->entry_count);
     write_at(COUNT_COLUMN, count, 4);
     if (console.columns >= MEMORY_WIDTH) draw_free_memory();
     if (!notice.empty()) draw_notice();

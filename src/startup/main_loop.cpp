@@ -6,8 +6,10 @@
 
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
+#include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
+#include "console/keys.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "core/char_class.h"
@@ -72,6 +74,13 @@ void release_blank_command(Handle entry, Level& level) {
 void dispatch_key(uint16_t& key) {
   uint16_t column = column_table[current_column];
   if (column == 0) return;
+  // A character beyond code page 437 means something only to a field that
+  // holds UTF-8 text; to any other it is nothing, as if never typed.
+  if (key == KEY_TEXT && current_column != FIELD_DESCRIPTION) {
+    ignore_key();
+    key = 0;
+    return;
+  }
   for (const FieldDispatch& field : FIELD_DISPATCH) {
     if (field.column() == column) {
       field.editor(key);
@@ -98,7 +107,7 @@ void main_loop() {
     draw_status_line(2);
 
     Handle starting_entry = view.cursor_entry;
-    Level* starting_level = current_level;
+    Level* starting_level = level_stack.current_level;
 
     pending_key = kbd_peek();
     if (pending_key == 0 && !repaint_due() && !quit_requested) {

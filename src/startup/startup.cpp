@@ -216,8 +216,8 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   tokenise_command_tail(command_tail_from_argv(argc, argv));
   build_char_class_tables();
   last_clock_second = 0;
-  current_level = &levels[0];
-  current_level_number = 0;
+  level_stack.current_level = &level_stack.levels[0];
+  level_stack.current_level_number = 0;
   process_all_switches();
   if (utf8_output_forced) backend.force_utf8();
   // A new DESCRIPT.ION is written in what the user's terminal shows.
@@ -242,19 +242,19 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   }
 
   if (profile_error != 0) {
-    set_entry_message(current_level->first_entry, profile_error);
+    set_entry_message(level_stack.current_level->first_entry, profile_error);
   } else if (outside_every_drive) {
     // The list is not of the directory kivo was started in: said, not
     // silently replaced by a drive's root.
-    set_entry_message(current_level->first_entry, ERR_INVALID_DRIVE);
+    set_entry_message(level_stack.current_level->first_entry, ERR_INVALID_DRIVE);
   }
-  if (profile.startup_command_given != 0 && current_level->first_entry != 0) {
-    Handle record = get_command_record(current_level->first_entry, *current_level);
+  if (profile.startup_command_given != 0 && level_stack.current_level->first_entry != 0) {
+    Handle record = get_command_record(level_stack.current_level->first_entry, *level_stack.current_level);
     if (record != 0) {
       CommandRecord& r = command_at(record);
       size_t n = std::strlen(profile.startup_command);
       std::memcpy(r.text, profile.startup_command, n < sizeof r.text ? n : sizeof r.text);
-      execute_command(nullptr, current_level->first_entry);
+      execute_command(nullptr, level_stack.current_level->first_entry);
     }
   }
   if (quiet_start == 0) show_version_screen();

@@ -51,7 +51,7 @@ class CommandFixture : public ::testing::Test {
   }
 
   static Handle find_dos(const std::string& name) {
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
       if (dos_name(h) == name) return h;
     }
     return 0;
@@ -59,9 +59,9 @@ class CommandFixture : public ::testing::Test {
 
   // The entry whose file has this host name in the group's directory.
   static Handle find_host(const std::string& host_name) {
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
       const FileEntry& e = entry_at(h);
-      std::string full = std::string(e.drive) + current_level->groups[e.group].path + dos_name(h);
+      std::string full = std::string(e.drive) + level_stack.current_level->groups[e.group].path + dos_name(h);
       std::string host = dos_host_path(full.c_str());
       if (host.size() >= host_name.size() && host.substr(host.size() - host_name.size()) == host_name &&
           host[host.size() - host_name.size() - 1] == '/') {
@@ -73,7 +73,8 @@ class CommandFixture : public ::testing::Test {
 
   static std::vector<std::string> names() {
     std::vector<std::string> out;
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) out.push_back(dos_name(h));
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      out.push_back(dos_name(h));
     return out;
   }
 
@@ -88,14 +89,14 @@ class CommandFixture : public ::testing::Test {
   }
 
   static void set_line(Handle h, const std::string& text) {
-    Handle r = get_command_record(h, *current_level);
+    Handle r = get_command_record(h, *level_stack.current_level);
     ASSERT_NE(r, 0u);
     CommandRecord& c = command_at(r);
     std::memset(c.text, ' ', sizeof c.text);
     std::memcpy(c.text, text.data(), std::min(text.size(), sizeof c.text));
   }
 
-  static Handle nth(uint32_t n) { return step_forward(current_level->first_entry, n - 1); }
+  static Handle nth(uint32_t n) { return step_forward(level_stack.current_level->first_entry, n - 1); }
 };
 
 }  // namespace kivo::test

@@ -46,7 +46,7 @@ class ProgramFixture : public CommandFixture {
   int row_of(Handle h) const {
     uint32_t p = position_of(view.top_entry, h);
     if (p == 0) return -1;
-    return static_cast<int>(p) + current_level->group_count + 2;
+    return static_cast<int>(p) + level_stack.current_level->group_count + 2;
   }
   std::string row_for(Handle h) const {
     int r = row_of(h);

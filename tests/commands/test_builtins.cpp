@@ -104,7 +104,7 @@ class Find : public ProgramFixture {
   }
   int find(const std::string& text, uint32_t from) {
     execute_command(text.c_str(), nth(from));
-    return static_cast<int>(position_of(current_level->first_entry, view.cursor_entry));
+    return static_cast<int>(position_of(level_stack.current_level->first_entry, view.cursor_entry));
   }
 };
 

@@ -19,9 +19,11 @@ class CommandLine : public CommandFixture {
   void SetUp() override {
     for (int i = 1; i <= 20; ++i) dir.file((i < 10 ? "f0" : "f") + std::to_string(i) + ".txt", "x");
     start();
-    ASSERT_EQ(current_level->entry_count, 20u);
+    ASSERT_EQ(level_stack.current_level->entry_count, 20u);
   }
-  static int position(Handle h) { return static_cast<int>(position_of(current_level->first_entry, h)); }
+  static int position(Handle h) {
+    return static_cast<int>(position_of(level_stack.current_level->first_entry, h));
+  }
 };
 
 struct LineCase {
@@ -108,7 +110,7 @@ TEST_F(CommandLine, NoEntryMeansTheFirstAndAnEmptyListDoesNothing) {
   execute_command(nullptr, 0);
   EXPECT_EQ(view.cursor_entry, nth(5));
   Level empty{};
-  *current_level = empty;
+  *level_stack.current_level = empty;
   EXPECT_EQ(execute_command("/1", 0), 0);
 }
 
@@ -183,7 +185,7 @@ TEST_F(CommandLine, TheTextHandedToABuiltinHasItsWordInLowerCase) {
   execute_command(nullptr, nth(1));
   EXPECT_EQ(line_of(nth(1)), "*/a *.TXT");
   // The same group is already listed: the code goes on the first entry.
-  EXPECT_EQ(entry_at(current_level->first_entry).message, -19);
+  EXPECT_EQ(entry_at(level_stack.current_level->first_entry).message, -19);
 }
 
 TEST_F(CommandLine, RepeatDoesNothingOutsideTheCommandField) {

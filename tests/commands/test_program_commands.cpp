@@ -44,7 +44,8 @@ TEST_F(ProgramCommands, EntryJumpsAndTheirErrors) {
     backend.push_key(KEY_DOWN);
     type_line(c.typed);
     run();
-    EXPECT_EQ(position_of(current_level->first_entry, view.cursor_entry), static_cast<uint32_t>(c.cursor));
+    EXPECT_EQ(position_of(level_stack.current_level->first_entry, view.cursor_entry),
+              static_cast<uint32_t>(c.cursor));
     if (c.on_line[0] != '\0') {
       EXPECT_TRUE(contains(row_for(nth(3)), c.on_line)) << row_for(nth(3));
     } else {
@@ -111,8 +112,8 @@ TEST_F(ProgramCommands, RepeatOnTheNextEntry) {
   backend.push_key(KEY_UP);
   backend.push_key(KEY_F1 + 0x100);
   run();
-  EXPECT_EQ(view.cursor_entry, current_level->last_entry);
-  EXPECT_EQ(line_of(current_level->last_entry), "=");
+  EXPECT_EQ(view.cursor_entry, level_stack.current_level->last_entry);
+  EXPECT_EQ(line_of(level_stack.current_level->last_entry), "=");
   EXPECT_EQ(line_of(nth(19)), "<none>");
 
   // On the last entry, where the cursor cannot move: its own line.
@@ -121,7 +122,7 @@ TEST_F(ProgramCommands, RepeatOnTheNextEntry) {
   backend.push_key(KEY_CTRL_PGDN);
   backend.push_key(KEY_F1 + 0x100);
   run();
-  EXPECT_EQ(line_of(current_level->last_entry), "=");
+  EXPECT_EQ(line_of(level_stack.current_level->last_entry), "=");
 }
 
 TEST_F(ProgramCommands, RepeatPassesOverDotEntriesAndWritesNothingWhenOnlyTheyAreLeft) {

@@ -32,7 +32,7 @@ TEST_F(ProgramSizes, ColumnTotalAndSortUseTheWholeSize) {
   EXPECT_EQ(size_cells("one.txt"), "       1");
   // 5,205,032,705 bytes: ten digits still fit the total's room (over the
   // separator before it, as ten digits always were).
-  EXPECT_EQ(current_level->total_bytes, 5205032705ull);
+  EXPECT_EQ(level_stack.current_level->total_bytes, 5205032705ull);
   EXPECT_EQ(screen[0].substr(20, 28), " 5205,032,705 bytes in    4 ") << screen[0];
 }
 
@@ -41,7 +41,7 @@ TEST_F(ProgramSizes, ATotalPastTenDigitsIsShownInUnits) {
   dir.sized_file("again.iso", 4700000000ull);
   type_line("/r");
   run();
-  EXPECT_EQ(current_level->total_bytes, 14605032705ull);
+  EXPECT_EQ(level_stack.current_level->total_bytes, 14605032705ull);
   // 13.6 GiB rounded up, right-aligned where the digits end.
   EXPECT_EQ(screen[0].substr(21, 27), "\xDD        14G bytes in    6 ") << screen[0];
 }

@@ -35,15 +35,15 @@ TEST_F(ProgramSort, ByDateNewestFirstAndBySizeDirectoriesFirst) {
   type_line("/sd");
   run();
   EXPECT_EQ(names(), (std::vector<std::string>{"Y2001.TXT", "Y1999.TXT", "FOLDER", "SAME.TXT", "Y1985.TXT"}));
-  EXPECT_EQ(view.cursor_entry, current_level->first_entry);
-  EXPECT_EQ(current_level->sort_key, 'd');
-  EXPECT_TRUE(contains(screen[current_level->group_count + 3], "Y2001"));
+  EXPECT_EQ(view.cursor_entry, level_stack.current_level->first_entry);
+  EXPECT_EQ(level_stack.current_level->sort_key, 'd');
+  EXPECT_TRUE(contains(screen[level_stack.current_level->group_count + 3], "Y2001"));
 
   type_line("/SS");
   run();
   EXPECT_EQ(names(), (std::vector<std::string>{"FOLDER", "Y1999.TXT", "SAME.TXT", "Y1985.TXT", "Y2001.TXT"}));
   // The line that sorted is gone, not left with a done mark.
-  EXPECT_EQ(current_level->first_command_record, 0u);
+  EXPECT_EQ(level_stack.current_level->first_command_record, 0u);
 
   // Later reads keep the key.
   dir.file("big.txt", "1234567890");
@@ -82,8 +82,8 @@ TEST_F(ProgramSort, ANearlyFullArenaRefusesTheTableOnlyWhenItDoesNotFit) {
     ASSERT_EQ(free_paragraphs(), c.free);
     backend.push_key(KEY_ENTER);
     run();
-    EXPECT_EQ(current_level->sort_key, 'd');  // kept for the next read either way
-    EXPECT_EQ(free_paragraphs(), c.free);     // the table is never carved
+    EXPECT_EQ(level_stack.current_level->sort_key, 'd');  // kept for the next read either way
+    EXPECT_EQ(free_paragraphs(), c.free);                 // the table is never carved
     if (c.sorted) {
       EXPECT_EQ(names(), (std::vector<std::string>{"Y2001.TXT", "Y1999.TXT", "FOLDER", "SAME.TXT", "Y1985.TXT"}));
       EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
@@ -159,19 +159,19 @@ TEST_F(ProgramSortKeys, EachSortRowGivesItsOrder) {
     type_line(c.typed);
     run();
     EXPECT_EQ(names(), c.order);
-    EXPECT_EQ(current_level->sort_key, static_cast<uint8_t>(c.typed[2]));
+    EXPECT_EQ(level_stack.current_level->sort_key, static_cast<uint8_t>(c.typed[2]));
     // The cursor and the window start at the new first entry.
-    EXPECT_EQ(view.cursor_entry, current_level->first_entry);
-    EXPECT_EQ(view.top_entry, current_level->first_entry);
-    EXPECT_EQ(row_for(current_level->first_entry).substr(0, 15), shown(c.order.front()));
-    EXPECT_EQ(current_level->first_command_record, 0u);
+    EXPECT_EQ(view.cursor_entry, level_stack.current_level->first_entry);
+    EXPECT_EQ(view.top_entry, level_stack.current_level->first_entry);
+    EXPECT_EQ(row_for(level_stack.current_level->first_entry).substr(0, 15), shown(c.order.front()));
+    EXPECT_EQ(level_stack.current_level->first_command_record, 0u);
   }
 }
 
 TEST_F(ProgramSortKeys, GroupOrderPutsAnAddedGroupAfterTheFirst) {
   type_line("/a C:\\DOCS\\*.TXT");
   run();
-  ASSERT_EQ(current_level->group_count, 2);
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
   type_line("/sn");
   run();
   EXPECT_EQ(names(), (std::vector<std::string>{"A.DOC", "AAA.TXT", "B.TXT", "BIN", "C.TXT", "D", "DOCS", "HIDDEN",

@@ -5,6 +5,8 @@
 // and unknown sequences never arrive as keys.
 #include "console/terminal_keys.h"
 
+#include "console/keys.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -108,8 +110,10 @@ const std::vector<Recorded> RECORDED = {
     {"any", "ASCII", "aZ5 ~", {0x1E61, 0x2C5A, 0x0635, 0x3920, 0x297E}},
     {"any", "e acute in UTF-8", "\xc3\xa9", {0x0082}},
     {"any", "pound, box corner, one half", "\xc2\xa3\xe2\x94\x8c\xc2\xbd", {0x009C, 0x00DA, 0x00AB}},
-    {"any", "euro sign is not in the code page", "\xe2\x82\xac", {}},
-    {"any", "smiley would be a control byte", "\xe2\x98\xba", {}},
+    // Not in the code page (the smiley's byte would be a control byte): the
+    // character comes as KEY_TEXT, which only a UTF-8 field takes.
+    {"any", "euro sign is not in the code page", "\xe2\x82\xac", {KEY_TEXT}},
+    {"any", "smiley would be a control byte", "\xe2\x98\xba", {KEY_TEXT}},
     {"any",
      "broken UTF-8 is dropped",
      "\xc3"
@@ -162,6 +166,40 @@ TEST(TerminalKeys, ByteAtATimeGivesTheSameKeys) {
     uint16_t key;
     while (d.next_key(key)) keys.push_back(key);
     EXPECT_EQ(keys, r.keys) << r.terminal << ": " << r.what;
+  }
+}
+
+TEST(TerminalKeys, CharactersBeyondTheCodePageComeWithTheirText) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+    std::vector<uint16_t> keys;
+    std::vector<char32_t> texts;
+  };
+  const Case cases[] = {
+      {"an ideograph between letters", "a\xe6\x97\xa5" "b", {0x1E61, KEY_TEXT, 0x3062}, {U'\u65E5'}},
+      {"two in a row keep their order",
+       "\xe2\x82\xac\xf0\x9f\x98\x80",
+       {KEY_TEXT, KEY_TEXT},
+       {U'\u20AC', U'\U0001F600'}},
+      {"e acute is its byte, no text", "\xc3\xa9", {0x0082}, {}},
+      {"a combining accent alone is no character", "\xcc\x81", {}, {}},
+      {"a C1 control is dropped", "\xc2\x85", {}, {}},
+      {"a zero-width joiner is dropped", "\xe2\x80\x8d", {}, {}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder d;
+    d.feed(c.bytes, 0);
+    d.expire(10000);
+    std::vector<uint16_t> keys;
+    std::vector<char32_t> texts;
+    uint16_t key;
+    while (d.next_key(key)) {
+      keys.push_back(key);
+      if (key == KEY_TEXT) texts.push_back(d.key_text());
+    }
+    EXPECT_EQ(keys, c.keys) << c.what;
+    EXPECT_EQ(texts, c.texts) << c.what;
   }
 }
 

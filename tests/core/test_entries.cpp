@@ -18,7 +18,7 @@ class EntriesTest : public ::testing::Test {
   void SetUp() override { test::fresh_state(backend_); }
   void TearDown() override { release_arena(); }
 
-  Level& level() { return *current_level; }
+  Level& level() { return *level_stack.current_level; }
 
   std::vector<Handle> make(int n) {
     std::vector<Handle> v;
@@ -192,11 +192,11 @@ TEST(EntriesExhaustion, AllocationFailsCleanlyWhenTheArenaIsFull) {
   HeadlessBackend backend;
   test::fresh_state(backend, 4096);
   int entries = 0;
-  while (allocate_entry(*current_level) != 0) ++entries;
+  while (allocate_entry(*level_stack.current_level) != 0) ++entries;
   // 4096 paragraphs hold 511 entries of 8: the last paragraph is never carved.
   EXPECT_EQ(entries, 511);
-  Handle last = current_level->last_entry;
-  EXPECT_EQ(get_command_record(last, *current_level), 0u);
+  Handle last = level_stack.current_level->last_entry;
+  EXPECT_EQ(get_command_record(last, *level_stack.current_level), 0u);
   EXPECT_EQ(entry_at(last).message, -8);
   release_arena();
 }

@@ -33,7 +33,7 @@ class EditFixture : public ::testing::Test {
     fresh_state(backend, paragraphs);
     reset_main_loop_state();
     entries.clear();
-    Level& level = *current_level;
+    Level& level = *level_stack.current_level;
     level.group_count = 1;
     std::strcpy(level.groups[0].drive, "C:");
     std::strcpy(level.groups[0].path, "\\");
@@ -124,7 +124,7 @@ class EditFixture : public ::testing::Test {
 
   void settle_bottom() {
     Handle bottom = step_forward(view.top_entry, view.list_rows - 1u);
-    view.bottom_entry = bottom != 0 ? bottom : current_level->last_entry;
+    view.bottom_entry = bottom != 0 ? bottom : level_stack.current_level->last_entry;
   }
 
   // Puts the cursor into a field as if the user had tabbed there.

@@ -51,7 +51,7 @@ class ApplySteps : public ::testing::Test {
     cwd = std::make_unique<ScopedCwd>(dir.path());
     dos_init();
     fresh_state(backend);
-    Level& level = *current_level;
+    Level& level = *level_stack.current_level;
     level.group_count = 1;
     std::strcpy(level.groups[0].drive, "C:");
     std::strcpy(level.groups[0].path, "\\");
@@ -67,7 +67,7 @@ class ApplySteps : public ::testing::Test {
     std::string spec = std::string("C:\\") + pattern;
     EXPECT_EQ(dos_find_first(spec.c_str(), ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY), DOS_OK) << pattern;
     dos_set_dta(nullptr);
-    Handle h = allocate_entry(*current_level);
+    Handle h = allocate_entry(*level_stack.current_level);
     FileEntry& e = entry_at(h);
     std::strcpy(e.drive, "C:");
     const char* dot = std::strchr(found.name, '.');

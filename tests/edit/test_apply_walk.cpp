@@ -36,7 +36,7 @@ TEST_F(ApplyWalk, AReReadOfTheLevelEndsTheWalk) {
   EXPECT_FALSE(fs::exists(dir.host("ran")));
   EXPECT_EQ(names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "SUB"}));
   // No line of the new list was written on behalf of a released entry.
-  EXPECT_EQ(current_level->first_command_record, 0u);
+  EXPECT_EQ(level_stack.current_level->first_command_record, 0u);
   EXPECT_EQ(applying_changes, 0);
 }
 

@@ -367,7 +367,7 @@ TEST_F(CommandEditor, BlankLineIsReleasedWhenTheCursorLeaves) {
 
 TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
   for (int i : {0, 2, 4}) {
-    Handle r = get_command_record(entries[i], *current_level);
+    Handle r = get_command_record(entries[i], *level_stack.current_level);
     ASSERT_NE(r, 0u);
     command_at(r).text[0] = 'x';
   }
@@ -382,7 +382,7 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
     EXPECT_EQ(entry(i).command_record, 0u) << i;
     EXPECT_EQ(entry(i).message, 0) << i;
   }
-  EXPECT_EQ(current_level->first_command_record, 0u);
+  EXPECT_EQ(level_stack.current_level->first_command_record, 0u);
   EXPECT_EQ(view.cursor_entry, entries[0]);
   EXPECT_EQ(view.top_entry, entries[0]);
   EXPECT_EQ(field_offset, 0);

@@ -105,7 +105,7 @@ class Runner : public ::testing::Test {
   }
 
   void make_entry(const char* drive, const char* path) {
-    Level& level = *current_level;
+    Level& level = *level_stack.current_level;
     level.group_count = 1;
     std::strcpy(level.groups[0].drive, drive);
     std::strcpy(level.groups[0].path, path);

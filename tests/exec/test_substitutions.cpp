@@ -237,7 +237,7 @@ TEST_F(Substitutions, TheWholeNameFollowsTheTemplate) {
 
 TEST_F(Substitutions, AnExpansionThatDoesNotFitGivesNothing) {
   Handle report = find_host("report.txt");
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   const std::string whole = P + "/report.txt";
   // Exactly the room: 4,096 characters.
   std::string text(HOST_COMMAND_ROOM - whole.size() - 1, 'x');

@@ -41,7 +41,7 @@ class ShowHelp : public ::testing::Test {
     cwd.emplace(tree.host("work"));
     dos_init();
     fresh_state(backend);
-    entry = allocate_entry(*current_level);
+    entry = allocate_entry(*level_stack.current_level);
     ASSERT_NE(entry, 0u);
   }
 

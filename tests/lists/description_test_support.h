@@ -56,8 +56,8 @@ class DescriptionTest : public TwoDriveTest {
   }
 
   static int rewrite(int group = 0) {
-    view.cursor_entry = current_level->first_entry;
-    return rewrite_description_file(*current_level, group);
+    view.cursor_entry = level_stack.current_level->first_entry;
+    return rewrite_description_file(*level_stack.current_level, group);
   }
 
   std::string text_of(const std::string& relative) const {

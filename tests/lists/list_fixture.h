@@ -31,7 +31,7 @@ class TwoDriveTest : public ::testing::Test {
   // "NAME.EXT" (or "NAME") of every entry of the current level, in order.
   static std::vector<std::string> listed_names() {
     std::vector<std::string> names;
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
       const FileEntry& e = entry_at(h);
       std::string text(e.name);
       if (e.ext[0] != '\0') text += std::string(".") + e.ext;
@@ -42,7 +42,7 @@ class TwoDriveTest : public ::testing::Test {
 
   // The entry named name (and ext) in the current level, or 0.
   static Handle find_listed(const std::string& name, const std::string& ext = "") {
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
       const FileEntry& e = entry_at(h);
       if (name == e.name && ext == e.ext) return h;
     }

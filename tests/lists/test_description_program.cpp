@@ -136,7 +136,7 @@ TEST_F(DescriptionProgram, LinesOfControlByteNamesStayWithTheirFilesWhenOthersGo
   at_idle = [&] {
     std::vector<Listed>& out = seen_list;
     out.clear();
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
       const FileEntry& e = entry_at(h);
       std::string dos = std::string(e.name, strnlen(e.name, 8));
       if (e.ext[0] != '\0') dos += "." + std::string(e.ext, strnlen(e.ext, 3));

@@ -42,7 +42,7 @@ class Utf8DescriptionTest : public DescriptionTest {
  protected:
   void TearDown() override { new_descriptions_utf8 = false; }
   static std::string text_of_entry(Handle h) { return utf8_description(h, entry_at(h)); }
-  static bool group_utf8() { return current_level->groups[0].descriptions_utf8 != 0; }
+  static bool group_utf8() { return level_stack.current_level->groups[0].descriptions_utf8 != 0; }
 };
 
 TEST_F(Utf8DescriptionTest, AUtf8FileIsReadAsItsCharacters) {
@@ -217,6 +217,11 @@ class Utf8DescriptionProgram : public ::testing::Test {
     };
     EXPECT_EQ(run_headless(backend, args), 0);
   }
+  std::string screen_rows_text() const {
+    std::string all;
+    for (const std::string& r : rows) all += r + "\n";
+    return all;
+  }
   std::string file_text(const std::string& name) const {
     std::ifstream in(dir.host(name), std::ios::binary);
     std::stringstream s;
@@ -264,6 +269,37 @@ TEST_F(Utf8DescriptionProgram, TheFortyCharacterLimitCountsCharacters) {
   backend.push_key(KEY_ENTER);
   run();
   EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT x\xC3\xA9\nALPHA.TXT " + repeat("\xC3\xA9", 40) + "\n");
+}
+
+TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOnly) {
+  // alpha's UTF-8 description takes 日 and €; in the command field they are
+  // nothing (the command stays as typed).
+  dir.file("DESCRIPT.ION", "ALPHA.TXT \xC3\xA9\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_END);
+  backend.push_text(U'\u65E5');
+  backend.push_text(U'\u20AC');
+  backend.type("!");
+  backend.push_key(KEY_ENTER);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_TAB);  // beta's command field
+  backend.type("ec");
+  backend.push_text(U'\u65E5');
+  backend.type("ho");
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT \xC3\xA9\xE6\x97\xA5\xE2\x82\xAC!\n");
+  EXPECT_NE(screen_rows_text().find("echo"), std::string::npos) << screen_rows_text();
+}
+
+TEST_F(Utf8DescriptionProgram, ACodePage437DescriptionTakesNoCharacterBeyondIt) {
+  dir.file("DESCRIPT.ION", "ALPHA.TXT caf\x82\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_END);
+  backend.push_text(U'\u65E5');
+  backend.type("!");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT caf\x82!\n");
 }
 
 }  // namespace

@@ -277,36 +277,36 @@ TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {
   d.file("docs/b.txt", "x");
   start();
   list("C:\\DOCS\\*.TXT");
-  current_level = &levels[1];
-  level_active[1] = 1;
+  level_stack.current_level = &level_stack.levels[1];
+  level_stack.level_active[1] = 1;
   list("D:\\DOCS\\*.*");
   edit(find_listed("B", "TXT"), "on D");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 0) << "replace mode marks no level";
+  EXPECT_EQ(level_stack.levels[0].stale_group, 0) << "replace mode marks no level";
   edit(find_listed("B", "TXT"), "on D, once more");
   profile.search_attribute = 0x31;
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 0) << "nor does a narrowed mask";
+  EXPECT_EQ(level_stack.levels[0].stale_group, 0) << "nor does a narrowed mask";
   profile.search_attribute = 0x37;
-  current_level = &levels[0];
+  level_stack.current_level = &level_stack.levels[0];
   edit(find_listed("A", "TXT"), "on C");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[1].stale_group, 1);
-  EXPECT_EQ(levels[0].stale_group, 0);
-  level_active[1] = 0;
-  levels[1].stale_group = 0;
+  EXPECT_EQ(level_stack.levels[1].stale_group, 1);
+  EXPECT_EQ(level_stack.levels[0].stale_group, 0);
+  level_stack.level_active[1] = 0;
+  level_stack.levels[1].stale_group = 0;
   edit(find_listed("A", "TXT"), "on C again");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[1].stale_group, 0) << "an inactive level is left alone";
+  EXPECT_EQ(level_stack.levels[1].stale_group, 0) << "an inactive level is left alone";
 
   // The other way: D's level, listed with a narrower pattern, marks C's.
-  level_active[1] = 1;
-  current_level = &levels[1];
+  level_stack.level_active[1] = 1;
+  level_stack.current_level = &level_stack.levels[1];
   list("D:\\DOCS\\*.TXT");
   edit(find_listed("B", "TXT"), "on D, narrowed");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 1);
-  EXPECT_EQ(levels[1].stale_group, 0);
+  EXPECT_EQ(level_stack.levels[0].stale_group, 1);
+  EXPECT_EQ(level_stack.levels[1].stale_group, 0);
 }
 
 TEST_F(DescriptionTest, OfSeveralGroupsShowingThePathTheLastIsMarked) {
@@ -318,13 +318,13 @@ TEST_F(DescriptionTest, OfSeveralGroupsShowingThePathTheLastIsMarked) {
   list("C:\\DOCS\\*.*");
   ASSERT_EQ(build_file_list("C:\\OTHER\\*.*", LIST_ADD), 0);
   ASSERT_EQ(build_file_list("D:\\DOCS\\*.*", LIST_ADD), 0);
-  ASSERT_EQ(current_level->group_count, 3);
-  current_level = &levels[1];
-  level_active[1] = 1;
+  ASSERT_EQ(level_stack.current_level->group_count, 3);
+  level_stack.current_level = &level_stack.levels[1];
+  level_stack.level_active[1] = 1;
   list("C:\\DOCS\\*.TXT");
   edit(find_listed("A", "TXT"), "changed");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(levels[0].stale_group, 3) << "groups 1 and 3 show \\DOCS\\; the last one counts";
+  EXPECT_EQ(level_stack.levels[0].stale_group, 3) << "groups 1 and 3 show \\DOCS\\; the last one counts";
 }
 
 }  // namespace

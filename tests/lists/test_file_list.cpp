@@ -40,13 +40,13 @@ class FileListTest : public TwoDriveTest {
 
   static int list_length() {
     int n = 0;
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) ++n;
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) ++n;
     return n;
   }
 
   // prev and next agree along the whole list, and the ends are terminated.
   static void expect_list_consistent() {
-    const Level& level = *current_level;
+    const Level& level = *level_stack.current_level;
     Handle previous = 0;
     for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
       EXPECT_EQ(entry_at(h).prev, previous);
@@ -77,7 +77,7 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
 
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
 
-  const Level& level = *current_level;
+  const Level& level = *level_stack.current_level;
   EXPECT_EQ(listed_names(), (Names{".", "..", "A.TXT", "B.DAT", "C"}));
   EXPECT_EQ(level.entry_count, 5u);
   EXPECT_EQ(level.total_bytes, 3210u);
@@ -126,9 +126,9 @@ TEST_F(FileListTest, ReadingAgainReusesTheReleasedEntries) {
   Handle carved_up_to = mem_fnext;
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_EQ(mem_fnext, carved_up_to);
-  EXPECT_EQ(current_level->entry_count, 5u);
-  EXPECT_EQ(current_level->total_bytes, 3210u);
-  EXPECT_EQ(current_level->group_count, 1);
+  EXPECT_EQ(level_stack.current_level->entry_count, 5u);
+  EXPECT_EQ(level_stack.current_level->total_bytes, 3210u);
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
   EXPECT_EQ(list_length(), 5);
   expect_list_consistent();
 }
@@ -151,7 +151,7 @@ TEST_F(FileListTest, DatesAndTimesAreBcdFromTheModificationTime) {
   }
   start();
   ASSERT_EQ(build_file_list("C:\\DATES\\D*", LIST_REPLACE), 0);
-  ASSERT_EQ(current_level->entry_count, 4u);
+  ASSERT_EQ(level_stack.current_level->entry_count, 4u);
   for (const DateCase& t : cases) {
     SCOPED_TRACE(t.file);
     std::string name = t.file;
@@ -174,7 +174,7 @@ TEST_F(FileListTest, SizesPastThirtyTwoBitsAreKeptWholeAndCountInFull) {
   ASSERT_EQ(build_file_list("C:\\BIG\\*.*", LIST_REPLACE), 0);
   EXPECT_EQ(entry_size(entry_at(find_listed("HUGE"))), 123456789u);
   EXPECT_EQ(entry_size(entry_at(find_listed("SPARSE"))), 4700000000ull);
-  EXPECT_EQ(current_level->total_bytes, 4823456790ull);
+  EXPECT_EQ(level_stack.current_level->total_bytes, 4823456790ull);
 }
 
 TEST_F(FileListTest, DescriptionFileIsLeftOutOnlyWhenTheOptionIsOn) {
@@ -183,15 +183,15 @@ TEST_F(FileListTest, DescriptionFileIsLeftOutOnlyWhenTheOptionIsOn) {
   ASSERT_EQ(profile.options.x_dscr, 1);
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_EQ(find_listed("DESCRIPT", "ION"), 0u);
-  EXPECT_EQ(current_level->entry_count, 5u);
-  EXPECT_EQ(current_level->total_bytes, 3210u);
-  EXPECT_EQ(batch_names(current_level->groups[0]).size(), 5u);
+  EXPECT_EQ(level_stack.current_level->entry_count, 5u);
+  EXPECT_EQ(level_stack.current_level->total_bytes, 3210u);
+  EXPECT_EQ(batch_names(level_stack.current_level->groups[0]).size(), 5u);
 
   profile.options.x_dscr = false;
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   EXPECT_NE(find_listed("DESCRIPT", "ION"), 0u);
-  EXPECT_EQ(current_level->entry_count, 6u);
-  EXPECT_EQ(current_level->total_bytes, 3260u);
+  EXPECT_EQ(level_stack.current_level->entry_count, 6u);
+  EXPECT_EQ(level_stack.current_level->total_bytes, 3260u);
 }
 
 TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
@@ -206,7 +206,7 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
   for (const char* spec : {"C:\\LIST\\*.ZZZ", "D:\\*.*", "C:\\NOWHERE\\*.*"}) {
     SCOPED_TRACE(spec);
     EXPECT_EQ(build_file_list(spec, LIST_REPLACE), -7);
-    const Level& level = *current_level;
+    const Level& level = *level_stack.current_level;
     ASSERT_EQ(list_length(), 1);
     const FileEntry& placeholder = entry_at(level.first_entry);
     EXPECT_STREQ(placeholder.name, ".");
@@ -231,26 +231,26 @@ TEST_F(FileListTest, NoMatchOnALevelNeverReadGivesAPlaceholderWithoutDrive) {
   start();
   EXPECT_EQ(build_file_list("C:\\LIST\\*.ZZZ", LIST_REPLACE), -7);
   ASSERT_EQ(list_length(), 1);
-  const FileEntry& placeholder = entry_at(current_level->first_entry);
+  const FileEntry& placeholder = entry_at(level_stack.current_level->first_entry);
   EXPECT_STREQ(placeholder.name, ".");
   EXPECT_EQ(placeholder.drive[0], '\0');
-  EXPECT_EQ(current_level->group_count, 0);
-  EXPECT_EQ(current_level->entry_count, 0u);
+  EXPECT_EQ(level_stack.current_level->group_count, 0);
+  EXPECT_EQ(level_stack.current_level->entry_count, 0u);
 }
 
 TEST_F(FileListTest, NoMatchInAddModeChangesNothing) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  Handle first = current_level->first_entry;
-  Handle last = current_level->last_entry;
+  Handle first = level_stack.current_level->first_entry;
+  Handle last = level_stack.current_level->last_entry;
   view.cursor_entry = last;
   view.painted_top_entry = 5;
   EXPECT_EQ(build_file_list("C:\\OTHER\\*.ZZZ", LIST_ADD), -7);
-  EXPECT_EQ(current_level->first_entry, first);
-  EXPECT_EQ(current_level->last_entry, last);
-  EXPECT_EQ(current_level->group_count, 1);
-  EXPECT_EQ(current_level->entry_count, 5u);
-  EXPECT_EQ(current_level->groups[0].first_entry, first);
+  EXPECT_EQ(level_stack.current_level->first_entry, first);
+  EXPECT_EQ(level_stack.current_level->last_entry, last);
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
+  EXPECT_EQ(level_stack.current_level->entry_count, 5u);
+  EXPECT_EQ(level_stack.current_level->groups[0].first_entry, first);
   EXPECT_EQ(view.cursor_entry, last);
   EXPECT_EQ(view.painted_top_entry, 5u);
 }
@@ -258,10 +258,10 @@ TEST_F(FileListTest, NoMatchInAddModeChangesNothing) {
 TEST_F(FileListTest, AddAppendsAGroupAndPutsTheCursorOnTheWholeListsFirstEntry) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.TXT", LIST_REPLACE), 0);
-  Handle first = current_level->first_entry;
+  Handle first = level_stack.current_level->first_entry;
   ASSERT_EQ(build_file_list("C:\\OTHER\\*.TXT", LIST_ADD), 0);
 
-  const Level& level = *current_level;
+  const Level& level = *level_stack.current_level;
   EXPECT_EQ(listed_names(), (Names{"A.TXT", "X.TXT", "Y.TXT"}));
   ASSERT_EQ(level.group_count, 2);
   EXPECT_STREQ(level.groups[1].path, "\\OTHER\\");
@@ -289,28 +289,28 @@ TEST_F(FileListTest, AddRefusesASecondGroupOfTheSameDirectoryAndATenthGroup) {
   // Patterns are not compared: same drive and path is the same group.
   EXPECT_EQ(build_file_list("C:\\LIST\\*.DAT", LIST_ADD), -19);
   EXPECT_EQ(build_file_list("c:\\list", LIST_ADD), -19);
-  EXPECT_EQ(current_level->group_count, 1);
-  EXPECT_EQ(current_level->entry_count, 1u);
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
+  EXPECT_EQ(level_stack.current_level->entry_count, 1u);
 
   for (int i = 1; i <= 8; ++i) {
     std::string spec = "C:\\G" + std::to_string(i) + "\\*.*";
     ASSERT_EQ(build_file_list(spec.c_str(), LIST_ADD), 0) << spec;
   }
-  ASSERT_EQ(current_level->group_count, 9);
-  uint32_t count = current_level->entry_count;
+  ASSERT_EQ(level_stack.current_level->group_count, 9);
+  uint32_t count = level_stack.current_level->entry_count;
   EXPECT_EQ(build_file_list("C:\\G9\\*.*", LIST_ADD), -20);
-  EXPECT_EQ(current_level->group_count, 9);
-  EXPECT_EQ(current_level->entry_count, count);
+  EXPECT_EQ(level_stack.current_level->group_count, 9);
+  EXPECT_EQ(level_stack.current_level->entry_count, count);
   // Replace mode starts over with one group.
   ASSERT_EQ(build_file_list("C:\\G9\\*.TXT", LIST_REPLACE), 0);
-  EXPECT_EQ(current_level->group_count, 1);
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
   EXPECT_EQ(listed_names(), (Names{"F.TXT"}));
 }
 
 TEST_F(FileListTest, BadSpecificationsAreMappedAndChangeNothing) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  Handle first = current_level->first_entry;
+  Handle first = level_stack.current_level->first_entry;
   struct ErrorCase {
     const char* text;
     int code;
@@ -324,9 +324,9 @@ TEST_F(FileListTest, BadSpecificationsAreMappedAndChangeNothing) {
     SCOPED_TRACE(t.text);
     for (int mode : {LIST_REPLACE, LIST_ADD}) {
       EXPECT_EQ(build_file_list(t.text, mode), t.code);
-      EXPECT_EQ(current_level->first_entry, first);
-      EXPECT_EQ(current_level->group_count, 1);
-      EXPECT_EQ(current_level->entry_count, 5u);
+      EXPECT_EQ(level_stack.current_level->first_entry, first);
+      EXPECT_EQ(level_stack.current_level->group_count, 1);
+      EXPECT_EQ(level_stack.current_level->entry_count, 5u);
     }
   }
 }
@@ -334,13 +334,13 @@ TEST_F(FileListTest, BadSpecificationsAreMappedAndChangeNothing) {
 TEST_F(FileListTest, BlankSpecificationChangesNothingAndTrailingBlanksAreIgnored) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  Handle first = current_level->first_entry;
-  view.cursor_entry = current_level->last_entry;
+  Handle first = level_stack.current_level->first_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   EXPECT_EQ(build_file_list(" \t  ", LIST_REPLACE), 0);
   EXPECT_EQ(build_file_list("", LIST_ADD), 0);
-  EXPECT_EQ(current_level->first_entry, first);
-  EXPECT_EQ(view.cursor_entry, current_level->last_entry);
-  EXPECT_EQ(current_level->group_count, 1);
+  EXPECT_EQ(level_stack.current_level->first_entry, first);
+  EXPECT_EQ(view.cursor_entry, level_stack.current_level->last_entry);
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
 
   ASSERT_EQ(build_file_list("  C:\\LIST\\*.TXT   ", LIST_REPLACE), 0);
   EXPECT_EQ(listed_names(), (Names{"A.TXT"}));
@@ -360,7 +360,7 @@ TEST_F(FileListTest, RunningOutOfEntriesKeepsThoseReadSoFar) {
   dos_set_dta(&callers_dta);
 
   EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_REPLACE), -8);
-  const Level& level = *current_level;
+  const Level& level = *level_stack.current_level;
   int kept = list_length();
   EXPECT_GT(kept, 400);
   EXPECT_LT(kept, 602);
@@ -384,11 +384,11 @@ TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
   c.file("few/one");
   start("", 4096);
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  Handle first = current_level->first_entry;
+  Handle first = level_stack.current_level->first_entry;
   Names before = listed_names();
 
   EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_ADD), -8);
-  const Level& level = *current_level;
+  const Level& level = *level_stack.current_level;
   EXPECT_EQ(list_length(), static_cast<int>(before.size()));
   EXPECT_EQ(listed_names(), before);
   for (Handle e = level.first_entry; e != 0; e = entry_at(e).next)
@@ -452,7 +452,7 @@ TEST_F(FileListTest, TheRootOfADriveHasNoDotEntries) {
     SCOPED_TRACE(spec);
     ASSERT_EQ(build_file_list(spec, LIST_REPLACE), 0);
     EXPECT_EQ(listed_names(), (Names{"DATA", "X.TXT"}));
-    EXPECT_STREQ(current_level->groups[0].path, "\\");
+    EXPECT_STREQ(level_stack.current_level->groups[0].path, "\\");
   }
 }
 
@@ -463,7 +463,7 @@ TEST_F(FileListTest, AnUnreadableDirectoryGivesNoFilesSelected) {
   ASSERT_EQ(chmod(c.host("locked").c_str(), 0), 0);
   EXPECT_EQ(build_file_list("C:\\LOCKED\\*.*", LIST_REPLACE), -7);
   ASSERT_EQ(list_length(), 1);
-  EXPECT_STREQ(entry_at(current_level->first_entry).name, ".");
+  EXPECT_STREQ(entry_at(level_stack.current_level->first_entry).name, ".");
 }
 
 TEST_F(FileListTest, ADirectoryThatVanishedIsNoFilesSelected) {
@@ -474,8 +474,8 @@ TEST_F(FileListTest, ADirectoryThatVanishedIsNoFilesSelected) {
   // The parse needs nothing from DOS for this text; the search finds nothing.
   EXPECT_EQ(build_file_list("C:\\GONE\\*.*", LIST_REPLACE), -7);
   ASSERT_EQ(list_length(), 1);
-  EXPECT_STREQ(entry_at(current_level->first_entry).name, ".");
-  EXPECT_STREQ(current_level->groups[0].path, "\\GONE\\");
+  EXPECT_STREQ(entry_at(level_stack.current_level->first_entry).name, ".");
+  EXPECT_STREQ(level_stack.current_level->groups[0].path, "\\GONE\\");
   EXPECT_EQ(build_file_list("C:\\GONE", LIST_REPLACE), -7);
 }
 
@@ -503,8 +503,8 @@ TEST_F(FileListTest, ControlBytesInHostNamesNeverReachTheEntries) {
   c.file(std::string("odd/esc\x1b[2J"), "4");
   start();
   ASSERT_EQ(build_file_list("C:\\ODD\\*.*", LIST_REPLACE), 0);
-  EXPECT_EQ(current_level->entry_count, 6u);
-  for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+  EXPECT_EQ(level_stack.current_level->entry_count, 6u);
+  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
     const FileEntry& e = entry_at(h);
     for (const char* field : {e.name, e.ext}) {
       for (const char* p = field; *p != '\0'; ++p) {

@@ -40,7 +40,7 @@ class Sort : public ::testing::Test {
   // arena holds already.
   void make(const std::vector<Spec>& specs, uint32_t paragraphs = 65536, bool fresh = true) {
     if (fresh) fresh_state(backend, paragraphs);
-    Level& level = *current_level;
+    Level& level = *level_stack.current_level;
     for (const Spec& s : specs) {
       Handle h = allocate_entry(level);
       ASSERT_NE(h, 0u);
@@ -67,7 +67,7 @@ class Sort : public ::testing::Test {
   static std::vector<std::string> order() {
     std::vector<std::string> out;
     Handle prev = 0;
-    for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
       EXPECT_EQ(entry_at(h).prev, prev);
       prev = h;
       const FileEntry& e = entry_at(h);
@@ -75,12 +75,12 @@ class Sort : public ::testing::Test {
       if (e.ext[0] != '\0') text.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
       out.push_back(text);
     }
-    EXPECT_EQ(current_level->last_entry, prev);
+    EXPECT_EQ(level_stack.current_level->last_entry, prev);
     return out;
   }
 
   static std::vector<std::string> sorted_by(char key) {
-    current_level->sort_key = static_cast<uint8_t>(key);
+    level_stack.current_level->sort_key = static_cast<uint8_t>(key);
     sort_list();
     return order();
   }
@@ -193,12 +193,12 @@ TEST_F(Sort, ALargeListComesOutInOrderForEveryKey) {
       }
       make(specs, arena.paragraphs, false);
       if (arena.skipped != 0) {
-        ASSERT_GT(current_level->first_entry, arena.skipped);
+        ASSERT_GT(level_stack.current_level->first_entry, arena.skipped);
       }
-      current_level->sort_key = static_cast<uint8_t>(key);
+      level_stack.current_level->sort_key = static_cast<uint8_t>(key);
       sort_list();
       uint32_t count = 0;
-      for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+      for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
         ++count;
         Handle n = entry_at(h).next;
         if (n != 0) {
@@ -253,10 +253,10 @@ TEST_F(Sort, LongSharedPrefixesPartAtEveryByte) {
     SCOPED_TRACE(std::string(1, key));
     make(specs);
     for (int pass = 0; pass < 2; ++pass) {  // shuffled, then already in order
-      current_level->sort_key = static_cast<uint8_t>(key);
+      level_stack.current_level->sort_key = static_cast<uint8_t>(key);
       sort_list();
       uint32_t count = 0;
-      for (Handle h = current_level->first_entry; h != 0; h = entry_at(h).next) {
+      for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
         ++count;
         Handle n = entry_at(h).next;
         if (n != 0) {
@@ -291,7 +291,7 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
   four.push_back({"0", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""});
   make(four, 4096);
   mem_fnext = arena_last;
-  Handle cursor = view.cursor_entry = current_level->last_entry;
+  Handle cursor = view.cursor_entry = level_stack.current_level->last_entry;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:C", "C:B", "C:A", "C:0"}));
   EXPECT_EQ(entry_at(cursor).message, -33);
   // Two paragraphs: it fits again.
@@ -303,22 +303,22 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
 
 TEST_F(Sort, TheCommandKeepsTheKeyAndDoesNothingForTheSameKey) {
   make(MIXED);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   EXPECT_EQ(sort_command("/sd", view.cursor_entry), 0);
-  EXPECT_EQ(current_level->sort_key, 'd');
-  EXPECT_EQ(view.cursor_entry, current_level->first_entry);
-  EXPECT_EQ(view.top_entry, current_level->first_entry);
-  EXPECT_EQ(view.bottom_entry, current_level->last_entry);
+  EXPECT_EQ(level_stack.current_level->sort_key, 'd');
+  EXPECT_EQ(view.cursor_entry, level_stack.current_level->first_entry);
+  EXPECT_EQ(view.top_entry, level_stack.current_level->first_entry);
+  EXPECT_EQ(view.bottom_entry, level_stack.current_level->last_entry);
   std::vector<std::string> by_date = order();
   // Reorder by hand: the same command leaves the list alone.
-  current_level->sort_key = 'n';
+  level_stack.current_level->sort_key = 'n';
   sort_list();
-  current_level->sort_key = 'd';
+  level_stack.current_level->sort_key = 'd';
   std::vector<std::string> by_name = order();
   EXPECT_EQ(sort_command("/sdx", view.cursor_entry), 0);
   EXPECT_EQ(order(), by_name);
   EXPECT_EQ(sort_command("/sn", view.cursor_entry), 0);
-  EXPECT_EQ(current_level->sort_key, 'n');
+  EXPECT_EQ(level_stack.current_level->sort_key, 'n');
   EXPECT_NE(by_date, by_name);
 }
 

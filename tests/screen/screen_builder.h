@@ -27,7 +27,7 @@ inline void copy_field(char* field, size_t n, const char* text) {
 }
 
 inline Group& add_group(const char* drive, const char* path, const char* name, const char* ext) {
-  Group& g = current_level->groups[current_level->group_count++];
+  Group& g = level_stack.current_level->groups[level_stack.current_level->group_count++];
   copy_field(g.drive, sizeof g.drive - 1, drive);
   copy_field(g.path, sizeof g.path - 1, path);
   copy_field(g.name_pattern, sizeof g.name_pattern - 1, name);
@@ -40,9 +40,9 @@ constexpr int64_t DIRECTORY = -1;
 // An entry appended to the current level; size DIRECTORY marks a directory.
 inline Handle add_entry(const char* name, const char* ext, uint8_t attribute, int64_t size, int year = 1991,
                         int month = 1, int day = 5, int hour = 9, int minute = 5, int group = 0) {
-  Handle h = allocate_entry(*current_level);
+  Handle h = allocate_entry(*level_stack.current_level);
   FileEntry& e = entry_at(h);
-  std::memcpy(e.drive, current_level->groups[group].drive, sizeof e.drive);
+  std::memcpy(e.drive, level_stack.current_level->groups[group].drive, sizeof e.drive);
   e.group = static_cast<uint16_t>(group);
   copy_field(e.name, 8, name);
   copy_field(e.ext, 3, ext);
@@ -52,20 +52,20 @@ inline Handle add_entry(const char* name, const char* ext, uint8_t attribute, in
     e.attribute |= ATTR_DIRECTORY;
   } else {
     set_entry_size(e, static_cast<uint64_t>(size));
-    current_level->total_bytes += static_cast<uint64_t>(size);
+    level_stack.current_level->total_bytes += static_cast<uint64_t>(size);
   }
   e.year = bcd((year - 1900) % 100);
   e.month = bcd(month);
   e.day = bcd(day);
   e.hour = bcd(hour);
   e.minute = bcd(minute);
-  ++current_level->entry_count;
+  ++level_stack.current_level->entry_count;
   if (view.top_entry == 0) view.top_entry = view.cursor_entry = h;
   return h;
 }
 
 inline void set_command(Handle entry, const std::string& text) {
-  Handle r = get_command_record(entry, *current_level);
+  Handle r = get_command_record(entry, *level_stack.current_level);
   std::memcpy(command_at(r).text, text.data(), text.size());
 }
 

@@ -126,7 +126,7 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   EXPECT_EQ(view.cursor_row, 4);
   EXPECT_EQ(console.cursor_column, 18);
   EXPECT_EQ(console.cursor_row, 4);
-  EXPECT_EQ(view.bottom_entry, current_level->last_entry);
+  EXPECT_EQ(view.bottom_entry, level_stack.current_level->last_entry);
   EXPECT_EQ(console.cursor_shape, normal_cursor_shape);
 }
 
@@ -177,7 +177,7 @@ TEST_F(ListScreenTest, ALongMessageLeavesTheAttributesOfAWideScreen) {
   Handle denied = add_entry("DENIED", "", ATTR_ARCHIVE, 42);
   Handle two = add_entry("TWO", "", ATTR_ARCHIVE, 42);
   add_entry("CURSOR", "", 0, 1);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   std::memcpy(entry_at(denied).description, "hidden for a while", 18);
   entry_at(denied).message = -5;
   entry_at(two).message = 2;
@@ -241,7 +241,7 @@ TEST_F(ListScreenTest, ThreeGroupsOn132By60) {
   add_entry("MAIN", "CPP", ATTR_ARCHIVE, 99999999, 2000, 2, 29, 12, 0, 0);
   add_entry("README", "", 0, 10, 1991, 1, 5, 9, 5, 1);
   add_entry("X", "", 0, test::DIRECTORY, 1991, 1, 5, 9, 5, 2);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   draw_first_screen();
 
   EXPECT_TRUE(row_is(2, ExpectedRow(132, ' ', C2).put(0, "C1 C:\\SRC\\*.CPP", C2)));
@@ -313,7 +313,7 @@ TEST_F(ListScreenTest, MessagesOverTheCommandArea) {
   Handle denied = add_entry("DENIED", "", 0, 1);
   Handle missing = add_entry("MISSING", "", 0, 1);
   add_entry("CURSOR", "", 0, 1);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   test::set_command(two, "some command text");
   entry_at(two).message = 2;
   entry_at(big).message = 258;

@@ -39,9 +39,9 @@ TEST_F(StatusLineTest, WholeLineAt80Columns) {
   start(80);
   test::add_group("C:", "\\", "*", ".*");
   for (int i = 0; i < 3; ++i) test::add_entry("F", "", 0, 0);
-  view.cursor_entry = current_level->last_entry;
-  current_level->total_bytes = 1234567;
-  current_level_number = 3;
+  view.cursor_entry = level_stack.current_level->last_entry;
+  level_stack.current_level->total_bytes = 1234567;
+  level_stack.current_level_number = 3;
   backend_.set_time({0, 7, 5, 9});
   console.current_attr = 0x33;
   scr_goto(7, 9);
@@ -73,7 +73,7 @@ TEST_F(StatusLineTest, ByteTotals) {
   };
   for (const Case& c : cases) {
     start(80);
-    current_level->total_bytes = c.total;
+    level_stack.current_level->total_bytes = c.total;
     draw_status_line(1);
     EXPECT_EQ(field(c.first_column, 33 - c.first_column), c.text) << c.total;
     if (c.first_column > 22) {
@@ -100,7 +100,7 @@ TEST_F(StatusLineTest, CountsPastFourDigitsAreShownInThousandsOrMillions) {
   };
   for (const Case& c : cases) {
     start(80);
-    current_level->entry_count = c.count;
+    level_stack.current_level->entry_count = c.count;
     draw_status_line(1);
     EXPECT_EQ(field(43, 4), c.text) << c.count;
     EXPECT_EQ(field(47, 6), " files") << c.count;
@@ -111,7 +111,7 @@ TEST_F(StatusLineTest, PositionPastFourDigitsIsShownInThousands) {
   start(80, 1u << 20);
   test::add_group("C:", "\\", "*", ".*");
   for (int i = 0; i < 12345; ++i) test::add_entry("F", "", 0, 0);
-  view.cursor_entry = current_level->last_entry;
+  view.cursor_entry = level_stack.current_level->last_entry;
   draw_status_line(0);
   EXPECT_EQ(field(61, 4), " 12K");
 }

@@ -41,7 +41,7 @@ TEST_F(MainLoopTest, ABlankCommandLineIsReleasedWhenTheCursorLeaves) {
 TEST_F(MainLoopTest, TheBlankTestLooksOnlyAtTheVisibleCommandWidth) {
   // Text beyond the first W - 19 characters cannot be seen; a line whose
   // visible part is blank counts as blank.
-  Handle r = get_command_record(entries[0], *current_level);
+  Handle r = get_command_record(entries[0], *level_stack.current_level);
   command_at(r).text[screen_columns - 19] = 'x';
   backend.push_key(KEY_DOWN);
   run_keys();

@@ -134,11 +134,12 @@ struct FirstList {
 FirstList run_and_capture(HeadlessBackend& backend, const std::vector<std::string>& args) {
   FirstList seen;
   backend.on_idle = [&] {
-    const Group& g = current_level->groups[0];
+    const Group& g = level_stack.current_level->groups[0];
     seen.path = g.path;
     seen.patterns = std::string(g.name_pattern) + g.ext_pattern;
-    if (current_level->first_entry != 0) seen.first_message = entry_at(current_level->first_entry).message;
-    for (Handle e = current_level->first_entry; e != 0; e = entry_at(e).next) {
+    if (level_stack.current_level->first_entry != 0)
+      seen.first_message = entry_at(level_stack.current_level->first_entry).message;
+    for (Handle e = level_stack.current_level->first_entry; e != 0; e = entry_at(e).next) {
       std::string name(entry_at(e).name);
       if (entry_at(e).ext[0] != 0) name += "." + std::string(entry_at(e).ext);
       seen.names.push_back(name);
