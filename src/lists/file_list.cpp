@@ -19,6 +19,7 @@
 #include "core/entries.h"
 #include "lists/sort.h"
 #include "core/char_class.h"
+#include "core/host_names.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -221,6 +222,9 @@ int build_file_list(const char* text, int mode) {
       previous = entry;
       // Every field but the list links, which allocate_entry has set.
       std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+      // The long-name view shows, sorts and renames by the host name.
+      if (profile.options.longnames)
+        set_host_name(entry_at(entry), std::string_view(find_buffer.host_name, find_buffer.host_name_length));
     } while (dos_find_next() == DOS_OK);
   }
 
