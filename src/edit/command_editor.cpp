@@ -33,12 +33,19 @@ void clear_level_commands() {
 void edit_command_text(uint16_t& key, CommandRecord& record) {
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
-  const int editable = std::clamp(static_cast<int>(screen_columns) - 18, 1, COMMAND_LENGTH);
+  const int editable = std::clamp(static_cast<int>(screen_columns) - command_column, 1, COMMAND_LENGTH);
   const TextField field{record.text, COMMAND_LENGTH, editable};
   const TextKey k = text_key_of(key);
   const uint8_t c = char_code(key);
   if (k == TEXT_NONE && (c < 0x20 || c > 0x7F)) {
     ignore_key();
+    return;
+  }
+  // A full field refuses the character with the tone: typed on, it would
+  // push the last character out or overwrite it, and Enter would run a
+  // command other than the one typed.
+  if (k == TEXT_NONE && !text_type_fits(field, field_offset, insert_mode != 0)) {
+    refuse(key);
     return;
   }
   field_offset =

@@ -51,7 +51,7 @@ uint16_t ask_keep() {
             level_stack.current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
-    column = 18;
+    column = command_column;
     scr_goto(column, row);
     scr_repeat(' ', screen_columns - column);
   } else {

@@ -4,8 +4,12 @@
 // entries that had none.  What kivo did not change is written back byte for
 // byte: lines it cannot parse, lines of files outside the list, and the
 // lines of unchanged files with their long descriptions, continuation lines,
-// line ends and byte-order mark.  A changed description replaces the whole
-// of that file's description, continuation lines and duplicates included.
+// line ends and byte-order mark.  A changed description replaces what the
+// field showed (its first 40 characters): the old line's text beyond them
+// and its continuation lines stay as they were, and a description blanked
+// in the field removes the file's line, continuation lines and duplicates
+// included.  Lines kivo makes end as the file's lines end (CR LF or LF),
+// under the host name as it is spelt on disk.
 //
 // Merge mode (the list shows part of the directory) keeps every line no
 // entry claims.  Replace mode drops those only when no file of that name is
@@ -16,8 +20,10 @@
 // The new file replaces the old one only when it is complete (a temporary
 // file renamed over it); any failure leaves the old file and the pending
 // descriptions as they were.
+#include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "core/char_class.h"
@@ -67,9 +73,10 @@ std::string upper(std::string_view text) {
   return out;
 }
 
-// The name an entry's line is written under: its DOS name, unless that is an
-// alias (or a dot file's name without its dot), in which case the host name,
-// so that other programs find the line; quoted when it holds a blank.  A
+// The name an entry's line is written under: its host name as spelt on disk
+// (its DOS name when they are the same, or for a dot file, whose DOS name
+// lacks the dot), so that other programs, which compare names with case,
+// find the line; quoted when it holds a blank.  A
 // host name that a line cannot hold as it is takes the escaped form, never
 // the alias: an alias rehashed for a clash changes when the other file goes,
 // and the line would then describe whichever file takes it next.
@@ -88,14 +95,30 @@ std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
 
 class Output {
  public:
-  // A line kivo writes: LF alone.  Nothing for an empty description.
+  // The line end of the lines kivo makes: the old file's own.
+  std::string eol = "\n";
+  // A line kivo writes.  Nothing for an empty description.
   void entry_line(const std::string& name, const std::string& description) {
     if (description.empty()) return;
     separate();
     bytes_ += name;
     bytes_ += ' ';
     bytes_ += description;
-    bytes_ += '\n';
+    bytes_ += eol;
+  }
+  // A changed line: the name and its new text, then the old line's bytes
+  // from end on (its line end and continuation lines).
+  void changed_line(const std::string& name, const std::string& text, const uint8_t* data, uint32_t from,
+                    uint32_t end) {
+    separate();
+    bytes_ += name;
+    bytes_ += ' ';
+    bytes_ += text;
+    if (from == end) {
+      bytes_ += eol;
+    } else {
+      bytes_.append(reinterpret_cast<const char*>(data) + from, end - from);
+    }
   }
   // A line moved to a new name: the name, then the old line's bytes from
   // the blank after its old name on, continuation lines and line ends as
@@ -114,7 +137,7 @@ class Output {
  private:
   // An old last line without its line feed gets one when more follows.
   void separate() {
-    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += '\n';
+    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += eol;
   }
   std::string bytes_;
 };
@@ -164,6 +187,54 @@ bool rekeyed_alias_line(const MergeList& list, const DescriptionRecord& r, Descr
   return true;
 }
 
+// How the old file ends its lines: CR LF when its first line does.
+std::string file_line_end(const MergeList& list) {
+  const void* lf = list.old_size == 0 ? nullptr : std::memchr(list.old_bytes, '\n', list.old_size);
+  if (lf == nullptr) return "\n";
+  const auto* at = static_cast<const uint8_t*>(lf);
+  return at > list.old_bytes && at[-1] == '\r' ? "\r\n" : "\n";
+}
+
+// The places (characters, or code page 437 bytes) the field shows of a text.
+size_t shown_places(std::string_view text, bool utf8) {
+  return utf8 ? description_characters_of(text).size() : std::min<size_t>(text.size(), DESCRIPTION_LENGTH);
+}
+
+// The bytes of text past what the field shows.
+std::string_view beyond_field(std::string_view text, bool utf8) {
+  if (!utf8) return text.size() > DESCRIPTION_LENGTH ? text.substr(DESCRIPTION_LENGTH) : std::string_view();
+  size_t used = 0;
+  for (const std::string& c : description_characters_of(text)) used += c.size();
+  return used < text.size() ? text.substr(used) : std::string_view();
+}
+
+// An edited description on its old line: the new text in place of what
+// the field showed, then whatever the field did not show.  A blanked field
+// removes the line.
+void write_changed(const MergeList& list, const DescriptionRecord& r, const std::string& name,
+                   const std::string& shown, bool utf8, Output& out) {
+  if (shown.empty()) return;
+  DescriptionLine line;
+  if ((r.flags & RECORD_ADDED) != 0 || r.end <= r.start) {
+    out.entry_line(name, shown);
+    return;
+  }
+  parse_description_record(list.old_bytes, list.old_size, r.start, &line);
+  if (line.error != LINE_OK) {
+    out.entry_line(name, shown);
+    return;
+  }
+  std::string_view old(reinterpret_cast<const char*>(list.old_bytes) + line.text_start, line.text_length);
+  std::string_view rest = beyond_field(old, utf8);
+  std::string text = shown;
+  if (!rest.empty()) {
+    // The rest follows the field's last place, as it did.
+    text.append(DESCRIPTION_LENGTH - std::min<size_t>(shown_places(shown, utf8), DESCRIPTION_LENGTH), ' ');
+    text.append(rest.data(), rest.size());
+  }
+  out.changed_line(name, text, list.old_bytes, line.text_start + line.text_length, r.end);
+}
+
 // The first line under each renamed entry's former name, by entry.
 using FormerLines = std::unordered_map<Handle, const DescriptionRecord*>;
 
@@ -187,10 +258,14 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
           continue;
         }
       }
-      out.entry_line(line_name(entry_at(r.entry), matcher), description_for_file(r.entry, r.description, utf8));
+      write_changed(list, r, line_name(entry_at(r.entry), matcher),
+                    description_for_file(r.entry, r.description, utf8), utf8, out);
       continue;
     }
     if (rekeyed_alias_line(list, r, matcher, out)) continue;
+    // The order of the tests matters (a duplicate's own rule comes before
+    // keep_unclaimed), so two branches keep alike.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if ((r.flags & RECORD_UNDERSTOOD) == 0 || (r.flags & RECORD_MATCHED) != 0) {
       keep = true;
     } else if ((r.flags & RECORD_DUPLICATE) != 0) {
@@ -273,6 +348,7 @@ int rewrite_description_file(Level& level, int group) {
   const bool utf8 =
       list.form == DescriptionForm::ASCII ? g.descriptions_utf8 != 0 : list.form == DescriptionForm::UTF8;
   Output out;
+  out.eol = file_line_end(list);
   compose(list, matcher, formers, merge, utf8, out);
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):

@@ -8,6 +8,9 @@
 
 namespace kivo {
 
+uint16_t name_width = 0;
+uint16_t command_rule_left = COMMAND_RULE_LEFT;
+uint16_t command_column = COMMAND_COLUMN;
 uint16_t command_rule = 0;
 uint16_t command_width = 0;
 uint16_t attr_column = 0;
@@ -45,6 +48,21 @@ uint16_t back_from(int width, uint16_t offset) { return offset == 0 ? 0 : static
 
 uint16_t editable(uint16_t column, int slot) { return profile.alter_mode[slot] != ALTER_NOCHANGE ? column : 0; }
 
+// The long-name view: the name column, then at once the rule, a blank and
+// the command area, which ends a blank before command_rule as always.  The
+// room the two share is split 24 : 20 up to 44 cells, and what is beyond is
+// shared half and half (the name takes the odd cell).
+void long_name_layout() {
+  const int room = command_rule - NAME_COLUMN - 3;
+  const int base = LONG_NAME_MIN + LONG_COMMAND_MIN;
+  int name = room >= base ? LONG_NAME_MIN + (room - base + 1) / 2 : room * LONG_NAME_MIN / base;
+  if (name < 1) name = 1;
+  name_width = static_cast<uint16_t>(name);
+  command_rule_left = static_cast<uint16_t>(NAME_COLUMN + name);
+  command_column = static_cast<uint16_t>(command_rule_left + 2);
+  command_width = static_cast<uint16_t>(command_rule > command_column ? command_rule - command_column - 1 : 0);
+}
+
 }  // namespace
 
 void compute_column_layout() {
@@ -70,10 +88,15 @@ void compute_column_layout() {
   show_attributes = attr_column != 0;
   show_details = size_column != 0;
   command_width = static_cast<uint16_t>(command_rule - 19);
+  name_width = 0;
+  command_rule_left = COMMAND_RULE_LEFT;
+  command_column = COMMAND_COLUMN;
+  if (profile.options.longnames) long_name_layout();
 
   column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
-  column_table[1] = editable(EXT_COLUMN, ALTER_EXT);
-  column_table[2] = COMMAND_COLUMN;
+  // In the long-name view the name field's mode governs the one name column.
+  column_table[1] = profile.options.longnames ? 0 : editable(EXT_COLUMN, ALTER_EXT);
+  column_table[2] = command_column;
   column_table[3] = editable(attr_column, ALTER_ATTRIBUTE);
   column_table[4] = editable(date_column, ALTER_DATE);
   column_table[5] = editable(time_column, ALTER_TIME);

@@ -2,12 +2,18 @@
 // size, date, time and description, each cell in the colour of its role, and
 // the entry's message over the command area.  The entry is copied once into
 // near storage before anything is drawn.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/edit_state.h"
 #include "core/message_codes.h"
+#include "core/host_names.h"
 #include "core/records.h"
 #include "console/console.h"
+#include "core/host_names.h"
+#include "core/utf8_text.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/char_class.h"
@@ -69,8 +75,8 @@ void put_rule(const LineContext& line, int column) {
 // The command area is as wide as the line allows while the cursor is in the
 // command column and the text (or the cursor) reaches past the normal width.
 int command_area_width(const LineContext& line, const char* text) {
-  if (column_table[current_column] != COMMAND_COLUMN) return command_width;
-  const int wide = line.width - COMMAND_COLUMN;
+  if (column_table[current_column] != command_column) return command_width;
+  const int wide = line.width - command_column;
   if (line.cursor && field_offset > command_width) return wide;
   if (text != nullptr) {
     for (int i = command_width; i < COMMAND_SHOWN; ++i) {
@@ -83,11 +89,11 @@ int command_area_width(const LineContext& line, const char* text) {
 void draw_command_area(const LineContext& line, const char* text, int w) {
   use_field(line, COLOUR_COMMAND);
   if (text == nullptr) {
-    put_blanks(line, COMMAND_COLUMN, w);
+    put_blanks(line, command_column, w);
     return;
   }
   if (w > COMMAND_SHOWN) w = COMMAND_SHOWN;
-  put(line, COMMAND_COLUMN, text, w);
+  put(line, command_column, text, w);
 }
 
 void draw_attribute_letters(const LineContext& line, int column) {
@@ -161,14 +167,14 @@ void draw_message(const LineContext& line) {
     text[0] = '[';
     format_count(text + 1, code & 0xFF, 3, '0');
     text[4] = ']';
-    put(line, COMMAND_COLUMN, text, 5);
+    put(line, command_column, text, 5);
     return;
   }
   int k = 0;
   if (code == ERR_NOT_FOUND) {
     k = static_cast<int>(std::strlen(find_pattern));
-    put(line, COMMAND_COLUMN, find_pattern, k);
-    if (line.width - command_rule - COMMAND_COLUMN < k) k = command_width;
+    put(line, command_column, find_pattern, k);
+    if (line.width - command_rule - command_column < k) k = command_width;
   }
   const char* text = error_text(code);
   // The text, then blanks to the end of the command area, no further.  On
@@ -184,12 +190,98 @@ void draw_message(const LineContext& line) {
     put_blanks(line, desc_column + length, DESCRIPTION_LENGTH - length);
     return;
   }
-  put(line, COMMAND_COLUMN + k, text, length);
+  put(line, command_column + k, text, length);
   const int rest = command_width - k - length;
-  if (rest > 0) put_blanks(line, COMMAND_COLUMN + k + length, rest);
+  if (rest > 0) put_blanks(line, command_column + k + length, rest);
+}
+
+// Byte offsets where the grapheme clusters of text start, and its end.
+std::vector<size_t> cluster_starts(std::string_view text) {
+  std::vector<size_t> starts;
+  size_t at = 0;
+  while (at < text.size()) {
+    starts.push_back(at);
+    at += utf8_next_grapheme(text.substr(at)).length;
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+// The long-name view's one name column.  While the cursor edits it the name
+// is shown from where the field has scrolled to; otherwise cut in the middle.
+void draw_long_name(const LineContext& line) {
+  const FileEntry& e = line.entry;
+  std::string dos_form;
+  std::string_view name = host_name_of(e);
+  if (name.empty()) {
+    // Not read in this view (a placeholder): its DOS name.
+    dos_form.assign(e.name, strnlen(e.name, NAME_LENGTH));
+    if (e.ext[0] != '\0') dos_form.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
+    name = dos_form;
+  }
+  use_editable(line, e.name_changed);
+  const int width = name_width;
+  scr_goto(NAME_COLUMN, line.row);
+  int used = 0;
+  if (line.cursor && current_column == FIELD_NAME && column_table[FIELD_NAME] != 0) {
+    size_t offset = std::min<size_t>(field_offset, name.size());
+    used = scr_text_utf8(name.substr(long_name_window_start(name, offset, width)), width);
+  } else {
+    std::string_view head, tail;
+    long_name_cut(name, width, &head, &tail);
+    used = scr_text_utf8(head, width);
+    if (!tail.empty() || head.size() < name.size()) {
+      used += scr_text_utf8("\xE2\x80\xA6", width - used);
+      used += scr_text_utf8(tail, width - used);
+    }
+  }
+  if (used < width) put_blanks(line, NAME_COLUMN + used, width - used);
 }
 
 }  // namespace
+
+size_t long_name_window_start(std::string_view text, size_t offset, int width) {
+  const std::vector<size_t> starts = cluster_starts(text);
+  // The cursor's own cell is one more than the text before it.
+  for (size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) {
+    if (static_cast<int>(utf8_display_width(text.substr(starts[i], offset - starts[i]))) + 1 <= width)
+      return starts[i];
+  }
+  return offset;
+}
+
+void long_name_cut(std::string_view name, int width, std::string_view* head, std::string_view* tail) {
+  *head = name;
+  *tail = {};
+  if (static_cast<int>(utf8_display_width(name)) <= width) return;
+  const int room = width - 1;  // the "…" takes one cell
+  const std::vector<size_t> starts = cluster_starts(name);
+  const size_t dot = name.rfind('.');
+  const int ext_width =
+      dot != std::string_view::npos && dot > 0 ? static_cast<int>(utf8_display_width(name.substr(dot))) : 0;
+  // The tail keeps the extension (while that leaves the start a cell) and
+  // at least half the room, so that names alike up to their last
+  // characters stay apart.
+  int tail_budget = std::max(std::min(ext_width, room - 1), room / 2);
+  size_t tail_start = name.size();
+  int tail_width = 0;
+  for (size_t i = starts.size() - 1; i > 0; --i) {
+    int w = static_cast<int>(utf8_display_width(name.substr(starts[i - 1], starts[i] - starts[i - 1])));
+    if (tail_width + w > tail_budget) break;
+    tail_width += w;
+    tail_start = starts[i - 1];
+  }
+  size_t head_end = 0;
+  int head_width = 0;
+  for (size_t i = 0; i + 1 < starts.size() && starts[i + 1] <= tail_start; ++i) {
+    int w = static_cast<int>(utf8_display_width(name.substr(starts[i], starts[i + 1] - starts[i])));
+    if (head_width + w > room - tail_width) break;
+    head_width += w;
+    head_end = starts[i + 1];
+  }
+  *head = name.substr(0, head_end);
+  *tail = name.substr(tail_start);
+}
 
 void draw_entry_line(Handle entry, int row) {
   LineContext line;
@@ -211,14 +303,18 @@ void draw_entry_line(Handle entry, int row) {
   const char drive_and_group[2] = {e.drive[0], static_cast<char>('1' + e.group)};
   put(line, 0, drive_and_group, 2);
   put_separator(line, 2);
-  use_editable(line, e.name_changed);
-  put(line, NAME_COLUMN, e.name, NAME_LENGTH);
-  put_separator(line, NAME_COLUMN + NAME_LENGTH);
-  use_editable(line, e.ext_changed);
-  put(line, EXT_COLUMN, e.ext, EXT_LENGTH);
-  put_separator(line, EXT_COLUMN + EXT_LENGTH);
-  put_rule(line, COMMAND_RULE_LEFT);
-  put_separator(line, COMMAND_RULE_LEFT + 1);
+  if (profile.options.longnames) {
+    draw_long_name(line);
+  } else {
+    use_editable(line, e.name_changed);
+    put(line, NAME_COLUMN, e.name, NAME_LENGTH);
+    put_separator(line, NAME_COLUMN + NAME_LENGTH);
+    use_editable(line, e.ext_changed);
+    put(line, EXT_COLUMN, e.ext, EXT_LENGTH);
+    put_separator(line, EXT_COLUMN + EXT_LENGTH);
+  }
+  put_rule(line, command_rule_left);
+  put_separator(line, command_rule_left + 1);
 
   const int w = command_area_width(line, command);
   draw_command_area(line, command, w);

@@ -7,7 +7,9 @@
 // R - 3 rule with up junctions, R - 2 and R - 1 function-key labels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/arena.h"
 
@@ -21,11 +23,16 @@ constexpr uint8_t GLYPH_UP_JUNCTION = 0xC1;    // ┴
 constexpr uint8_t GLYPH_ABSENT = 0xFA;         // · for a clear attribute bit
 constexpr uint8_t GLYPH_HALF_BLOCK = 0xDD;     // ▌ field separator
 
-// Fixed columns of every entry line.
+// Columns of every entry line in the 8.3 view; the long-name view keeps
+// NAME_COLUMN and moves the rest (command_rule_left, command_column).
 constexpr int NAME_COLUMN = 3;
 constexpr int EXT_COLUMN = 12;
 constexpr int COMMAND_RULE_LEFT = 16;  // the │ between extension and command
 constexpr int COMMAND_COLUMN = 18;
+// The long-name view's name column at 80 columns and the command field
+// beside it: neither is narrower while the screen leaves them the room.
+constexpr int LONG_NAME_MIN = 24;
+constexpr int LONG_COMMAND_MIN = 20;
 // Only this much of a command text is ever shown or tested.
 constexpr int COMMAND_SHOWN = 122;
 
@@ -46,6 +53,9 @@ enum ColourRole {
 };
 
 // The column layout, set by compute_column_layout.
+extern uint16_t name_width;         // the long-name view's name column (0 in the 8.3 view)
+extern uint16_t command_rule_left;  // the │ before the command area
+extern uint16_t command_column;     // where the command area starts
 extern uint16_t command_rule;
 extern uint16_t command_width;
 extern uint16_t attr_column;
@@ -88,6 +98,14 @@ void repaint_list();
 void draw_frame_rules();
 // Draws one entry's line on a screen row, from a copy of the entry.
 void draw_entry_line(Handle entry, int row);
+// The long-name view's name field while it is edited: the byte where the
+// shown part of text starts, so that the cursor at byte offset stays
+// inside width cells (the field scrolls sideways).
+size_t long_name_window_start(std::string_view text, size_t offset, int width);
+// The name shown in width cells: whole when it fits, else cut in the middle
+// with "…", keeping its start and its extension (from the last dot).
+// Returns the two kept pieces.
+void long_name_cut(std::string_view name, int width, std::string_view* head, std::string_view* tail);
 // The first character on the screen that is not 00h, blank or FFh, or 0.
 uint8_t screen_has_text();
 // Writes message `index` in the bottom-right corner, blinking; with wait = 1

@@ -127,7 +127,7 @@ TEST_F(Utf8DescriptionTest, ACodePage437FileStaysByteForByte) {
   EXPECT_EQ(description_of("B", "TXT"), "Caf\x82 \x9B\x85");
   edit(find_listed("A", "TXT"), "new \x82");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("DESCRIPT.ION"), "A.TXT new \x82\nB.TXT Caf\x82 \x9B\x85\r\n");
+  EXPECT_EQ(text_of("DESCRIPT.ION"), "A.TXT new \x82\r\nB.TXT Caf\x82 \x9B\x85\r\n");
 }
 
 TEST_F(Utf8DescriptionTest, ByteOrderMarkMakesUtf8AndStays) {

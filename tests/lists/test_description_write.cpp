@@ -189,7 +189,7 @@ TEST_F(DescriptionTest, AFileWhoseLinesDidNotChangeIsLeftUntouched) {
   EXPECT_EQ(entry_at(find_listed("A", "TXT")).description_changed, 0);
 }
 
-TEST_F(DescriptionTest, AChangedLowerCaseLineIsWrittenUpperCaseWithLineFeedOnly) {
+TEST_F(DescriptionTest, AChangedLineEndsAsTheFilesLinesEnd) {
   c.file("doc/a.txt", "x");
   c.file("doc/b.txt", "x");
   c.file("doc/DESCRIPT.ION", "a.txt alpha\r\nb.txt beta\r\n");
@@ -197,7 +197,44 @@ TEST_F(DescriptionTest, AChangedLowerCaseLineIsWrittenUpperCaseWithLineFeedOnly)
   list("C:\\DOC\\*.TXT");
   edit(find_listed("A", "TXT"), "ALPHA");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT ALPHA\nb.txt beta\r\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT ALPHA\r\nb.txt beta\r\n");
+}
+
+// An edit replaces what the field showed, and nothing else: the text past
+// its forty places and the continuation lines stay byte for byte, a blanked
+// field takes the whole record away, and every line kivo makes ends as the
+// file's lines do.
+TEST_F(DescriptionTest, AnEditKeepsWhatTheFieldDidNotShow) {
+  const std::string forty(40, 'f');
+  struct Case {
+    const char* name;
+    std::string old_file;
+    std::string typed;
+    std::string new_file;
+  };
+  const Case cases[] = {
+      {"continuation lines, CR LF", "A.TXT old\r\n  more\r\n\tand more\r\nB.TXT b\r\n", "new",
+       "A.TXT new\r\n  more\r\n\tand more\r\nB.TXT b\r\n"},
+      {"past forty places", "A.TXT " + forty + " and the rest\nB.TXT b\n", "short",
+       "A.TXT short" + std::string(35, ' ') + " and the rest\nB.TXT b\n"},
+      {"past forty, then continued, CR LF", "A.TXT " + forty + "++\r\n more\r\n", "g",
+       "A.TXT g" + std::string(39, ' ') + "++\r\n more\r\n"},
+      {"blanked: the line and its continuation go", "A.TXT " + forty + "++\r\n more\r\nB.TXT b\r\n", "",
+       "B.TXT b\r\n"},
+      {"a last line without its line end", "B.TXT b\r\nA.TXT old", "new", "B.TXT b\r\nA.TXT new\r\n"},
+      {"a new line in a CR LF file", "B.TXT b\r\n", "new", "B.TXT b\r\nA.TXT new\r\n"},
+      {"a new line in an LF file", "B.TXT b\n", "new", "B.TXT b\nA.TXT new\n"},
+  };
+  c.file("doc/A.TXT", "x");
+  c.file("doc/B.TXT", "x");
+  start();
+  for (const Case& t : cases) {
+    c.file("doc/DESCRIPT.ION", t.old_file);
+    list("C:\\DOC\\*.*");
+    edit(find_listed("A", "TXT"), t.typed);
+    ASSERT_EQ(rewrite(), 0) << t.name;
+    EXPECT_EQ(text_of("doc/DESCRIPT.ION"), t.new_file) << t.name;
+  }
 }
 
 TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
