@@ -42,6 +42,13 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
     ignore_key();
     return;
   }
+  // A full field refuses the character with the tone: typed on, it would
+  // push the last character out or overwrite it, and Enter would run a
+  // command other than the one typed.
+  if (k == TEXT_NONE && !text_type_fits(field, field_offset, insert_mode != 0)) {
+    refuse(key);
+    return;
+  }
   field_offset =
       static_cast<uint16_t>(apply_text_key(field, k, field_offset, static_cast<char>(c), insert_mode != 0));
   if (text_key_changes(k)) repaint_entry(view.cursor_entry);
