@@ -275,9 +275,9 @@ class RadixSort {
         }
       }
       uint32_t begin = 0;
-      for (int b = 0; b < 256; ++b) {
-        if (count[b] > 1) sort(t + begin, count[b], depth + 1);
-        begin += count[b];
+      for (const uint32_t n : count) {
+        if (n > 1) sort(t + begin, n, depth + 1);
+        begin += n;
       }
       return;
     }

@@ -73,10 +73,10 @@ TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
   for (const Case& c : {Case{80, 24, 20}, Case{100, 11, 10}, Case{132, 29, 24}}) {
     SCOPED_TRACE(c.columns);
     begin_at(c.columns);
-    EXPECT_EQ(name_width, c.name);
-    EXPECT_EQ(command_width, c.command);
-    EXPECT_EQ(command_rule_left, 3 + c.name);
-    EXPECT_EQ(command_column, 5 + c.name);
+    EXPECT_EQ(column_layout.name_width, c.name);
+    EXPECT_EQ(column_layout.command_width, c.command);
+    EXPECT_EQ(column_layout.command_rule_left, 3 + c.name);
+    EXPECT_EQ(column_layout.command_column, 5 + c.name);
     for (const std::string& name : NAMES) {
       std::string row = shown(name);
       SCOPED_TRACE(row);
@@ -93,7 +93,7 @@ TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
     // The columns right of the command field are where the 8.3 view has
     // them: size, date and time end at the same place from the right edge.
     std::string row = row_for(find_host("a.txt"));
-    EXPECT_EQ(row.substr(size_column, 8), "       1");
+    EXPECT_EQ(row.substr(column_layout.size_column, 8), "       1");
   }
 }
 
