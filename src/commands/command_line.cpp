@@ -4,6 +4,7 @@
 // host shell.  A command that ran leaves its line as "*" and the text (the
 // done mark), which is never run again; most successful built-ins and every
 // entry jump remove the line instead.
+#include "screen/list_screen.h"
 #include "commands/command_line.h"
 
 #include <cstring>
@@ -154,7 +155,7 @@ void place_key_text(const char* text) {
   if (record == 0) return;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
-  int bound = static_cast<int>(screen_columns) - 18;
+  int bound = static_cast<int>(screen_columns) - column_layout.command_column;
   if (bound > COMMAND_LENGTH) bound = COMMAND_LENGTH;
   const char mark = profile.special_characters[SPECIAL_CURSOR_MARK];
   int i = 0;

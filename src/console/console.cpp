@@ -8,6 +8,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "core/utf8_text.h"
+#include "console/cp437.h"
 
 #include "console/keys.h"
 
@@ -22,6 +28,38 @@ ConsoleBackend* backend = nullptr;
 bool in_commands = false;
 bool commands_left_text = false;
 uint16_t cells[MAX_COLUMNS * MAX_ROWS];
+// Beside each cell: 0 while it shows its byte, else the text it shows (an id
+// of texts below) or CELL_WIDE_TAIL for the right half of a wide character.
+uint32_t cell_texts[MAX_COLUMNS * MAX_ROWS];
+
+// Every character text ever shown, by id - 1.  Ids stay valid for good, so
+// that a back end may compare the grid with what it showed before; the
+// texts are the characters of names and descriptions on screen, a few
+// thousand at most.
+std::vector<std::string> texts;
+std::unordered_map<std::string, uint32_t> text_ids;
+
+uint32_t text_id(std::string_view text) {
+  auto found = text_ids.find(std::string(text));
+  if (found != text_ids.end()) return found->second;
+  texts.emplace_back(text);
+  uint32_t id = static_cast<uint32_t>(texts.size());
+  text_ids.emplace(texts.back(), id);
+  return id;
+}
+
+// A cell about to be written no longer holds half of a wide character: the
+// other half becomes a blank, as a terminal makes it.
+void break_wide_pair(uint32_t index) {
+  if (cell_texts[index] == CELL_WIDE_TAIL && index > 0) {
+    cells[index - 1] = static_cast<uint16_t>((cells[index - 1] & 0xFF00) | ' ');
+    cell_texts[index - 1] = 0;
+  } else if (index + 1 < console.cell_count && cell_texts[index + 1] == CELL_WIDE_TAIL) {
+    cells[index + 1] = static_cast<uint16_t>((cells[index + 1] & 0xFF00) | ' ');
+    cell_texts[index + 1] = 0;
+  }
+  cell_texts[index] = 0;
+}
 
 // The keyboard buffer, as the BIOS keeps one: a small ring of key codes.
 constexpr int KEY_BUFFER_SIZE = 16;
@@ -35,7 +73,15 @@ int key_count = 0;
 bool burst_bell_sounded = false;
 
 void put_cell(uint32_t index, uint8_t c) {
-  if (index < console.cell_count) cells[index] = static_cast<uint16_t>(console.current_attr << 8 | c);
+  if (index >= console.cell_count) return;
+  if (cell_texts[index] != 0 || (index + 1 < console.cell_count && cell_texts[index + 1] == CELL_WIDE_TAIL))
+    break_wide_pair(index);
+  cells[index] = static_cast<uint16_t>(console.current_attr << 8 | c);
+}
+
+void clear_texts(uint32_t from, uint32_t to) {
+  if (to > console.cell_count) to = console.cell_count;
+  if (from < to) std::memset(cell_texts + from, 0, (to - from) * sizeof cell_texts[0]);
 }
 
 uint32_t write_index() {
@@ -95,6 +141,7 @@ void scr_geometry() {
   console.rows = static_cast<uint8_t>(rows);
   console.cell_count = static_cast<uint16_t>(columns * rows);
   console.bytes_per_row = static_cast<uint16_t>(columns * 2);
+  std::memset(cell_texts, 0, sizeof cell_texts);
 }
 
 void scr_place_cursor() {
@@ -146,6 +193,7 @@ void scr_child_ended() {
   const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
   for (uint32_t i = static_cast<uint32_t>(row) * console.columns + column; i < console.cell_count; ++i)
     cells[i] = blank;
+  clear_texts(static_cast<uint32_t>(row) * console.columns + column, console.cell_count);
 }
 
 void scr_child_stopped() {
@@ -222,23 +270,38 @@ void scr_scroll(int width, int height, int n) {
   if (top + height > console.rows) height = console.rows - top;
   const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
   auto row_at = [&](int r) { return cells + static_cast<size_t>(top + r) * console.columns + left; };
+  auto texts_at = [&](int r) { return cell_texts + static_cast<size_t>(top + r) * console.columns + left; };
+  // Wide characters cut by the window's edges lose their other half first.
+  for (int r = 0; r < height; ++r) {
+    uint32_t start = static_cast<uint32_t>(top + r) * console.columns + left;
+    if (texts_at(r)[0] == CELL_WIDE_TAIL) put_cell(start, ' ');
+    if (texts_at(r)[width - 1] != 0 && texts_at(r)[width - 1] != CELL_WIDE_TAIL) put_cell(start + width - 1, ' ');
+  }
   int count = n < 0 ? -n : n;
   if (n == 0 || count >= height) {
-    for (int r = 0; r < height; ++r)
+    for (int r = 0; r < height; ++r) {
       for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+      std::memset(texts_at(r), 0, width * sizeof cell_texts[0]);
+    }
     return;
   }
   if (n > 0 && in_commands && backend != nullptr && left == 0 && top == 0 && width == console.columns &&
       height == console.rows)
     backend->scrolled(count);
+  auto move_row = [&](int to, int from) {
+    std::memmove(row_at(to), row_at(from), width * 2);
+    std::memmove(texts_at(to), texts_at(from), width * sizeof cell_texts[0]);
+  };
+  auto blank_row = [&](int r) {
+    for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+    std::memset(texts_at(r), 0, width * sizeof cell_texts[0]);
+  };
   if (n > 0) {
-    for (int r = 0; r < height - count; ++r) std::memmove(row_at(r), row_at(r + count), width * 2);
-    for (int r = height - count; r < height; ++r)
-      for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+    for (int r = 0; r < height - count; ++r) move_row(r, r + count);
+    for (int r = height - count; r < height; ++r) blank_row(r);
   } else {
-    for (int r = height - 1; r >= count; --r) std::memmove(row_at(r), row_at(r - count), width * 2);
-    for (int r = 0; r < count; ++r)
-      for (int c = 0; c < width; ++c) row_at(r)[c] = blank;
+    for (int r = height - 1; r >= count; --r) move_row(r, r - count);
+    for (int r = 0; r < count; ++r) blank_row(r);
   }
 }
 
@@ -249,7 +312,60 @@ uint16_t scr_get_cell(uint32_t offset) {
 
 void scr_put_cell(uint32_t offset, uint16_t cell) {
   uint32_t index = offset / 2;
-  if (index < console.cell_count) cells[index] = cell;
+  if (index >= console.cell_count) return;
+  // A character's text stays while only its attribute changes (blinking).
+  if ((cells[index] & 0xFF) != (cell & 0xFF)) break_wide_pair(index);
+  cells[index] = cell;
+}
+
+const uint32_t* scr_cell_texts() { return cell_texts; }
+
+std::string_view scr_text_of(uint32_t id) {
+  return id != 0 && id <= texts.size() ? std::string_view(texts[id - 1]) : std::string_view();
+}
+
+int scr_text_utf8(std::string_view text, int max_cells) {
+  uint32_t index = write_index();
+  int used = 0;
+  while (!text.empty() && used < max_cells) {
+    Grapheme g = utf8_next_grapheme(text);
+    std::string_view piece = text.substr(0, g.length);
+    if (g.stand_in || (g.length == 1 && static_cast<uint8_t>(piece[0]) < 0x80)) {
+      // Bytes that are not text, and ASCII, are their own code page 437 glyphs.
+      for (size_t i = 0; i < piece.size() && used < max_cells; ++i)
+        put_cell(index + used++, static_cast<uint8_t>(piece[i]));
+    } else {
+      if (used + static_cast<int>(g.width) > max_cells) break;
+      char32_t first = 0;
+      utf8_decode(piece, first);
+      int byte = cp437_from_code_point(first);
+      const uint32_t lead = index + static_cast<uint32_t>(used);
+      // The right half first: writing it must not blank a new left half.
+      if (g.width == 2) put_cell(lead + 1, ' ');
+      put_cell(lead, byte > 0 ? static_cast<uint8_t>(byte) : '?');
+      if (lead < console.cell_count) cell_texts[lead] = text_id(piece);
+      if (g.width == 2 && lead + 1 < console.cell_count) cell_texts[lead + 1] = CELL_WIDE_TAIL;
+      used += static_cast<int>(g.width);
+    }
+    text.remove_prefix(g.length);
+  }
+  console.write_column = static_cast<uint16_t>(console.write_column + used);
+  return used;
+}
+
+std::string scr_row_utf8(int row) {
+  std::string out;
+  if (row < 0 || row >= console.rows) return out;
+  for (int c = 0; c < console.columns; ++c) {
+    uint32_t i = static_cast<uint32_t>(row) * console.columns + c;
+    if (cell_texts[i] == CELL_WIDE_TAIL) continue;
+    if (cell_texts[i] != 0) {
+      out += scr_text_of(cell_texts[i]);
+    } else {
+      out += cp437_glyph(static_cast<uint8_t>(cells[i] & 0xFF));
+    }
+  }
+  return out;
 }
 
 namespace {
@@ -284,6 +400,9 @@ void teletype(uint8_t c) {
   // Past the last row: scroll the whole screen up one row.
   while (console.write_row >= console.rows) {
     std::memmove(cells, cells + console.columns, static_cast<size_t>(console.rows - 1) * console.columns * 2);
+    std::memmove(cell_texts, cell_texts + console.columns,
+                 static_cast<size_t>(console.rows - 1) * console.columns * sizeof cell_texts[0]);
+    clear_texts(static_cast<uint32_t>(console.rows - 1) * console.columns, console.cell_count);
     const uint16_t blank = static_cast<uint16_t>(console.current_attr << 8 | ' ');
     for (int col = 0; col < console.columns; ++col) cells[(console.rows - 1) * console.columns + col] = blank;
     --console.write_row;

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/backend.h"
 #include "console/keys.h"
@@ -92,6 +94,24 @@ void scr_scroll(int width, int height, int n);
 uint16_t scr_get_cell(uint32_t offset);
 void scr_put_cell(uint32_t offset, uint16_t cell);
 void scr_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
+
+// Characters beyond the grid's bytes.  UTF-8 text is written as grapheme
+// clusters, each in the cells of its display width: a cell then shows a
+// character's text rather than its byte (which holds the character's code
+// page 437 byte, or '?', for whoever reads bytes), and the right half of a
+// wide character is marked CELL_WIDE_TAIL.  Bytes that are not text, and
+// control characters, are written as their code page 437 glyphs, one cell
+// each.  Writing over either half of a wide character blanks the other.
+constexpr uint32_t CELL_WIDE_TAIL = 0xFFFFFFFFu;
+// Writes at most max_cells cells of text at the write position (a wide
+// character that would not fit whole is left out) and returns how many.
+int scr_text_utf8(std::string_view text, int max_cells);
+// Per cell: 0 (its byte), a text id, or CELL_WIDE_TAIL; the grid's layout.
+const uint32_t* scr_cell_texts();
+// The text of an id (empty for 0 and CELL_WIDE_TAIL).
+std::string_view scr_text_of(uint32_t id);
+// A row as the display shows it, in UTF-8 (for tests and measurements).
+std::string scr_row_utf8(int row);
 
 // Keyboard.
 uint16_t kbd_peek();

@@ -273,7 +273,8 @@ struct TerminalBackend::Impl {
 
   KeyDecoder decoder;
   TerminalPen pen;
-  std::vector<uint16_t> shown;  // what the terminal shows, visible part of the grid
+  std::vector<uint16_t> shown;        // what the terminal shows, visible part of the grid
+  std::vector<uint32_t> shown_texts;  // and the characters' texts there (console.h)
   int shown_columns = 0;
   int shown_rows = 0;
   bool full_repaint = true;
@@ -479,13 +480,29 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   const int columns = state.columns < t.terminal_columns ? state.columns : t.terminal_columns;
   const int rows = state.rows < t.terminal_rows ? state.rows : t.terminal_rows;
   const uint16_t* visible = cells;
+  const uint32_t* visible_texts = scr_cell_texts();
   std::vector<uint16_t> clipped;
+  std::vector<uint32_t> clipped_texts;
   if (columns != state.columns || rows != state.rows) {
     clipped.resize(static_cast<size_t>(columns) * rows);
-    for (int r = 0; r < rows; ++r)
+    clipped_texts.resize(static_cast<size_t>(columns) * rows);
+    for (int r = 0; r < rows; ++r) {
       std::memcpy(&clipped[static_cast<size_t>(r) * columns], cells + static_cast<size_t>(r) * state.columns,
                   static_cast<size_t>(columns) * sizeof(uint16_t));
+      std::memcpy(&clipped_texts[static_cast<size_t>(r) * columns],
+                  visible_texts + static_cast<size_t>(r) * state.columns,
+                  static_cast<size_t>(columns) * sizeof(uint32_t));
+      // A wide character cut by the edge shows as a blank.
+      uint32_t& last = clipped_texts[static_cast<size_t>(r) * columns + columns - 1];
+      if (last != 0 && last != CELL_WIDE_TAIL && columns < state.columns &&
+          visible_texts[static_cast<size_t>(r) * state.columns + columns] == CELL_WIDE_TAIL) {
+        last = 0;
+        clipped[static_cast<size_t>(r) * columns + columns - 1] =
+            static_cast<uint16_t>((clipped[static_cast<size_t>(r) * columns + columns - 1] & 0xFF00) | ' ');
+      }
+    }
     visible = clipped.data();
+    visible_texts = clipped_texts.data();
   }
   std::string out;
   const uint16_t* old = t.shown.data();
@@ -501,6 +518,7 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
       t.shown.assign(visible, visible + static_cast<size_t>(columns) * rows);
       for (uint16_t& cell : t.shown)
         if ((cell & 0xFF) != ' ') cell = static_cast<uint16_t>((cell & 0xFF00) | ' ');
+      t.shown_texts.assign(t.shown.size(), 0);
       t.shown_columns = columns;
       t.shown_rows = rows;
       old = t.shown.data();
@@ -513,8 +531,15 @@ void TerminalBackend::present(const ConsoleState& state, const uint16_t* cells) 
   }
   CursorView cursor{state.cursor_column, state.cursor_row, state.cursor_shape,
                     t.linux_console ? CURSOR_LINUX : CURSOR_DECSCUSR};
-  out += render_changes(old, visible, columns, rows, &t.pen, &cursor, &t.glyphs);
+  const uint32_t* old_texts =
+      old != nullptr && t.shown_texts.size() == t.shown.size() ? t.shown_texts.data() : nullptr;
+  if (old != nullptr && old_texts == nullptr) {
+    t.shown_texts.assign(t.shown.size(), 0);
+    old_texts = t.shown_texts.data();
+  }
+  out += render_changes(old, visible, columns, rows, &t.pen, &cursor, &t.glyphs, old_texts, visible_texts);
   t.shown.assign(visible, visible + static_cast<size_t>(columns) * rows);
+  t.shown_texts.assign(visible_texts, visible_texts + static_cast<size_t>(columns) * rows);
   t.shown_columns = columns;
   t.shown_rows = rows;
   if (!out.empty()) write_text(t.out_fd, out);

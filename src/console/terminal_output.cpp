@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "console/console.h"
 #include "console/cp437.h"
 
 namespace kivo {
@@ -128,7 +129,7 @@ struct Render {
   }
 };
 
-void move_to(Render& r, const uint16_t* row_cells, int column, int row) {
+void move_to(Render& r, const uint16_t* row_cells, int column, int row, const uint32_t* row_texts = nullptr) {
   TerminalPen& pen = r.pen;
   if (pen.column == column && pen.row == row) return;
   std::string move = shortest_move(pen, column, row);
@@ -139,7 +140,8 @@ void move_to(Render& r, const uint16_t* row_cells, int column, int row) {
     for (int c = pen.column; c < column && reprint.size() < move.size(); ++c) {
       uint16_t cell = row_cells[c];
       const GlyphEncoder::Glyph& glyph = r.encoder.glyph(static_cast<uint8_t>(cell & 0xFF));
-      if ((cell >> 8) != pen.attr || static_cast<int>(glyph.alternate) != r.alternate) {
+      if ((cell >> 8) != pen.attr || static_cast<int>(glyph.alternate) != r.alternate ||
+          (row_texts != nullptr && row_texts[c] != 0)) {
         reprint.assign(move.size(), '\0');  // not usable
         break;
       }
@@ -255,27 +257,50 @@ std::string sgr_for_attribute(int from, uint8_t to) {
 }
 
 std::string render_changes(const uint16_t* old_cells, const uint16_t* new_cells, int columns, int rows,
-                           TerminalPen* pen, const CursorView* cursor, const GlyphEncoder* encoder) {
+                           TerminalPen* pen, const CursorView* cursor, const GlyphEncoder* encoder,
+                           const uint32_t* old_texts, const uint32_t* new_texts) {
   static const GlyphEncoder utf8;
   TerminalPen local;
   Render r{std::string(), pen != nullptr ? *pen : local, encoder != nullptr ? *encoder : utf8};
   TerminalPen& p = r.pen;
   if (columns <= 0 || rows <= 0 || new_cells == nullptr) return r.out;
+  // A 7-bit terminal shows the bytes: a character's cell holds its code
+  // page 437 byte or '?', and the right half of a wide one a blank.
+  if (r.encoder.set() != GlyphSet::UTF8) old_texts = new_texts = nullptr;
+  auto text_at = [](const uint32_t* t, int c) { return t != nullptr ? t[c] : 0u; };
   for (int row = 0; row < rows; ++row) {
-    const uint16_t* row_cells = new_cells + static_cast<size_t>(row) * columns;
-    const uint16_t* old_row = old_cells != nullptr ? old_cells + static_cast<size_t>(row) * columns : nullptr;
+    const size_t start = static_cast<size_t>(row) * columns;
+    const uint16_t* row_cells = new_cells + start;
+    const uint16_t* old_row = old_cells != nullptr ? old_cells + start : nullptr;
+    const uint32_t* row_texts = new_texts != nullptr ? new_texts + start : nullptr;
+    const uint32_t* old_row_texts = old_texts != nullptr ? old_texts + start : nullptr;
     for (int column = 0; column < columns; ++column) {
       uint16_t cell = row_cells[column];
-      if (old_row != nullptr && old_row[column] == cell) continue;
-      move_to(r, row_cells, column, row);
+      uint32_t text = text_at(row_texts, column);
+      if (old_row != nullptr && old_row[column] == cell && text_at(old_row_texts, column) == text) continue;
+      if (text == CELL_WIDE_TAIL) {
+        // Its left half carries it: a changed right half alone means the
+        // left half is written again.
+        if (column == 0 || (p.row == row && p.column == column)) continue;
+        --column;
+        cell = row_cells[column];
+        text = text_at(row_texts, column);
+      }
+      move_to(r, row_cells, column, row, row_texts);
       uint8_t attr = static_cast<uint8_t>(cell >> 8);
       std::string sgr = sgr_for_attribute(p.attr, attr);
       if (!sgr.empty() && r.alternate != 0) r.alternate = -1;
       r.out += sgr;
       p.attr = attr;
-      const GlyphEncoder::Glyph& glyph = r.encoder.glyph(static_cast<uint8_t>(cell & 0xFF));
-      r.switch_set(glyph.alternate);
-      r.out += glyph.text;
+      if (text != 0 && text != CELL_WIDE_TAIL) {
+        r.switch_set(false);
+        r.out += scr_text_of(text);
+        if (column + 1 < columns && text_at(row_texts, column + 1) == CELL_WIDE_TAIL) ++column;
+      } else {
+        const GlyphEncoder::Glyph& glyph = r.encoder.glyph(static_cast<uint8_t>(cell & 0xFF));
+        r.switch_set(glyph.alternate);
+        r.out += glyph.text;
+      }
       if (column + 1 < columns) {
         p.column = column + 1;
       } else {

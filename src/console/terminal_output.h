@@ -90,9 +90,13 @@ std::string sgr_for_attribute(int from, uint8_t to);
 // cursor the hardware cursor is placed and shaped after the cells; the glyphs
 // are written as the encoder says (nullptr: UTF-8).  The output always ends
 // outside the line-drawing set.  Nothing changed and the cursor in place
-// gives an empty string.
+// gives an empty string.  With texts (the console's scr_cell_texts layout,
+// old and new; nullptr: none) a UTF-8 terminal gets a cell that holds a
+// character's text as that text, the right half of a wide character left to
+// it; a 7-bit one gets the cells' bytes, as ever.
 std::string render_changes(const uint16_t* old_cells, const uint16_t* new_cells, int columns, int rows,
                            TerminalPen* pen = nullptr, const CursorView* cursor = nullptr,
-                           const GlyphEncoder* encoder = nullptr);
+                           const GlyphEncoder* encoder = nullptr, const uint32_t* old_texts = nullptr,
+                           const uint32_t* new_texts = nullptr);
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 
 #include "core/description_texts.h"
 #include "core/message_codes.h"
+#include "core/host_names.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -84,13 +85,19 @@ void release_entries(Handle first, Handle last, Level& level) {
     entry_at(l.next).prev = f.prev;
     l.next = 0;
   }
+  bool names_released = false;
   for (Handle e = first; e != 0; e = entry_at(e).next) {
     release_command_record(e, level);
+    if (entry_at(e).host_name != 0) {
+      release_host_name(entry_at(e));
+      names_released = true;
+    }
     if (e == last) break;
   }
   f.prev = free_entries;
   if (free_entries != 0) entry_at(free_entries).next = first;
   free_entries = last;
+  if (names_released) compact_host_names();
 }
 
 Handle get_command_record(Handle entry, Level& level) {

@@ -6,6 +6,7 @@
 #include "core/char_class.h"
 #include "core/description_texts.h"
 #include "core/edit_state.h"
+#include "core/host_names.h"
 #include "core/up_calls.h"
 
 namespace kivo {
@@ -49,6 +50,7 @@ int state_reset_count;
 void reset_program_state() {
   level_stack = LevelStack{};
   level_stack.current_level = &level_stack.levels[0];  // the copy's pointed into the temporary
+  reset_host_names();                                  // the entries that named them are gone with the levels
 
   view = View{};
 

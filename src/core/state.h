@@ -22,6 +22,9 @@ struct Options {
   bool ems = true;
   bool xms = true;
   bool fms = true;
+  // The long-name view: one name column of host names instead of the 8.3
+  // view's name and extension.
+  bool longnames = false;
   // A byte of 0 or FFh, as the adapter detection wanted it.
   uint8_t retrace = 0;
 };

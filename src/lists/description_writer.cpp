@@ -268,6 +268,9 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
       continue;
     }
     if (rekeyed_alias_line(list, r, matcher, out)) continue;
+    // The order of the tests matters (a duplicate's own rule comes before
+    // keep_unclaimed), so two branches keep alike.
+    // NOLINTNEXTLINE(bugprone-branch-clone)
     if ((r.flags & RECORD_UNDERSTOOD) == 0 || (r.flags & RECORD_MATCHED) != 0) {
       keep = true;
     } else if ((r.flags & RECORD_DUPLICATE) != 0) {

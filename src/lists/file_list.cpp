@@ -19,6 +19,7 @@
 #include "core/entries.h"
 #include "lists/sort.h"
 #include "core/char_class.h"
+#include "core/host_names.h"
 #include "core/state.h"
 
 namespace kivo {
@@ -206,6 +207,9 @@ int build_file_list(const char* text, int mode) {
       Handle entry = allocate_entry(level);
       if (entry == 0) {
         if (mode == LIST_REPLACE) reset_view(level);
+        // A group added in part would stand under no header, and its edits
+        // would never be applied: it is refused whole, the level as it was.
+        if (mode == LIST_ADD && first_added != 0) release_entries(first_added, previous, level);
         return ERR_NO_MEMORY;
       }
       ++n;
@@ -218,6 +222,9 @@ int build_file_list(const char* text, int mode) {
       previous = entry;
       // Every field but the list links, which allocate_entry has set.
       std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+      // The long-name view shows, sorts and renames by the host name.
+      if (profile.options.longnames)
+        set_host_name(entry_at(entry), std::string_view(find_buffer.host_name, find_buffer.host_name_length));
     } while (dos_find_next() == DOS_OK);
   }
 

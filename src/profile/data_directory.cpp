@@ -27,7 +27,22 @@ std::string running_program() {
   return std::filesystem::read_symlink("/proc/self/exe", error).string();
 }
 
+std::string override_dir;
+
+const std::string& chosen_data_directory() {
+  static const std::string chosen = [] {
+    std::error_code error;
+    std::filesystem::path exe = running_program();
+    std::filesystem::path build = std::filesystem::weakly_canonical(KIVO_BUILD_DIR, error);
+    if (error) build = KIVO_BUILD_DIR;
+    return choose_data_directory(exe.string(), build.string(), KIVO_SOURCE_DATA_DIR, KIVO_INSTALLED_DATA_DIR);
+  }();
+  return chosen;
+}
+
 }  // namespace
+
+void set_data_directory(const std::string& dir) { override_dir = dir; }
 
 std::string data_directory_beside(const std::string& executable) {
   std::filesystem::path exe(executable);
@@ -41,24 +56,15 @@ std::string data_directory_beside(const std::string& executable) {
 const std::string& data_directory_beside_program() {
   static const std::string beside = [] {
     // A program in its build tree reads the source tree's data alone.
-    if (data_directory() == KIVO_SOURCE_DATA_DIR) return std::string();
+    if (chosen_data_directory() == KIVO_SOURCE_DATA_DIR) return std::string();
     std::string dir = data_directory_beside(running_program());
-    std::string configured = data_directory();
+    std::string configured = chosen_data_directory();
     while (configured.size() > 1 && configured.back() == '/') configured.pop_back();
     return dir == configured ? std::string() : dir;
   }();
   return beside;
 }
 
-const std::string& data_directory() {
-  static const std::string chosen = [] {
-    std::error_code error;
-    std::filesystem::path exe = running_program();
-    std::filesystem::path build = std::filesystem::weakly_canonical(KIVO_BUILD_DIR, error);
-    if (error) build = KIVO_BUILD_DIR;
-    return choose_data_directory(exe.string(), build.string(), KIVO_SOURCE_DATA_DIR, KIVO_INSTALLED_DATA_DIR);
-  }();
-  return chosen;
-}
+const std::string& data_directory() { return override_dir.empty() ? chosen_data_directory() : override_dir; }
 
 }  // namespace kivo

@@ -9,6 +9,9 @@ namespace kivo {
 
 // The data directory for this process, chosen once from /proc/self/exe.
 const std::string& data_directory();
+// Tests: the directory data_directory() gives from now on ("" gives back
+// the chosen one).
+void set_data_directory(const std::string& dir);
 
 // The data directory beside the running program, BINDIR/../share/kivo, for
 // an install placed elsewhere than configured (--prefix, ~/.local, a moved

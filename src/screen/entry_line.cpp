@@ -2,12 +2,18 @@
 // size, date, time and description, each cell in the colour of its role, and
 // the entry's message over the command area.  The entry is copied once into
 // near storage before anything is drawn.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/edit_state.h"
 #include "core/message_codes.h"
+#include "core/host_names.h"
 #include "core/records.h"
 #include "console/console.h"
+#include "core/host_names.h"
+#include "core/utf8_text.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/char_class.h"
@@ -69,25 +75,25 @@ void put_rule(const LineContext& line, int column) {
 // The command area is as wide as the line allows while the cursor is in the
 // command column and the text (or the cursor) reaches past the normal width.
 int command_area_width(const LineContext& line, const char* text) {
-  if (column_table[current_column] != COMMAND_COLUMN) return command_width;
-  const int wide = line.width - COMMAND_COLUMN;
-  if (line.cursor && field_offset > command_width) return wide;
+  if (column_table[current_column] != column_layout.command_column) return column_layout.command_width;
+  const int wide = line.width - column_layout.command_column;
+  if (line.cursor && field_offset > column_layout.command_width) return wide;
   if (text != nullptr) {
-    for (int i = command_width; i < COMMAND_SHOWN; ++i) {
+    for (int i = column_layout.command_width; i < COMMAND_SHOWN; ++i) {
       if (!is_blank(static_cast<uint8_t>(text[i]))) return wide;
     }
   }
-  return command_width;
+  return column_layout.command_width;
 }
 
 void draw_command_area(const LineContext& line, const char* text, int w) {
   use_field(line, COLOUR_COMMAND);
   if (text == nullptr) {
-    put_blanks(line, COMMAND_COLUMN, w);
+    put_blanks(line, column_layout.command_column, w);
     return;
   }
   if (w > COMMAND_SHOWN) w = COMMAND_SHOWN;
-  put(line, COMMAND_COLUMN, text, w);
+  put(line, column_layout.command_column, text, w);
 }
 
 void draw_attribute_letters(const LineContext& line, int column) {
@@ -113,8 +119,8 @@ void draw_size_date_time(const LineContext& line) {
     format_size(text, entry_size(e), 8);
   }
   use_field(line, COLOUR_FIELD);
-  put(line, size_column, text, 8);
-  put_separator(line, size_column + 8);
+  put(line, column_layout.size_column, text, 8);
+  put_separator(line, column_layout.size_column + 8);
 
   format_bcd(text, &e.month, 1, ' ');
   text[2] = '-';
@@ -122,25 +128,25 @@ void draw_size_date_time(const LineContext& line) {
   text[5] = '-';
   format_bcd(text + 6, &e.year, 1, '0');
   use_editable(line, e.date_changed);
-  put(line, date_column, text, 8);
-  put_separator(line, date_column + 8);
+  put(line, column_layout.date_column, text, 8);
+  put_separator(line, column_layout.date_column + 8);
 
   format_bcd(text, &e.hour, 1, ' ');
   text[2] = ':';
   format_bcd(text + 3, &e.minute, 1, '0');
   use_editable(line, e.time_changed);
-  put(line, time_column, text, 5);
-  if (show_description) put_separator(line, time_column + 5);
+  put(line, column_layout.time_column, text, 5);
+  if (column_layout.show_description) put_separator(line, column_layout.time_column + 5);
 }
 
 void draw_description(const LineContext& line) {
-  put_rule(line, desc_rule_column);
+  put_rule(line, column_layout.desc_rule_column);
   if (line.clipboard) {
     use_colour(COLOUR_CLIPBOARD);
   } else {
     use_field(line, COLOUR_SEPARATOR);
   }
-  put_blanks(line, desc_rule_column + 1, 1);
+  put_blanks(line, column_layout.desc_rule_column + 1, 1);
   if (line.clipboard) {
     use_colour(COLOUR_CLIPBOARD);
   } else if (line.entry.description_changed != 0) {
@@ -148,7 +154,7 @@ void draw_description(const LineContext& line) {
   } else {
     use_field(line, COLOUR_DESCRIPTION);
   }
-  put(line, desc_column, line.entry.description, DESCRIPTION_LENGTH);
+  put(line, column_layout.desc_column, line.entry.description, DESCRIPTION_LENGTH);
 }
 
 // Error messages over the command area; the find command's "Not Found"
@@ -161,14 +167,15 @@ void draw_message(const LineContext& line) {
     text[0] = '[';
     format_count(text + 1, code & 0xFF, 3, '0');
     text[4] = ']';
-    put(line, COMMAND_COLUMN, text, 5);
+    put(line, column_layout.command_column, text, 5);
     return;
   }
   int k = 0;
   if (code == ERR_NOT_FOUND) {
     k = static_cast<int>(std::strlen(find_pattern));
-    put(line, COMMAND_COLUMN, find_pattern, k);
-    if (line.width - command_rule - COMMAND_COLUMN < k) k = command_width;
+    put(line, column_layout.command_column, find_pattern, k);
+    if (line.width - column_layout.command_rule - column_layout.command_column < k)
+      k = column_layout.command_width;
   }
   const char* text = error_text(code);
   // The text, then blanks to the end of the command area, no further.  On
@@ -178,18 +185,104 @@ void draw_message(const LineContext& line) {
   // for every message, so that the rule, the attributes, the size, the date
   // and the time stay.  Narrower screens keep it beside the command area.
   const int length = static_cast<int>(std::strlen(text));
-  const bool every_column = show_attributes && show_description;
-  if (every_column && length > command_width - k && length <= DESCRIPTION_LENGTH) {
-    put(line, desc_column, text, length);
-    put_blanks(line, desc_column + length, DESCRIPTION_LENGTH - length);
+  const bool every_column = column_layout.show_attributes && column_layout.show_description;
+  if (every_column && length > column_layout.command_width - k && length <= DESCRIPTION_LENGTH) {
+    put(line, column_layout.desc_column, text, length);
+    put_blanks(line, column_layout.desc_column + length, DESCRIPTION_LENGTH - length);
     return;
   }
-  put(line, COMMAND_COLUMN + k, text, length);
-  const int rest = command_width - k - length;
-  if (rest > 0) put_blanks(line, COMMAND_COLUMN + k + length, rest);
+  put(line, column_layout.command_column + k, text, length);
+  const int rest = column_layout.command_width - k - length;
+  if (rest > 0) put_blanks(line, column_layout.command_column + k + length, rest);
+}
+
+// Byte offsets where the grapheme clusters of text start, and its end.
+std::vector<size_t> cluster_starts(std::string_view text) {
+  std::vector<size_t> starts;
+  size_t at = 0;
+  while (at < text.size()) {
+    starts.push_back(at);
+    at += utf8_next_grapheme(text.substr(at)).length;
+  }
+  starts.push_back(text.size());
+  return starts;
+}
+
+// The long-name view's one name column.  While the cursor edits it the name
+// is shown from where the field has scrolled to; otherwise cut in the middle.
+void draw_long_name(const LineContext& line) {
+  const FileEntry& e = line.entry;
+  std::string dos_form;
+  std::string_view name = host_name_of(e);
+  if (name.empty()) {
+    // Not read in this view (a placeholder): its DOS name.
+    dos_form.assign(e.name, strnlen(e.name, NAME_LENGTH));
+    if (e.ext[0] != '\0') dos_form.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
+    name = dos_form;
+  }
+  use_editable(line, e.name_changed);
+  const int width = column_layout.name_width;
+  scr_goto(NAME_COLUMN, line.row);
+  int used = 0;
+  if (line.cursor && current_column == FIELD_NAME && column_table[FIELD_NAME] != 0) {
+    size_t offset = std::min<size_t>(field_offset, name.size());
+    used = scr_text_utf8(name.substr(long_name_window_start(name, offset, width)), width);
+  } else {
+    std::string_view head, tail;
+    long_name_cut(name, width, &head, &tail);
+    used = scr_text_utf8(head, width);
+    if (!tail.empty() || head.size() < name.size()) {
+      used += scr_text_utf8("\xE2\x80\xA6", width - used);
+      used += scr_text_utf8(tail, width - used);
+    }
+  }
+  if (used < width) put_blanks(line, NAME_COLUMN + used, width - used);
 }
 
 }  // namespace
+
+size_t long_name_window_start(std::string_view text, size_t offset, int width) {
+  const std::vector<size_t> starts = cluster_starts(text);
+  // The cursor's own cell is one more than the text before it.
+  for (size_t i = 0; i < starts.size() && starts[i] <= offset; ++i) {
+    if (static_cast<int>(utf8_display_width(text.substr(starts[i], offset - starts[i]))) + 1 <= width)
+      return starts[i];
+  }
+  return offset;
+}
+
+void long_name_cut(std::string_view name, int width, std::string_view* head, std::string_view* tail) {
+  *head = name;
+  *tail = {};
+  if (static_cast<int>(utf8_display_width(name)) <= width) return;
+  const int room = width - 1;  // the "…" takes one cell
+  const std::vector<size_t> starts = cluster_starts(name);
+  const size_t dot = name.rfind('.');
+  const int ext_width =
+      dot != std::string_view::npos && dot > 0 ? static_cast<int>(utf8_display_width(name.substr(dot))) : 0;
+  // The tail keeps the extension (while that leaves the start a cell) and
+  // at least half the room, so that names alike up to their last
+  // characters stay apart.
+  int tail_budget = std::max(std::min(ext_width, room - 1), room / 2);
+  size_t tail_start = name.size();
+  int tail_width = 0;
+  for (size_t i = starts.size() - 1; i > 0; --i) {
+    int w = static_cast<int>(utf8_display_width(name.substr(starts[i - 1], starts[i] - starts[i - 1])));
+    if (tail_width + w > tail_budget) break;
+    tail_width += w;
+    tail_start = starts[i - 1];
+  }
+  size_t head_end = 0;
+  int head_width = 0;
+  for (size_t i = 0; i + 1 < starts.size() && starts[i + 1] <= tail_start; ++i) {
+    int w = static_cast<int>(utf8_display_width(name.substr(starts[i], starts[i + 1] - starts[i])));
+    if (head_width + w > room - tail_width) break;
+    head_width += w;
+    head_end = starts[i + 1];
+  }
+  *head = name.substr(0, head_end);
+  *tail = name.substr(tail_start);
+}
 
 void draw_entry_line(Handle entry, int row) {
   LineContext line;
@@ -211,24 +304,28 @@ void draw_entry_line(Handle entry, int row) {
   const char drive_and_group[2] = {e.drive[0], static_cast<char>('1' + e.group)};
   put(line, 0, drive_and_group, 2);
   put_separator(line, 2);
-  use_editable(line, e.name_changed);
-  put(line, NAME_COLUMN, e.name, NAME_LENGTH);
-  put_separator(line, NAME_COLUMN + NAME_LENGTH);
-  use_editable(line, e.ext_changed);
-  put(line, EXT_COLUMN, e.ext, EXT_LENGTH);
-  put_separator(line, EXT_COLUMN + EXT_LENGTH);
-  put_rule(line, COMMAND_RULE_LEFT);
-  put_separator(line, COMMAND_RULE_LEFT + 1);
+  if (profile.options.longnames) {
+    draw_long_name(line);
+  } else {
+    use_editable(line, e.name_changed);
+    put(line, NAME_COLUMN, e.name, NAME_LENGTH);
+    put_separator(line, NAME_COLUMN + NAME_LENGTH);
+    use_editable(line, e.ext_changed);
+    put(line, EXT_COLUMN, e.ext, EXT_LENGTH);
+    put_separator(line, EXT_COLUMN + EXT_LENGTH);
+  }
+  put_rule(line, column_layout.command_rule_left);
+  put_separator(line, column_layout.command_rule_left + 1);
 
   const int w = command_area_width(line, command);
   draw_command_area(line, command, w);
-  if (w <= command_width) {
-    put_separator(line, command_rule - 1);
-    put_rule(line, command_rule);
-    put_separator(line, command_rule + 1);
-    if (show_attributes) draw_attribute_letters(line, attr_column);
-    if (show_details) draw_size_date_time(line);
-    if (show_description) draw_description(line);
+  if (w <= column_layout.command_width) {
+    put_separator(line, column_layout.command_rule - 1);
+    put_rule(line, column_layout.command_rule);
+    put_separator(line, column_layout.command_rule + 1);
+    if (column_layout.show_attributes) draw_attribute_letters(line, column_layout.attr_column);
+    if (column_layout.show_details) draw_size_date_time(line);
+    if (column_layout.show_description) draw_description(line);
   }
   if (e.message != 0) draw_message(line);
 }

@@ -4,10 +4,16 @@
 // resize) rebuilds the whole screen with the geometry taken again.
 #include "screen/list_screen.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 
+#include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
+#include "core/host_names.h"
+#include "core/utf8_text.h"
+#include "dos/dos.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 #include "core/state.h"
@@ -16,12 +22,11 @@ namespace kivo {
 
 uint16_t normal_cursor_shape = 0x0B0C;
 uint16_t insert_cursor_shape = 0x060C;
-char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
+char find_pattern[LONG_FIND_PATTERN_LENGTH + 1] = {};
 uint16_t screen_resized = 0;
 
 void reset_list_screen_state() {
-  command_rule = command_width = attr_column = size_column = date_column = time_column = 0;
-  desc_rule_column = desc_column = show_description = show_attributes = show_details = 0;
+  column_layout = ColumnLayout{};
   normal_cursor_shape = 0x0B0C;
   insert_cursor_shape = 0x060C;
   std::memset(find_pattern, 0, sizeof find_pattern);
@@ -37,7 +42,8 @@ constexpr int MIN_ROWS = 25;
 // extension, the one after the command area and, with the description
 // shown, the one before it.
 void mark_column_rules(int row, uint8_t glyph) {
-  const int columns[3] = {COMMAND_RULE_LEFT, command_rule, show_description ? desc_rule_column : 0};
+  const int columns[3] = {column_layout.command_rule_left, column_layout.command_rule,
+                          column_layout.show_description ? column_layout.desc_rule_column : 0};
   for (int column : columns) {
     if (column == 0 || column >= screen_columns) continue;
     scr_goto(column, row);
@@ -76,6 +82,21 @@ void draw_group_header(int i) {
   if (n > screen_columns) n = screen_columns;
   console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_goto(0, 2 + i);
+  if (profile.options.longnames) {
+    // The host directory, as the names below it are host names.
+    std::string dos_dir = std::string(g.drive, strnlen(g.drive, sizeof g.drive)) +
+                          std::string(g.path, strnlen(g.path, sizeof g.path));
+    std::string host = dos_host_path(dos_dir.c_str());
+    if (!host.empty()) {
+      if (host.back() != '/') host += '/';
+      std::string shown = std::string(text, 3) + host +
+                          std::string(g.name_pattern, strnlen(g.name_pattern, sizeof g.name_pattern)) +
+                          std::string(g.ext_pattern, strnlen(g.ext_pattern, sizeof g.ext_pattern));
+      int used = scr_text_utf8(shown, screen_columns);
+      scr_repeat(' ', screen_columns - used);
+      return;
+    }
+  }
   scr_chars(text, n);
   scr_repeat(' ', screen_columns - n);
 }
@@ -229,7 +250,15 @@ void repaint_list() {
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
   if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;
 
-  scr_goto(column_table[current_column] + field_offset, row_of_cursor);
+  int cursor_column = column_table[current_column] + field_offset;
+  if (profile.options.longnames && current_column == FIELD_NAME && view.cursor_entry != 0) {
+    // Cells, not bytes: the cursor stands after the shown part of the name.
+    std::string_view name = host_name_of(entry_at(view.cursor_entry));
+    size_t offset = std::min<size_t>(field_offset, name.size());
+    size_t start = long_name_window_start(name, offset, column_layout.name_width);
+    cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
+  }
+  scr_goto(cursor_column, row_of_cursor);
   scr_place_cursor();
   key_since_repaint = 0;
   view.cursor_row = static_cast<uint16_t>(row_of_cursor);

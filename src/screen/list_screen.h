@@ -7,7 +7,9 @@
 // R - 3 rule with up junctions, R - 2 and R - 1 function-key labels.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 #include "core/arena.h"
 
@@ -21,11 +23,16 @@ constexpr uint8_t GLYPH_UP_JUNCTION = 0xC1;    // ┴
 constexpr uint8_t GLYPH_ABSENT = 0xFA;         // · for a clear attribute bit
 constexpr uint8_t GLYPH_HALF_BLOCK = 0xDD;     // ▌ field separator
 
-// Fixed columns of every entry line.
+// Columns of every entry line in the 8.3 view; the long-name view keeps
+// NAME_COLUMN and moves the rest (command_rule_left, command_column).
 constexpr int NAME_COLUMN = 3;
 constexpr int EXT_COLUMN = 12;
 constexpr int COMMAND_RULE_LEFT = 16;  // the │ between extension and command
 constexpr int COMMAND_COLUMN = 18;
+// The long-name view's name column at 80 columns and the command field
+// beside it: neither is narrower while the screen leaves them the room.
+constexpr int LONG_NAME_MIN = 24;
+constexpr int LONG_COMMAND_MIN = 20;
 // Only this much of a command text is ever shown or tested.
 constexpr int COMMAND_SHOWN = 122;
 
@@ -45,18 +52,26 @@ enum ColourRole {
   COLOUR_CLIPBOARD = 12,
 };
 
-// The column layout, set by compute_column_layout.
-extern uint16_t command_rule;
-extern uint16_t command_width;
-extern uint16_t attr_column;
-extern uint16_t size_column;
-extern uint16_t date_column;
-extern uint16_t time_column;
-extern uint16_t desc_rule_column;
-extern uint16_t desc_column;
-extern uint16_t show_description;
-extern uint16_t show_attributes;
-extern uint16_t show_details;
+// Where each column of an entry line sits (screen columns from 0; 0 for a
+// column not shown) and which optional columns show, set by
+// compute_column_layout for the screen width and the options.
+struct ColumnLayout {
+  uint16_t name_width = 0;                         // the long-name view's name column (0 in the 8.3 view)
+  uint16_t command_rule_left = COMMAND_RULE_LEFT;  // the │ before the command area
+  uint16_t command_column = COMMAND_COLUMN;        // where the command area starts
+  uint16_t command_rule = 0;
+  uint16_t command_width = 0;
+  uint16_t attr_column = 0;
+  uint16_t size_column = 0;
+  uint16_t date_column = 0;
+  uint16_t time_column = 0;
+  uint16_t desc_rule_column = 0;
+  uint16_t desc_column = 0;
+  bool show_description = false;
+  bool show_attributes = false;
+  bool show_details = false;
+};
+extern ColumnLayout column_layout;
 
 // Cursor shapes the repaint uses (normal and insert mode).
 extern uint16_t normal_cursor_shape;
@@ -65,7 +80,9 @@ extern uint16_t insert_cursor_shape;
 // The last pattern of the find command: shown in front of its "Not Found"
 // message.  Up to 12 characters, terminated; empty until a find has run.
 constexpr int FIND_PATTERN_LENGTH = 12;
-extern char find_pattern[FIND_PATTERN_LENGTH + 1];
+// In the long-name view the pattern is kept as typed, up to this long.
+constexpr int LONG_FIND_PATTERN_LENGTH = 64;
+extern char find_pattern[LONG_FIND_PATTERN_LENGTH + 1];
 
 // Set by the main loop when the terminal changed size, together with a
 // full repaint request: the screen then holds only the old list, never a
@@ -88,6 +105,14 @@ void repaint_list();
 void draw_frame_rules();
 // Draws one entry's line on a screen row, from a copy of the entry.
 void draw_entry_line(Handle entry, int row);
+// The long-name view's name field while it is edited: the byte where the
+// shown part of text starts, so that the cursor at byte offset stays
+// inside width cells (the field scrolls sideways).
+size_t long_name_window_start(std::string_view text, size_t offset, int width);
+// The name shown in width cells: whole when it fits, else cut in the middle
+// with "…", keeping its start and its extension (from the last dot).
+// Returns the two kept pieces.
+void long_name_cut(std::string_view name, int width, std::string_view* head, std::string_view* tail);
 // The first character on the screen that is not 00h, blank or FFh, or 0.
 uint8_t screen_has_text();
 // Writes message `index` in the bottom-right corner, blinking; with wait = 1

@@ -29,11 +29,11 @@ namespace {
 
 uint16_t fixed_name_column() { return 3; }
 uint16_t fixed_ext_column() { return 12; }
-uint16_t fixed_command_column() { return 18; }
-uint16_t attribute_column_now() { return attr_column; }
-uint16_t date_column_now() { return date_column; }
-uint16_t time_column_now() { return time_column; }
-uint16_t description_column_now() { return desc_column; }
+uint16_t command_column_now() { return column_layout.command_column; }
+uint16_t attribute_column_now() { return column_layout.attr_column; }
+uint16_t date_column_now() { return column_layout.date_column; }
+uint16_t time_column_now() { return column_layout.time_column; }
+uint16_t description_column_now() { return column_layout.desc_column; }
 
 // Column-table value to field editor; tried in this order, first match wins.
 struct FieldDispatch {
@@ -44,7 +44,7 @@ struct FieldDispatch {
 constexpr FieldDispatch FIELD_DISPATCH[] = {
     {fixed_name_column, name_editor},
     {fixed_ext_column, extension_editor},
-    {fixed_command_column, command_editor},
+    {command_column_now, command_editor},
     {attribute_column_now, attribute_editor},
     {date_column_now, date_editor},
     {time_column_now, time_editor},
@@ -63,7 +63,7 @@ void release_blank_command(Handle entry, Level& level) {
   if (entry == 0) return;
   Handle record = entry_at(entry).command_record;
   if (record == 0) return;
-  int width = screen_columns - 19;
+  int width = screen_columns - column_layout.command_column - 1;
   if (width > COMMAND_LENGTH) width = COMMAND_LENGTH;
   if (width < 0) width = 0;
   if (all_blank(command_at(record).text, width)) release_command_record(entry, level);

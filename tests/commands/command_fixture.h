@@ -27,11 +27,14 @@ class CommandFixture : public ::testing::Test {
   FixtureDir dir;
   std::unique_ptr<ScopedEnv> drives;
   std::unique_ptr<ScopedCwd> cwd;
+  // The long-name view, switched on before the list is read.
+  bool long_names = false;
 
   // Maps C: (KIVO_DRIVES as given, or C: = the fixture) and reads spec into
   // level 0.
   void start(const std::string& spec = "C:\\*.*", uint32_t paragraphs = 65536, const std::string& map = "") {
     fresh_state(backend, paragraphs);
+    profile.options.longnames = long_names;
     cwd.reset();
     drives.reset();
     drives = std::make_unique<ScopedEnv>("KIVO_DRIVES", map.empty() ? "C=" + dir.path() : map);

@@ -27,6 +27,16 @@ FIXTURE="$E2E_DIR/fixture"
 mkdir -p "$FIXTURE"
 echo "alpha" > "$FIXTURE/alpha.txt"
 echo "beta" > "$FIXTURE/beta.txt"
+# The tests run the 8.3 view: the shipped sample profile turns long names
+# on, so its 8.3 twin (made by tests/CMakeLists.txt) stands in the user's
+# configuration, where kivo looks before its data directory.  A test of the
+# sample itself points XDG_CONFIG_HOME elsewhere.
+E2E_PROFILE_83="${KIVO_TEST_DATA_DIR:-$(dirname "$KIVO_BIN")/tests/data83}/kivo.pro"
+if [ -f "$E2E_PROFILE_83" ]; then
+  mkdir -p "$E2E_DIR/config/kivo" "$E2E_DIR/home/.config/kivo"
+  cp "$E2E_PROFILE_83" "$E2E_DIR/config/kivo/kivo.pro"
+  cp "$E2E_PROFILE_83" "$E2E_DIR/home/.config/kivo/kivo.pro"
+fi
 
 E2E_PASSED=0
 
@@ -151,6 +161,9 @@ start_kivo() {
       echo "while [ ! -e '$E2E_HOLD' ]; do sleep 0.05; done"
     fi
     printf 'env -u LC_ALL -u LC_CTYPE LANG=C.UTF-8 KIVO_DRIVES=%s XDG_STATE_HOME=%s' "'C=$FIXTURE'" "'$E2E_DIR/state'"
+    # A home and a configuration of the test's own (see E2E_PROFILE_83);
+    # the caller's settings come after and win.
+    printf " HOME='%s' XDG_CONFIG_HOME='%s'" "$E2E_DIR/home" "$E2E_DIR/config"
     while [ $# -gt 0 ] && [ "$1" != "--" ]; do
       printf " '%s'" "$1"
       shift

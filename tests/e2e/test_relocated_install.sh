@@ -20,9 +20,10 @@ configured=$("$PREFIX/bin/kivo" --help | sed -n 's/.*, in \(.*\)\/$/\1/p' | head
 [ ! -e "$configured/kivo.hlp" ] || fail "the configured data directory $configured holds a help file: the test cannot tell the two apart"
 
 # The installed kivo, with nothing else to find its files by: KIVO and a PATH
-# without them, an empty configuration directory.
+# without them, an empty home and configuration directory (not the harness's,
+# which holds the sample's 8.3 twin).
 KIVO_BIN="$PREFIX/bin/kivo"
-start_kivo inst 80 25 KIVO="$E2E_DIR/none" PATH=/usr/bin:/bin HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/config" COMSPEC=/bin/sh
+start_kivo inst 80 25 KIVO="$E2E_DIR/none" PATH=/usr/bin:/bin HOME="$E2E_DIR/empty-home" XDG_CONFIG_HOME="$E2E_DIR/empty-config" COMSPEC=/bin/sh
 wait_started inst || fail "the installed kivo did not start" inst
 wait_for_text inst "F02►View" || fail "the sample profile beside the program was not read" inst
 screen_text inst | grep -q "Profile Not Found" && fail "the profile was not found" inst
@@ -30,13 +31,14 @@ tm send-keys -t inst -l "/h"
 tm send-keys -t inst Enter
 wait_for_text inst "KIVO Help menu" || fail "/h showed no help (the help file beside the program was not found)" inst
 tm send-keys -t inst Escape
-wait_for_text inst "C1 ALPHA" || fail "the list did not come back from the help" inst
+# The sample turns long names on.
+wait_for_text inst "C1 alpha.txt" || fail "the list did not come back from the help" inst
 tm send-keys -t inst -l "/q"
 tm send-keys -t inst Enter
 expect_status inst 0 "/q"
 
 rm "$PREFIX/share/kivo/kivo.pro"
-start_kivo gone 80 25 KIVO="$E2E_DIR/none" PATH=/usr/bin:/bin HOME="$E2E_DIR/home" XDG_CONFIG_HOME="$E2E_DIR/config" COMSPEC=/bin/sh
+start_kivo gone 80 25 KIVO="$E2E_DIR/none" PATH=/usr/bin:/bin HOME="$E2E_DIR/empty-home" XDG_CONFIG_HOME="$E2E_DIR/empty-config" COMSPEC=/bin/sh
 wait_started gone || fail "the installed kivo did not start without its profile" gone
 wait_for_text gone "Profile Not Found" || fail "without the sample profile beside it kivo still found a profile" gone
 e2e_pass

@@ -191,10 +191,16 @@ TEST_F(LoadProfileTest, TheSampleIsFoundInTheDataDirectoryAndKeepsTheDefaults) {
   EXPECT_STREQ(t.function_key_table[3].command, "cp / /dpn.bak");
   EXPECT_STREQ(t.macro_table[4].command, "/t");  // Alt-T
   EXPECT_EQ(t.startup_command_given, 0);
+  // A newcomer sees long names and may rename in place.
+  EXPECT_TRUE(t.options.longnames);
+  EXPECT_EQ(t.alter_mode[ALTER_NAME], ALTER_ALLOW);
   // Everything else as built in.
-  EXPECT_EQ(std::memcmp(t.alter_mode, defaults_.alter_mode, sizeof t.alter_mode), 0);
+  Profile expected = defaults_;
+  expected.options.longnames = true;
+  expected.alter_mode[ALTER_NAME] = ALTER_ALLOW;
+  EXPECT_EQ(std::memcmp(t.alter_mode, expected.alter_mode, sizeof t.alter_mode), 0);
   EXPECT_EQ(std::memcmp(t.colour_table, defaults_.colour_table, sizeof t.colour_table), 0);
-  EXPECT_EQ(std::memcmp(&t.options, &defaults_.options, sizeof t.options), 0);
+  EXPECT_EQ(std::memcmp(&t.options, &expected.options, sizeof t.options), 0);
   EXPECT_EQ(std::memcmp(t.special_characters, defaults_.special_characters, 3), 0);
   EXPECT_STREQ(t.whole_name_template, defaults_.whole_name_template);
   EXPECT_EQ(t.search_attribute, defaults_.search_attribute);

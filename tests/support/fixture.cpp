@@ -13,6 +13,7 @@
 #include "core/entries.h"
 #include "console/console.h"
 #include "core/arena.h"
+#include "profile/data_directory.h"
 #include "startup/startup.h"
 #include "startup/wiring.h"
 #include "core/state.h"
@@ -122,6 +123,14 @@ void fresh_state(HeadlessBackend& backend, uint32_t paragraphs) {
 }
 
 int run_headless(HeadlessBackend& backend, const std::vector<std::string>& args) {
+  // The data directory as shipped but for the sample profile, whose 8.3
+  // twin stands in for it (tests/CMakeLists.txt): the runs show the 8.3
+  // view, as every user without a profile of their own saw it before the
+  // sample turned long names on.
+  set_data_directory(KIVO_TEST_DATA_DIR);
+  struct Restore {
+    ~Restore() { set_data_directory(""); }
+  } restore;
   std::vector<const char*> argv;
   argv.push_back("kivo");
   for (const std::string& a : args) argv.push_back(a.c_str());

@@ -1,0 +1,203 @@
+// The long-name view through the whole program: one name column of host
+// names whose width follows the screen (80, 100 and 132 columns), names cut
+// in the middle keeping start and extension, characters at their display
+// width, bytes that are not text and control characters as visible
+// stand-ins, the other columns where the 8.3 view has them, and the group
+// header's host path.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/host_names.h"
+#include "core/utf8_text.h"
+#include "program_fixture.h"
+
+namespace kivo::test {
+namespace {
+
+const std::string LONG_255 = std::string(251, 'x') + ".dat";
+
+// The table of names: ASCII, long, alike up to the last characters,
+// combining accents, CJK, invalid UTF-8, control bytes, 255 bytes.
+const std::vector<std::string> NAMES = {
+    "a.txt",
+    "Quarterly Report 2026 final version.xlsx",
+    "IMG_20261224_101010.jpg",
+    "IMG_20261224_101011.jpg",
+    "e\xCC\x81"
+    "cole.txt",
+    "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt",
+    "bad\xFF\xFE.bin",
+    "ctl\x01\x1B.txt",
+    LONG_255,
+};
+
+class LongNameProgram : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    for (const std::string& name : NAMES) dir.file(name, "x");
+    dir.dir("Some Folder");
+    long_names = true;
+  }
+  void begin_at(int columns, int rows = 30) {
+    backend.set_size(columns, rows);
+    begin();
+    run();
+  }
+  // The row of the entry with this host name, as the display shows it.
+  std::string shown(const std::string& host) {
+    Handle h = 0;
+    for (Handle e = level_stack.current_level->first_entry; e != 0; e = entry_at(e).next)
+      if (host_name_of(entry_at(e)) == host) h = e;
+    EXPECT_NE(h, 0u) << host;
+    int r = row_of(h);
+    EXPECT_GE(r, 0) << host;
+    return r >= 0 ? scr_row_utf8(r) : "";
+  }
+  // The name column of a row: after "C1 ", name_width cells, up to the rule.
+  static std::string name_cells(const std::string& row) {
+    size_t rule = row.find("\xE2\x94\x82");  // │
+    return rule == std::string::npos ? "" : row.substr(3, rule - 3);
+  }
+};
+
+TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
+  struct Case {
+    int columns;
+    int name;     // cells of the name column
+    int command;  // cells of the command field
+  };
+  // 80: 24 and 20 exactly; 100 (the description shown) and 132 as the rule
+  // in the manual page gives them.
+  for (const Case& c : {Case{80, 24, 20}, Case{100, 11, 10}, Case{132, 29, 24}}) {
+    SCOPED_TRACE(c.columns);
+    begin_at(c.columns);
+    EXPECT_EQ(column_layout.name_width, c.name);
+    EXPECT_EQ(column_layout.command_width, c.command);
+    EXPECT_EQ(column_layout.command_rule_left, 3 + c.name);
+    EXPECT_EQ(column_layout.command_column, 5 + c.name);
+    for (const std::string& name : NAMES) {
+      std::string row = shown(name);
+      SCOPED_TRACE(row);
+      std::string cells = name_cells(row);
+      // Every name takes its column exactly, whatever its characters.
+      EXPECT_EQ(utf8_display_width(cells), static_cast<uint32_t>(c.name)) << cells;
+      // Nothing reaches the display as a control character or raw byte.
+      EXPECT_TRUE(utf8_valid(row));
+      for (unsigned char b : row) EXPECT_TRUE(b >= 0x20 && b != 0x7F) << static_cast<int>(b);
+      EXPECT_EQ(row.find("\xC2\x80"), std::string::npos);
+    }
+    // Names alike up to their last characters stay apart on screen.
+    EXPECT_NE(name_cells(shown("IMG_20261224_101010.jpg")), name_cells(shown("IMG_20261224_101011.jpg")));
+    // The columns right of the command field are where the 8.3 view has
+    // them: size, date and time end at the same place from the right edge.
+    std::string row = row_for(find_host("a.txt"));
+    EXPECT_EQ(row.substr(column_layout.size_column, 8), "       1");
+  }
+}
+
+TEST_F(LongNameProgram, NamesAsShownAt80Columns) {
+  begin_at(80);
+  const std::string E = "\xE2\x80\xA6";  // …
+  struct Case {
+    std::string host;
+    std::string cells;
+  } cases[] = {
+      {"a.txt", "a.txt                   "},
+      // Cut in the middle: the start, "…", and the end with the extension.
+      {"Quarterly Report 2026 final version.xlsx", "Quarterly Re" + E + "ersion.xlsx"},
+      {"IMG_20261224_101010.jpg", "IMG_20261224_101010.jpg "},
+      // e and its combining accent are one character of one cell.
+      {"e\xCC\x81"
+       "cole.txt",
+       "e\xCC\x81"
+       "cole.txt               "},
+      // Two cells per CJK character: 8 of them and ".txt" are 20 cells.
+      {NAMES[5], NAMES[5] + "    "},
+      // Bytes that are not UTF-8, and control bytes, as their code page 437
+      // glyphs (FFh is the PC's blank).
+      {"bad\xFF\xFE.bin", "bad \xE2\x96\xA0.bin" + std::string(15, ' ')},
+      {"ctl\x01\x1B.txt", "ctl\xE2\x98\xBA\xE2\x86\x90.txt" + std::string(15, ' ')},
+      {LONG_255, std::string(12, 'x') + E + "xxxxxxx.dat"},
+      {"Some Folder", "Some Folder             "},
+  };
+  for (const Case& c : cases) EXPECT_EQ(name_cells(shown(c.host)), c.cells) << c.host;
+}
+
+TEST_F(LongNameProgram, TheGroupHeaderShowsTheHostPath) {
+  backend.set_size(80, 25);
+  begin();
+  run();
+  EXPECT_EQ(scr_row_utf8(2).substr(0, 3 + dir.path().size() + 6), "C1 " + dir.path() + "/*.*  ");
+}
+
+// Sorting and finding by host names.
+class LongNameOrder : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"notes.txt", "Notes.TXT", "b.TXT", "a.doc", "Zeta.md", "\xC3\xA9t\xC3\xA9.txt",
+                             "IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg", ".hidden"})
+      dir.file(name, "x");
+    long_names = true;
+    begin();
+  }
+  // The name shown on a screen row, without its trailing blanks.
+  static std::string name_of_row(int row) {
+    std::string text = scr_row_utf8(row);
+    text = text.substr(3, text.find("\xE2\x94\x82") - 3);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  static std::vector<std::string> host_names() {
+    std::vector<std::string> out;
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      out.emplace_back(host_name_of(entry_at(h)));
+    return out;
+  }
+};
+
+TEST_F(LongNameOrder, SortByNameAndExtensionUseHostNames) {
+  const std::string ETE = "\xC3\xA9t\xC3\xA9.txt";
+  type_line("/se");
+  run();
+  // Extension after the last dot, without case, then by bytes (TXT before
+  // txt); a dot file's own dot starts no extension; then the name.
+  EXPECT_EQ(host_names(),
+            (std::vector<std::string>{".hidden", "a.doc", "IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg",
+                                      "Zeta.md", "b.TXT", "Notes.TXT", "notes.txt", ETE}));
+  type_line("/sn");
+  run();
+  // Without case first (é after z), then by bytes: Notes before notes.
+  EXPECT_EQ(host_names(),
+            (std::vector<std::string>{".hidden", "a.doc", "b.TXT", "IMG_20261224_101010.jpg",
+                                      "IMG_20261224_101011.jpg", "Notes.TXT", "notes.txt", "Zeta.md", ETE}));
+  // The screen shows that order.
+  EXPECT_EQ(name_of_row(row_of(find_host("Notes.TXT")) + 1), "notes.txt");
+}
+
+TEST_F(LongNameOrder, FindMatchesHostNamesWithoutCase) {
+  type_line("/sn");
+  run();
+  type_line("/f img_2026*");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "IMG_20261224_101010.jpg");
+  type_line("/f =");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "IMG_20261224_101011.jpg");
+  // Without a dot the stem is enough; ? is one character (é is two bytes).
+  type_line("/f NOTES");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "Notes.TXT");
+  type_line("/f ?T?");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "\xC3\xA9t\xC3\xA9.txt");
+  // Nothing: the pattern and "Not Found" on the line, the cursor stays.
+  Handle before = view.cursor_entry;
+  type_line("/f nothing*here");
+  run();
+  EXPECT_EQ(view.cursor_entry, before);
+  EXPECT_TRUE(contains(row_for(before), "nothing*here")) << row_for(before);
+}
+
+}  // namespace
+}  // namespace kivo::test
