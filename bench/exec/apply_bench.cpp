@@ -3,7 +3,9 @@
 //   1,000 pending command lines "true" (echo off) applied with x, against
 //   1,000 starts of "sh -c true" made directly and made by a shell loop;
 //   10,000 pending renames applied with x, against a loop of rename(2)
-//   over the same files.
+//   over the same files;
+//   the same 10,000 renames with the undo journal and without it (no state
+//   directory), in pairs that alternate which goes first.
 // Every iteration gets fresh files and a fresh list (set up untimed).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -12,10 +14,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "core/arena.h"
 #include "core/state.h"
@@ -35,6 +40,14 @@ std::string make_directory(const char* tag) {
   if (mkdtemp(pattern.data()) == nullptr) return "";
   return pattern;
 }
+
+// The undo journal of every Enter here goes to a directory of the run's
+// own, never to the user's.
+const std::string bench_state_home = [] {
+  std::string dir = make_directory("state");
+  setenv("XDG_STATE_HOME", dir.c_str(), 1);
+  return dir;
+}();
 
 std::string file_name(int i) {
   char name[16];
@@ -171,6 +184,76 @@ void BM_ApplyRenames(benchmark::State& state) {
   remove_directory(dir);
 }
 BENCHMARK(BM_ApplyRenames)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+// Fresh files and a level of pending renames, then x, timed alone.
+double timed_renames(const std::string& dir) {
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(dir)) std::filesystem::remove(entry.path(), error);
+  make_files(dir, RENAMES);
+  make_level(dir, RENAMES);
+  for (kivo::Handle h = kivo::level_stack.current_level->first_entry; h != 0; h = kivo::entry_at(h).next) {
+    kivo::FileEntry& e = kivo::entry_at(h);
+    e.name[0] = 'G';
+    e.name_changed = 1;
+  }
+  const auto start = std::chrono::steady_clock::now();
+  kivo::apply_changes(nullptr, 0);
+  return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The journal's cost: each iteration one Enter with it and one without,
+// the order alternating; the counters give both totals and their ratio.
+void BM_ApplyRenamesJournalPaired(benchmark::State& state) {
+  std::string dir = make_directory("apply-journal");
+  std::string state_home = make_directory("apply-journal-state");
+  const char* home = std::getenv("HOME");
+  const std::string saved_home = home != nullptr ? home : "";
+  double with = 0;
+  double without = 0;
+  int round = 0;
+  std::vector<double> pair_ratios;  // each pair's with / without
+  // Argument 0 is the control: both arms without the journal, so that the
+  // ratio shows what the machine's noise alone gives.
+  const bool control = state.range(0) == 0;
+  const auto journalled = [&](bool on) {
+    if (on && !control) {
+      setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+    } else {
+      // No state directory: nothing is recorded.
+      unsetenv("XDG_STATE_HOME");
+      unsetenv("HOME");
+    }
+    const double ms = timed_renames(dir);
+    if (!saved_home.empty()) setenv("HOME", saved_home.c_str(), 1);
+    setenv("XDG_STATE_HOME", bench_state_home.c_str(), 1);
+    return ms;
+  };
+  for (auto _ : state) {
+    const bool first_with = round++ % 2 == 0;
+    const double a = journalled(first_with);
+    const double b = journalled(!first_with);
+    with += first_with ? a : b;
+    without += first_with ? b : a;
+    pair_ratios.push_back(first_with ? a / b : b / a);
+    state.SetIterationTime((a + b) / 1000.0);
+  }
+  if (!control && !std::filesystem::exists(state_home + "/kivo/journal"))
+    state.SkipWithError("no journal was written");
+  state.counters["with_ms"] = with / round;
+  state.counters["without_ms"] = without / round;
+  state.counters["ratio"] = without > 0 ? with / without : 0;
+  // A load spike hits one arm of one pair: the median pair is steadier.
+  std::sort(pair_ratios.begin(), pair_ratios.end());
+  state.counters["median_ratio"] = pair_ratios.empty() ? 0 : pair_ratios[pair_ratios.size() / 2];
+  remove_directory(dir);
+  remove_directory(state_home);
+}
+BENCHMARK(BM_ApplyRenamesJournalPaired)
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->UseManualTime()
+    ->Iterations(20);
 
 void BM_RenameSyscallLoop(benchmark::State& state) {
   std::string dir = make_directory("rename-loop");

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int mode = static_cast<int>(data[0] % 3) - 1;
   const int room = 1 + data[0] / 3 % 200;
   std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
-  text = text.c_str();  // a command text ends at its first NUL
+  text.resize(text.find('\0') == std::string::npos ? text.size() : text.find('\0'));  // ends at its first NUL
 
   char out[256];
   std::memset(out, 0x5A, sizeof out);

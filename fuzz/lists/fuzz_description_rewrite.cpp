@@ -68,8 +68,8 @@ struct Fixture {
     char here[4096];
     check(getcwd(here, sizeof here) != nullptr, "getcwd");
     cwd = here;
-    const char* base =
-        access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp");
+    const char* tmpdir = std::getenv("TMPDIR");
+    const char* base = access("/dev/shm", W_OK) == 0 ? "/dev/shm" : (tmpdir != nullptr ? tmpdir : "/tmp");
     std::string pattern = std::string(base) + "/kivo-fuzz-dscr-XXXXXX";
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');

@@ -35,7 +35,7 @@ namespace {
 // (char*)-1 for a name that is not a string capability).
 const char* capability(const char* name) {
   char* s = tigetstr(const_cast<char*>(name));
-  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;
+  if (s == nullptr || s == reinterpret_cast<char*>(-1)) return nullptr;  // NOLINT(performance-no-int-to-ptr)
   return s;
 }
 

@@ -50,7 +50,7 @@ int state_reset_count;
 void reset_program_state() {
   level_stack = LevelStack{};
   level_stack.current_level = &level_stack.levels[0];  // the copy's pointed into the temporary
-  reset_host_names();  // the entries that named them are gone with the levels
+  reset_host_names();                                  // the entries that named them are gone with the levels
 
   view = View{};
 

@@ -1,17 +1,24 @@
-// Recording the undo journal and keeping it on disk (see journal.h).  Each
-// record reaches the kernel in one write() as soon as its change is made: no
-// flush to the disk per change, which would cost more than the rename, yet
-// nothing is lost when kivo itself ends without warning.
+// Recording the undo journal and keeping it on disk (see journal.h).  The
+// file is mapped shared and each record copied into the mapping as soon as
+// its change is made: the pages are the kernel's at once, so nothing is lost
+// when kivo itself ends without warning, and a record costs no system call
+// (a write() per rename cost a sixth of the rename's own time).  No flush to
+// the disk per change either.  The mapping runs ahead of the records in
+// zero bytes; a record's kind byte is stored after the rest of it, so that
+// a record cut short by a crash reads as the end of the journal.
 #include "dos/journal.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <unordered_map>
+#include <vector>
 
 #include "dos/dos_internal.h"
 
@@ -20,14 +27,22 @@ namespace {
 
 constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
 constexpr size_t DOSATTRIB_ROOM = 512;
+constexpr size_t FIRST_MAPPING = 1 << 20;
 
 struct Recorder {
   bool recording = false;
   bool opened = false;  // the file of this walk exists
   bool broken = false;  // it could not be made or written: record no more
   int fd = -1;
+  char* map = nullptr;  // the file, shared
+  size_t mapped = 0;
+  size_t used = 0;
   uint32_t pending_commands = 0;  // run before the first change
   std::unordered_map<std::string, uint32_t> directories;
+  std::string last_directory;  // a walk stays in one directory for long
+  uint32_t last_index = 0;
+  std::vector<int> directory_fds;  // by index, for look-ups inside them
+  std::string buffer;              // one record's bytes
 };
 
 Recorder recorder;
@@ -84,16 +99,45 @@ bool replace_journal(const std::string& bytes, int* fd) {
   return true;
 }
 
+// Room for n more bytes: the file and its mapping grown by doubling.
+bool make_room(size_t n) {
+  if (recorder.used + n <= recorder.mapped) return true;
+  size_t size = recorder.mapped == 0 ? FIRST_MAPPING : recorder.mapped;
+  while (recorder.used + n > size) size *= 2;
+  if (ftruncate(recorder.fd, static_cast<off_t>(size)) != 0) return false;
+  void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, recorder.fd, 0);
+  if (map == MAP_FAILED) return false;
+  if (recorder.map != nullptr) munmap(recorder.map, recorder.mapped);
+  recorder.map = static_cast<char*>(map);
+  recorder.mapped = size;
+  return true;
+}
+
 void append(const JournalRecord& record) {
   if (!recorder.opened || recorder.broken) return;
-  if (!write_all(recorder.fd, encode_journal_record(record))) recorder.broken = true;
+  std::string& bytes = recorder.buffer;
+  encode_journal_record_to(record, &bytes);
+  if (!make_room(bytes.size())) {
+    recorder.broken = true;
+    return;
+  }
+  char* at = recorder.map + recorder.used;
+  std::memcpy(at + 1, bytes.data() + 1, bytes.size() - 1);
+  __atomic_store_n(at, bytes[0], __ATOMIC_RELEASE);
+  recorder.used += bytes.size();
 }
 
 // The index of a directory's record, written first when it is new.
 bool directory_index(const std::string& dir, uint32_t* index) {
+  if (!recorder.last_directory.empty() && dir == recorder.last_directory) {
+    *index = recorder.last_index;
+    return true;
+  }
   auto found = recorder.directories.find(dir);
   if (found != recorder.directories.end()) {
     *index = found->second;
+    recorder.last_directory = dir;
+    recorder.last_index = *index;
     return true;
   }
   struct stat st {};
@@ -106,6 +150,9 @@ bool directory_index(const std::string& dir, uint32_t* index) {
   append(record);
   *index = static_cast<uint32_t>(recorder.directories.size());
   recorder.directories.emplace(dir, *index);
+  recorder.directory_fds.push_back(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  recorder.last_directory = dir;
+  recorder.last_index = *index;
   return true;
 }
 
@@ -139,6 +186,7 @@ void journal_prepare() {
     return;
   }
   recorder.opened = true;
+  recorder.used = JOURNAL_MAGIC_LENGTH;
   JournalRecord command;
   for (; recorder.pending_commands > 0; --recorder.pending_commands) append(command);
 }
@@ -164,14 +212,18 @@ FileBefore capture_file(const std::string& host_path, bool follow) {
 
 void journal_rename(const std::string& from_dir, const std::string& old_name, const std::string& to_dir,
                     const std::string& new_name) {
-  if (!journal_recording()) return;
+  journal_prepare();
+  if (!journal_recording() || !recorder.opened || !journal_name_valid(old_name) || !journal_name_valid(new_name))
+    return;
   JournalRecord record;
-  const std::string target = host_join(to_dir, new_name);
+  record.kind = JournalKind::RENAME;
   struct stat st {};
-  if (!file_record(JournalKind::RENAME, host_join(from_dir, old_name), &record) || !journal_name_valid(new_name) ||
-      !directory_index(parent_of(target), &record.to_directory) || lstat(target.c_str(), &st) != 0)
+  if (!directory_index(parent_of(host_join(from_dir, old_name)), &record.directory) ||
+      !directory_index(parent_of(host_join(to_dir, new_name)), &record.to_directory) ||
+      fstatat(recorder.directory_fds[record.to_directory], new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
     return;
   record.inode = st.st_ino;
+  record.path = old_name;
   record.new_name = new_name;
   append(record);
 }
@@ -221,7 +273,14 @@ void journal_begin() {
 }
 
 void journal_end() {
-  if (recorder.fd >= 0) close(recorder.fd);
+  for (int fd : recorder.directory_fds)
+    if (fd >= 0) close(fd);
+  if (recorder.map != nullptr) munmap(recorder.map, recorder.mapped);
+  if (recorder.fd >= 0) {
+    // The zero bytes the mapping ran ahead in go.
+    if (ftruncate(recorder.fd, static_cast<off_t>(recorder.used)) != 0) recorder.broken = true;
+    close(recorder.fd);
+  }
   recorder = Recorder();
 }
 

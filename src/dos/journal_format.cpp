@@ -142,7 +142,15 @@ bool journal_name_valid(const std::string& name) {
 }
 
 std::string encode_journal_record(const JournalRecord& r) {
-  std::string body;
+  std::string out;
+  encode_journal_record_to(r, &out);
+  return out;
+}
+
+void encode_journal_record_to(const JournalRecord& r, std::string* out) {
+  // The body after a head whose length is filled in last.
+  std::string& body = *out;
+  body.assign(RECORD_HEAD, '\0');
   switch (r.kind) {
     case JournalKind::DIRECTORY:
       put64(body, r.device);
@@ -185,11 +193,9 @@ std::string encode_journal_record(const JournalRecord& r) {
       break;
     case JournalKind::COMMAND: break;
   }
-  std::string out;
-  out.reserve(RECORD_HEAD + body.size());
-  put8(out, static_cast<uint8_t>(r.kind));
-  put32(out, static_cast<uint32_t>(body.size()));
-  return out + body;
+  body[0] = static_cast<char>(r.kind);
+  const uint32_t length = static_cast<uint32_t>(body.size() - RECORD_HEAD);
+  for (int i = 0; i < 4; ++i) body[1 + i] = static_cast<char>(length >> (8 * i));
 }
 
 JournalParse parse_journal(const uint8_t* data, size_t size) {
@@ -206,6 +212,13 @@ JournalParse parse_journal(const uint8_t* data, size_t size) {
       result.error_offset = at;
       return result;
     };
+    if (data[at] == 0) {
+      // The room a writer made ahead of its records: the end.  A record
+      // whose kind byte is still zero was cut short before it was whole.
+      for (size_t i = at; i < size; ++i)
+        if (data[i] != 0) return stop(JournalError::TRUNCATED);
+      return result;
+    }
     if (!known_kind(data[at])) return stop(JournalError::BAD_KIND);
     if (size - at < RECORD_HEAD) return stop(JournalError::TRUNCATED);
     const uint32_t length = static_cast<uint32_t>(data[at + 1]) | static_cast<uint32_t>(data[at + 2]) << 8 |

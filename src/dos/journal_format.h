@@ -19,7 +19,9 @@
 //   C command    (empty): a command line that ran and is not undone
 // A directory index counts the P records before it (0 = the first).  The
 // file is appended to record by record while Enter runs, so a record cut
-// short at the end (a power cut) ends the journal after the records before it.
+// short at the end (a power cut) ends the journal after the records before
+// it; so does a zero kind byte (the room a writer that ended without warning
+// had made ahead of its records, where it stores a record's kind last).
 #pragma once
 
 #include <cstddef>
@@ -75,6 +77,8 @@ constexpr size_t JOURNAL_MAGIC_LENGTH = sizeof JOURNAL_MAGIC - 1;
 
 // The record's bytes, kind and length included.
 std::string encode_journal_record(const JournalRecord& record);
+// The same into out (replacing what it held), so that a writer can reuse it.
+void encode_journal_record_to(const JournalRecord& record, std::string* out);
 
 // Every record of a journal file, up to the first fault.
 JournalParse parse_journal(const uint8_t* data, size_t size);

@@ -17,8 +17,8 @@ int apply_changes(const char* text, Handle entry);
 // The three per-entry steps.  Each returns 0 on success (and clears the
 // entry's change flags) or puts its error on the entry's line and leaves the
 // flags set, so that the next x tries again.
-int apply_rename(Handle entry);
-int apply_attributes(Handle entry);
-int apply_date_time(Handle entry);
+int apply_rename(Handle handle);
+int apply_attributes(Handle handle);
+int apply_date_time(Handle handle);
 
 }  // namespace kivo

@@ -51,12 +51,12 @@ uint16_t ask_keep() {
             level_stack.current_level->group_count + 2;
   int column = 0;
   if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
-    column = command_column;
+    column = column_layout.command_column;
     scr_goto(column, row);
     scr_repeat(' ', screen_columns - column);
   } else {
     scr_goto(column, row);
-    scr_repeat(' ', command_rule);
+    scr_repeat(' ', column_layout.command_rule);
   }
   scr_goto(column, row);
   scr_repeat(FULL_BLOCK, 2);

@@ -35,6 +35,13 @@ bool text_key_changes(TextKey k) {
   return k == TEXT_NONE || k == TEXT_DELETE || k == TEXT_BACKSPACE || k == TEXT_BLANK_TO_END;
 }
 
+bool text_type_fits(const TextField& field, int offset, bool insert) {
+  if (field.reach <= 0) return false;
+  const int last = field.reach - 1;
+  const int p = offset < field.reach ? offset : last;
+  return blank_at(field.text, last) || (!insert && p < last);
+}
+
 int apply_text_key(const TextField& field, TextKey k, int offset, char c, bool insert) {
   const int p = offset < field.reach ? offset : field.reach - 1;
   switch (k) {

@@ -57,6 +57,12 @@ struct TextField {
   int reach;
 };
 
+// Whether typing a character with the cursor at offset keeps every character
+// already in the field's reach: false when inserting would push one out of
+// its last place, or when the cursor stands on that last place (it cannot
+// move on from there) and a character is already in it.
+bool text_type_fits(const TextField& field, int offset, bool insert);
+
 // Whether k changes the text (the others only move the cursor).  TEXT_NONE,
 // typing a character, does.
 bool text_key_changes(TextKey k);

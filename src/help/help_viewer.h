@@ -13,9 +13,9 @@ int show_help(const char* text, Handle entry);
 // The grid of topic names with `selection` highlighted first.  Returns the
 // chosen topic's number, or -1 to leave help.
 int help_menu(const HelpFile& help, int selection);
-// One topic's text and its related topics.  Returns the number of a related
-// topic to show next, or -1 to go back to the menu.
-int view_help_topic(const HelpFile& help, int topic);
+// Topic number's text and its related topics.  Returns the number of a
+// related topic to show next, or -1 to go back to the menu.
+int view_help_topic(const HelpFile& help, int number);
 // The menu, the topics chosen and followed from it, the menu again with the
 // last choice highlighted, until the user leaves help.
 void run_help_screens(const HelpFile& help);

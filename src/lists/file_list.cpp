@@ -207,6 +207,9 @@ int build_file_list(const char* text, int mode) {
       Handle entry = allocate_entry(level);
       if (entry == 0) {
         if (mode == LIST_REPLACE) reset_view(level);
+        // A group added in part would stand under no header, and its edits
+        // would never be applied: it is refused whole, the level as it was.
+        if (mode == LIST_ADD && first_added != 0) release_entries(first_added, previous, level);
         return ERR_NO_MEMORY;
       }
       ++n;

@@ -44,7 +44,7 @@ int16_t statement_alter(ProfileWords& words, Profile& t) {
 
 // attr value...: hex bytes for the colour attributes in order, "*" keeps one.
 int16_t statement_attr(ProfileWords& words, Profile& t) {
-  for (int i = 0; i < COLOUR_COUNT; ++i) {
+  for (uint8_t& colour : t.colour_table) {
     std::string_view word = words.next();
     if (word.empty()) break;
     if (word == "*") continue;
@@ -54,7 +54,7 @@ int16_t statement_attr(ProfileWords& words, Profile& t) {
       if (digit < 0) return ERR_PROFILE_ERRORS;
       value = static_cast<uint8_t>(value * 16 + digit);
     }
-    t.colour_table[i] = value;
+    colour = value;
   }
   return 0;
 }
@@ -118,7 +118,7 @@ int16_t statement_execute(ProfileWords& words, Profile& t) {
   std::string_view text = words.rest();
   if (text.size() > STARTUP_COMMAND_LENGTH) return ERR_PROFILE_ERRORS;
   store_text(t.startup_command, STARTUP_COMMAND_LENGTH, text);
-  t.startup_command_given = 1;
+  t.startup_command_given = true;
   return 0;
 }
 

@@ -25,15 +25,11 @@ namespace kivo {
 
 uint16_t normal_cursor_shape = 0x0B0C;
 uint16_t insert_cursor_shape = 0x060C;
-char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
+char find_pattern[LONG_FIND_PATTERN_LENGTH + 1] = {};
 uint16_t screen_resized = 0;
 
 void reset_list_screen_state() {
-  command_rule = command_width = attr_column = size_column = date_column = time_column = 0;
-  name_width = 0;
-  command_rule_left = COMMAND_RULE_LEFT;
-  command_column = COMMAND_COLUMN;
-  desc_rule_column = desc_column = show_description = show_attributes = show_details = 0;
+  column_layout = ColumnLayout{};
   normal_cursor_shape = 0x0B0C;
   insert_cursor_shape = 0x060C;
   std::memset(find_pattern, 0, sizeof find_pattern);
@@ -49,7 +45,8 @@ constexpr int MIN_ROWS = 25;
 // extension, the one after the command area and, with the description
 // shown, the one before it.
 void mark_column_rules(int row, uint8_t glyph) {
-  const int columns[3] = {command_rule_left, command_rule, show_description ? desc_rule_column : 0};
+  const int columns[3] = {column_layout.command_rule_left, column_layout.command_rule,
+                          column_layout.show_description ? column_layout.desc_rule_column : 0};
   for (int column : columns) {
     if (column == 0 || column >= screen_columns) continue;
     scr_goto(column, row);
@@ -261,7 +258,7 @@ void repaint_list() {
     // Cells, not bytes: the cursor stands after the shown part of the name.
     std::string_view name = host_name_of(entry_at(view.cursor_entry));
     size_t offset = std::min<size_t>(field_offset, name.size());
-    size_t start = long_name_window_start(name, offset, name_width);
+    size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
   }
   if (current_column == FIELD_DESCRIPTION && view.cursor_entry != 0 &&
@@ -270,7 +267,7 @@ void repaint_list() {
     std::vector<std::string> characters = description_characters(view.cursor_entry, entry_at(view.cursor_entry));
     int offset = std::min<int>(field_offset, DESCRIPTION_LENGTH - 1);
     int first = description_first_shown(characters, offset);
-    cursor_column = desc_column + description_cells(characters, first, offset);
+    cursor_column = column_layout.desc_column + description_cells(characters, first, offset);
   }
   scr_goto(cursor_column, row_of_cursor);
   scr_place_cursor();

@@ -29,11 +29,11 @@ namespace {
 
 uint16_t fixed_name_column() { return 3; }
 uint16_t fixed_ext_column() { return 12; }
-uint16_t command_column_now() { return command_column; }
-uint16_t attribute_column_now() { return attr_column; }
-uint16_t date_column_now() { return date_column; }
-uint16_t time_column_now() { return time_column; }
-uint16_t description_column_now() { return desc_column; }
+uint16_t command_column_now() { return column_layout.command_column; }
+uint16_t attribute_column_now() { return column_layout.attr_column; }
+uint16_t date_column_now() { return column_layout.date_column; }
+uint16_t time_column_now() { return column_layout.time_column; }
+uint16_t description_column_now() { return column_layout.desc_column; }
 
 // Column-table value to field editor; tried in this order, first match wins.
 struct FieldDispatch {
@@ -63,7 +63,7 @@ void release_blank_command(Handle entry, Level& level) {
   if (entry == 0) return;
   Handle record = entry_at(entry).command_record;
   if (record == 0) return;
-  int width = screen_columns - command_column - 1;
+  int width = screen_columns - column_layout.command_column - 1;
   if (width > COMMAND_LENGTH) width = COMMAND_LENGTH;
   if (width < 0) width = 0;
   if (all_blank(command_at(record).text, width)) release_command_record(entry, level);

@@ -84,7 +84,7 @@ TEST(CharClass, HexDigitsInEitherCaseAndNothingElse) {
   for (int b = 0; b < 256; ++b) {
     const auto u = static_cast<uint8_t>(b);
     size_t at = b == 0 ? std::string::npos : digits.find(static_cast<char>(b));
-    if (at == std::string::npos && b >= 'A' && b <= 'F') at = static_cast<size_t>(b - 'A' + 10);
+    if (at == std::string::npos && b >= 'A' && b <= 'F') at = static_cast<size_t>(b) - 'A' + 10;
     EXPECT_EQ(hex_digit_value(u), at == std::string::npos ? -1 : static_cast<int>(at)) << b;
   }
 }

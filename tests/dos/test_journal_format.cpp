@@ -136,6 +136,21 @@ TEST(JournalFormat, ACutKeepsTheWholeRecordsBeforeIt) {
   }
 }
 
+TEST(JournalFormat, ZeroBytesAfterTheRecordsEndTheJournal) {
+  const std::vector<JournalRecord> records = sample_records();
+  const std::string bytes = encode(records);
+  // Room made ahead: the end, no fault.
+  JournalParse parsed = parse(bytes + std::string(4096, '\0'));
+  EXPECT_EQ(parsed.error, JournalError::NONE);
+  EXPECT_EQ(parsed.records.size(), records.size());
+  // A record written but for its kind byte: cut short, the others stand.
+  std::string partial = encode_journal_record(records[3]);
+  partial[0] = '\0';
+  parsed = parse(bytes + partial + std::string(100, '\0'));
+  EXPECT_EQ(parsed.error, JournalError::TRUNCATED);
+  EXPECT_EQ(parsed.records.size(), records.size());
+}
+
 // A body with one field changed: the record's bytes from a function of the
 // record, to keep the length prefix right.
 std::string with(const std::vector<JournalRecord>& before, JournalRecord changed) {

@@ -337,10 +337,14 @@ TEST_F(CommandEditor, TheCursorRunsToTheScreensRightEdge) {
   for (int i = 0; i < 70; ++i) backend.push_key(KEY_RIGHT);
   run_keys();
   EXPECT_EQ(field_offset, 80 - 19);
-  backend.type("ab");  // the last place takes each character
+  // The last place takes a character; the next one is refused with the
+  // tone rather than overwrite it.
+  const int bells = backend.bells;
+  backend.type("ab");
   run_keys();
-  EXPECT_EQ(command_of(0)[61], 'b');
+  EXPECT_EQ(command_of(0)[61], 'a');
   EXPECT_EQ(command_of(0)[62], ' ');
+  EXPECT_EQ(backend.bells, bells + 1);
 }
 
 TEST_F(CommandEditor, EscThrowsTheLineAway) {

@@ -162,5 +162,31 @@ TEST_F(TextPrimitives, OneKeyHandlerMovesInsideTheReachAndDeletesOverTheWholeFie
   }
 }
 
+// Typing keeps what is already in the reach (8 places of 12), or the field
+// editor refuses the character.
+TEST_F(TextPrimitives, TypingFitsOnlyWhenNothingInTheReachIsLost) {
+  struct Case {
+    const char* name;
+    const char* text;
+    int offset;
+    bool insert;
+    bool fits;
+  };
+  const Case cases[] = {
+      {"OverwriteInsideTheReach", "abcdefghijkl", 3, false, true},
+      {"OverwriteTheBlankLastPlace", "abcdefg ijkl", 7, false, true},
+      {"OverwriteTheFilledLastPlace", "abcdefghijkl", 7, false, false},
+      {"ACursorBeyondStandsOnTheLastPlace", "abcdefghijkl", 10, false, false},
+      {"InsertWithRoomAtTheEnd", "abcdefg ijkl", 2, true, true},
+      {"InsertIntoAFullReach", "abcdefghijkl", 2, true, false},
+      {"InsertAtTheFilledLastPlace", "abcdefghijkl", 7, true, false},
+      {"InsertIntoAnEmptyField", "            ", 0, true, true},
+  };
+  for (const Case& c : cases) {
+    std::string text = c.text;
+    EXPECT_EQ(text_type_fits(TextField{text.data(), 12, 8}, c.offset, c.insert), c.fits) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace kivo

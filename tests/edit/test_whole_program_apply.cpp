@@ -124,6 +124,47 @@ TEST_F(ApplyProgram, OnlyCommandLinesRunAndWriteNoDescriptionFile) {
   EXPECT_EQ(row(0).substr(18, 7), "*echo /") << row(0);
 }
 
+// A command typed past the end of its field (62 places at 80 columns), or
+// into a full field in insert mode: the characters that do not fit are
+// refused with the tone, and Enter runs exactly what the field took, never
+// a text with its last place overwritten or a character pushed out.
+class FullCommandField : public ApplyProgram {
+ protected:
+  static std::string typed() {
+    std::string text = "echo ";
+    for (int i = 0; text.size() < 70; ++i) text += static_cast<char>('a' + i % 26);
+    return text;
+  }
+  static std::string fits() { return typed().substr(0, 62); }
+};
+
+TEST_F(FullCommandField, CharactersTypedPastTheEndAreRefused) {
+  backend.type(typed());
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(shell_runs(), (std::vector<std::string>{fits() + " " + dir.host("alpha.txt")}));
+  EXPECT_EQ(backend.bells, 1);  // one tone for the burst of refused keys
+}
+
+TEST_F(FullCommandField, AFieldFilledToItsLastPlaceTakesItWithoutATone) {
+  backend.type(fits());
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(shell_runs(), (std::vector<std::string>{fits() + " " + dir.host("alpha.txt")}));
+  EXPECT_EQ(backend.bells, 0);
+}
+
+TEST_F(FullCommandField, InsertingIntoAFullFieldIsRefused) {
+  backend.type(fits());
+  backend.push_key(KEY_HOME);
+  backend.push_key(KEY_INS);
+  backend.type("XY");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(shell_runs(), (std::vector<std::string>{fits() + " " + dir.host("alpha.txt")}));
+  EXPECT_EQ(backend.bells, 1);
+}
+
 TEST_F(ApplyProgram, RefusedRenameKeepsTheNewNameAndTheCorrectionSucceeds) {
   // DELTA (third) to GAMMA, which exists: refused, shown with its message.
   backend.push_key(KEY_DOWN);

@@ -376,8 +376,12 @@ TEST_F(FileListTest, RunningOutOfEntriesKeepsThoseReadSoFar) {
   EXPECT_EQ(view.top_entry, level.first_entry);
 }
 
+// A group that does not fit is refused whole: the entries read before the
+// memory ran out would stand under no group header, their edits never
+// applied.  The level is as it was, and the memory is free again.
 TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
   for (int i = 0; i < 600; ++i) c.file("many/f" + std::to_string(1000 + i));
+  c.file("few/one");
   start("", 4096);
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
   Handle first = level_stack.current_level->first_entry;
@@ -385,7 +389,10 @@ TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
 
   EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_ADD), -8);
   const Level& level = *level_stack.current_level;
-  EXPECT_GT(list_length(), 400);
+  EXPECT_EQ(list_length(), static_cast<int>(before.size()));
+  EXPECT_EQ(listed_names(), before);
+  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next)
+    EXPECT_EQ(entry_at(e).group, 0) << entry_at(e).name;
   EXPECT_EQ(level.first_entry, first);
   Names after = listed_names();
   EXPECT_TRUE(std::equal(before.begin(), before.end(), after.begin()));
@@ -393,6 +400,12 @@ TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
   EXPECT_EQ(level.entry_count, 5u);
   EXPECT_EQ(level.total_bytes, 3210u);
   EXPECT_EQ(view.cursor_entry, first);
+  expect_list_consistent();
+  // The refused entries are free for the next group, which is read whole:
+  // the arena itself has no room left for it.
+  ASSERT_EQ(build_file_list("C:\\FEW\\*.*", LIST_ADD), 0);
+  EXPECT_EQ(level.group_count, 2);
+  EXPECT_EQ(list_length(), static_cast<int>(before.size()) + 3);
   expect_list_consistent();
 }
 

@@ -233,7 +233,7 @@ TEST_F(Sort, LongSharedPrefixesPartAtEveryByte) {
     }
   }
   descriptions.push_back(base);
-  descriptions.push_back("");
+  descriptions.emplace_back("");
   descriptions.push_back(base.substr(0, 8));
   descriptions.push_back(base.substr(0, 16));
   std::vector<Spec> specs;
@@ -242,7 +242,7 @@ TEST_F(Sort, LongSharedPrefixesPartAtEveryByte) {
   for (int i = 0; i < 1200; ++i) {
     char name[9];
     std::snprintf(name, sizeof name, "SAMENAM%c", static_cast<char>('A' + next() % 20));
-    names.push_back(name);
+    names.emplace_back(name);
   }
   for (int i = 0; i < 1200; ++i) {
     specs.push_back({names[static_cast<size_t>(i)].c_str(), (next() % 2) ? "TXT" : "TXU",

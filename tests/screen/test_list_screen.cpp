@@ -182,8 +182,8 @@ TEST_F(ListScreenTest, ALongMessageLeavesTheAttributesOfAWideScreen) {
   entry_at(denied).message = -5;
   entry_at(two).message = 2;
   draw_first_screen();
-  ASSERT_EQ(command_width, 8);
-  ASSERT_EQ(desc_column, 60);
+  ASSERT_EQ(column_layout.command_width, 8);
+  ASSERT_EQ(column_layout.desc_column, 60);
   EXPECT_EQ(row_text(4).substr(18, 8), rep(' ', 8));
   EXPECT_EQ(row_text(4).substr(26, 16), " " + V + " A" + DOT + DOT + DOT + " " + "      42");
   EXPECT_EQ(cell_attr(27, 4), C1);
@@ -399,7 +399,7 @@ TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   repaint_list();
   EXPECT_EQ(screen_columns, 100);
   EXPECT_EQ(screen_rows, 40);
-  EXPECT_EQ(command_rule, 27);
+  EXPECT_EQ(column_layout.command_rule, 27);
   EXPECT_EQ(view.list_rows, 33);
   EXPECT_EQ(repaint_all, 0);
   EXPECT_TRUE(
