@@ -22,7 +22,7 @@ namespace kivo {
 
 uint16_t normal_cursor_shape = 0x0B0C;
 uint16_t insert_cursor_shape = 0x060C;
-char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
+char find_pattern[LONG_FIND_PATTERN_LENGTH + 1] = {};
 uint16_t screen_resized = 0;
 
 void reset_list_screen_state() {

@@ -80,7 +80,9 @@ extern uint16_t insert_cursor_shape;
 // The last pattern of the find command: shown in front of its "Not Found"
 // message.  Up to 12 characters, terminated; empty until a find has run.
 constexpr int FIND_PATTERN_LENGTH = 12;
-extern char find_pattern[FIND_PATTERN_LENGTH + 1];
+// In the long-name view the pattern is kept as typed, up to this long.
+constexpr int LONG_FIND_PATTERN_LENGTH = 64;
+extern char find_pattern[LONG_FIND_PATTERN_LENGTH + 1];
 
 // Set by the main loop when the terminal changed size, together with a
 // full repaint request: the screen then holds only the old list, never a

@@ -132,5 +132,72 @@ TEST_F(LongNameProgram, TheGroupHeaderShowsTheHostPath) {
   EXPECT_EQ(scr_row_utf8(2).substr(0, 3 + dir.path().size() + 6), "C1 " + dir.path() + "/*.*  ");
 }
 
+// Sorting and finding by host names.
+class LongNameOrder : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"notes.txt", "Notes.TXT", "b.TXT", "a.doc", "Zeta.md", "\xC3\xA9t\xC3\xA9.txt",
+                             "IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg", ".hidden"})
+      dir.file(name, "x");
+    long_names = true;
+    begin();
+  }
+  // The name shown on a screen row, without its trailing blanks.
+  static std::string name_of_row(int row) {
+    std::string text = scr_row_utf8(row);
+    text = text.substr(3, text.find("\xE2\x94\x82") - 3);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  static std::vector<std::string> host_names() {
+    std::vector<std::string> out;
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      out.emplace_back(host_name_of(entry_at(h)));
+    return out;
+  }
+};
+
+TEST_F(LongNameOrder, SortByNameAndExtensionUseHostNames) {
+  const std::string ETE = "\xC3\xA9t\xC3\xA9.txt";
+  type_line("/se");
+  run();
+  // Extension after the last dot, without case, then by bytes (TXT before
+  // txt); a dot file's own dot starts no extension; then the name.
+  EXPECT_EQ(host_names(),
+            (std::vector<std::string>{".hidden", "a.doc", "IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg",
+                                      "Zeta.md", "b.TXT", "Notes.TXT", "notes.txt", ETE}));
+  type_line("/sn");
+  run();
+  // Without case first (é after z), then by bytes: Notes before notes.
+  EXPECT_EQ(host_names(),
+            (std::vector<std::string>{".hidden", "a.doc", "b.TXT", "IMG_20261224_101010.jpg",
+                                      "IMG_20261224_101011.jpg", "Notes.TXT", "notes.txt", "Zeta.md", ETE}));
+  // The screen shows that order.
+  EXPECT_EQ(name_of_row(row_of(find_host("Notes.TXT")) + 1), "notes.txt");
+}
+
+TEST_F(LongNameOrder, FindMatchesHostNamesWithoutCase) {
+  type_line("/sn");
+  run();
+  type_line("/f img_2026*");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "IMG_20261224_101010.jpg");
+  type_line("/f =");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "IMG_20261224_101011.jpg");
+  // Without a dot the stem is enough; ? is one character (é is two bytes).
+  type_line("/f NOTES");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "Notes.TXT");
+  type_line("/f ?T?");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "\xC3\xA9t\xC3\xA9.txt");
+  // Nothing: the pattern and "Not Found" on the line, the cursor stays.
+  Handle before = view.cursor_entry;
+  type_line("/f nothing*here");
+  run();
+  EXPECT_EQ(view.cursor_entry, before);
+  EXPECT_TRUE(contains(row_for(before), "nothing*here")) << row_for(before);
+}
+
 }  // namespace
 }  // namespace kivo::test
