@@ -5,11 +5,14 @@
 #include "commands/find_command.h"
 
 #include <cstring>
+#include <string_view>
 
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
 #include "core/entries.h"
+#include "core/host_names.h"
+#include "core/utf8_text.h"
 #include "screen/list_screen.h"
 
 namespace kivo {
@@ -82,11 +85,48 @@ bool find_pattern_matches(const char* pattern, const char* name, const char* ext
   return match_part(pattern, p, ext, strnlen(ext, EXT_POSITIONS));
 }
 
+namespace {
+
+// The long-name view: the pattern over the host name, as typed and without
+// case; one without a dot also matches the name's stem, so that it finds a
+// file whatever its extension, as an 8.3 pattern does.
+bool long_name_matches(std::string_view pattern, const FileEntry& e) {
+  std::string_view name = host_name_of(e);
+  if (utf8_glob_match(pattern, name)) return true;
+  size_t dot = name.rfind('.');
+  return pattern.find('.') == std::string_view::npos && dot != std::string_view::npos && dot > 0 &&
+         utf8_glob_match(pattern, name.substr(0, dot));
+}
+
+int find_long_name(const char* argument, size_t length, Handle entry) {
+  if (length == 0 || length > LONG_FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
+  Handle start = entry;
+  if (length == 1 && argument[0] == '=') {
+    if (find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
+    start = entry == level_stack.current_level->last_entry ? level_stack.current_level->first_entry
+                                                           : next_entry(entry);
+  } else {
+    std::memcpy(find_pattern, argument, length);
+    find_pattern[length] = '\0';
+  }
+  for (Handle e = start; e != 0; e = next_entry(e)) {
+    if (!long_name_matches(find_pattern, entry_at(e))) continue;
+    view.cursor_entry = view.top_entry = e;
+    view.painted_top_entry = 0;
+    set_entry_message(entry, 0);
+    return 0;
+  }
+  return set_entry_message(entry, ERR_NOT_FOUND);
+}
+
+}  // namespace
+
 int find_command(const char* text, Handle entry) {
   const char* argument = text[0] != '\0' && text[1] != '\0' ? text + 2 : "";
   while (*argument != '\0' && is_blank(static_cast<uint8_t>(*argument))) ++argument;
   size_t length = 0;
   while (!is_blank(static_cast<uint8_t>(argument[length]))) ++length;
+  if (profile.options.longnames) return find_long_name(argument, length, entry);
   if (length == 0 || length > FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
   char word[FIND_PATTERN_LENGTH + 1];
   for (size_t k = 0; k < length; ++k) word[k] = ascii_upper(argument[k]);
@@ -100,7 +140,7 @@ int find_command(const char* text, Handle entry) {
   } else {
     char pattern[FIND_PATTERN_LENGTH + 1];
     if (!build_find_pattern(word, length, pattern)) return set_entry_message(entry, ERR_TARGET_INVALID);
-    std::memcpy(find_pattern, pattern, sizeof find_pattern);
+    std::memcpy(find_pattern, pattern, sizeof pattern);
   }
 
   for (Handle e = start; e != 0; e = next_entry(e)) {

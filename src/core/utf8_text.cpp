@@ -99,4 +99,69 @@ char32_t utf8_fold_case(char32_t code_point) {
   return static_cast<char32_t>(utf8proc_tolower(static_cast<utf8proc_int32_t>(code_point)));
 }
 
+namespace {
+
+// The next unit of a folded comparison: a folded code point, or a byte that
+// is not UTF-8 (as -256 + byte, below every code point).
+int64_t next_folded(std::string_view& text) {
+  char32_t c;
+  int n = utf8_decode(text, c);
+  if (n == 0) {
+    int64_t byte = static_cast<uint8_t>(text[0]);
+    text.remove_prefix(1);
+    return byte - 256;
+  }
+  text.remove_prefix(static_cast<size_t>(n));
+  if (c < 0x80) return c >= 'A' && c <= 'Z' ? c + 32 : c;
+  return utf8_fold_case(c);
+}
+
+bool folded_equal(std::string_view a, std::string_view b) {
+  while (!a.empty() && !b.empty()) {
+    if (next_folded(a) != next_folded(b)) return false;
+  }
+  return a.empty() && b.empty();
+}
+
+bool glob_from(std::string_view pattern, std::string_view text) {
+  while (!pattern.empty()) {
+    if (pattern[0] == '*') {
+      while (!pattern.empty() && pattern[0] == '*') pattern.remove_prefix(1);
+      if (pattern.empty()) return true;
+      for (;;) {
+        if (glob_from(pattern, text)) return true;
+        if (text.empty()) return false;
+        text.remove_prefix(utf8_next_grapheme(text).length);
+      }
+    }
+    if (text.empty()) return false;
+    Grapheme t = utf8_next_grapheme(text);
+    if (pattern[0] == '?') {
+      pattern.remove_prefix(1);
+    } else {
+      Grapheme p = utf8_next_grapheme(pattern);
+      if (!folded_equal(pattern.substr(0, p.length), text.substr(0, t.length))) return false;
+      pattern.remove_prefix(p.length);
+    }
+    text.remove_prefix(t.length);
+  }
+  return text.empty();
+}
+
+}  // namespace
+
+int utf8_compare_folded(std::string_view a, std::string_view b) {
+  std::string_view x = a, y = b;
+  while (!x.empty() && !y.empty()) {
+    int64_t p = next_folded(x);
+    int64_t q = next_folded(y);
+    if (p != q) return p < q ? -1 : 1;
+  }
+  if (x.empty() != y.empty()) return x.empty() ? -1 : 1;
+  int d = a.compare(b);
+  return (d > 0) - (d < 0);
+}
+
+bool utf8_glob_match(std::string_view pattern, std::string_view text) { return glob_from(pattern, text); }
+
 }  // namespace kivo

@@ -47,4 +47,15 @@ uint32_t utf8_grapheme_count(std::string_view bytes);
 // The simple lower-case form of a code point, for comparing without case.
 char32_t utf8_fold_case(char32_t code_point);
 
+// Compares two byte strings without case: code point by code point, each
+// folded, a byte that is not UTF-8 standing for itself below every code
+// point; then, where that finds them equal, by their bytes, so that the
+// order is total (notes.txt and Notes.TXT keep one order).  < 0, 0, > 0.
+int utf8_compare_folded(std::string_view a, std::string_view b);
+
+// A pattern of "*" (any run of characters) and "?" (one character: a
+// grapheme cluster, or one byte that is not text) against text, without
+// case.
+bool utf8_glob_match(std::string_view pattern, std::string_view text);
+
 }  // namespace kivo

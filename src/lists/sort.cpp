@@ -14,11 +14,15 @@
 #include <bit>
 #include <cstddef>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 #include <utility>
 
 #include "core/message_codes.h"
 #include "core/state.h"
 #include "core/entries.h"
+#include "core/host_names.h"
+#include "core/utf8_text.h"
 #include "screen/status_line.h"
 
 namespace kivo {
@@ -350,10 +354,50 @@ void sort_table(Handle* table, uint32_t n) {
   }
 }
 
+// The long-name view orders by host names: compared without case, then by
+// bytes, and the extension is what follows the last dot (a dot file's
+// leading dot starts no extension).  The other keys keep their order and
+// end with the host name.  No radix pass here: the names live outside the
+// entries, and a comparison sort reads each one from its pool.
+std::string_view host_extension(std::string_view name) {
+  size_t dot = name.rfind('.');
+  if (dot == std::string_view::npos || name.find_first_not_of('.') > dot) return {};
+  return name.substr(dot + 1);
+}
+
+template <char KEY>
+int compare_long(const FileEntry& a, const FileEntry& b) {
+  const std::string_view an = host_name_of(a);
+  const std::string_view bn = host_name_of(b);
+  int d = 0;
+  if constexpr (KEY == 'e') {
+    d = -utf8_compare_folded(host_extension(an), host_extension(bn));
+  } else if constexpr (KEY != 'n') {
+    d = primary<KEY>(a, b);
+  }
+  if (d != 0) return d;
+  d = -utf8_compare_folded(an, bn);
+  if (d != 0) return d;
+  if constexpr (KEY != 'g') return static_cast<uint8_t>(a.drive[0]) - static_cast<uint8_t>(b.drive[0]);
+  return 0;
+}
+
+template <char KEY>
+void sort_long(Handle* table, uint32_t n) {
+  std::sort(table, table + n, [](Handle a, Handle b) { return compare_long<KEY>(entry_at(a), entry_at(b)) > 0; });
+}
+
 struct KeySorter {
   char key;
   void (*sort)(Handle* table, uint32_t n);
   int (*compare)(const FileEntry& a, const FileEntry& b);
+};
+
+constexpr KeySorter LONG_NAME_SORTERS[] = {
+    {'d', sort_long<'d'>, compare_long<'d'>}, {'s', sort_long<'s'>, compare_long<'s'>},
+    {'g', sort_long<'g'>, compare_long<'g'>}, {'e', sort_long<'e'>, compare_long<'e'>},
+    {'a', sort_long<'a'>, compare_long<'a'>}, {'x', sort_long<'x'>, compare_long<'x'>},
+    {'n', sort_long<'n'>, compare_long<'n'>},
 };
 
 // Any other key sorts by name alone, as n does.
@@ -365,10 +409,13 @@ constexpr KeySorter KEY_SORTERS[] = {
 };
 
 const KeySorter& sorter_for(char key) {
-  for (const KeySorter& s : KEY_SORTERS) {
-    if (s.key == key) return s;
+  const bool long_names = profile.options.longnames;
+  const KeySorter* sorters = long_names ? LONG_NAME_SORTERS : KEY_SORTERS;
+  const size_t count = long_names ? std::size(LONG_NAME_SORTERS) : std::size(KEY_SORTERS);
+  for (size_t i = 0; i < count; ++i) {
+    if (sorters[i].key == key) return sorters[i];
   }
-  return KEY_SORTERS[sizeof KEY_SORTERS / sizeof KEY_SORTERS[0] - 1];
+  return sorters[count - 1];
 }
 
 void relink(Level& level, const Handle* table, uint32_t n) {

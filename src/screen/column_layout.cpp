@@ -8,20 +8,7 @@
 
 namespace kivo {
 
-uint16_t name_width = 0;
-uint16_t command_rule_left = COMMAND_RULE_LEFT;
-uint16_t command_column = COMMAND_COLUMN;
-uint16_t command_rule = 0;
-uint16_t command_width = 0;
-uint16_t attr_column = 0;
-uint16_t size_column = 0;
-uint16_t date_column = 0;
-uint16_t time_column = 0;
-uint16_t desc_rule_column = 0;
-uint16_t desc_column = 0;
-uint16_t show_description = 0;
-uint16_t show_attributes = 0;
-uint16_t show_details = 0;
+ColumnLayout column_layout;
 
 namespace {
 
@@ -53,14 +40,17 @@ uint16_t editable(uint16_t column, int slot) { return profile.alter_mode[slot] !
 // room the two share is split 24 : 20 up to 44 cells, and what is beyond is
 // shared half and half (the name takes the odd cell).
 void long_name_layout() {
-  const int room = command_rule - NAME_COLUMN - 3;
+  const int room = column_layout.command_rule - NAME_COLUMN - 3;
   const int base = LONG_NAME_MIN + LONG_COMMAND_MIN;
   int name = room >= base ? LONG_NAME_MIN + (room - base + 1) / 2 : room * LONG_NAME_MIN / base;
   if (name < 1) name = 1;
-  name_width = static_cast<uint16_t>(name);
-  command_rule_left = static_cast<uint16_t>(NAME_COLUMN + name);
-  command_column = static_cast<uint16_t>(command_rule_left + 2);
-  command_width = static_cast<uint16_t>(command_rule > command_column ? command_rule - command_column - 1 : 0);
+  column_layout.name_width = static_cast<uint16_t>(name);
+  column_layout.command_rule_left = static_cast<uint16_t>(NAME_COLUMN + name);
+  column_layout.command_column = static_cast<uint16_t>(column_layout.command_rule_left + 2);
+  column_layout.command_width =
+      static_cast<uint16_t>(column_layout.command_rule > column_layout.command_column
+                                ? column_layout.command_rule - column_layout.command_column - 1
+                                : 0);
 }
 
 }  // namespace
@@ -77,30 +67,30 @@ void compute_column_layout() {
   } else {
     layout = &DETAILS_ONLY;
   }
-  command_rule = back_from(width, layout->command_rule);
-  attr_column = back_from(width, layout->attr);
-  size_column = back_from(width, layout->size);
-  date_column = back_from(width, layout->date);
-  time_column = back_from(width, layout->time);
-  desc_rule_column = back_from(width, layout->desc_rule);
-  desc_column = back_from(width, layout->desc);
-  show_description = desc_column != 0;
-  show_attributes = attr_column != 0;
-  show_details = size_column != 0;
-  command_width = static_cast<uint16_t>(command_rule - 19);
-  name_width = 0;
-  command_rule_left = COMMAND_RULE_LEFT;
-  command_column = COMMAND_COLUMN;
+  column_layout.command_rule = back_from(width, layout->command_rule);
+  column_layout.attr_column = back_from(width, layout->attr);
+  column_layout.size_column = back_from(width, layout->size);
+  column_layout.date_column = back_from(width, layout->date);
+  column_layout.time_column = back_from(width, layout->time);
+  column_layout.desc_rule_column = back_from(width, layout->desc_rule);
+  column_layout.desc_column = back_from(width, layout->desc);
+  column_layout.show_description = column_layout.desc_column != 0;
+  column_layout.show_attributes = column_layout.attr_column != 0;
+  column_layout.show_details = column_layout.size_column != 0;
+  column_layout.command_width = static_cast<uint16_t>(column_layout.command_rule - 19);
+  column_layout.name_width = 0;
+  column_layout.command_rule_left = COMMAND_RULE_LEFT;
+  column_layout.command_column = COMMAND_COLUMN;
   if (profile.options.longnames) long_name_layout();
 
-  column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
+  editing.column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
   // In the long-name view the name field's mode governs the one name column.
-  column_table[1] = profile.options.longnames ? 0 : editable(EXT_COLUMN, ALTER_EXT);
-  column_table[2] = command_column;
-  column_table[3] = editable(attr_column, ALTER_ATTRIBUTE);
-  column_table[4] = editable(date_column, ALTER_DATE);
-  column_table[5] = editable(time_column, ALTER_TIME);
-  column_table[6] = editable(desc_column, ALTER_DESCRIPTION);
+  editing.column_table[1] = profile.options.longnames ? 0 : editable(EXT_COLUMN, ALTER_EXT);
+  editing.column_table[2] = column_layout.command_column;
+  editing.column_table[3] = editable(column_layout.attr_column, ALTER_ATTRIBUTE);
+  editing.column_table[4] = editable(column_layout.date_column, ALTER_DATE);
+  editing.column_table[5] = editable(column_layout.time_column, ALTER_TIME);
+  editing.column_table[6] = editable(column_layout.desc_column, ALTER_DESCRIPTION);
 }
 
 }  // namespace kivo

@@ -75,25 +75,26 @@ void put_rule(const LineContext& line, int column) {
 // The command area is as wide as the line allows while the cursor is in the
 // command column and the text (or the cursor) reaches past the normal width.
 int command_area_width(const LineContext& line, const char* text) {
-  if (column_table[current_column] != command_column) return command_width;
-  const int wide = line.width - command_column;
-  if (line.cursor && field_offset > command_width) return wide;
+  if (editing.column_table[editing.current_column] != column_layout.command_column)
+    return column_layout.command_width;
+  const int wide = line.width - column_layout.command_column;
+  if (line.cursor && editing.field_offset > column_layout.command_width) return wide;
   if (text != nullptr) {
-    for (int i = command_width; i < COMMAND_SHOWN; ++i) {
+    for (int i = column_layout.command_width; i < COMMAND_SHOWN; ++i) {
       if (!is_blank(static_cast<uint8_t>(text[i]))) return wide;
     }
   }
-  return command_width;
+  return column_layout.command_width;
 }
 
 void draw_command_area(const LineContext& line, const char* text, int w) {
   use_field(line, COLOUR_COMMAND);
   if (text == nullptr) {
-    put_blanks(line, command_column, w);
+    put_blanks(line, column_layout.command_column, w);
     return;
   }
   if (w > COMMAND_SHOWN) w = COMMAND_SHOWN;
-  put(line, command_column, text, w);
+  put(line, column_layout.command_column, text, w);
 }
 
 void draw_attribute_letters(const LineContext& line, int column) {
@@ -119,8 +120,8 @@ void draw_size_date_time(const LineContext& line) {
     format_size(text, entry_size(e), 8);
   }
   use_field(line, COLOUR_FIELD);
-  put(line, size_column, text, 8);
-  put_separator(line, size_column + 8);
+  put(line, column_layout.size_column, text, 8);
+  put_separator(line, column_layout.size_column + 8);
 
   format_bcd(text, &e.month, 1, ' ');
   text[2] = '-';
@@ -128,25 +129,25 @@ void draw_size_date_time(const LineContext& line) {
   text[5] = '-';
   format_bcd(text + 6, &e.year, 1, '0');
   use_editable(line, e.date_changed);
-  put(line, date_column, text, 8);
-  put_separator(line, date_column + 8);
+  put(line, column_layout.date_column, text, 8);
+  put_separator(line, column_layout.date_column + 8);
 
   format_bcd(text, &e.hour, 1, ' ');
   text[2] = ':';
   format_bcd(text + 3, &e.minute, 1, '0');
   use_editable(line, e.time_changed);
-  put(line, time_column, text, 5);
-  if (show_description) put_separator(line, time_column + 5);
+  put(line, column_layout.time_column, text, 5);
+  if (column_layout.show_description) put_separator(line, column_layout.time_column + 5);
 }
 
 void draw_description(const LineContext& line) {
-  put_rule(line, desc_rule_column);
+  put_rule(line, column_layout.desc_rule_column);
   if (line.clipboard) {
     use_colour(COLOUR_CLIPBOARD);
   } else {
     use_field(line, COLOUR_SEPARATOR);
   }
-  put_blanks(line, desc_rule_column + 1, 1);
+  put_blanks(line, column_layout.desc_rule_column + 1, 1);
   if (line.clipboard) {
     use_colour(COLOUR_CLIPBOARD);
   } else if (line.entry.description_changed != 0) {
@@ -154,7 +155,7 @@ void draw_description(const LineContext& line) {
   } else {
     use_field(line, COLOUR_DESCRIPTION);
   }
-  put(line, desc_column, line.entry.description, DESCRIPTION_LENGTH);
+  put(line, column_layout.desc_column, line.entry.description, DESCRIPTION_LENGTH);
 }
 
 // Error messages over the command area; the find command's "Not Found"
@@ -167,14 +168,15 @@ void draw_message(const LineContext& line) {
     text[0] = '[';
     format_count(text + 1, code & 0xFF, 3, '0');
     text[4] = ']';
-    put(line, command_column, text, 5);
+    put(line, column_layout.command_column, text, 5);
     return;
   }
   int k = 0;
   if (code == ERR_NOT_FOUND) {
     k = static_cast<int>(std::strlen(find_pattern));
-    put(line, command_column, find_pattern, k);
-    if (line.width - command_rule - command_column < k) k = command_width;
+    put(line, column_layout.command_column, find_pattern, k);
+    if (line.width - column_layout.command_rule - column_layout.command_column < k)
+      k = column_layout.command_width;
   }
   const char* text = error_text(code);
   // The text, then blanks to the end of the command area, no further.  On
@@ -184,15 +186,15 @@ void draw_message(const LineContext& line) {
   // for every message, so that the rule, the attributes, the size, the date
   // and the time stay.  Narrower screens keep it beside the command area.
   const int length = static_cast<int>(std::strlen(text));
-  const bool every_column = show_attributes && show_description;
-  if (every_column && length > command_width - k && length <= DESCRIPTION_LENGTH) {
-    put(line, desc_column, text, length);
-    put_blanks(line, desc_column + length, DESCRIPTION_LENGTH - length);
+  const bool every_column = column_layout.show_attributes && column_layout.show_description;
+  if (every_column && length > column_layout.command_width - k && length <= DESCRIPTION_LENGTH) {
+    put(line, column_layout.desc_column, text, length);
+    put_blanks(line, column_layout.desc_column + length, DESCRIPTION_LENGTH - length);
     return;
   }
-  put(line, command_column + k, text, length);
-  const int rest = command_width - k - length;
-  if (rest > 0) put_blanks(line, command_column + k + length, rest);
+  put(line, column_layout.command_column + k, text, length);
+  const int rest = column_layout.command_width - k - length;
+  if (rest > 0) put_blanks(line, column_layout.command_column + k + length, rest);
 }
 
 // Byte offsets where the grapheme clusters of text start, and its end.
@@ -220,11 +222,11 @@ void draw_long_name(const LineContext& line) {
     name = dos_form;
   }
   use_editable(line, e.name_changed);
-  const int width = name_width;
+  const int width = column_layout.name_width;
   scr_goto(NAME_COLUMN, line.row);
   int used = 0;
-  if (line.cursor && current_column == FIELD_NAME && column_table[FIELD_NAME] != 0) {
-    size_t offset = std::min<size_t>(field_offset, name.size());
+  if (line.cursor && editing.current_column == FIELD_NAME && editing.column_table[FIELD_NAME] != 0) {
+    size_t offset = std::min<size_t>(editing.field_offset, name.size());
     used = scr_text_utf8(name.substr(long_name_window_start(name, offset, width)), width);
   } else {
     std::string_view head, tail;
@@ -287,7 +289,7 @@ void draw_entry_line(Handle entry, int row) {
   LineContext line;
   far_copy_to_near(&line.entry, entry, 0, FILE_ENTRY_CLEARED);
   line.cursor = entry == view.cursor_entry;
-  line.clipboard = entry == clipboard_entry;
+  line.clipboard = entry == editing.clipboard_entry;
   line.row = row;
   line.width = screen_columns;
   const FileEntry& e = line.entry;
@@ -313,18 +315,18 @@ void draw_entry_line(Handle entry, int row) {
     put(line, EXT_COLUMN, e.ext, EXT_LENGTH);
     put_separator(line, EXT_COLUMN + EXT_LENGTH);
   }
-  put_rule(line, command_rule_left);
-  put_separator(line, command_rule_left + 1);
+  put_rule(line, column_layout.command_rule_left);
+  put_separator(line, column_layout.command_rule_left + 1);
 
   const int w = command_area_width(line, command);
   draw_command_area(line, command, w);
-  if (w <= command_width) {
-    put_separator(line, command_rule - 1);
-    put_rule(line, command_rule);
-    put_separator(line, command_rule + 1);
-    if (show_attributes) draw_attribute_letters(line, attr_column);
-    if (show_details) draw_size_date_time(line);
-    if (show_description) draw_description(line);
+  if (w <= column_layout.command_width) {
+    put_separator(line, column_layout.command_rule - 1);
+    put_rule(line, column_layout.command_rule);
+    put_separator(line, column_layout.command_rule + 1);
+    if (column_layout.show_attributes) draw_attribute_letters(line, column_layout.attr_column);
+    if (column_layout.show_details) draw_size_date_time(line);
+    if (column_layout.show_description) draw_description(line);
   }
   if (e.message != 0) draw_message(line);
 }

@@ -22,15 +22,11 @@ namespace kivo {
 
 uint16_t normal_cursor_shape = 0x0B0C;
 uint16_t insert_cursor_shape = 0x060C;
-char find_pattern[FIND_PATTERN_LENGTH + 1] = {};
+char find_pattern[LONG_FIND_PATTERN_LENGTH + 1] = {};
 uint16_t screen_resized = 0;
 
 void reset_list_screen_state() {
-  command_rule = command_width = attr_column = size_column = date_column = time_column = 0;
-  name_width = 0;
-  command_rule_left = COMMAND_RULE_LEFT;
-  command_column = COMMAND_COLUMN;
-  desc_rule_column = desc_column = show_description = show_attributes = show_details = 0;
+  column_layout = ColumnLayout{};
   normal_cursor_shape = 0x0B0C;
   insert_cursor_shape = 0x060C;
   std::memset(find_pattern, 0, sizeof find_pattern);
@@ -46,7 +42,8 @@ constexpr int MIN_ROWS = 25;
 // extension, the one after the command area and, with the description
 // shown, the one before it.
 void mark_column_rules(int row, uint8_t glyph) {
-  const int columns[3] = {command_rule_left, command_rule, show_description ? desc_rule_column : 0};
+  const int columns[3] = {column_layout.command_rule_left, column_layout.command_rule,
+                          column_layout.show_description ? column_layout.desc_rule_column : 0};
   for (int column : columns) {
     if (column == 0 || column >= screen_columns) continue;
     scr_goto(column, row);
@@ -248,17 +245,17 @@ void repaint_list() {
     e = entry.next;
   }
 
-  scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
+  scr_set_cursor_shape(editing.insert_mode ? insert_cursor_shape : normal_cursor_shape);
   view.painted_top_entry = view.top_entry;
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
   if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;
 
-  int cursor_column = column_table[current_column] + field_offset;
-  if (profile.options.longnames && current_column == FIELD_NAME && view.cursor_entry != 0) {
+  int cursor_column = editing.column_table[editing.current_column] + editing.field_offset;
+  if (profile.options.longnames && editing.current_column == FIELD_NAME && view.cursor_entry != 0) {
     // Cells, not bytes: the cursor stands after the shown part of the name.
     std::string_view name = host_name_of(entry_at(view.cursor_entry));
-    size_t offset = std::min<size_t>(field_offset, name.size());
-    size_t start = long_name_window_start(name, offset, name_width);
+    size_t offset = std::min<size_t>(editing.field_offset, name.size());
+    size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
   }
   scr_goto(cursor_column, row_of_cursor);

@@ -52,21 +52,26 @@ enum ColourRole {
   COLOUR_CLIPBOARD = 12,
 };
 
-// The column layout, set by compute_column_layout.
-extern uint16_t name_width;         // the long-name view's name column (0 in the 8.3 view)
-extern uint16_t command_rule_left;  // the │ before the command area
-extern uint16_t command_column;     // where the command area starts
-extern uint16_t command_rule;
-extern uint16_t command_width;
-extern uint16_t attr_column;
-extern uint16_t size_column;
-extern uint16_t date_column;
-extern uint16_t time_column;
-extern uint16_t desc_rule_column;
-extern uint16_t desc_column;
-extern uint16_t show_description;
-extern uint16_t show_attributes;
-extern uint16_t show_details;
+// Where each column of an entry line sits (screen columns from 0; 0 for a
+// column not shown) and which optional columns show, set by
+// compute_column_layout for the screen width and the options.
+struct ColumnLayout {
+  uint16_t name_width = 0;                         // the long-name view's name column (0 in the 8.3 view)
+  uint16_t command_rule_left = COMMAND_RULE_LEFT;  // the │ before the command area
+  uint16_t command_column = COMMAND_COLUMN;        // where the command area starts
+  uint16_t command_rule = 0;
+  uint16_t command_width = 0;
+  uint16_t attr_column = 0;
+  uint16_t size_column = 0;
+  uint16_t date_column = 0;
+  uint16_t time_column = 0;
+  uint16_t desc_rule_column = 0;
+  uint16_t desc_column = 0;
+  bool show_description = false;
+  bool show_attributes = false;
+  bool show_details = false;
+};
+extern ColumnLayout column_layout;
 
 // Cursor shapes the repaint uses (normal and insert mode).
 extern uint16_t normal_cursor_shape;
@@ -75,7 +80,9 @@ extern uint16_t insert_cursor_shape;
 // The last pattern of the find command: shown in front of its "Not Found"
 // message.  Up to 12 characters, terminated; empty until a find has run.
 constexpr int FIND_PATTERN_LENGTH = 12;
-extern char find_pattern[FIND_PATTERN_LENGTH + 1];
+// In the long-name view the pattern is kept as typed, up to this long.
+constexpr int LONG_FIND_PATTERN_LENGTH = 64;
+extern char find_pattern[LONG_FIND_PATTERN_LENGTH + 1];
 
 // Set by the main loop when the terminal changed size, together with a
 // full repaint request: the screen then holds only the old list, never a

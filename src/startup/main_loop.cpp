@@ -29,11 +29,11 @@ namespace {
 
 uint16_t fixed_name_column() { return 3; }
 uint16_t fixed_ext_column() { return 12; }
-uint16_t command_column_now() { return command_column; }
-uint16_t attribute_column_now() { return attr_column; }
-uint16_t date_column_now() { return date_column; }
-uint16_t time_column_now() { return time_column; }
-uint16_t description_column_now() { return desc_column; }
+uint16_t command_column_now() { return column_layout.command_column; }
+uint16_t attribute_column_now() { return column_layout.attr_column; }
+uint16_t date_column_now() { return column_layout.date_column; }
+uint16_t time_column_now() { return column_layout.time_column; }
+uint16_t description_column_now() { return column_layout.desc_column; }
 
 // Column-table value to field editor; tried in this order, first match wins.
 struct FieldDispatch {
@@ -63,7 +63,7 @@ void release_blank_command(Handle entry, Level& level) {
   if (entry == 0) return;
   Handle record = entry_at(entry).command_record;
   if (record == 0) return;
-  int width = screen_columns - command_column - 1;
+  int width = screen_columns - column_layout.command_column - 1;
   if (width > COMMAND_LENGTH) width = COMMAND_LENGTH;
   if (width < 0) width = 0;
   if (all_blank(command_at(record).text, width)) release_command_record(entry, level);
@@ -72,11 +72,11 @@ void release_blank_command(Handle entry, Level& level) {
 }  // namespace
 
 void dispatch_key(uint16_t& key) {
-  uint16_t column = column_table[current_column];
+  uint16_t column = editing.column_table[editing.current_column];
   if (column == 0) return;
   // A character beyond code page 437 means something only to a field that
   // holds UTF-8 text; to any other it is nothing, as if never typed.
-  if (key == KEY_TEXT && current_column != FIELD_DESCRIPTION) {
+  if (key == KEY_TEXT && editing.current_column != FIELD_DESCRIPTION) {
     ignore_key();
     key = 0;
     return;
@@ -98,7 +98,7 @@ void main_loop() {
     if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) {
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
-      if (column_table[current_column] == 0) {
+      if (editing.column_table[editing.current_column] == 0) {
         leave_vanished_field();
         repaint_list();
       }

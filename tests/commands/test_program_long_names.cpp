@@ -73,10 +73,10 @@ TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
   for (const Case& c : {Case{80, 24, 20}, Case{100, 11, 10}, Case{132, 29, 24}}) {
     SCOPED_TRACE(c.columns);
     begin_at(c.columns);
-    EXPECT_EQ(name_width, c.name);
-    EXPECT_EQ(command_width, c.command);
-    EXPECT_EQ(command_rule_left, 3 + c.name);
-    EXPECT_EQ(command_column, 5 + c.name);
+    EXPECT_EQ(column_layout.name_width, c.name);
+    EXPECT_EQ(column_layout.command_width, c.command);
+    EXPECT_EQ(column_layout.command_rule_left, 3 + c.name);
+    EXPECT_EQ(column_layout.command_column, 5 + c.name);
     for (const std::string& name : NAMES) {
       std::string row = shown(name);
       SCOPED_TRACE(row);
@@ -93,7 +93,7 @@ TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
     // The columns right of the command field are where the 8.3 view has
     // them: size, date and time end at the same place from the right edge.
     std::string row = row_for(find_host("a.txt"));
-    EXPECT_EQ(row.substr(size_column, 8), "       1");
+    EXPECT_EQ(row.substr(column_layout.size_column, 8), "       1");
   }
 }
 
@@ -130,6 +130,73 @@ TEST_F(LongNameProgram, TheGroupHeaderShowsTheHostPath) {
   begin();
   run();
   EXPECT_EQ(scr_row_utf8(2).substr(0, 3 + dir.path().size() + 6), "C1 " + dir.path() + "/*.*  ");
+}
+
+// Sorting and finding by host names.
+class LongNameOrder : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"notes.txt", "Notes.TXT", "b.TXT", "a.doc", "Zeta.md", "\xC3\xA9t\xC3\xA9.txt",
+                             "IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg", ".hidden"})
+      dir.file(name, "x");
+    long_names = true;
+    begin();
+  }
+  // The name shown on a screen row, without its trailing blanks.
+  static std::string name_of_row(int row) {
+    std::string text = scr_row_utf8(row);
+    text = text.substr(3, text.find("\xE2\x94\x82") - 3);
+    return text.substr(0, text.find_last_not_of(' ') + 1);
+  }
+  static std::vector<std::string> host_names() {
+    std::vector<std::string> out;
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      out.emplace_back(host_name_of(entry_at(h)));
+    return out;
+  }
+};
+
+TEST_F(LongNameOrder, SortByNameAndExtensionUseHostNames) {
+  const std::string ETE = "\xC3\xA9t\xC3\xA9.txt";
+  type_line("/se");
+  run();
+  // Extension after the last dot, without case, then by bytes (TXT before
+  // txt); a dot file's own dot starts no extension; then the name.
+  EXPECT_EQ(host_names(),
+            (std::vector<std::string>{".hidden", "a.doc", "IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg",
+                                      "Zeta.md", "b.TXT", "Notes.TXT", "notes.txt", ETE}));
+  type_line("/sn");
+  run();
+  // Without case first (é after z), then by bytes: Notes before notes.
+  EXPECT_EQ(host_names(),
+            (std::vector<std::string>{".hidden", "a.doc", "b.TXT", "IMG_20261224_101010.jpg",
+                                      "IMG_20261224_101011.jpg", "Notes.TXT", "notes.txt", "Zeta.md", ETE}));
+  // The screen shows that order.
+  EXPECT_EQ(name_of_row(row_of(find_host("Notes.TXT")) + 1), "notes.txt");
+}
+
+TEST_F(LongNameOrder, FindMatchesHostNamesWithoutCase) {
+  type_line("/sn");
+  run();
+  type_line("/f img_2026*");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "IMG_20261224_101010.jpg");
+  type_line("/f =");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "IMG_20261224_101011.jpg");
+  // Without a dot the stem is enough; ? is one character (é is two bytes).
+  type_line("/f NOTES");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "Notes.TXT");
+  type_line("/f ?T?");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "\xC3\xA9t\xC3\xA9.txt");
+  // Nothing: the pattern and "Not Found" on the line, the cursor stays.
+  Handle before = view.cursor_entry;
+  type_line("/f nothing*here");
+  run();
+  EXPECT_EQ(view.cursor_entry, before);
+  EXPECT_TRUE(contains(row_for(before), "nothing*here")) << row_for(before);
 }
 
 }  // namespace

@@ -115,5 +115,50 @@ TEST(Utf8Text, FoldCase) {
   EXPECT_EQ(utf8_fold_case(U'\u65E5'), U'\u65E5');
 }
 
+TEST(Utf8Text, FoldedComparisonIsWithoutCaseThenByBytes) {
+  struct Case {
+    const char* a;
+    const char* b;
+    int order;
+  } cases[] = {
+      {"notes.txt", "Notes.TXT", 1},  // equal without case: 'N' (4Eh) before 'n' (6Eh) by bytes
+      {"Notes.TXT", "notes.txt", -1},
+      {"abc", "ABD", -1},
+      {"\xC3\x89t\xC3\xA9", "\xC3\xA9T\xC3\x89", -1},  // Été and éTÉ: one word, then bytes
+      {"a", "ab", -1},
+      {"zeta", "\xC3\xA9", -1},  // z before é: by code point
+      {"\xFF", "a", -1},         // a byte that is not UTF-8 before any character
+      {"same", "same", 0},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(utf8_compare_folded(c.a, c.b), c.order) << c.a << " / " << c.b;
+    EXPECT_EQ(utf8_compare_folded(c.b, c.a), -c.order) << c.b << " / " << c.a;
+  }
+}
+
+TEST(Utf8Text, GlobOverCharactersWithoutCase) {
+  struct Case {
+    const char* pattern;
+    const char* text;
+    bool matches;
+  } cases[] = {
+      {"IMG_2026*", "img_20261224_101010.jpg", true},
+      {"*.JPG", "IMG_1.jpg", true},
+      {"*.jpg", "IMG_1.jpeg", false},
+      {"r?sum?.pdf", "r\xC3\xA9sum\xC3\xA9.pdf", true},    // ? is one character, é two bytes
+      {"r?sum?.pdf", "re\xCC\x81sume\xCC\x81.pdf", true},  // or e and its accent
+      {"??.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", true},    // two CJK characters
+      {"?.txt", "\xE6\x97\xA5\xE6\x9C\xAC.txt", false},
+      {"\xC3\x89T\xC3\x89*", "\xC3\xA9t\xC3\xA9 2026", true},  // ÉTÉ* matches été
+      {"bad?.bin", "bad\xFF.bin", true},                       // a byte that is not text is one
+      {"*", "", true},
+      {"?", "", false},
+      {"a*b*c", "aXXbYYc", true},
+      {"a*b*c", "aXXbYY", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(utf8_glob_match(c.pattern, c.text), c.matches) << c.pattern << " / " << c.text;
+}
+
 }  // namespace
 }  // namespace kivo

@@ -82,17 +82,17 @@ class EditFixture : public ::testing::Test {
   // The 80-column layout with the default options, as the list screen
   // computes it; column_table follows alter_mode.
   void layout_80_columns() {
-    command_rule = 50;
-    command_width = 31;
-    attr_column = 52;
-    size_column = 57;
-    date_column = 66;
-    time_column = 75;
-    desc_rule_column = 0;
-    desc_column = 0;
-    show_description = 0;
-    show_attributes = 1;
-    show_details = 1;
+    column_layout.command_rule = 50;
+    column_layout.command_width = 31;
+    column_layout.attr_column = 52;
+    column_layout.size_column = 57;
+    column_layout.date_column = 66;
+    column_layout.time_column = 75;
+    column_layout.desc_rule_column = 0;
+    column_layout.desc_column = 0;
+    column_layout.show_description = 0;
+    column_layout.show_attributes = 1;
+    column_layout.show_details = 1;
     fill_column_table();
   }
 
@@ -102,23 +102,29 @@ class EditFixture : public ::testing::Test {
     scr_geometry();
     scr_take_resize();
     screen_columns = 97;
-    command_rule = 24;
-    command_width = 5;
-    attr_column = 26;
-    size_column = 31;
-    date_column = 40;
-    time_column = 49;
-    desc_rule_column = 55;
-    desc_column = 57;
-    show_description = show_attributes = show_details = 1;
+    column_layout.command_rule = 24;
+    column_layout.command_width = 5;
+    column_layout.attr_column = 26;
+    column_layout.size_column = 31;
+    column_layout.date_column = 40;
+    column_layout.time_column = 49;
+    column_layout.desc_rule_column = 55;
+    column_layout.desc_column = 57;
+    column_layout.show_description = column_layout.show_attributes = column_layout.show_details = 1;
     fill_column_table();
   }
 
   void fill_column_table() {
-    const uint16_t columns[7] = {3, 12, 18, attr_column, date_column, time_column, desc_column};
+    const uint16_t columns[7] = {3,
+                                 12,
+                                 18,
+                                 column_layout.attr_column,
+                                 column_layout.date_column,
+                                 column_layout.time_column,
+                                 column_layout.desc_column};
     const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
     for (int i = 0; i < 7; ++i) {
-      column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
+      editing.column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
     }
   }
 
@@ -129,12 +135,12 @@ class EditFixture : public ::testing::Test {
 
   // Puts the cursor into a field as if the user had tabbed there.
   void enter_field(uint16_t field) {
-    ASSERT_NE(column_table[field], 0) << "field " << field << " is not in the cycle";
-    current_column = field;
-    field_offset = saved_field_offset[field];
+    ASSERT_NE(editing.column_table[field], 0) << "field " << field << " is not in the cycle";
+    editing.current_column = field;
+    editing.field_offset = editing.saved_field_offset[field];
     if (field != FIELD_COMMAND) {
       const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
-      current_field_mode = profile.alter_mode[slot[field]];
+      editing.current_field_mode = profile.alter_mode[slot[field]];
     }
   }
 

@@ -50,17 +50,17 @@ TEST_F(ColumnLayoutTest, CasesAtTheirWidths) {
     SCOPED_TRACE(testing::Message() << "width " << c.width << " show_attr " << c.show_attr << " show_dscr "
                                     << c.show_dscr);
     layout(c.width, c.show_attr, c.show_dscr);
-    EXPECT_EQ(command_rule, c.command_rule);
-    EXPECT_EQ(command_width, c.command_rule - 19);
-    EXPECT_EQ(attr_column, c.attr);
-    EXPECT_EQ(size_column, c.size);
-    EXPECT_EQ(date_column, c.date);
-    EXPECT_EQ(time_column, c.time);
-    EXPECT_EQ(desc_rule_column, c.desc_rule);
-    EXPECT_EQ(desc_column, c.desc);
-    EXPECT_EQ(show_description, c.show_description);
-    EXPECT_EQ(show_attributes, c.show_attributes);
-    EXPECT_EQ(show_details, c.show_details);
+    EXPECT_EQ(column_layout.command_rule, c.command_rule);
+    EXPECT_EQ(column_layout.command_width, c.command_rule - 19);
+    EXPECT_EQ(column_layout.attr_column, c.attr);
+    EXPECT_EQ(column_layout.size_column, c.size);
+    EXPECT_EQ(column_layout.date_column, c.date);
+    EXPECT_EQ(column_layout.time_column, c.time);
+    EXPECT_EQ(column_layout.desc_rule_column, c.desc_rule);
+    EXPECT_EQ(column_layout.desc_column, c.desc);
+    EXPECT_EQ(column_layout.show_description, c.show_description);
+    EXPECT_EQ(column_layout.show_attributes, c.show_attributes);
+    EXPECT_EQ(column_layout.show_details, c.show_details);
   }
 }
 
@@ -68,18 +68,18 @@ TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
   layout(80, 1, 0);
   // Defaults: name and extension fixed, attributes, date and time editable.
   const uint16_t defaults[7] = {0, 0, 18, 52, 66, 75, 0};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], defaults[i]) << "slot " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], defaults[i]) << "slot " << i;
 
   for (uint16_t& mode : profile.alter_mode) mode = ALTER_ALLOW;
   profile.options.show_dscr = true;
   compute_column_layout();
   const uint16_t with_description[7] = {3, 12, 18, 0, 0, 0, 40};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], with_description[i]) << "slot " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], with_description[i]) << "slot " << i;
 
   profile.alter_mode[ALTER_DATE] = ALTER_NOCHANGE;
   layout(132, 1, 0);
   const uint16_t wide[7] = {3, 12, 18, 61, 0, 84, 92};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], wide[i]) << "slot " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], wide[i]) << "slot " << i;
 }
 
 // Every field shown lies after the command area, in order, a blank between
@@ -89,26 +89,26 @@ TEST_F(ColumnLayoutTest, EveryWidthAndOptionSetFitsTheLine) {
     for (int opts = 0; opts < 4; ++opts) {
       SCOPED_TRACE(testing::Message() << "width " << width << " options " << opts);
       layout(width, opts & 1, opts >> 1);
-      ASSERT_GE(command_width, 5);
-      int next_free = command_rule + 1;
+      ASSERT_GE(column_layout.command_width, 5);
+      int next_free = column_layout.command_rule + 1;
       auto field = [&](int column, int length) {
         if (column == 0) return;
         EXPECT_GT(column, next_free);
         next_free = column + length;
       };
-      field(attr_column, 4);
-      field(size_column, 8);
-      field(date_column, 8);
-      field(time_column, 5);
-      if (show_description) {
+      field(column_layout.attr_column, 4);
+      field(column_layout.size_column, 8);
+      field(column_layout.date_column, 8);
+      field(column_layout.time_column, 5);
+      if (column_layout.show_description) {
         // Without the details the description's rule is the command area's.
-        if (show_details) {
-          EXPECT_GT(desc_rule_column, next_free);
+        if (column_layout.show_details) {
+          EXPECT_GT(column_layout.desc_rule_column, next_free);
         } else {
-          EXPECT_EQ(desc_rule_column, command_rule);
+          EXPECT_EQ(column_layout.desc_rule_column, column_layout.command_rule);
         }
-        EXPECT_EQ(desc_column, desc_rule_column + 2);
-        next_free = desc_column + 40;
+        EXPECT_EQ(column_layout.desc_column, column_layout.desc_rule_column + 2);
+        next_free = column_layout.desc_column + 40;
       }
       EXPECT_EQ(next_free, width);
     }
