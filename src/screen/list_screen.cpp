@@ -248,24 +248,24 @@ void repaint_list() {
     e = entry.next;
   }
 
-  scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
+  scr_set_cursor_shape(editing.insert_mode ? insert_cursor_shape : normal_cursor_shape);
   view.painted_top_entry = view.top_entry;
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
   if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;
 
-  int cursor_column = column_table[current_column] + field_offset;
-  if (profile.options.longnames && current_column == FIELD_NAME && view.cursor_entry != 0) {
+  int cursor_column = editing.column_table[editing.current_column] + editing.field_offset;
+  if (profile.options.longnames && editing.current_column == FIELD_NAME && view.cursor_entry != 0) {
     // Cells, not bytes: the cursor stands after the shown part of the name.
     std::string_view name = host_name_of(entry_at(view.cursor_entry));
-    size_t offset = std::min<size_t>(field_offset, name.size());
+    size_t offset = std::min<size_t>(editing.field_offset, name.size());
     size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
   }
-  if (current_column == FIELD_DESCRIPTION && view.cursor_entry != 0 &&
+  if (editing.current_column == FIELD_DESCRIPTION && view.cursor_entry != 0 &&
       description_text(view.cursor_entry) != nullptr) {
     // Cells again: a UTF-8 description's characters may be wide.
     std::vector<std::string> characters = description_characters(view.cursor_entry, entry_at(view.cursor_entry));
-    int offset = std::min<int>(field_offset, DESCRIPTION_LENGTH - 1);
+    int offset = std::min<int>(editing.field_offset, DESCRIPTION_LENGTH - 1);
     int first = description_first_shown(characters, offset);
     cursor_column = column_layout.desc_column + description_cells(characters, first, offset);
   }
