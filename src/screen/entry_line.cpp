@@ -312,7 +312,7 @@ void draw_entry_line(Handle entry, int row) {
   line.cursor = entry == view.cursor_entry;
   line.clipboard = entry == editing.clipboard_entry;
   line.row = row;
-  line.width = screen_columns;
+  line.width = display.screen_columns;
   const FileEntry& e = line.entry;
 
   char text[COMMAND_SHOWN];
