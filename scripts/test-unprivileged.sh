@@ -36,25 +36,39 @@ mkdir "$work/tmp"
 chown "$uid:$gid" "$work/tmp"
 
 # The system's programs only: root's own folders on PATH are closed to the user.
-path=/usr/local/bin:/usr/bin:/bin
-passed=0
-skipped=0
-failed=0
+export KIVO_UNPRIVILEGED_PATH=/usr/local/bin:/usr/bin:/bin
+export KIVO_UNPRIVILEGED_HOME=$work/tmp KIVO_UNPRIVILEGED_UID=$uid KIVO_UNPRIVILEGED_GID=$gid
+mkdir "$work/logs"
+
+# Each test in a process of its own, as ctest runs them: "BINARY TEST" lines.
+list="$work/tests"
 for binary in "${binaries[@]}"; do
-  name=$(basename "$binary")
-  log="$work/$name.log"
-  if (cd "$dir/tests" && as_user env HOME="$work/tmp" TMPDIR="$work/tmp" KIVO_TEST_TMP="$work/tmp/fixtures" PATH="$path" \
-      "./$name" --gtest_brief=1) >"$log" 2>&1; then
-    :
+  "$binary" --gtest_list_tests |
+    awk -v b="$(realpath "$binary")" '/^[^ ]/ { suite = $1; next } /^  / && $1 !~ /^DISABLED_/ { print b, suite $1 }'
+done >"$list"
+count=$(wc -l <"$list")
+[ "$count" -gt 0 ] || { echo "test-unprivileged.sh: the test programs list no tests" >&2; exit 1; }
+
+# One test as the user, in the test programs' folder; its log is kept when
+# it fails.  Prints PASS, SKIP or FAIL.
+run_one() {
+  local binary=$1 test=$2 log
+  log=$(mktemp "$KIVO_UNPRIVILEGED_HOME/../logs/log.XXXXXX")
+  if (cd "$(dirname "$binary")" &&
+    setpriv --reuid="$KIVO_UNPRIVILEGED_UID" --regid="$KIVO_UNPRIVILEGED_GID" --clear-groups -- \
+      env HOME="$KIVO_UNPRIVILEGED_HOME" TMPDIR="$KIVO_UNPRIVILEGED_HOME" PATH="$KIVO_UNPRIVILEGED_PATH" \
+      KIVO_TEST_TMP="$KIVO_UNPRIVILEGED_HOME/fixtures" "$binary" --gtest_filter="$test") >"$log" 2>&1 </dev/null; then
+    if grep -q '^\[  SKIPPED \] 1 test' "$log"; then echo SKIP; else echo PASS; fi
+    rm -f "$log"
   else
-    cat "$log" >&2
-    echo "test-unprivileged.sh: $name failed as $user" >&2
-    failed=$((failed + 1))
+    { echo "---- $test failed as the unprivileged user:"; cat "$log"; } >&2
+    echo FAIL
   fi
-  p=$(sed -nE 's/^\[  PASSED  \] ([0-9]+) tests?\.$/\1/p' "$log")
-  s=$(sed -nE 's/^\[  SKIPPED \] ([0-9]+) tests?\.?.*$/\1/p' "$log" | head -n 1)
-  passed=$((passed + ${p:-0}))
-  skipped=$((skipped + ${s:-0}))
-done
-echo "test-unprivileged.sh: as $user: $passed passed, $skipped skipped, $failed program(s) failed" >&2
-[ "$failed" -eq 0 ]
+}
+export -f run_one
+results=$(xargs -P "${KIVO_JOBS:-$(nproc)}" -L 1 bash -c 'run_one "$0" "$1"' <"$list")
+passed=$(grep -c '^PASS$' <<<"$results" || true)
+skipped=$(grep -c '^SKIP$' <<<"$results" || true)
+failed=$(grep -c '^FAIL$' <<<"$results" || true)
+echo "test-unprivileged.sh: $count tests as $user: $passed passed, $skipped skipped, $failed failed" >&2
+[ "$failed" -eq 0 ] && [ $((passed + skipped)) -eq "$count" ]

@@ -135,7 +135,7 @@ void typed_character(benchmark::State& state) {
   incremental(state, [&n] {
     Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
     command_at(record).text[0] = static_cast<char>('a' + n++ % 26);
-    field_offset = 1;
+    editing.field_offset = 1;
     entry_at(view.cursor_entry).repaint = 1;
   });
 }

@@ -17,11 +17,6 @@ LevelStack level_stack;
 
 View view;
 
-uint16_t column_table[7];
-uint16_t current_column;
-uint16_t field_offset;
-uint16_t insert_mode;
-
 uint16_t quit_requested;
 uint16_t repaint_all;
 uint16_t key_since_repaint;
@@ -53,11 +48,6 @@ void reset_program_state() {
   reset_host_names();                                  // the entries that named them are gone with the levels
 
   view = View{};
-
-  std::memset(column_table, 0, sizeof column_table);
-  current_column = 2;
-  field_offset = 0;
-  insert_mode = 0;
 
   quit_requested = 0;
   repaint_all = 0;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/edit_state.h"
 #include "core/records.h"
 
 namespace kivo {
@@ -61,11 +62,6 @@ struct View {
   uint16_t list_rows = 0;        // how many rows the list has on this screen
 };
 extern View view;
-
-extern uint16_t column_table[7];
-extern uint16_t current_column;
-extern uint16_t field_offset;
-extern uint16_t insert_mode;
 
 extern uint16_t quit_requested;
 extern uint16_t repaint_all;

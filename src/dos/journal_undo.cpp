@@ -79,8 +79,18 @@ UndoStep undo_attributes(const JournalRecord& record, const std::vector<std::str
   const std::string path = host_join(dirs[record.directory], record.path);
   const UndoStep same = same_file(path, record, true);
   if (same != UndoStep::DONE) return same;
-  if (!put_dosattrib(path, record) || chmod(path.c_str(), static_cast<mode_t>(record.mode)) != 0)
+  // The kernel lets only a writer change a user attribute: a read-only file
+  // is made writable by its owner while the old value goes back, and a
+  // failure leaves the mode it had.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return UndoStep::FAILED;
+  const mode_t mode_now = st.st_mode & 07777;
+  const bool lent = (mode_now & S_IWUSR) == 0 && chmod(path.c_str(), mode_now | S_IWUSR) == 0;
+  if (!put_dosattrib(path, record)) {
+    if (lent) chmod(path.c_str(), mode_now);
     return UndoStep::FAILED;
+  }
+  if (chmod(path.c_str(), static_cast<mode_t>(record.mode)) != 0) return UndoStep::FAILED;
   invalidate_directory(dirs[record.directory]);
   return UndoStep::DONE;
 }

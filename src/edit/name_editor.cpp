@@ -40,7 +40,7 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
       ignore_key();
       return;
     }
-    field_offset = static_cast<uint16_t>(apply_text_key(field, k, field_offset, 0, false));
+    editing.field_offset = static_cast<uint16_t>(apply_text_key(field, k, editing.field_offset, 0, false));
     if (text_key_changes(k)) field_changed();
     consume(key);
     return;
@@ -61,8 +61,8 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
     refuse(key);
     return;
   }
-  field_offset = static_cast<uint16_t>(
-      apply_text_key(field, TEXT_NONE, field_offset, static_cast<char>(c), insert_mode != 0));
+  editing.field_offset = static_cast<uint16_t>(
+      apply_text_key(field, TEXT_NONE, editing.field_offset, static_cast<char>(c), editing.insert_mode));
   field_changed();
   consume(key);
 }

@@ -8,6 +8,7 @@
 #include <set>
 #include <vector>
 
+#include "core/char_class.h"
 #include "lists/description_parser.h"
 
 namespace kivo {
@@ -27,8 +28,7 @@ std::vector<Record> records_of(const std::string& file, size_t* bom) {
     r.bytes = file.substr(line.start, line.end - line.start);
     if (line.error == LINE_OK) {
       r.key = file.substr(line.name_start, line.name_length);
-      for (char& c : r.key)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+      for (char& c : r.key) c = ascii_upper(c);
     }
     out.push_back(std::move(r));
   }

@@ -84,7 +84,7 @@ std::string line_name(const FileEntry& entry, DescriptionMatcher& matcher) {
   std::string dos = disk_name_text(entry);
   if (dos.empty() || dos[0] == '.') return dos;
   std::string_view host = matcher.host_name_of(dos);
-  if (host.empty() || upper(host) == dos) return dos;
+  if (host.empty() || host == dos) return dos;
   if (needs_escaped_name(host)) return '"' + escape_host_name(host) + '"';
   if (!holds_blank(host)) return std::string(host);
   std::string quoted(1, '"');
@@ -246,20 +246,25 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
     bool keep = false;
     if ((r.flags & RECORD_CHANGED) != 0) {
       // A renamed file whose description is still its old line's takes that
-      // whole line along.
+      // whole line along; one edited too keeps what the field did not show
+      // of its old line.
+      const std::string name = line_name(entry_at(r.entry), matcher);
+      const std::string text = description_for_file(r.entry, r.description, utf8);
+      const DescriptionRecord* old_line = &r;
       auto former = formers.find(r.entry);
-      if (former != formers.end() && same_description(r.description, former->second->description) &&
-          !written_description(r.description).empty()) {
+      if (former != formers.end()) {
         const DescriptionRecord& old = *former->second;
         DescriptionLine line;
         parse_description_record(list.old_bytes, list.old_size, old.start, &line);
         if (matcher.find_former(list.old_bytes, &line) == r.entry) {
-          out.moved_line(line_name(entry_at(r.entry), matcher), list.old_bytes, line.text_start - 1, old.end);
-          continue;
+          if (same_description(r.description, old.description) && !text.empty()) {
+            out.moved_line(name, list.old_bytes, line.text_start - 1, old.end);
+            continue;
+          }
+          old_line = &old;
         }
       }
-      write_changed(list, r, line_name(entry_at(r.entry), matcher),
-                    description_for_file(r.entry, r.description, utf8), utf8, out);
+      write_changed(list, *old_line, name, text, utf8, out);
       continue;
     }
     if (rekeyed_alias_line(list, r, matcher, out)) continue;

@@ -75,9 +75,10 @@ void put_rule(const LineContext& line, int column) {
 // The command area is as wide as the line allows while the cursor is in the
 // command column and the text (or the cursor) reaches past the normal width.
 int command_area_width(const LineContext& line, const char* text) {
-  if (column_table[current_column] != column_layout.command_column) return column_layout.command_width;
+  if (editing.column_table[editing.current_column] != column_layout.command_column)
+    return column_layout.command_width;
   const int wide = line.width - column_layout.command_column;
-  if (line.cursor && field_offset > column_layout.command_width) return wide;
+  if (line.cursor && editing.field_offset > column_layout.command_width) return wide;
   if (text != nullptr) {
     for (int i = column_layout.command_width; i < COMMAND_SHOWN; ++i) {
       if (!is_blank(static_cast<uint8_t>(text[i]))) return wide;
@@ -224,8 +225,8 @@ void draw_long_name(const LineContext& line) {
   const int width = column_layout.name_width;
   scr_goto(NAME_COLUMN, line.row);
   int used = 0;
-  if (line.cursor && current_column == FIELD_NAME && column_table[FIELD_NAME] != 0) {
-    size_t offset = std::min<size_t>(field_offset, name.size());
+  if (line.cursor && editing.current_column == FIELD_NAME && editing.column_table[FIELD_NAME] != 0) {
+    size_t offset = std::min<size_t>(editing.field_offset, name.size());
     used = scr_text_utf8(name.substr(long_name_window_start(name, offset, width)), width);
   } else {
     std::string_view head, tail;
@@ -288,7 +289,7 @@ void draw_entry_line(Handle entry, int row) {
   LineContext line;
   far_copy_to_near(&line.entry, entry, 0, FILE_ENTRY_CLEARED);
   line.cursor = entry == view.cursor_entry;
-  line.clipboard = entry == clipboard_entry;
+  line.clipboard = entry == editing.clipboard_entry;
   line.row = row;
   line.width = screen_columns;
   const FileEntry& e = line.entry;

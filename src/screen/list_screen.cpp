@@ -245,16 +245,16 @@ void repaint_list() {
     e = entry.next;
   }
 
-  scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
+  scr_set_cursor_shape(editing.insert_mode ? insert_cursor_shape : normal_cursor_shape);
   view.painted_top_entry = view.top_entry;
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
   if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;
 
-  int cursor_column = column_table[current_column] + field_offset;
-  if (profile.options.longnames && current_column == FIELD_NAME && view.cursor_entry != 0) {
+  int cursor_column = editing.column_table[editing.current_column] + editing.field_offset;
+  if (profile.options.longnames && editing.current_column == FIELD_NAME && view.cursor_entry != 0) {
     // Cells, not bytes: the cursor stands after the shown part of the name.
     std::string_view name = host_name_of(entry_at(view.cursor_entry));
-    size_t offset = std::min<size_t>(field_offset, name.size());
+    size_t offset = std::min<size_t>(editing.field_offset, name.size());
     size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
   }

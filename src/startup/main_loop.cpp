@@ -72,11 +72,11 @@ void release_blank_command(Handle entry, Level& level) {
 }  // namespace
 
 void dispatch_key(uint16_t& key) {
-  uint16_t column = column_table[current_column];
+  uint16_t column = editing.column_table[editing.current_column];
   if (column == 0) return;
   // A character beyond code page 437 means something only to a field that
   // holds UTF-8 text; to any other it is nothing, as if never typed.
-  if (key == KEY_TEXT && current_column != FIELD_DESCRIPTION) {
+  if (key == KEY_TEXT && editing.current_column != FIELD_DESCRIPTION) {
     ignore_key();
     key = 0;
     return;
@@ -98,7 +98,7 @@ void main_loop() {
     if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) {
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
-      if (column_table[current_column] == 0) {
+      if (editing.column_table[editing.current_column] == 0) {
         leave_vanished_field();
         repaint_list();
       }

@@ -441,6 +441,28 @@ TEST_F(UndoProgram, AFileThatIsNoJournalIsRefused) {
   }
 }
 
+TEST_F(UndoProgram, AnotherLevelOfTheDirectoryIsReadAgain) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  // Level 1 over the same directory; undo there, then back to level 0.
+  run([](HeadlessBackend& b) {
+    b.type("/l *.*");
+    b.push_key(KEY_ENTER);
+    b.push_key(KEY_F12);
+    b.type("y");
+    b.push_pause();
+    b.type("/q");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("Level 0"), std::string::npos) << status();
+  EXPECT_EQ(row(1).substr(3, 8), "BETA    ") << row(1);
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+}
+
 TEST_F(UndoProgram, WithNoJournalThereIsNothingToUndo) {
   run([](HeadlessBackend& b) {
     b.type("/u");

@@ -177,7 +177,7 @@ TEST(TerminalKeys, CharactersBeyondTheCodePageComeWithTheirText) {
     std::vector<char32_t> texts;
   };
   const Case cases[] = {
-      {"an ideograph between letters", "a\xe6\x97\xa5" "b", {0x1E61, KEY_TEXT, 0x3062}, {U'\u65E5'}},
+      {"an ideograph between letters", "a\xe6\x97\xa5\x62", {0x1E61, KEY_TEXT, 0x3062}, {U'\u65E5'}},
       {"two in a row keep their order",
        "\xe2\x82\xac\xf0\x9f\x98\x80",
        {KEY_TEXT, KEY_TEXT},

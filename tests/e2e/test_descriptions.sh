@@ -44,9 +44,10 @@ keys BTab
 text "typed in tmux"
 expect_screen "the description is typed on alpha's line" '^C1 ALPHA +TXT .*│ typed in tmux'
 keys Enter
-# The new line ends as the file's lines end: CR LF (the last LF goes with $()).
+# The new line, under alpha's host name as it is spelt, ends as the file's
+# lines end: CR LF (the last LF goes with $()).
 expect_file "Enter writes the description, and keeps the other line as it was" \
-  "$(printf '"beta.txt" written elsewhere\r\nALPHA.TXT typed in tmux\r')"
+  "$(printf '"beta.txt" written elsewhere\r\nalpha.txt typed in tmux\r')"
 
 # Another program changes beta's line meanwhile; /r reads the file again.
 sed -i 's/written elsewhere/changed outside/' "$FIXTURE/DESCRIPT.ION"

@@ -124,7 +124,7 @@ class EditFixture : public ::testing::Test {
                                  column_layout.desc_column};
     const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
     for (int i = 0; i < 7; ++i) {
-      column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
+      editing.column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
     }
   }
 
@@ -135,12 +135,12 @@ class EditFixture : public ::testing::Test {
 
   // Puts the cursor into a field as if the user had tabbed there.
   void enter_field(uint16_t field) {
-    ASSERT_NE(column_table[field], 0) << "field " << field << " is not in the cycle";
-    current_column = field;
-    field_offset = saved_field_offset[field];
+    ASSERT_NE(editing.column_table[field], 0) << "field " << field << " is not in the cycle";
+    editing.current_column = field;
+    editing.field_offset = editing.saved_field_offset[field];
     if (field != FIELD_COMMAND) {
       const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
-      current_field_mode = profile.alter_mode[slot[field]];
+      editing.current_field_mode = profile.alter_mode[slot[field]];
     }
   }
 

@@ -56,7 +56,7 @@ TEST_P(DescriptionFaultTest, TheOldFileSurvivesAndTheChangeStaysPending) {
   dos_fail_replacement_write(0);
   dos_fail_replacement_rename(false);
   ASSERT_EQ(rewrite(), 0) << f.what;
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT changed\n" + std::string(10000, 'u') + "\nB.TXT beta\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "a.txt changed\n" + std::string(10000, 'u') + "\nB.TXT beta\n");
   EXPECT_EQ(entry_at(a).description_changed, 0);
 }
 

@@ -55,7 +55,7 @@ const InteropCase INTEROP_CASES[] = {
     {"long and quoted names",
      {"My Long File Name.txt", "CMakeLists.txt", "Other Long.md"},
      "\"My Long File Name.txt\" notes\nCMakeLists.txt build\nEDITED.TXT old\n\"Other Long.md\" x\n",
-     "\"My Long File Name.txt\" notes\nCMakeLists.txt build\nEDITED.TXT new\n\"Other Long.md\" x\n",
+     "\"My Long File Name.txt\" notes\nCMakeLists.txt build\nedited.txt new\n\"Other Long.md\" x\n",
      "My Long File Name.txt",
      "notes"},
     {"byte-order mark",
@@ -63,55 +63,55 @@ const InteropCase INTEROP_CASES[] = {
      "\xEF\xBB\xBF"
      "FIRST.TXT first\nEDITED.TXT old\n",
      "\xEF\xBB\xBF"
-     "FIRST.TXT first\nEDITED.TXT new\n",
+     "FIRST.TXT first\nedited.txt new\n",
      "first.txt",
      "first"},
     {"continuation lines: the edited one keeps its own",
      {"notes.txt", "last.txt"},
      "NOTES.TXT first line\n second line\n\tthird\nEDITED.TXT old\n  its continuation stays\nLAST.TXT x\n",
-     "NOTES.TXT first line\n second line\n\tthird\nEDITED.TXT new\n  its continuation stays\nLAST.TXT x\n",
+     "NOTES.TXT first line\n second line\n\tthird\nedited.txt new\n  its continuation stays\nLAST.TXT x\n",
      "notes.txt",
      "first line"},
     {"a line of 500 bytes",
      {"long.txt"},
      "LONG.TXT " + LONG_TEXT + "\nEDITED.TXT old\n",
-     "LONG.TXT " + LONG_TEXT + "\nEDITED.TXT new\n",
+     "LONG.TXT " + LONG_TEXT + "\nedited.txt new\n",
      "long.txt",
      "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
     {"bytes that are not ASCII",
      {"R\xC3\xA9sum\xC3\xA9.pdf", "CAF\x82.TXT"},
      "R\xC3\xA9sum\xC3\xA9.pdf mon CV\nCAF\x82.TXT cp437 \x82\nEDITED.TXT old\n",
-     "R\xC3\xA9sum\xC3\xA9.pdf mon CV\nCAF\x82.TXT cp437 \x82\nEDITED.TXT new\n",
+     "R\xC3\xA9sum\xC3\xA9.pdf mon CV\nCAF\x82.TXT cp437 \x82\nedited.txt new\n",
      "CAF\x82.TXT",
      "cp437 \x82"},
     {"CR LF: the changed line keeps it",
      {"a.txt", "b.txt"},
      "A.TXT alpha\r\nEDITED.TXT old\r\nB.TXT beta\r\n",
-     "A.TXT alpha\r\nEDITED.TXT new\r\nB.TXT beta\r\n",
+     "A.TXT alpha\r\nedited.txt new\r\nB.TXT beta\r\n",
      "b.txt",
      "beta"},
     {"a multi-line description ending in ^D and a ^Z",
      {"file.txt"},
      "FILE.TXT multi\\nline\x04\xC2\nEDITED.TXT old\n\x1A",
-     "FILE.TXT multi\\nline\x04\xC2\nEDITED.TXT new\n\x1A",
+     "FILE.TXT multi\\nline\x04\xC2\nedited.txt new\n\x1A",
      "file.txt",
      "multi\\nline\x04\xC2"},
     {"lines kivo does not parse, and lines of files that are gone in a binary file",
      {},
      "EDITED.TXT old\nNOBLANK\n\n\"unclosed\nGONE.TXT " + JUNK_BEFORE + "\n",
-     "EDITED.TXT new\nNOBLANK\n\n\"unclosed\nGONE.TXT " + JUNK_BEFORE + "\n",
+     "edited.txt new\nNOBLANK\n\n\"unclosed\nGONE.TXT " + JUNK_BEFORE + "\n",
      nullptr,
      nullptr},
     {"a binary file",
      {},
      JUNK_BEFORE + "\nEDITED.TXT old\n\n" + JUNK_AFTER,
-     JUNK_BEFORE + "\nEDITED.TXT new\n\n" + JUNK_AFTER,
+     JUNK_BEFORE + "\nedited.txt new\n\n" + JUNK_AFTER,
      nullptr,
      nullptr},
     {"a last line without a line feed",
      {"a.txt"},
      "EDITED.TXT old\nA.TXT no line feed",
-     "EDITED.TXT new\nA.TXT no line feed",
+     "edited.txt new\nA.TXT no line feed",
      "a.txt",
      "no line feed"},
 };
@@ -125,7 +125,7 @@ TEST_F(DescriptionTest, ALineAddedAfterALastLineWithoutLineFeedStartsOnALineOfIt
   list("C:\\DOC\\*.*");
   edit(find_listed("B", "TXT"), "added");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT no line feed\nB.TXT added\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT no line feed\nb.txt added\n");
 }
 
 TEST_F(DescriptionTest, AFileOfNothingButAByteOrderMarkIsLeftAlone) {
@@ -146,7 +146,7 @@ TEST_F(DescriptionTest, AFileOfNothingButAByteOrderMarkIsLeftAlone) {
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"),
             "\xEF\xBB\xBF"
-            "A.TXT alpha\n");
+            "a.txt alpha\n");
   edit(find_listed("A", "TXT"), "");
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "");

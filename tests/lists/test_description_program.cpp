@@ -82,7 +82,7 @@ TEST_F(DescriptionProgram, ATypedDescriptionIsWrittenAndReadBack) {
   backend.type("/r");
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(file_text("descript.ion"), "ALPHA.TXT first file\n");
+  EXPECT_EQ(file_text("descript.ion"), "alpha.txt first file\n");
   EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(3, 5), "ALPHA") << screen();
   EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(DESCRIPTION_COLUMN, 10), "first file") << screen();
   EXPECT_EQ(screen().find("DESCRIPT"), std::string::npos) << screen();
@@ -102,7 +102,7 @@ TEST_F(NarrowDescriptionProgram, ARenamedFileTakesItsDescriptionAlong) {
   backend.push_key(KEY_ENTER);
   run({"-q", "-p" + tools.host("test.pro")});
   ASSERT_TRUE(std::filesystem::exists(dir.host("omega.txt"))) << screen();
-  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT the beta file\nOMEGA.TXT the alpha file\n");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT the beta file\nomega.txt the alpha file\n");
 }
 
 TEST_F(DescriptionProgram, AFailedRewriteShowsItsErrorAndKeepsTheOldFile) {

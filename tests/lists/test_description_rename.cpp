@@ -52,20 +52,20 @@ TEST_P(DescriptionMoveTest, TheWholeLineMovesToTheNewName) {
 
 const MoveCase MOVE_CASES[] = {
     {"replace mode: the old line goes, the moved one comes last", "old.txt", "C:\\DOC\\*.*",
-     "OLD.TXT " + LONG + "\r\n  continued\nOTHER.TXT x\n", "OTHER.TXT x\nNEW.TXT " + LONG + "\r\n  continued\n"},
+     "OLD.TXT " + LONG + "\r\n  continued\nOTHER.TXT x\n", "OTHER.TXT x\nnew.txt " + LONG + "\r\n  continued\n"},
     {"merge mode: the old line stays", "old.txt", "C:\\DOC\\*.TXT",
      "OLD.TXT " + LONG + "\r\n  continued\nOTHER.TXT x\n",
-     "OLD.TXT " + LONG + "\r\n  continued\nOTHER.TXT x\nNEW.TXT " + LONG + "\r\n  continued\n"},
+     "OLD.TXT " + LONG + "\r\n  continued\nOTHER.TXT x\nnew.txt " + LONG + "\r\n  continued\n"},
     {"a quoted long name", "My Old Name.txt", "C:\\DOC\\*.*", "\"My Old Name.txt\" " + LONG + "\nOTHER.TXT x\n",
-     "OTHER.TXT x\nNEW.TXT " + LONG + "\n"},
+     "OTHER.TXT x\nnew.txt " + LONG + "\n"},
     {"an unquoted long name", "My Old Name.txt", "C:\\DOC\\*.*", "My Old Name.txt " + LONG + "\n",
-     "NEW.TXT " + LONG + "\n"},
+     "new.txt " + LONG + "\n"},
     {"a lower-case name, last line without a line feed", "old.txt", "C:\\DOC\\*.*", "old.txt " + LONG,
-     "NEW.TXT " + LONG},
+     "new.txt " + LONG},
 };
 INSTANTIATE_TEST_SUITE_P(Renames, DescriptionMoveTest, ::testing::ValuesIn(MOVE_CASES));
 
-TEST_F(DescriptionTest, ADescriptionChangedWithTheNameReplacesTheWholeLine) {
+TEST_F(DescriptionTest, ADescriptionChangedWithTheNameKeepsWhatTheFieldDidNotShow) {
   c.file("doc/old.txt", "x");
   c.file("doc/DESCRIPT.ION", "OLD.TXT " + LONG + "\n  continued\n");
   start();
@@ -74,7 +74,8 @@ TEST_F(DescriptionTest, ADescriptionChangedWithTheNameReplacesTheWholeLine) {
   edit(h, "edited too");
   rename_to(h, "NEW");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "NEW.TXT edited too\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"),
+            "new.txt edited too" + std::string(30, ' ') + LONG.substr(40) + "\n  continued\n");
 }
 
 TEST_F(DescriptionTest, AStaleLineOfTheNewNameGivesWayToTheMovedOne) {
@@ -85,7 +86,7 @@ TEST_F(DescriptionTest, AStaleLineOfTheNewNameGivesWayToTheMovedOne) {
   list("C:\\DOC\\*.*");
   rename_to(find_listed("OLD", "TXT"), "NEW");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "NEW.TXT " + LONG + "\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "new.txt " + LONG + "\n");
 }
 
 TEST_F(DescriptionTest, AFailedRewriteKeepsTheMoveForTheNextTry) {
@@ -103,7 +104,7 @@ TEST_F(DescriptionTest, AFailedRewriteKeepsTheMoveForTheNextTry) {
   // Renamed once more before the next try: the line still bears OLD.TXT.
   rename_to(h, "NEW");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "NEW.TXT " + LONG + "\n  continued\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "new.txt " + LONG + "\n  continued\n");
 }
 
 TEST_F(DescriptionTest, AListReadAgainForgetsTheMove) {
@@ -121,7 +122,7 @@ TEST_F(DescriptionTest, AListReadAgainForgetsTheMove) {
   EXPECT_EQ(description_of(h), "");
   edit(h, LONG.substr(0, 40));  // the same text typed anew
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "CC.TXT " + LONG.substr(0, 40) + "\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "cc.txt " + LONG.substr(0, 40) + "\n");
 }
 
 }  // namespace

@@ -109,7 +109,7 @@ TEST_F(Utf8DescriptionTest, AnEditedUtf8FileStaysUtf8) {
        "me \x9B");
   edit(find_listed("C", "TXT"), "na\x8Bve");
   ASSERT_EQ(rewrite(), 0);
-  const std::string expected = "A.TXT Caf\xC3\xA9 cr\xC3\xA8me \xC2\xA2\n" + b_line + "C.TXT na\xC3\xAFve\n";
+  const std::string expected = "a.txt Caf\xC3\xA9 cr\xC3\xA8me \xC2\xA2\n" + b_line + "c.txt na\xC3\xAFve\n";
   EXPECT_EQ(text_of("DESCRIPT.ION"), expected);
   int judged = iconv_says_utf8(c.host("DESCRIPT.ION"));
   if (judged < 0) GTEST_SKIP() << "no iconv here to judge the file";
@@ -127,7 +127,7 @@ TEST_F(Utf8DescriptionTest, ACodePage437FileStaysByteForByte) {
   EXPECT_EQ(description_of("B", "TXT"), "Caf\x82 \x9B\x85");
   edit(find_listed("A", "TXT"), "new \x82");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("DESCRIPT.ION"), "A.TXT new \x82\r\nB.TXT Caf\x82 \x9B\x85\r\n");
+  EXPECT_EQ(text_of("DESCRIPT.ION"), "a.txt new \x82\r\nB.TXT Caf\x82 \x9B\x85\r\n");
 }
 
 TEST_F(Utf8DescriptionTest, ByteOrderMarkMakesUtf8AndStays) {
@@ -142,7 +142,7 @@ TEST_F(Utf8DescriptionTest, ByteOrderMarkMakesUtf8AndStays) {
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(text_of("DESCRIPT.ION"),
             "\xEF\xBB\xBF"
-            "A.TXT \xC3\xA9t\xC3\xA9\n");
+            "a.txt \xC3\xA9t\xC3\xA9\n");
 }
 
 TEST_F(Utf8DescriptionTest, AsciiFilesAndNewFilesTakeTheLocalesForm) {
@@ -152,10 +152,10 @@ TEST_F(Utf8DescriptionTest, AsciiFilesAndNewFilesTakeTheLocalesForm) {
     const char* written;
   };
   const Case cases[] = {
-      {false, true, "A.TXT old\nB.TXT \x82t\x82\n"},
-      {true, true, "A.TXT old\nB.TXT \xC3\xA9t\xC3\xA9\n"},
-      {false, false, "B.TXT \x82t\x82\n"},
-      {true, false, "B.TXT \xC3\xA9t\xC3\xA9\n"},
+      {false, true, "A.TXT old\nb.txt \x82t\x82\n"},
+      {true, true, "A.TXT old\nb.txt \xC3\xA9t\xC3\xA9\n"},
+      {false, false, "b.txt \x82t\x82\n"},
+      {true, false, "b.txt \xC3\xA9t\xC3\xA9\n"},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string d = "d" + std::to_string(i) + "/";
@@ -192,7 +192,7 @@ TEST_F(Utf8DescriptionTest, TheFilesOwnFormWinsWhenItChangedMeanwhile) {
   entry_at(a).description_changed = 1;
   c.file("DESCRIPT.ION", "A.TXT old\nB.TXT caf\x82\n");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("DESCRIPT.ION"), "A.TXT ? Day\nB.TXT caf\x82\n");
+  EXPECT_EQ(text_of("DESCRIPT.ION"), "a.txt ? Day\nB.TXT caf\x82\n");
 }
 
 // Through the whole program on the headless screen, 97 columns wide.
@@ -236,7 +236,7 @@ TEST_F(Utf8DescriptionProgram, TypedCharactersAreStoredInUtf8) {
   backend.type("caf\x82 cr\x8Ame");  // é and è arrive as their code page bytes
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT d\xC3\xA9j\xC3\xA0 vu\nALPHA.TXT caf\xC3\xA9 cr\xC3\xA8me\n");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT d\xC3\xA9j\xC3\xA0 vu\nalpha.txt caf\xC3\xA9 cr\xC3\xA8me\n");
   int judged = iconv_says_utf8(dir.host("DESCRIPT.ION"));
   if (judged >= 0) {
     EXPECT_EQ(judged, 1);
@@ -257,7 +257,7 @@ TEST_F(Utf8DescriptionProgram, CharactersTheFieldCannotShowMoveWithTheirPlaces) 
   backend.type("\x82");       // é over the x
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT A\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\n");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt A\xE6\x97\xA5\xE6\x9C\xAC\xC3\xA9\n");
 }
 
 TEST_F(Utf8DescriptionProgram, TheFortyCharacterLimitCountsCharacters) {
@@ -268,7 +268,7 @@ TEST_F(Utf8DescriptionProgram, TheFortyCharacterLimitCountsCharacters) {
   backend.type(repeat("\x82", 41));
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT x\xC3\xA9\nALPHA.TXT " + repeat("\xC3\xA9", 40) + "\n");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT x\xC3\xA9\nalpha.txt " + repeat("\xC3\xA9", 40) + "\n");
 }
 
 TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOnly) {
@@ -287,7 +287,7 @@ TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOn
   backend.push_text(U'\u65E5');
   backend.type("ho");
   run();
-  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT \xC3\xA9\xE6\x97\xA5\xE2\x82\xAC!\n");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt \xC3\xA9\xE6\x97\xA5\xE2\x82\xAC!\n");
   EXPECT_NE(screen_rows_text().find("echo"), std::string::npos) << screen_rows_text();
 }
 
@@ -299,7 +299,7 @@ TEST_F(Utf8DescriptionProgram, ACodePage437DescriptionTakesNoCharacterBeyondIt) 
   backend.type("!");
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT caf\x82!\n");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt caf\x82!\n");
 }
 
 }  // namespace

@@ -58,11 +58,11 @@ TEST_P(DescriptionModeTest, LinesNoEntryClaimsAreKeptAsTheModeSays) {
 
 const ModeCase MODE_CASES[] = {
     {"replace: only the line of a file that is gone goes", "C:\\DOC\\*.*", 0x37,
-     "A.TXT new\nB.DAT beta\nHIDDEN.TXT secret\nLATE.TXT late\n"},
+     "a.txt new\nB.DAT beta\nHIDDEN.TXT secret\nLATE.TXT late\n"},
     {"merge by pattern: every line stays", "C:\\DOC\\*.TXT", 0x37,
-     "A.TXT new\nB.DAT beta\nGONE.TXT gone\nHIDDEN.TXT secret\nLATE.TXT late\n"},
+     "a.txt new\nB.DAT beta\nGONE.TXT gone\nHIDDEN.TXT secret\nLATE.TXT late\n"},
     {"merge by attribute mask: every line stays", "C:\\DOC\\*.*", 0x31,
-     "A.TXT new\nB.DAT beta\nGONE.TXT gone\nHIDDEN.TXT secret\nLATE.TXT late\n"},
+     "a.txt new\nB.DAT beta\nGONE.TXT gone\nHIDDEN.TXT secret\nLATE.TXT late\n"},
 };
 INSTANTIATE_TEST_SUITE_P(Modes, DescriptionModeTest, ::testing::ValuesIn(MODE_CASES));
 
@@ -88,7 +88,7 @@ TEST_F(DescriptionTest, ARenameMovesTheDescriptionInReplaceMode) {
   list("C:\\DOC\\*.*");
   renamed(find_listed("OLD", "TXT"), "C:\\DOC\\OLD.TXT", "C:\\DOC\\NEW.TXT", "NEW", "TXT");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "NEW.TXT moving along\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "new.txt moving along\n");
 }
 
 TEST_F(DescriptionTest, ARenameInMergeModeKeepsTheOldLineAndAddsTheNewName) {
@@ -98,7 +98,7 @@ TEST_F(DescriptionTest, ARenameInMergeModeKeepsTheOldLineAndAddsTheNewName) {
   list("C:\\DOC\\*.TXT");
   renamed(find_listed("OLD", "TXT"), "C:\\DOC\\OLD.TXT", "C:\\DOC\\NEW.TXT", "NEW", "TXT");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "OLD.TXT moving along\nNEW.TXT moving along\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "OLD.TXT moving along\nnew.txt moving along\n");
 }
 
 TEST_F(DescriptionTest, TwoBlanksAfterTheNameComeBackAsTwoBlanks) {
@@ -110,11 +110,11 @@ TEST_F(DescriptionTest, TwoBlanksAfterTheNameComeBackAsTwoBlanks) {
   ASSERT_EQ(description_of("TWO", "TXT"), " two blanks");
   edit(find_listed("OTHER", "TXT"), "y");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "TWO.TXT  two blanks\nOTHER.TXT y\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "TWO.TXT  two blanks\nother.txt y\n");
   // Written from the entry (the file was renamed): still two blanks.
   renamed(find_listed("TWO", "TXT"), "C:\\DOC\\TWO.TXT", "C:\\DOC\\NEW.TXT", "NEW", "TXT");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "OTHER.TXT y\nNEW.TXT  two blanks\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "other.txt y\nnew.txt  two blanks\n");
 }
 
 TEST_F(DescriptionTest, BlankingOneRemovesItsLineAndBlankingAllLeavesAnEmptyHiddenFile) {
@@ -143,7 +143,7 @@ TEST_F(DescriptionTest, TheNewFileIsHiddenAndArchiveAndKeepsItsPermissions) {
   list("C:\\DOC\\*.*");
   edit(find_listed("A", "TXT"), "changed");
   ASSERT_EQ(rewrite(), 0) << "a read-only file is replaced";
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT changed\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "a.txt changed\n");
   struct stat st {};
   ASSERT_EQ(stat(c.host("doc/DESCRIPT.ION").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0644u) << "the old bits, writable by the owner";
@@ -162,7 +162,7 @@ TEST_F(DescriptionTest, ALineForAFileWithoutOneIsWrittenInTheFormatAndCreatesThe
   edit(find_listed("MAKEFILE", ""), "no extension");
   edit(find_listed("..", ""), "the parent");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/sub/descript.ion"), ".. the parent\nA.TXT   with blanks\nMAKEFILE no extension\n");
+  EXPECT_EQ(text_of("doc/sub/descript.ion"), ".. the parent\na.txt   with blanks\nmakefile no extension\n");
 }
 
 TEST_F(DescriptionTest, NothingToWriteAndNoOldFileCreatesNoFile) {
@@ -197,7 +197,7 @@ TEST_F(DescriptionTest, AChangedLineEndsAsTheFilesLinesEnd) {
   list("C:\\DOC\\*.TXT");
   edit(find_listed("A", "TXT"), "ALPHA");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT ALPHA\r\nb.txt beta\r\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "a.txt ALPHA\r\nb.txt beta\r\n");
 }
 
 // An edit replaces what the field showed, and nothing else: the text past
@@ -237,6 +237,24 @@ TEST_F(DescriptionTest, AnEditKeepsWhatTheFieldDidNotShow) {
   }
 }
 
+// A line kivo writes names the file as it is spelt on disk, so that a
+// reader that compares names with case finds it.
+TEST_F(DescriptionTest, LinesAreWrittenUnderTheHostSpelling) {
+  c.file("doc/readme.md", "x");
+  c.file("doc/ReadMe.Txt", "x");
+  c.file("doc/UPPER.TXT", "x");
+  start();
+  list("C:\\DOC\\*.*");
+  edit(entry_of_host("C:\\DOC\\", "readme.md"), "lower");
+  edit(entry_of_host("C:\\DOC\\", "ReadMe.Txt"), "mixed");
+  edit(find_listed("UPPER", "TXT"), "upper");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/descript.ion"), "ReadMe.Txt mixed\nUPPER.TXT upper\nreadme.md lower\n");  // list order
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "readme.md")), "lower");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "ReadMe.Txt")), "mixed");
+}
+
 TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   c.file("doc/My Long File Name.txt", "x");
   c.file("doc/CMakeLists.txt", "x");
@@ -256,7 +274,7 @@ TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {
   std::string expected =
       ".bashrc dot file\nCMakeLists.txt no blanks\n\"My Long File Name.txt\" blanks, so quoted\n"
       "\"odd \\x22quoted\\x22 name\" cannot be quoted\n"
-      "PLAIN.TXT its own name\n";
+      "plain.txt its own name\n";
   EXPECT_EQ(text_of("doc/descript.ion"), expected);
 
   // Read back, every line finds its file again.
@@ -295,7 +313,7 @@ TEST_F(DescriptionTest, ALongNameLineThatIsNotChangedStaysAsWritten) {
   list("C:\\DOC\\*.*");
   edit(find_listed("A", "TXT"), "beta");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "\"My Long File Name.txt\" " + std::string(60, 'd') + "\nA.TXT beta\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "\"My Long File Name.txt\" " + std::string(60, 'd') + "\na.txt beta\n");
 }
 
 TEST_F(DescriptionTest, DuplicateLinesGoWithAChangeAndStayWithout) {
@@ -306,7 +324,7 @@ TEST_F(DescriptionTest, DuplicateLinesGoWithAChangeAndStayWithout) {
   list("C:\\DOC\\*.*");
   edit(find_listed("A", "TXT"), "changed");
   ASSERT_EQ(rewrite(), 0);
-  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "A.TXT changed\nB.TXT two\nB.TXT twice\n");
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "a.txt changed\nB.TXT two\nB.TXT twice\n");
 }
 
 TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {

@@ -141,7 +141,7 @@ TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
     e.name_changed = e.ext_changed = e.attribute_changed = e.date_changed = e.time_changed = 1;
   }
   entry_at(first).description_changed = 1;
-  clipboard_entry = second;
+  editing.clipboard_entry = second;
   draw_first_screen();
 
   // The cursor line keeps the changed colour on the changed fields.
@@ -283,7 +283,7 @@ TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
   EXPECT_EQ(cell_char(50, 4), 0xB3);
 
   // In another column it is cut at the command width, and the rule stands.
-  current_column = 3;
+  editing.current_column = 3;
   view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(row_text(5).substr(18, 31), text.substr(0, 31));
@@ -291,15 +291,15 @@ TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
   EXPECT_EQ(console.cursor_column, 52);
 
   // The cursor entry widens once the cursor itself passes the width.
-  current_column = 2;
+  editing.current_column = 2;
   test::set_command(first, "x");
-  field_offset = 32;
+  editing.field_offset = 32;
   view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(cell_attr(60, 4), C10);
   EXPECT_EQ(cell_char(50, 4), ' ');
   EXPECT_EQ(console.cursor_column, 50);
-  field_offset = 31;
+  editing.field_offset = 31;
   view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(cell_char(50, 4), 0xB3);

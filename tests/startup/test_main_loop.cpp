@@ -97,7 +97,7 @@ TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField
       backend.type("y");
       return;
     }
-    column_after = current_column;
+    column_after = editing.current_column;
     const FileEntry& e = entry_at(view.cursor_entry);
     description.assign(1, e.description[0]);  // (1, c): (p, 1) trips a false -Wrestrict in GCC 12 -O3
     changed = e.description_changed;
