@@ -105,7 +105,7 @@ void edit_long_name(uint16_t& key) {
   FileEntry& e = cursor_file_entry();
   std::string name(host_name_of(e));
   const std::vector<size_t> starts = cluster_starts(name);
-  const size_t p = boundary_at(starts, std::min<size_t>(field_offset, name.size()));
+  const size_t p = boundary_at(starts, std::min<size_t>(editing.field_offset, name.size()));
   auto next = [&](size_t at) {
     for (size_t s : starts)
       if (s > at) return s;
@@ -113,7 +113,7 @@ void edit_long_name(uint16_t& key) {
   };
   auto set = [&](std::string text, size_t offset) {
     set_host_name(e, text);
-    field_offset = static_cast<uint16_t>(offset);
+    editing.field_offset = static_cast<uint16_t>(offset);
     field_changed();
     consume(key);
   };
@@ -124,17 +124,17 @@ void edit_long_name(uint16_t& key) {
   }
   switch (k) {
     case TEXT_LEFT:
-      field_offset = static_cast<uint16_t>(p > 0 ? boundary_at(starts, p - 1) : 0);
+      editing.field_offset = static_cast<uint16_t>(p > 0 ? boundary_at(starts, p - 1) : 0);
       repaint_entry(view.cursor_entry);
       consume(key);
       return;
     case TEXT_RIGHT:
-      field_offset = static_cast<uint16_t>(next(p));
+      editing.field_offset = static_cast<uint16_t>(next(p));
       repaint_entry(view.cursor_entry);
       consume(key);
       return;
     case TEXT_END:
-      field_offset = static_cast<uint16_t>(name.size());
+      editing.field_offset = static_cast<uint16_t>(name.size());
       repaint_entry(view.cursor_entry);
       consume(key);
       return;
@@ -167,7 +167,7 @@ void edit_long_name(uint16_t& key) {
     return;
   }
   const std::string typed = typed_text(c);
-  if (insert_mode == 0 && p < name.size()) name.erase(p, next(p) - p);
+  if (editing.insert_mode == 0 && p < name.size()) name.erase(p, next(p) - p);
   name.insert(p, typed);
   // Typed after a base character a combining mark joins it: the cursor
   // goes past the whole cluster.

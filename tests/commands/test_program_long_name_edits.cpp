@@ -47,8 +47,8 @@ class LongNameEdits : public ProgramFixture {
   void to_name_field(const std::string& host) {
     view.cursor_entry = view.top_entry = entry(host);
     view.painted_top_entry = 0;
-    field_offset = 0;
-    if (current_column != FIELD_NAME) backend.push_key(KEY_SHIFT_TAB);
+    editing.field_offset = 0;
+    if (editing.current_column != FIELD_NAME) backend.push_key(KEY_SHIFT_TAB);
   }
   std::string file_text(const std::string& name) {
     std::ifstream in(dir.host(name), std::ios::binary);
@@ -62,7 +62,7 @@ class LongNameEdits : public ProgramFixture {
 TEST_F(LongNameEdits, TheCursorMovesByCharacterAndTakesTheirCells) {
   to_name_field(MIXED);
   run();
-  ASSERT_EQ(current_column, FIELD_NAME);
+  ASSERT_EQ(editing.current_column, FIELD_NAME);
   struct Step {
     int rights;     // Right presses from the start
     size_t offset;  // byte offset in the name
@@ -77,13 +77,13 @@ TEST_F(LongNameEdits, TheCursorMovesByCharacterAndTakesTheirCells) {
   for (const Step& s : steps) {
     for (; pressed < s.rights; ++pressed) backend.push_key(KEY_RIGHT);
     run();
-    EXPECT_EQ(field_offset, s.offset) << s.rights;
+    EXPECT_EQ(editing.field_offset, s.offset) << s.rights;
     EXPECT_EQ(console.cursor_column, s.column) << s.rights;
   }
   // Left from the end over the CJK character and back past the accent.
   for (int i = 0; i < 5; ++i) backend.push_key(KEY_LEFT);
   run();
-  EXPECT_EQ(field_offset, 7u);
+  EXPECT_EQ(editing.field_offset, 7u);
   EXPECT_EQ(console.cursor_column, 8);
   // Delete takes the whole CJK character.
   backend.push_key(KEY_DEL);
@@ -94,7 +94,7 @@ TEST_F(LongNameEdits, TheCursorMovesByCharacterAndTakesTheirCells) {
   backend.type("X");
   run();
   EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), E_ACUTE + "coleXtxt");
-  EXPECT_EQ(field_offset, 8u);
+  EXPECT_EQ(editing.field_offset, 8u);
   backend.push_key(KEY_INS);
   backend.type(".");
   run();
@@ -125,7 +125,7 @@ TEST_F(LongNameEdits, TheFieldScrollsSidewaysUnderALongName) {
   EXPECT_EQ(scr_row_utf8(row).substr(3, 24), LONG.substr(0, 24));
   backend.push_key(KEY_END);
   run();
-  EXPECT_EQ(field_offset, LONG.size());
+  EXPECT_EQ(editing.field_offset, LONG.size());
   // The end of the name shows, with the cursor in the field's last cell.
   EXPECT_EQ(scr_row_utf8(row).substr(3, 24), LONG.substr(LONG.size() - 23) + " ");
   EXPECT_EQ(console.cursor_column, 3 + 23);
@@ -187,7 +187,7 @@ TEST_F(LongNameEdits, NamesTheDirectoryCannotTakeAreRefused) {
     EXPECT_EQ(entry_at(h).name_changed, 1) << "the edit stays for another try";
     EXPECT_EQ(file_text("old name.txt"), "3");
     EXPECT_EQ(file_text("taken.txt"), "4");
-    ASSERT_EQ(current_column, FIELD_NAME);
+    ASSERT_EQ(editing.current_column, FIELD_NAME);
     backend.push_key(KEY_ESC);  // back to the name on disk
     run();
     EXPECT_EQ(host_name_of(entry_at(h)), "old name.txt");
