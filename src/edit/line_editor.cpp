@@ -55,7 +55,7 @@ uint16_t ask_keep() {
   if (editing.current_column == FIELD_NAME || editing.current_column == FIELD_EXT) {
     column = column_layout.command_column;
     scr_goto(column, row);
-    scr_repeat(' ', screen_columns - column);
+    scr_repeat(' ', display.screen_columns - column);
   } else {
     scr_goto(column, row);
     scr_repeat(' ', column_layout.command_rule);
@@ -203,7 +203,7 @@ void ignore_key() {
   // The main loop has just cleared the cursor line's message (or the key
   // made its command record): that line is still owed its repaint.
   if (view.cursor_entry != 0 && entry_at(view.cursor_entry).repaint != 0) return;
-  key_since_repaint = 0;
+  display.key_since_repaint = 0;
 }
 
 void switch_field(uint16_t key) {
