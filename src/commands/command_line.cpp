@@ -155,7 +155,7 @@ void place_key_text(const char* text) {
   if (record == 0) return;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
-  int bound = static_cast<int>(screen_columns) - column_layout.command_column;
+  int bound = static_cast<int>(display.screen_columns) - column_layout.command_column;
   if (bound > COMMAND_LENGTH) bound = COMMAND_LENGTH;
   const char mark = profile.special_characters[SPECIAL_CURSOR_MARK];
   int i = 0;

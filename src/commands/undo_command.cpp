@@ -51,7 +51,7 @@ bool confirm(Handle entry, uint32_t changes) {
   const int row =
       static_cast<int>(position_of(view.top_entry, entry)) + level_stack.current_level->group_count + 2;
   const std::string text = message_with_numbers(UNDO_CONFIRM, {changes});
-  const int room = screen_columns - PROMPT_COLUMN;
+  const int room = display.screen_columns - PROMPT_COLUMN;
   scr_goto(PROMPT_COLUMN, row);
   scr_repeat(' ', room);
   scr_goto(PROMPT_COLUMN, row);

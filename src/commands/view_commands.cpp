@@ -30,11 +30,11 @@ int switch_description_command(const char*, Handle) {
   profile.options.show_dscr = !profile.options.show_dscr;
   commit_field();
   editing.saved_field_offset[editing.current_column] = executed_field_offset;
-  if (screen_columns < DESCRIPTION_SHARES_COLUMNS) {
+  if (display.screen_columns < DESCRIPTION_SHARES_COLUMNS) {
     compute_column_layout();
     // The screen shows only the list: a rebuild with nothing to hold.
     screen_resized = 1;
-    repaint_all = 1;
+    display.repaint_all = 1;
   }
   view.painted_top_entry = 0;
   if (profile.options.show_dscr && profile.alter_mode[ALTER_DESCRIPTION] != ALTER_NOCHANGE) {

@@ -34,7 +34,7 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
   const int editable =
-      std::clamp(static_cast<int>(screen_columns) - column_layout.command_column, 1, COMMAND_LENGTH);
+      std::clamp(static_cast<int>(display.screen_columns) - column_layout.command_column, 1, COMMAND_LENGTH);
   const TextField field{record.text, COMMAND_LENGTH, editable};
   const TextKey k = text_key_of(key);
   const uint8_t c = char_code(key);

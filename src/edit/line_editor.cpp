@@ -4,11 +4,13 @@
 #include "edit/line_editor.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/description_texts.h"
 #include "core/up_calls.h"
 #include "edit/top_bottom.h"
 #include "core/edit_state.h"
+#include "core/host_names.h"
 #include "edit/moves.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -53,7 +55,7 @@ uint16_t ask_keep() {
   if (editing.current_column == FIELD_NAME || editing.current_column == FIELD_EXT) {
     column = column_layout.command_column;
     scr_goto(column, row);
-    scr_repeat(' ', screen_columns - column);
+    scr_repeat(' ', display.screen_columns - column);
   } else {
     scr_goto(column, row);
     scr_repeat(' ', column_layout.command_rule);
@@ -201,7 +203,7 @@ void ignore_key() {
   // The main loop has just cleared the cursor line's message (or the key
   // made its command record): that line is still owed its repaint.
   if (view.cursor_entry != 0 && entry_at(view.cursor_entry).repaint != 0) return;
-  key_since_repaint = 0;
+  display.key_since_repaint = 0;
 }
 
 void switch_field(uint16_t key) {
@@ -264,6 +266,10 @@ void undo_field() {
   switch (editing.current_column) {
     case FIELD_NAME:
       std::memcpy(e.name, e.disk_name, sizeof e.disk_name);
+      if (e.host_name != 0) {
+        const std::string on_disk(host_disk_name_of(e));
+        host_name_settled(e, on_disk);
+      }
       e.name_changed = 0;
       break;
     case FIELD_EXT:

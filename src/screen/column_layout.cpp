@@ -56,7 +56,7 @@ void long_name_layout() {
 }  // namespace
 
 void compute_column_layout() {
-  const int width = screen_columns;
+  const int width = display.screen_columns;
   const LayoutCase* layout;
   if (width >= ALL_COLUMNS_WIDTH) {
     layout = &WIDE;

@@ -51,7 +51,7 @@ constexpr FieldDispatch FIELD_DISPATCH[] = {
     {description_column_now, description_editor},
 };
 
-bool repaint_due() { return repaint_all != 0 || key_since_repaint != 0; }
+bool repaint_due() { return display.repaint_all != 0 || display.key_since_repaint != 0; }
 
 int milliseconds_to_next_second() {
   TimeOfDay now = sys_time_of_day();
@@ -63,7 +63,7 @@ void release_blank_command(Handle entry, Level& level) {
   if (entry == 0) return;
   Handle record = entry_at(entry).command_record;
   if (record == 0) return;
-  int width = screen_columns - column_layout.command_column - 1;
+  int width = display.screen_columns - column_layout.command_column - 1;
   if (width > COMMAND_LENGTH) width = COMMAND_LENGTH;
   if (width < 0) width = 0;
   if (all_blank(command_at(record).text, width)) release_command_record(entry, level);
@@ -93,9 +93,9 @@ void main_loop() {
   while (quit_requested == 0) {
     if (scr_take_resize()) {
       screen_resized = 1;
-      ++repaint_all;
+      ++display.repaint_all;
     }
-    if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) {
+    if (display.repaint_all != 0 || (display.key_since_repaint != 0 && pending_key == 0)) {
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
       if (editing.column_table[editing.current_column] == 0) {
@@ -116,7 +116,7 @@ void main_loop() {
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {
         screen_resized = 1;
-        ++repaint_all;
+        ++display.repaint_all;
         pending_key = 0;
         continue;
       }
@@ -128,13 +128,13 @@ void main_loop() {
     }
 
     if (pending_key != 0) {
-      pending_key = key_since_repaint = kbd_read();
+      pending_key = display.key_since_repaint = kbd_read();
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();
       if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
         show_diagnostics();
-        pending_key = key_since_repaint = 0;
+        pending_key = display.key_since_repaint = 0;
         repaint_list();
       } else {
         dispatch_key(pending_key);

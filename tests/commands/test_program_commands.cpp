@@ -168,7 +168,7 @@ TEST_F(ProgramCommands, AnAltKeyRunsItsMacro) {
 // Before the mend the cursor left with the edit still open, and the change
 // was later flagged on whichever entry the cursor had reached.
 TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
-  screen_columns = 100;
+  display.screen_columns = 100;
   backend.set_size(100, 25);
   begin();
   profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;

@@ -49,7 +49,7 @@ class EditFixture : public ::testing::Test {
     level.entry_count = static_cast<uint32_t>(count);
     layout_80_columns();
     view.top_entry = view.cursor_entry = level.first_entry;
-    view.list_rows = static_cast<uint16_t>(screen_rows - level.group_count - 6);
+    view.list_rows = static_cast<uint16_t>(display.screen_rows - level.group_count - 6);
     settle_bottom();
   }
 
@@ -101,7 +101,7 @@ class EditFixture : public ::testing::Test {
     backend.set_size(97, 25);
     scr_geometry();
     scr_take_resize();
-    screen_columns = 97;
+    display.screen_columns = 97;
     column_layout.command_rule = 24;
     column_layout.command_width = 5;
     column_layout.attr_column = 26;

@@ -89,7 +89,7 @@ TEST_F(ApplyWalk, TheCornerTellsOfDescriptionFilesAfterCommands) {
   for (const Case& c : cases) {
     scr_goto(0, 24);
     scr_text(std::string(80, ' ').c_str());
-    repaint_all = 0;
+    display.repaint_all = 0;
     if (c.command) set_line(nth(1), "true");
     if (c.rename) {
       FileEntry& e = entry_at(nth(2));

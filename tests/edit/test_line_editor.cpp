@@ -214,7 +214,7 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
     enter_field(c.field);
     set_entry_message(entries[0], -12);
     view.painted_top_entry = 0;
-    key_since_repaint = 1;  // the first pass draws the message
+    display.key_since_repaint = 1;  // the first pass draws the message
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
     run_keys();
     EXPECT_EQ(entry(0).message, 0);

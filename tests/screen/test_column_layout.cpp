@@ -23,7 +23,7 @@ class ColumnLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { test::fresh_state(backend_); }
   void layout(int width, int show_attr, int show_dscr) {
-    screen_columns = static_cast<uint16_t>(width);
+    display.screen_columns = static_cast<uint16_t>(width);
     profile.options.show_attr = static_cast<uint8_t>(show_attr);
     profile.options.show_dscr = static_cast<uint8_t>(show_dscr);
     compute_column_layout();
