@@ -235,7 +235,7 @@ void draw_long_name(const LineContext& line) {
   const FileEntry& e = line.entry;
   std::string dos_form;
   std::string_view name = host_name_of(e);
-  if (name.empty()) {
+  if (e.host_name == 0) {
     // Not read in this view (a placeholder): its DOS name.
     dos_form.assign(e.name, strnlen(e.name, NAME_LENGTH));
     if (e.ext[0] != '\0') dos_form.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
