@@ -31,8 +31,8 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
   reset_program_state();
   reset_free_stacks();
   console_attach(&backend);
-  screen_columns = console.columns;
-  screen_rows = console.rows;
+  display.screen_columns = console.columns;
+  display.screen_rows = console.rows;
   create_arena_paragraphs(65536);
   enhanced_keyboard = 1;
   Group& g = level_stack.current_level->groups[level_stack.current_level->group_count++];
@@ -135,7 +135,7 @@ void typed_character(benchmark::State& state) {
   incremental(state, [&n] {
     Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
     command_at(record).text[0] = static_cast<char>('a' + n++ % 26);
-    field_offset = 1;
+    editing.field_offset = 1;
     entry_at(view.cursor_entry).repaint = 1;
   });
 }

@@ -34,8 +34,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HeadlessBackend backend(wide ? 132 : 80, wide ? 60 : 25);
   reset_program_state();
   console_attach(&backend);
-  screen_columns = console.columns;
-  screen_rows = console.rows;
+  display.screen_columns = console.columns;
+  display.screen_rows = console.rows;
   for (size_t i = 0; i < key_count; ++i) {
     backend.push_key(KEYS[data[i] % (sizeof KEYS / sizeof KEYS[0])]);
     backend.push_pause();

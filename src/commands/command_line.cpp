@@ -155,7 +155,7 @@ void place_key_text(const char* text) {
   if (record == 0) return;
   CommandRecord& r = command_at(record);
   std::memset(r.text, ' ', sizeof r.text);
-  int bound = static_cast<int>(screen_columns) - column_layout.command_column;
+  int bound = static_cast<int>(display.screen_columns) - column_layout.command_column;
   if (bound > COMMAND_LENGTH) bound = COMMAND_LENGTH;
   const char mark = profile.special_characters[SPECIAL_CURSOR_MARK];
   int i = 0;
@@ -167,15 +167,15 @@ void place_key_text(const char* text) {
       r.text[i] = text[i];
     }
   }
-  field_offset = static_cast<uint16_t>(last_mark > 0 ? last_mark : i);
+  editing.field_offset = static_cast<uint16_t>(last_mark > 0 ? last_mark : i);
   entry_at(view.cursor_entry).repaint = 1;
 }
 
 }  // namespace
 
 int execute_command(const char* text, Handle entry) {
-  executed_field_offset = field_offset;
-  field_offset = 0;
+  executed_field_offset = editing.field_offset;
+  editing.field_offset = 0;
   if (entry == 0) entry = level_stack.current_level->first_entry;
   if (entry == 0) return 0;
 
@@ -233,7 +233,7 @@ void run_key_command(const char* text) {
   if (text[0] == command_char && text[1] == 'w') {
     // The column being left is the cursor's now, not that of some earlier
     // command line.
-    executed_field_offset = field_offset;
+    executed_field_offset = editing.field_offset;
     switch_description_command(text, view.cursor_entry);
     return;
   }

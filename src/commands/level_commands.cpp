@@ -154,7 +154,7 @@ int quit_level_command(const char*, Handle) {
   level_stack.level_active[closing] = false;
   --level_stack.active_level_count;
   // The clipboard may have been one of the released entries.
-  clipboard_entry = 0;
+  editing.clipboard_entry = 0;
   return 0;
 }
 

@@ -17,6 +17,7 @@
 #include "core/state.h"
 #include "dos/dos.h"
 #include "dos/journal.h"
+#include "edit/apply_changes.h"
 #include "edit/entry_names.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
@@ -50,7 +51,7 @@ bool confirm(Handle entry, uint32_t changes) {
   const int row =
       static_cast<int>(position_of(view.top_entry, entry)) + level_stack.current_level->group_count + 2;
   const std::string text = message_with_numbers(UNDO_CONFIRM, {changes});
-  const int room = screen_columns - PROMPT_COLUMN;
+  const int room = display.screen_columns - PROMPT_COLUMN;
   scr_goto(PROMPT_COLUMN, row);
   scr_repeat(' ', room);
   scr_goto(PROMPT_COLUMN, row);
@@ -121,6 +122,20 @@ bool level_shows(const std::vector<std::string>& dirs) {
   return false;
 }
 
+// Other levels that list one of the directories are read again when the
+// user goes back to them, as after a rewrite of their DESCRIPT.ION.
+void mark_levels_stale(const std::vector<std::string>& dirs) {
+  for (int i = 0; i < LEVEL_COUNT; ++i) {
+    Level& other = level_stack.levels[i];
+    if (&other == level_stack.current_level || !level_stack.level_active[i]) continue;
+    for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g) {
+      const std::string host = group_directory(other.groups[g]);
+      for (const std::string& d : dirs)
+        if (d == host) other.stale_group = static_cast<uint16_t>(g + 1);
+    }
+  }
+}
+
 // Each refusal on the line of the file it is about, where the list shows it.
 void show_refusals(const std::vector<Refusal>& refusals) {
   if (refusals.empty()) return;
@@ -155,6 +170,10 @@ int undo_command(const char*, Handle entry) {
   if (loaded > 0 || changes == 0) return notice(UNDO_NOTHING);
   if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
+  // A hang-up waits until what is left is stored, as during the walk (which
+  // holds it already when a command line of an Enter runs u).
+  const bool hold = applying_changes == 0;
+  if (hold) scr_hold_termination();
 
   std::vector<bool> left(records.size(), false);
   std::vector<Refusal> refusals;
@@ -175,7 +194,9 @@ int undo_command(const char*, Handle entry) {
   for (size_t i = 0; i < records.size(); ++i)
     if (!is_change(records[i]) || left[i]) kept.push_back(records[i]);
   journal_store(kept);
+  if (hold) scr_release_termination();  // ends the program if a hang-up came meanwhile
 
+  mark_levels_stale(dirs);
   if (level_shows(dirs)) reread_all_groups();
   show_refusals(refusals);
   const uint32_t not_undone = changes - undone;

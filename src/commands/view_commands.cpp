@@ -29,27 +29,27 @@ bool is_dot_name(Handle entry) { return entry != 0 && entry_at(entry).name[0] ==
 int switch_description_command(const char*, Handle) {
   profile.options.show_dscr = !profile.options.show_dscr;
   commit_field();
-  saved_field_offset[current_column] = executed_field_offset;
-  if (screen_columns < DESCRIPTION_SHARES_COLUMNS) {
+  editing.saved_field_offset[editing.current_column] = executed_field_offset;
+  if (display.screen_columns < DESCRIPTION_SHARES_COLUMNS) {
     compute_column_layout();
     // The screen shows only the list: a rebuild with nothing to hold.
     screen_resized = 1;
-    repaint_all = 1;
+    display.repaint_all = 1;
   }
   view.painted_top_entry = 0;
   if (profile.options.show_dscr && profile.alter_mode[ALTER_DESCRIPTION] != ALTER_NOCHANGE) {
-    current_column = FIELD_DESCRIPTION;
-    current_field_mode = profile.alter_mode[ALTER_DESCRIPTION];
+    editing.current_column = FIELD_DESCRIPTION;
+    editing.current_field_mode = profile.alter_mode[ALTER_DESCRIPTION];
   } else {
-    current_column = FIELD_COMMAND;
+    editing.current_column = FIELD_COMMAND;
   }
-  field_offset = saved_field_offset[current_column];
+  editing.field_offset = editing.saved_field_offset[editing.current_column];
   repaint_entry(view.cursor_entry);
   return 0;
 }
 
 int repeat_on_next_command(const char*, Handle) {
-  if (current_column != FIELD_COMMAND || view.cursor_entry == 0) return 0;
+  if (editing.current_column != FIELD_COMMAND || view.cursor_entry == 0) return 0;
   const Handle start = view.cursor_entry;
   repaint_entry(view.cursor_entry);
   move_down();
@@ -58,7 +58,7 @@ int repeat_on_next_command(const char*, Handle) {
     move_down();
     if (view.cursor_entry == before || view.cursor_entry == start) return 1;
   }
-  field_offset = 0;
+  editing.field_offset = 0;
   Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
   if (record == 0) return 0;
   CommandRecord& r = command_at(record);

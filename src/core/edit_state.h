@@ -23,17 +23,30 @@ enum FieldIndex : uint16_t {
 };
 constexpr int FIELD_COUNT = 7;
 
-extern uint16_t saved_field_offset[FIELD_COUNT];
-extern uint16_t current_field_mode;
-extern uint16_t field_edited;
-extern char description_undo[40];
-extern char description_clipboard[40];
+// The cursor line's fields as the editors see them, and what an edit keeps
+// between keys.  The initial values are those of a fresh start: the cursor
+// in the command field, overtype, nothing edited.
+struct Editing {
+  // Each field's screen column, 0 for a field that cannot be edited now.
+  uint16_t column_table[FIELD_COUNT] = {};
+  uint16_t current_column = FIELD_COMMAND;  // the field the cursor is in
+  uint16_t field_offset = 0;                // the cursor's place in that field
+  bool insert_mode = false;
+  // The offset each field had when the cursor last left it.
+  uint16_t saved_field_offset[FIELD_COUNT] = {};
+  uint16_t current_field_mode = 0;  // the AlterMode of the field being edited
+  bool field_edited = false;        // the current field changed since the cursor came
+  char description_undo[40] = {};
+  char description_clipboard[40] = {};
+  Handle clipboard_entry = 0;  // the entry the clipboard was taken from
+};
+extern Editing editing;
+
 // The kept UTF-8 texts (core/description_texts.h) that go with the undo copy
 // and the clipboard; empty when their field needs none.  Functions, so that
 // the state's reset before main finds them built.
 std::string& description_undo_text();
 std::string& description_clipboard_text();
-extern Handle clipboard_entry;
 
 void reset_edit_state();
 

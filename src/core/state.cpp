@@ -17,16 +17,8 @@ LevelStack level_stack;
 
 View view;
 
-uint16_t column_table[7];
-uint16_t current_column;
-uint16_t field_offset;
-uint16_t insert_mode;
-
 uint16_t quit_requested;
-uint16_t repaint_all;
-uint16_t key_since_repaint;
-uint16_t screen_rows;
-uint16_t screen_columns;
+Display display;
 char path_buffer[PATH_BUFFER_SIZE];
 uint16_t last_dos_error;
 uint16_t enhanced_keyboard;
@@ -54,16 +46,8 @@ void reset_program_state() {
 
   view = View{};
 
-  std::memset(column_table, 0, sizeof column_table);
-  current_column = 2;
-  field_offset = 0;
-  insert_mode = 0;
-
   quit_requested = 0;
-  repaint_all = 0;
-  key_since_repaint = 0;
-  screen_rows = 25;
-  screen_columns = 80;
+  display = Display{};
   std::memset(path_buffer, 0, sizeof path_buffer);
   last_dos_error = 0;
   enhanced_keyboard = 0;

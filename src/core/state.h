@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "core/edit_state.h"
 #include "core/records.h"
 
 namespace kivo {
@@ -62,16 +63,19 @@ struct View {
 };
 extern View view;
 
-extern uint16_t column_table[7];
-extern uint16_t current_column;
-extern uint16_t field_offset;
-extern uint16_t insert_mode;
-
 extern uint16_t quit_requested;
-extern uint16_t repaint_all;
-extern uint16_t key_since_repaint;
-extern uint16_t screen_rows;
-extern uint16_t screen_columns;
+// The screen as the program last took it, and what it owes it.
+struct Display {
+  uint16_t screen_rows = 25;
+  uint16_t screen_columns = 80;
+  // Non-zero when the whole screen is to be drawn again (after a command or
+  // a resize).
+  uint16_t repaint_all = 0;
+  // The key read since the last repaint (0 when none): the repaint waits
+  // while keys are typed ahead.
+  uint16_t key_since_repaint = 0;
+};
+extern Display display;
 extern char path_buffer[PATH_BUFFER_SIZE];
 extern uint16_t last_dos_error;
 extern uint16_t enhanced_keyboard;

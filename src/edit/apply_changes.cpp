@@ -54,12 +54,12 @@ bool apply_file_steps(Handle entry) {
 }
 
 void rewrite_descriptions(Level& level) {
-  if (repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
+  if (display.repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
     if (rewrite_description_file(level, group) != 0) return;  // its error is on view.cursor_entry
   }
-  clipboard_entry = 0;
-  if (repaint_all != 0) show_corner_message(NOTICE_MORE, 0);
+  editing.clipboard_entry = 0;
+  if (display.repaint_all != 0) show_corner_message(NOTICE_MORE, 0);
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ void attribute_editor(uint16_t& key) {
       return;
     }
     e.attribute = static_cast<uint8_t>(e.attribute ^ k.bit);
-    field_offset = k.offset;
+    editing.field_offset = k.offset;
     field_changed();
     consume(key);
     return;

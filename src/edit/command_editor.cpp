@@ -26,7 +26,7 @@ void clear_level_commands() {
     release_command_record(e, *level_stack.current_level);
   }
   view.cursor_entry = view.top_entry = level_stack.current_level->first_entry;
-  field_offset = 0;
+  editing.field_offset = 0;
   view.painted_top_entry = 0;
 }
 
@@ -34,7 +34,7 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
   const int editable =
-      std::clamp(static_cast<int>(screen_columns) - column_layout.command_column, 1, COMMAND_LENGTH);
+      std::clamp(static_cast<int>(display.screen_columns) - column_layout.command_column, 1, COMMAND_LENGTH);
   const TextField field{record.text, COMMAND_LENGTH, editable};
   const TextKey k = text_key_of(key);
   const uint8_t c = char_code(key);
@@ -45,16 +45,16 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   // A full field refuses the character with the tone: typed on, it would
   // push the last character out or overwrite it, and Enter would run a
   // command other than the one typed.
-  if (k == TEXT_NONE && !text_type_fits(field, field_offset, insert_mode != 0)) {
+  if (k == TEXT_NONE && !text_type_fits(field, editing.field_offset, editing.insert_mode)) {
     refuse(key);
     return;
   }
-  field_offset =
-      static_cast<uint16_t>(apply_text_key(field, k, field_offset, static_cast<char>(c), insert_mode != 0));
+  editing.field_offset = static_cast<uint16_t>(
+      apply_text_key(field, k, editing.field_offset, static_cast<char>(c), editing.insert_mode));
   if (text_key_changes(k)) repaint_entry(view.cursor_entry);
   // Past the command area the line is drawn to the screen's edge from this
   // key on, not only from the next one.
-  if (field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
+  if (editing.field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
   consume(key);
 }
 
@@ -68,7 +68,7 @@ void command_editor(uint16_t& key) {
   // With the arena exhausted the entry shows "Insufficient Internal Memory";
   // the keys that need no record still work, so the user is never locked in.
   Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
-  if (field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
+  if (editing.field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
 
   if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
     switch_field(key);
@@ -85,7 +85,7 @@ void command_editor(uint16_t& key) {
       clear_level_commands();
     } else {
       release_command_record(view.cursor_entry, *level_stack.current_level);
-      field_offset = 0;
+      editing.field_offset = 0;
     }
     consume(key);
     return;

@@ -56,11 +56,11 @@ void edit_digits(uint16_t& key, const DigitLayout& layout) {
   if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
   if (passed_on_keys(key)) return;
 
-  int offset = settle(field_offset, layout);
+  int offset = settle(editing.field_offset, layout);
   TextKey text_key = text_key_of(key);
   if (text_key == TEXT_LEFT || text_key == TEXT_RIGHT) {
     offset = text_key == TEXT_LEFT ? step_left(offset) : step_right(offset, layout);
-    field_offset = static_cast<uint16_t>(offset);
+    editing.field_offset = static_cast<uint16_t>(offset);
     consume(key);
     return;
   }
@@ -82,7 +82,7 @@ void edit_digits(uint16_t& key, const DigitLayout& layout) {
   } else {
     *byte = static_cast<uint8_t>((*byte & 0xF0) | digit);
   }
-  field_offset = static_cast<uint16_t>(step_right(offset, layout));
+  editing.field_offset = static_cast<uint16_t>(step_right(offset, layout));
   field_changed();
   consume(key);
 }

@@ -36,25 +36,25 @@ bool utf8_group(const FileEntry& e) {
 }
 
 void copy_description(FileEntry& e) {
-  std::memcpy(description_clipboard, e.description, DESCRIPTION_LENGTH);
+  std::memcpy(editing.description_clipboard, e.description, DESCRIPTION_LENGTH);
   description_clipboard_text() = kept_text(view.cursor_entry);
-  repaint_entry(clipboard_entry);
-  clipboard_entry = view.cursor_entry;
-  repaint_entry(clipboard_entry);
+  repaint_entry(editing.clipboard_entry);
+  editing.clipboard_entry = view.cursor_entry;
+  repaint_entry(editing.clipboard_entry);
   view.painted_top_entry = 0;
 }
 
 void paste_description(FileEntry& e) {
-  if (clipboard_entry == 0) return;
-  field_edited = 1;
-  std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
+  if (editing.clipboard_entry == 0) return;
+  editing.field_edited = true;
+  std::memcpy(editing.description_undo, e.description, DESCRIPTION_LENGTH);
   description_undo_text() = kept_text(view.cursor_entry);
   if (utf8_group(e) && !description_clipboard_text().empty()) {
-    std::memcpy(e.description, description_clipboard, DESCRIPTION_LENGTH);
+    std::memcpy(e.description, editing.description_clipboard, DESCRIPTION_LENGTH);
     set_description_text(view.cursor_entry, description_clipboard_text());
   } else {
     // A code page 437 file cannot hold what the field could not show.
-    cp437_description(description_clipboard, e.description);
+    cp437_description(editing.description_clipboard, e.description);
     forget_description_text(view.cursor_entry);
   }
   repaint_entry(view.cursor_entry);
@@ -62,8 +62,8 @@ void paste_description(FileEntry& e) {
 
 // The first change of an edit keeps the text it started from.
 void begin_change(const FileEntry& e) {
-  if (field_edited == 0) {
-    std::memcpy(description_undo, e.description, DESCRIPTION_LENGTH);
+  if (!editing.field_edited) {
+    std::memcpy(editing.description_undo, e.description, DESCRIPTION_LENGTH);
     description_undo_text() = kept_text(view.cursor_entry);
   }
   field_changed();
@@ -79,15 +79,16 @@ constexpr char PLACE_TYPED = 0x7F;
 // each moves, goes or stays exactly as its place in the field does.
 int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& typed) {
   const Handle entry = view.cursor_entry;
-  const bool insert = insert_mode != 0;
+  const bool insert = editing.insert_mode;
   const TextField field{e.description, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH};
   if (!text_key_changes(k) || (description_text(entry) == nullptr && typed.empty()))
-    return apply_text_key(field, k, field_offset, c, insert);
+    return apply_text_key(field, k, editing.field_offset, c, insert);
   std::vector<std::string> before = description_characters(entry, e);
   char places[DESCRIPTION_LENGTH];
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i) places[i] = static_cast<char>(PLACE_BASE + i);
-  apply_text_key(TextField{places, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH}, k, field_offset, PLACE_TYPED, insert);
-  const int offset = apply_text_key(field, k, field_offset, c, insert);
+  apply_text_key(TextField{places, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH}, k, editing.field_offset, PLACE_TYPED,
+                 insert);
+  const int offset = apply_text_key(field, k, editing.field_offset, c, insert);
   std::vector<std::string> after(DESCRIPTION_LENGTH);
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i) {
     const char place = places[i];
@@ -114,7 +115,7 @@ void type_text(FileEntry& e, char32_t character) {
     return;
   }
   begin_change(e);
-  field_offset = static_cast<uint16_t>(
+  editing.field_offset = static_cast<uint16_t>(
       apply_description_key(e, TEXT_NONE, DESCRIPTION_TEXT_MARK, std::string(bytes, static_cast<size_t>(n))));
 }
 
@@ -130,7 +131,7 @@ void description_editor(uint16_t& key) {
     return;
   }
   if (key == KEY_ALT_C) {
-    if (clipboard_entry == 0) {
+    if (editing.clipboard_entry == 0) {
       ignore_key();
       return;
     }
@@ -152,7 +153,9 @@ void description_editor(uint16_t& key) {
     return;
   }
   if (text_key_changes(k)) begin_change(e);
-  field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c), std::string()));
+  editing.field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c), std::string()));
+  // A description wider than the field scrolls with the cursor.
+  if (description_text(view.cursor_entry) != nullptr) repaint_entry(view.cursor_entry);
   consume(key);
 }
 

@@ -20,7 +20,7 @@ bool ctrl_held() { return (console.shift_state & SHIFT_CTRL) != 0; }
 bool is_dot_entry(const FileEntry& e) { return e.name[0] == '.'; }
 
 void field_changed() {
-  field_edited = 1;
+  editing.field_edited = true;
   repaint_entry(view.cursor_entry);
 }
 
@@ -50,14 +50,14 @@ bool file_field_leading_keys(uint16_t& key, EscapeRule rule) {
     return true;
   }
   if (key == KEY_ESC) {
-    if (ctrl_held() || (rule == EscapeRule::UNDO_WHEN_EDITED && field_edited == 0)) {
+    if (ctrl_held() || (rule == EscapeRule::UNDO_WHEN_EDITED && !editing.field_edited)) {
       ignore_key();
       return true;
     }
     undo_field();
-    field_edited = 0;
+    editing.field_edited = false;
     repaint_entry(view.cursor_entry);
-    field_offset = 0;
+    editing.field_offset = 0;
     consume(key);
     return true;
   }

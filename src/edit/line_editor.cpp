@@ -4,11 +4,13 @@
 #include "edit/line_editor.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/description_texts.h"
 #include "core/up_calls.h"
 #include "edit/top_bottom.h"
 #include "core/edit_state.h"
+#include "core/host_names.h"
 #include "edit/moves.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -50,10 +52,10 @@ uint16_t ask_keep() {
   int row = static_cast<int>(position_of(view.top_entry, view.cursor_entry)) +
             level_stack.current_level->group_count + 2;
   int column = 0;
-  if (current_column == FIELD_NAME || current_column == FIELD_EXT) {
+  if (editing.current_column == FIELD_NAME || editing.current_column == FIELD_EXT) {
     column = column_layout.command_column;
     scr_goto(column, row);
-    scr_repeat(' ', screen_columns - column);
+    scr_repeat(' ', display.screen_columns - column);
   } else {
     scr_goto(column, row);
     scr_repeat(' ', column_layout.command_rule);
@@ -67,7 +69,7 @@ uint16_t ask_keep() {
   const uint16_t key = wait_yes_no();
   if (key == KEY_N || key == KEY_N_UPPER) undo_field();
 
-  field_edited = 0;
+  editing.field_edited = false;
   console.write_column = saved_column;
   console.write_row = saved_row;
   console.current_attr = saved_attr;
@@ -121,15 +123,15 @@ void key_page_up() {
 void key_ctrl_tab() {
   mark();
   step_down();
-  field_offset = 0;
+  editing.field_offset = 0;
 }
 
 void key_home() {
-  field_offset = 0;
+  editing.field_offset = 0;
   repaint_entry(view.cursor_entry);
 }
 
-void key_insert() { insert_mode = static_cast<uint16_t>(1 - insert_mode); }
+void key_insert() { editing.insert_mode = !editing.insert_mode; }
 
 struct CommonKey {
   uint8_t scan;
@@ -201,57 +203,58 @@ void ignore_key() {
   // The main loop has just cleared the cursor line's message (or the key
   // made its command record): that line is still owed its repaint.
   if (view.cursor_entry != 0 && entry_at(view.cursor_entry).repaint != 0) return;
-  key_since_repaint = 0;
+  display.key_since_repaint = 0;
 }
 
 void switch_field(uint16_t key) {
-  saved_field_offset[current_column] = field_offset;
+  editing.saved_field_offset[editing.current_column] = editing.field_offset;
   int step = key == KEY_TAB ? 1 : FIELD_COUNT - 1;
-  int column = current_column;
+  int column = editing.current_column;
   // The command field is always present; the bound only guards a table
   // that was never filled.
   for (int tries = 0; tries < FIELD_COUNT; ++tries) {
     column = (column + step) % FIELD_COUNT;
-    if (column_table[column] != 0) break;
+    if (editing.column_table[column] != 0) break;
   }
   // Command texts longer than the command area are drawn whole only while
   // the cursor is in the command field, on every line that has one.
-  if (current_column == FIELD_COMMAND || column == FIELD_COMMAND) view.painted_top_entry = 0;
-  current_column = static_cast<uint16_t>(column);
-  field_offset = saved_field_offset[current_column];
-  if (ALTER_SLOT[current_column] >= 0) current_field_mode = profile.alter_mode[ALTER_SLOT[current_column]];
+  if (editing.current_column == FIELD_COMMAND || column == FIELD_COMMAND) view.painted_top_entry = 0;
+  editing.current_column = static_cast<uint16_t>(column);
+  editing.field_offset = editing.saved_field_offset[editing.current_column];
+  if (ALTER_SLOT[editing.current_column] >= 0)
+    editing.current_field_mode = profile.alter_mode[ALTER_SLOT[editing.current_column]];
   repaint_entry(view.cursor_entry);
 }
 
 uint16_t commit_field() {
-  if (field_edited == 0) return 0;
+  if (!editing.field_edited) return 0;
   if (view.cursor_entry == 0) {
-    field_edited = 0;
+    editing.field_edited = false;
     return 0;
   }
   repaint_entry(view.cursor_entry);
-  if (current_field_mode == ALTER_PROMPT) {
+  if (editing.current_field_mode == ALTER_PROMPT) {
     uint16_t answer = ask_keep();
     if (answer == KEY_N || answer == KEY_N_UPPER) return answer;
-  } else if (current_field_mode == ALTER_BEEP) {
+  } else if (editing.current_field_mode == ALTER_BEEP) {
     beep();
   }
-  uint16_t* flag = change_flag(entry_at(view.cursor_entry), current_column);
+  uint16_t* flag = change_flag(entry_at(view.cursor_entry), editing.current_column);
   if (flag != nullptr) *flag = 1;
-  field_edited = 0;
+  editing.field_edited = false;
   return 0;
 }
 
 void leave_vanished_field() {
-  if (column_table[current_column] != 0) return;
-  if (field_edited != 0 && view.cursor_entry != 0) {
-    uint16_t* flag = change_flag(entry_at(view.cursor_entry), current_column);
+  if (editing.column_table[editing.current_column] != 0) return;
+  if (editing.field_edited && view.cursor_entry != 0) {
+    uint16_t* flag = change_flag(entry_at(view.cursor_entry), editing.current_column);
     if (flag != nullptr) *flag = 1;
   }
-  field_edited = 0;
-  saved_field_offset[current_column] = field_offset;
-  current_column = FIELD_COMMAND;
-  field_offset = saved_field_offset[FIELD_COMMAND];
+  editing.field_edited = false;
+  editing.saved_field_offset[editing.current_column] = editing.field_offset;
+  editing.current_column = FIELD_COMMAND;
+  editing.field_offset = editing.saved_field_offset[FIELD_COMMAND];
   // Long command texts widen on every line once the cursor is in the
   // command field.
   view.painted_top_entry = 0;
@@ -260,9 +263,13 @@ void leave_vanished_field() {
 void undo_field() {
   if (view.cursor_entry == 0) return;
   FileEntry& e = entry_at(view.cursor_entry);
-  switch (current_column) {
+  switch (editing.current_column) {
     case FIELD_NAME:
       std::memcpy(e.name, e.disk_name, sizeof e.disk_name);
+      if (e.host_name != 0) {
+        const std::string on_disk(host_disk_name_of(e));
+        host_name_settled(e, on_disk);
+      }
       e.name_changed = 0;
       break;
     case FIELD_EXT:
@@ -285,7 +292,7 @@ void undo_field() {
       e.time_changed = 0;
       break;
     case FIELD_DESCRIPTION:
-      std::memcpy(e.description, description_undo, sizeof e.description);
+      std::memcpy(e.description, editing.description_undo, sizeof e.description);
       if (description_undo_text().empty()) {
         forget_description_text(view.cursor_entry);
       } else {
@@ -300,7 +307,7 @@ int handle_common_key(uint16_t key) {
   if (key == KEY_CTRL_ENTER) {
     mark();
     move_down();
-    field_offset = 0;
+    editing.field_offset = 0;
     return 1;
   }
   uint8_t scan = scan_code(key);

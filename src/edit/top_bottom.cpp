@@ -8,7 +8,7 @@ namespace kivo {
 
 int top_command(const char*, Handle) {
   view.cursor_entry = view.top_entry = level_stack.current_level->first_entry;
-  field_offset = 0;
+  editing.field_offset = 0;
   if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;
   return 0;
 }
@@ -18,7 +18,7 @@ int bottom_command(const char*, Handle) {
   uint32_t back = view.list_rows > 0 ? view.list_rows - 1u : 0u;
   Handle top = step_back(level_stack.current_level->last_entry, back);
   view.cursor_entry = view.top_entry = top != 0 ? top : level_stack.current_level->first_entry;
-  field_offset = 0;
+  editing.field_offset = 0;
   // When the window stays put (a short list) only this flag redraws the
   // line in the cursor colour.
   if (view.cursor_entry != 0) entry_at(view.cursor_entry).repaint = 1;

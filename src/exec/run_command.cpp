@@ -46,7 +46,7 @@ int row_on_screen(int row) {
 // at the start of a line is already below its output.
 void prepare_screen() {
   int row = 0;
-  if (repaint_all == 0 || !scr_in_commands()) {
+  if (display.repaint_all == 0 || !scr_in_commands()) {
     scr_begin_commands();
     console.current_attr = profile.colour_table[COLOUR_COMMANDS];
     scr_goto(0, 0);
@@ -56,7 +56,7 @@ void prepare_screen() {
     row = row_on_screen(console.write_row + (console.write_column > 0 ? 1 : 0));
   }
   scr_goto(0, row);
-  ++repaint_all;
+  ++display.repaint_all;
   scr_place_cursor();
 }
 

@@ -45,7 +45,7 @@ void draw_names(const HelpFile& help, const Grid& grid) {
   console.current_attr = profile.colour_table[COLOUR_SEPARATOR];
   for (uint32_t r = 0; r < grid.rows; ++r) {
     scr_goto(0, FIRST_ROW + static_cast<int>(r));
-    scr_repeat(' ', screen_columns);
+    scr_repeat(' ', display.screen_columns);
   }
   const uint32_t first = grid.first_row * NAMES_PER_ROW;
   const uint32_t end = (grid.first_row + grid.rows) * NAMES_PER_ROW;
@@ -113,7 +113,8 @@ int help_menu(const HelpFile& help, int first_selection) {
   Grid grid;
   // The whole menu, at the display's size: first, and after each resize.
   auto draw_menu = [&] {
-    grid.rows = screen_rows > FIRST_ROW + 2 ? static_cast<uint32_t>(screen_rows - FIRST_ROW - 2) : 1;
+    grid.rows =
+        display.screen_rows > FIRST_ROW + 2 ? static_cast<uint32_t>(display.screen_rows - FIRST_ROW - 2) : 1;
     bring_into_view(grid, selection);
     draw_help_frame("KIVO Help menu", 14, "Pick Item");
     draw_names(help, grid);

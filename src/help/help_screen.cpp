@@ -31,7 +31,7 @@ void draw_key_label(const char* name, const char* word) {
 void draw_rule(int row) {
   console.current_attr = profile.colour_table[COLOUR_RULE];
   scr_goto(0, row);
-  scr_repeat(GLYPH_HORIZONTAL, screen_columns);
+  scr_repeat(GLYPH_HORIZONTAL, display.screen_columns);
 }
 
 }  // namespace
@@ -41,12 +41,12 @@ void draw_help_frame(const char* title, int title_length, const char* enter_word
   scr_clear();
   console.current_attr = profile.colour_table[COLOUR_STATUS];
   scr_goto(0, 0);
-  scr_repeat(' ', screen_columns);
+  scr_repeat(' ', display.screen_columns);
   scr_goto(0, 0);
   scr_chars(title, title_length);
   draw_rule(1);
-  draw_rule(screen_rows - 2);
-  scr_goto(0, screen_rows - 1);
+  draw_rule(display.screen_rows - 2);
+  scr_goto(0, display.screen_rows - 1);
   draw_key_label("ESC", "Quit    ");
   draw_key_label("Enter", enter_word);
 }

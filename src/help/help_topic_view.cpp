@@ -37,12 +37,12 @@ struct TopicView {
   int area = 0;           // rows of the text area
 };
 
-int related_row() { return screen_rows - 3; }
+int related_row() { return display.screen_rows - 3; }
 
 void blank_row(int row, uint8_t colour) {
   console.current_attr = colour;
   scr_goto(0, row);
-  scr_repeat(' ', screen_columns);
+  scr_repeat(' ', display.screen_columns);
 }
 
 void show_text(TopicView& v) {
@@ -68,7 +68,7 @@ void blank_text_area(const TopicView& v) {
 void show_pager(const TopicView& v) {
   const bool more = v.top + static_cast<uint32_t>(v.shown) < v.line_count;
   console.current_attr = profile.colour_table[COLOUR_KEY_NUMBER];
-  scr_goto(screen_columns - PAGER_WIDTH, screen_rows - 1);
+  scr_goto(display.screen_columns - PAGER_WIDTH, display.screen_rows - 1);
   scr_text(message_text(more ? NOTICE_MORE : NOTICE_END_OF_FILE));
 }
 
@@ -175,13 +175,13 @@ int view_help_topic(const HelpFile& help, int number) {
   TopicView v{help, topic, record.line_count, help.related_count(topic)};
   // The whole topic, at the display's size: first, and after each resize.
   auto draw_topic = [&] {
-    v.area = screen_rows > 8 ? screen_rows - 8 : 0;
+    v.area = display.screen_rows > 8 ? display.screen_rows - 8 : 0;
     draw_help_frame(record.name, HELP_NAME_LENGTH, "View Item");
     console.current_attr = profile.colour_table[COLOUR_RULE];
-    scr_goto(0, screen_rows - 6);
-    scr_repeat(GLYPH_HORIZONTAL, screen_columns);
+    scr_goto(0, display.screen_rows - 6);
+    scr_repeat(GLYPH_HORIZONTAL, display.screen_columns);
     console.current_attr = profile.colour_table[COLOUR_FIELD];
-    scr_goto(0, screen_rows - 5);
+    scr_goto(0, display.screen_rows - 5);
     scr_text("Related items");
     draw_related_names(v);
     draw_related_item(v, v.selected, profile.colour_table[COLOUR_CURSOR_LINE]);

@@ -109,7 +109,7 @@ void reset_view(const Level& level) {
 // next allocation hands them out again.  The group headers themselves stay.
 void forget_released_entries(Level& level) {
   for (Group& group : level.groups) group.first_entry = group.last_entry = 0;
-  clipboard_entry = 0;
+  editing.clipboard_entry = 0;
 }
 
 // Nothing matched.  In replace mode the list becomes one "." placeholder
@@ -244,7 +244,7 @@ int build_file_list(const char* text, int mode) {
   bool utf8 = false;
   read_description_file(first_added, group_index, &utf8);
   group.descriptions_utf8 = utf8 ? 1 : 0;
-  clipboard_entry = 0;
+  editing.clipboard_entry = 0;
 
   if (mode == LIST_REPLACE) level.group_count = 0;
   level.groups[level.group_count] = group;

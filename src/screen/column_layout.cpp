@@ -56,7 +56,7 @@ void long_name_layout() {
 }  // namespace
 
 void compute_column_layout() {
-  const int width = screen_columns;
+  const int width = display.screen_columns;
   const LayoutCase* layout;
   if (width >= ALL_COLUMNS_WIDTH) {
     layout = &WIDE;
@@ -83,14 +83,14 @@ void compute_column_layout() {
   column_layout.command_column = COMMAND_COLUMN;
   if (profile.options.longnames) long_name_layout();
 
-  column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
+  editing.column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
   // In the long-name view the name field's mode governs the one name column.
-  column_table[1] = profile.options.longnames ? 0 : editable(EXT_COLUMN, ALTER_EXT);
-  column_table[2] = column_layout.command_column;
-  column_table[3] = editable(column_layout.attr_column, ALTER_ATTRIBUTE);
-  column_table[4] = editable(column_layout.date_column, ALTER_DATE);
-  column_table[5] = editable(column_layout.time_column, ALTER_TIME);
-  column_table[6] = editable(column_layout.desc_column, ALTER_DESCRIPTION);
+  editing.column_table[1] = profile.options.longnames ? 0 : editable(EXT_COLUMN, ALTER_EXT);
+  editing.column_table[2] = column_layout.command_column;
+  editing.column_table[3] = editable(column_layout.attr_column, ALTER_ATTRIBUTE);
+  editing.column_table[4] = editable(column_layout.date_column, ALTER_DATE);
+  editing.column_table[5] = editable(column_layout.time_column, ALTER_TIME);
+  editing.column_table[6] = editable(column_layout.desc_column, ALTER_DESCRIPTION);
 }
 
 }  // namespace kivo

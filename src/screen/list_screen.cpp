@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/description_texts.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
 #include "core/host_names.h"
 #include "core/utf8_text.h"
 #include "dos/dos.h"
+#include "screen/description_text.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 #include "core/state.h"
@@ -45,7 +48,7 @@ void mark_column_rules(int row, uint8_t glyph) {
   const int columns[3] = {column_layout.command_rule_left, column_layout.command_rule,
                           column_layout.show_description ? column_layout.desc_rule_column : 0};
   for (int column : columns) {
-    if (column == 0 || column >= screen_columns) continue;
+    if (column == 0 || column >= display.screen_columns) continue;
     scr_goto(column, row);
     scr_char(glyph);
   }
@@ -54,7 +57,7 @@ void mark_column_rules(int row, uint8_t glyph) {
 void draw_rule(int row, uint8_t junction) {
   console.current_attr = profile.colour_table[COLOUR_RULE];
   scr_goto(0, row);
-  scr_repeat(GLYPH_HORIZONTAL, screen_columns);
+  scr_repeat(GLYPH_HORIZONTAL, display.screen_columns);
   if (junction != 0) mark_column_rules(row, junction);
 }
 
@@ -79,7 +82,7 @@ void draw_group_header(int i) {
     std::memcpy(text + n, part.text, length);
     n += static_cast<int>(length);
   }
-  if (n > screen_columns) n = screen_columns;
+  if (n > display.screen_columns) n = display.screen_columns;
   console.current_attr = profile.colour_table[COLOUR_FIELD];
   scr_goto(0, 2 + i);
   if (profile.options.longnames) {
@@ -92,30 +95,30 @@ void draw_group_header(int i) {
       std::string shown = std::string(text, 3) + host +
                           std::string(g.name_pattern, strnlen(g.name_pattern, sizeof g.name_pattern)) +
                           std::string(g.ext_pattern, strnlen(g.ext_pattern, sizeof g.ext_pattern));
-      int used = scr_text_utf8(shown, screen_columns);
-      scr_repeat(' ', screen_columns - used);
+      int used = scr_text_utf8(shown, display.screen_columns);
+      scr_repeat(' ', display.screen_columns - used);
       return;
     }
   }
   scr_chars(text, n);
-  scr_repeat(' ', screen_columns - n);
+  scr_repeat(' ', display.screen_columns - n);
 }
 
 // A list row without an entry: blank, with the column rules standing.
 void draw_empty_row(int row) {
   console.current_attr = 0x00;
   scr_goto(0, row);
-  scr_repeat(' ', screen_columns);
+  scr_repeat(' ', display.screen_columns);
   console.current_attr = profile.colour_table[COLOUR_RULE];
   mark_column_rules(row, GLYPH_VERTICAL);
 }
 
-bool screen_too_small() { return screen_columns < MIN_COLUMNS || screen_rows < MIN_ROWS; }
+bool screen_too_small() { return display.screen_columns < MIN_COLUMNS || display.screen_rows < MIN_ROWS; }
 
 void take_geometry() {
   scr_geometry();
-  screen_columns = console.columns;
-  screen_rows = console.rows;
+  display.screen_columns = console.columns;
+  display.screen_rows = console.rows;
 }
 
 // A terminal shrunk below the smallest screen: say so and wait until it is
@@ -126,12 +129,12 @@ bool wait_for_usable_screen() {
   int shown_columns = -1;
   int shown_rows = -1;
   while (screen_too_small()) {
-    if (screen_columns != shown_columns || screen_rows != shown_rows) {
+    if (display.screen_columns != shown_columns || display.screen_rows != shown_rows) {
       console.current_attr = profile.colour_table[COLOUR_FIELD];
       scr_clear();
       show_startup_error(ERR_SCREEN_SIZE);
-      shown_columns = screen_columns;
-      shown_rows = screen_rows;
+      shown_columns = display.screen_columns;
+      shown_rows = display.screen_rows;
     }
     kbd_wait_timeout(250);
     kbd_flush();
@@ -147,7 +150,7 @@ bool wait_for_usable_screen() {
 bool take_new_screen_size() {
   take_geometry();
   screen_resized = 1;
-  ++repaint_all;
+  ++display.repaint_all;
   return !screen_too_small() || wait_for_usable_screen();
 }
 
@@ -156,10 +159,10 @@ namespace {
 // The whole screen again: geometry, layout, and everything but the list.
 // Returns false when the list must not be drawn (the program is ending).
 bool rebuild_screen(int& row_of_cursor) {
-  const int old_columns = screen_columns;
-  const int old_rows = screen_rows;
+  const int old_columns = display.screen_columns;
+  const int old_rows = display.screen_rows;
   take_geometry();
-  bool resized = screen_resized != 0 || screen_columns != old_columns || screen_rows != old_rows;
+  bool resized = screen_resized != 0 || display.screen_columns != old_columns || display.screen_rows != old_rows;
   screen_resized = 0;
   // Resized while commands have the screen: the terminal has moved their
   // output, so the grid no longer knows where its own echoes stand.
@@ -172,11 +175,11 @@ bool rebuild_screen(int& row_of_cursor) {
   }
 
   compute_column_layout();
-  repaint_all = 0;
+  display.repaint_all = 0;
   view.painted_top_entry = 0;
   const int groups = level_stack.current_level->group_count;
   // A cursor that the smaller screen leaves below the list goes to the top.
-  if (row_of_cursor > screen_rows - 4) {
+  if (row_of_cursor > display.screen_rows - 4) {
     view.cursor_entry = view.top_entry;
     row_of_cursor = groups + 3;
   }
@@ -207,20 +210,20 @@ bool rebuild_screen(int& row_of_cursor) {
 
 void draw_frame_rules() {
   draw_rule(1, 0);
-  draw_rule(screen_rows - 3, GLYPH_UP_JUNCTION);
+  draw_rule(display.screen_rows - 3, GLYPH_UP_JUNCTION);
 }
 
 void repaint_list() {
   const int groups = level_stack.current_level->group_count;
   int row_of_cursor = groups + 2 + static_cast<int>(position_of(view.top_entry, view.cursor_entry));
-  if (repaint_all != 0) {
+  if (display.repaint_all != 0) {
     if (!rebuild_screen(row_of_cursor)) {
-      repaint_all = 0;
-      key_since_repaint = 0;
+      display.repaint_all = 0;
+      display.key_since_repaint = 0;
       return;
     }
   }
-  view.list_rows = static_cast<uint16_t>(screen_rows - groups - 6);
+  view.list_rows = static_cast<uint16_t>(display.screen_rows - groups - 6);
   draw_status_line(0);
 
   // view.painted_top_entry 0 means nothing on the screen is trusted, even when
@@ -245,22 +248,30 @@ void repaint_list() {
     e = entry.next;
   }
 
-  scr_set_cursor_shape(insert_mode ? insert_cursor_shape : normal_cursor_shape);
+  scr_set_cursor_shape(editing.insert_mode ? insert_cursor_shape : normal_cursor_shape);
   view.painted_top_entry = view.top_entry;
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
   if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;
 
-  int cursor_column = column_table[current_column] + field_offset;
-  if (profile.options.longnames && current_column == FIELD_NAME && view.cursor_entry != 0) {
+  int cursor_column = editing.column_table[editing.current_column] + editing.field_offset;
+  if (profile.options.longnames && editing.current_column == FIELD_NAME && view.cursor_entry != 0) {
     // Cells, not bytes: the cursor stands after the shown part of the name.
     std::string_view name = host_name_of(entry_at(view.cursor_entry));
-    size_t offset = std::min<size_t>(field_offset, name.size());
+    size_t offset = std::min<size_t>(editing.field_offset, name.size());
     size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
   }
+  if (editing.current_column == FIELD_DESCRIPTION && view.cursor_entry != 0 &&
+      description_text(view.cursor_entry) != nullptr) {
+    // Cells again: a UTF-8 description's characters may be wide.
+    std::vector<std::string> characters = description_characters(view.cursor_entry, entry_at(view.cursor_entry));
+    int offset = std::min<int>(editing.field_offset, DESCRIPTION_LENGTH - 1);
+    int first = description_first_shown(characters, offset);
+    cursor_column = column_layout.desc_column + description_cells(characters, first, offset);
+  }
   scr_goto(cursor_column, row_of_cursor);
   scr_place_cursor();
-  key_since_repaint = 0;
+  display.key_since_repaint = 0;
   view.cursor_row = static_cast<uint16_t>(row_of_cursor);
 }
 

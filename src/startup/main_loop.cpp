@@ -51,7 +51,7 @@ constexpr FieldDispatch FIELD_DISPATCH[] = {
     {description_column_now, description_editor},
 };
 
-bool repaint_due() { return repaint_all != 0 || key_since_repaint != 0; }
+bool repaint_due() { return display.repaint_all != 0 || display.key_since_repaint != 0; }
 
 int milliseconds_to_next_second() {
   TimeOfDay now = sys_time_of_day();
@@ -63,7 +63,7 @@ void release_blank_command(Handle entry, Level& level) {
   if (entry == 0) return;
   Handle record = entry_at(entry).command_record;
   if (record == 0) return;
-  int width = screen_columns - column_layout.command_column - 1;
+  int width = display.screen_columns - column_layout.command_column - 1;
   if (width > COMMAND_LENGTH) width = COMMAND_LENGTH;
   if (width < 0) width = 0;
   if (all_blank(command_at(record).text, width)) release_command_record(entry, level);
@@ -72,11 +72,11 @@ void release_blank_command(Handle entry, Level& level) {
 }  // namespace
 
 void dispatch_key(uint16_t& key) {
-  uint16_t column = column_table[current_column];
+  uint16_t column = editing.column_table[editing.current_column];
   if (column == 0) return;
   // A character beyond code page 437 means something only to a field that
   // holds UTF-8 text; to any other it is nothing, as if never typed.
-  if (key == KEY_TEXT && current_column != FIELD_DESCRIPTION) {
+  if (key == KEY_TEXT && editing.current_column != FIELD_DESCRIPTION) {
     ignore_key();
     key = 0;
     return;
@@ -93,12 +93,12 @@ void main_loop() {
   while (quit_requested == 0) {
     if (scr_take_resize()) {
       screen_resized = 1;
-      ++repaint_all;
+      ++display.repaint_all;
     }
-    if (repaint_all != 0 || (key_since_repaint != 0 && pending_key == 0)) {
+    if (display.repaint_all != 0 || (display.key_since_repaint != 0 && pending_key == 0)) {
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
-      if (column_table[current_column] == 0) {
+      if (editing.column_table[editing.current_column] == 0) {
         leave_vanished_field();
         repaint_list();
       }
@@ -116,7 +116,7 @@ void main_loop() {
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {
         screen_resized = 1;
-        ++repaint_all;
+        ++display.repaint_all;
         pending_key = 0;
         continue;
       }
@@ -128,13 +128,13 @@ void main_loop() {
     }
 
     if (pending_key != 0) {
-      pending_key = key_since_repaint = kbd_read();
+      pending_key = display.key_since_repaint = kbd_read();
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();
       if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
         show_diagnostics();
-        pending_key = key_since_repaint = 0;
+        pending_key = display.key_since_repaint = 0;
         repaint_list();
       } else {
         dispatch_key(pending_key);

@@ -40,7 +40,8 @@ uint16_t saved_cursor_shape = 0;
 namespace {
 
 bool screen_size_accepted() {
-  return screen_columns >= 80 && screen_columns <= 132 && screen_rows >= 25 && screen_rows <= 60;
+  return display.screen_columns >= 80 && display.screen_columns <= 132 && display.screen_rows >= 25 &&
+         display.screen_rows <= 60;
 }
 
 // Ends the program at once after a failed screen or memory check: the
@@ -163,7 +164,7 @@ void say_refused_profiles() {
 
 void draw_first_screen() {
   pending_key = 0;
-  key_since_repaint = 0;
+  display.key_since_repaint = 0;
   compute_column_layout();
   draw_status_line(1);
   draw_frame_rules();
@@ -187,8 +188,8 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   dos_init();
 
   saved_cursor_shape = scr_get_cursor_shape();
-  screen_columns = console.columns;
-  screen_rows = console.rows;
+  display.screen_columns = console.columns;
+  display.screen_rows = console.rows;
   if (!screen_size_accepted()) return refuse_start(backend, ERR_SCREEN_SIZE);
 
   enhanced_keyboard = kbd_detect_enhanced() ? 1 : 0;

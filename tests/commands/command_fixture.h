@@ -41,7 +41,7 @@ class CommandFixture : public ::testing::Test {
     cwd = std::make_unique<ScopedCwd>(dir.path());
     dos_init();
     compute_column_layout();
-    view.list_rows = static_cast<uint16_t>(screen_rows - 7);
+    view.list_rows = static_cast<uint16_t>(display.screen_rows - 7);
     ASSERT_EQ(build_file_list(spec.c_str(), LIST_REPLACE), 0) << spec;
   }
 

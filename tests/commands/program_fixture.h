@@ -32,7 +32,7 @@ class ProgramFixture : public CommandFixture {
       for (int r = 0; r < console.rows; ++r) screen.push_back(row_text(r));
       quit_requested = 1;
     };
-    repaint_all = 1;
+    display.repaint_all = 1;
     quit_requested = 0;
     main_loop();
   }

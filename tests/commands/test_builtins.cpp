@@ -156,18 +156,18 @@ TEST_F(Find, WTwiceComesBackToTheCommandFieldWithItsColumn) {
   backend.push_key(KEY_F1 + 0x400);
   run();
   EXPECT_EQ(profile.options.show_dscr, 1);
-  EXPECT_EQ(current_column, FIELD_DESCRIPTION);
+  EXPECT_EQ(editing.current_column, FIELD_DESCRIPTION);
   backend.type("de");
   backend.push_key(KEY_F1 + 0x400);
   run();
   EXPECT_EQ(profile.options.show_dscr, 0);
-  EXPECT_EQ(current_column, FIELD_COMMAND);
-  EXPECT_EQ(field_offset, 3);
+  EXPECT_EQ(editing.current_column, FIELD_COMMAND);
+  EXPECT_EQ(editing.field_offset, 3);
   EXPECT_EQ(line_of(nth(1)), "abc");
   backend.push_key(KEY_F1 + 0x400);
   run();
-  EXPECT_EQ(current_column, FIELD_DESCRIPTION);
-  EXPECT_EQ(field_offset, 2);
+  EXPECT_EQ(editing.current_column, FIELD_DESCRIPTION);
+  EXPECT_EQ(editing.field_offset, 2);
 }
 
 TEST_F(Find, WWithoutAnEditableDescriptionStaysInTheCommandField) {
@@ -176,7 +176,7 @@ TEST_F(Find, WWithoutAnEditableDescriptionStaysInTheCommandField) {
   backend.push_key(KEY_F1 + 0x400);
   run();
   EXPECT_EQ(profile.options.show_dscr, 1);
-  EXPECT_EQ(current_column, FIELD_COMMAND);
+  EXPECT_EQ(editing.current_column, FIELD_COMMAND);
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(CommandLine, AKeyTextWithTheCursorMarkIsPlacedNotRun) {
     view.cursor_entry = nth(2);
     run_key_command(c.text);
     EXPECT_EQ(line_of(nth(2)), c.line);
-    EXPECT_EQ(field_offset, c.offset);
+    EXPECT_EQ(editing.field_offset, c.offset);
     EXPECT_EQ(view.cursor_entry, nth(2));
   }
   // Placing stops at the screen's width less 18.
@@ -148,7 +148,7 @@ TEST_F(CommandLine, AKeyTextWithTheCursorMarkIsPlacedNotRun) {
   std::string long_text = std::string(70, 'a') + "_";
   run_key_command(long_text.c_str());
   EXPECT_EQ(line_of(nth(2)), std::string(62, 'a'));
-  EXPECT_EQ(field_offset, 62);
+  EXPECT_EQ(editing.field_offset, 62);
 }
 
 TEST_F(CommandLine, AKeyTextRunsOnTheCursorEntryAndLeavesTheDoneMark) {
@@ -189,7 +189,7 @@ TEST_F(CommandLine, TheTextHandedToABuiltinHasItsWordInLowerCase) {
 }
 
 TEST_F(CommandLine, RepeatDoesNothingOutsideTheCommandField) {
-  current_column = FIELD_DESCRIPTION;
+  editing.current_column = FIELD_DESCRIPTION;
   view.cursor_entry = nth(1);
   EXPECT_EQ(execute_command("/=", nth(1)), 0);
   EXPECT_EQ(view.cursor_entry, nth(1));

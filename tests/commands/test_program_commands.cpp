@@ -168,12 +168,12 @@ TEST_F(ProgramCommands, AnAltKeyRunsItsMacro) {
 // Before the mend the cursor left with the edit still open, and the change
 // was later flagged on whichever entry the cursor had reached.
 TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
-  screen_columns = 100;
+  display.screen_columns = 100;
   backend.set_size(100, 25);
   begin();
   profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
   compute_column_layout();
-  ASSERT_NE(column_table[FIELD_DESCRIPTION], 0);
+  ASSERT_NE(editing.column_table[FIELD_DESCRIPTION], 0);
   key_text(4, "/t");
   std::strcpy(profile.macro_table[10].command, "/b");  // Alt-A
   backend.push_key(KEY_DOWN);
@@ -188,7 +188,7 @@ TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
   EXPECT_EQ(std::string(entry_at(nth(3)).description, 5), "third");
   EXPECT_EQ(entry_at(nth(1)).description_changed, 1);
   EXPECT_EQ(std::string(entry_at(nth(1)).description, 5), "first");
-  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(editing.field_edited, 0);
   for (int i = 2; i <= 20; ++i) {
     if (i != 3) {
       EXPECT_EQ(entry_at(nth(static_cast<uint32_t>(i))).description_changed, 0) << i;

@@ -229,9 +229,13 @@ const std::vector<EnterCase>& enter_cases() {
          b.push_key(KEY_ENTER);
        },
        "Undone: 2 change(s)"},
-      {"descriptions added, edited and removed",
+      {"descriptions added, edited and removed in a read-only DESCRIPT.ION",
        [](const FixtureDir& d) {
          d.file("descript.ion", "BETA.TXT old beta\r\nGAMMA.TXT gamma goes\r\nOTHER.TXT a line of no file\r\n");
+         // Hidden and read-only: the undo sets the stored value before the
+         // mode that forbids it.
+         ASSERT_EQ(setxattr(d.host("descript.ion").c_str(), "user.DOSATTRIB", "0x3", 4, 0), 0);
+         chmod(d.host("descript.ion").c_str(), 0444);
          set_nanosecond_mtime(d.host("descript.ion"), 900000000, 42);
        },
        [](HeadlessBackend& b) {
@@ -439,6 +443,28 @@ TEST_F(UndoProgram, AFileThatIsNoJournalIsRefused) {
     EXPECT_NE(status().find("Undo refused: its journal cannot be read"), std::string::npos) << status();
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+TEST_F(UndoProgram, AnotherLevelOfTheDirectoryIsReadAgain) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  // Level 1 over the same directory; undo there, then back to level 0.
+  run([](HeadlessBackend& b) {
+    b.type("/l *.*");
+    b.push_key(KEY_ENTER);
+    b.push_key(KEY_F12);
+    b.type("y");
+    b.push_pause();
+    b.type("/q");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("Level 0"), std::string::npos) << status();
+  EXPECT_EQ(row(1).substr(3, 8), "BETA    ") << row(1);
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
 }
 
 TEST_F(UndoProgram, WithNoJournalThereIsNothingToUndo) {

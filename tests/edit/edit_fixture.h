@@ -49,7 +49,7 @@ class EditFixture : public ::testing::Test {
     level.entry_count = static_cast<uint32_t>(count);
     layout_80_columns();
     view.top_entry = view.cursor_entry = level.first_entry;
-    view.list_rows = static_cast<uint16_t>(screen_rows - level.group_count - 6);
+    view.list_rows = static_cast<uint16_t>(display.screen_rows - level.group_count - 6);
     settle_bottom();
   }
 
@@ -101,7 +101,7 @@ class EditFixture : public ::testing::Test {
     backend.set_size(97, 25);
     scr_geometry();
     scr_take_resize();
-    screen_columns = 97;
+    display.screen_columns = 97;
     column_layout.command_rule = 24;
     column_layout.command_width = 5;
     column_layout.attr_column = 26;
@@ -124,7 +124,7 @@ class EditFixture : public ::testing::Test {
                                  column_layout.desc_column};
     const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
     for (int i = 0; i < 7; ++i) {
-      column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
+      editing.column_table[i] = slot[i] < 0 || profile.alter_mode[slot[i]] != ALTER_NOCHANGE ? columns[i] : 0;
     }
   }
 
@@ -135,12 +135,12 @@ class EditFixture : public ::testing::Test {
 
   // Puts the cursor into a field as if the user had tabbed there.
   void enter_field(uint16_t field) {
-    ASSERT_NE(column_table[field], 0) << "field " << field << " is not in the cycle";
-    current_column = field;
-    field_offset = saved_field_offset[field];
+    ASSERT_NE(editing.column_table[field], 0) << "field " << field << " is not in the cycle";
+    editing.current_column = field;
+    editing.field_offset = editing.saved_field_offset[field];
     if (field != FIELD_COMMAND) {
       const int slot[7] = {ALTER_NAME, ALTER_EXT, -1, ALTER_ATTRIBUTE, ALTER_DATE, ALTER_TIME, ALTER_DESCRIPTION};
-      current_field_mode = profile.alter_mode[slot[field]];
+      editing.current_field_mode = profile.alter_mode[slot[field]];
     }
   }
 

@@ -62,10 +62,10 @@ TEST_F(ApplyWalk, APendingDescriptionWritesTheDescriptionFiles) {
   std::memset(b.description, 0, sizeof b.description);
   std::memcpy(b.description, "second file", 11);
   b.description_changed = 1;
-  clipboard_entry = nth(3);
+  editing.clipboard_entry = nth(3);
   apply_changes(nullptr, 0);
   EXPECT_TRUE(fs::exists(dir.host("descript.ion")) || fs::exists(dir.host("DESCRIPT.ION")));
-  EXPECT_EQ(clipboard_entry, 0u);
+  EXPECT_EQ(editing.clipboard_entry, 0u);
   EXPECT_EQ(b.description_changed, 0);
 }
 
@@ -89,7 +89,7 @@ TEST_F(ApplyWalk, TheCornerTellsOfDescriptionFilesAfterCommands) {
   for (const Case& c : cases) {
     scr_goto(0, 24);
     scr_text(std::string(80, ' ').c_str());
-    repaint_all = 0;
+    display.repaint_all = 0;
     if (c.command) set_line(nth(1), "true");
     if (c.rename) {
       FileEntry& e = entry_at(nth(2));

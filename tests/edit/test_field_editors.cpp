@@ -26,10 +26,10 @@ TEST_F(FieldEditors, FullStopInTheNameGoesOnToTheExtension) {
   run_keys();
   EXPECT_EQ(name_of(0), "abcdef  ");  // as typed, not upper-cased
   EXPECT_EQ(entry(0).name_changed, 1);
-  EXPECT_EQ(current_column, FIELD_EXT);
+  EXPECT_EQ(editing.current_column, FIELD_EXT);
   EXPECT_EQ(ext_of(0), "ghi");
-  EXPECT_EQ(field_offset, 2);  // the last place: the cursor stays
-  EXPECT_EQ(field_edited, 1);
+  EXPECT_EQ(editing.field_offset, 2);  // the last place: the cursor stays
+  EXPECT_EQ(editing.field_edited, 1);
   backend.push_key(KEY_TAB);
   run_keys();
   EXPECT_EQ(entry(0).ext_changed, 1);
@@ -44,7 +44,7 @@ TEST_F(FieldEditors, InsertingIntoAFullNameDropsItsLastCharacter) {
   backend.type("xy");
   run_keys();
   EXPECT_EQ(name_of(0), "AxyBCDEF");
-  EXPECT_EQ(field_offset, 3);
+  EXPECT_EQ(editing.field_offset, 3);
 }
 
 TEST_F(FieldEditors, NameTakesNoKeysFromTheNumericPadOrFunctionBlock) {
@@ -55,7 +55,7 @@ TEST_F(FieldEditors, NameTakesNoKeysFromTheNumericPadOrFunctionBlock) {
   backend.push_key(key_for_char(0x01));  // Ctrl-A
   run_keys();
   EXPECT_EQ(name_of(0), padded("FILE00", 8));
-  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(editing.field_edited, 0);
 }
 
 TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
@@ -69,7 +69,7 @@ TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
   for (const Case& c : {Case{0, FIELD_NAME}, Case{1, FIELD_EXT}}) {
     view.cursor_entry = entries[c.entry];
     enter_field(c.field);
-    field_offset = 0;
+    editing.field_offset = 0;
     backend.bells = 0;
     std::string name_before = name_of(c.entry);
     backend.type("a");
@@ -78,7 +78,7 @@ TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
     EXPECT_EQ(backend.bells, 1) << "entry " << c.entry;
     EXPECT_EQ(name_of(c.entry), name_before);
     EXPECT_EQ(ext_of(c.entry), padded("", 3));
-    EXPECT_EQ(field_edited, 0);
+    EXPECT_EQ(editing.field_edited, 0);
   }
   // With sound off the refusal is silent.
   profile.options.sound = false;
@@ -92,7 +92,7 @@ TEST_F(FieldEditors, DotEntriesRefuseTypingAndDelButNotCtrlEnd) {
   backend.push_key(KEY_CTRL_END);
   run_keys();
   EXPECT_EQ(name_of(0), "        ");
-  EXPECT_EQ(field_edited, 1);
+  EXPECT_EQ(editing.field_edited, 1);
 }
 
 TEST_F(FieldEditors, AttributeLettersToggleByLowerCaseOnly) {
@@ -113,12 +113,12 @@ TEST_F(FieldEditors, AttributeLettersToggleByLowerCaseOnly) {
   for (const Case& c : cases) {
     make_level(3);
     enter_field(FIELD_ATTRIBUTE);
-    field_offset = 1;
+    editing.field_offset = 1;
     backend.type(std::string(1, c.letter));
     run_keys();
     EXPECT_EQ(entry(0).attribute, c.attribute_after) << c.letter;
-    EXPECT_EQ(field_offset, c.offset_after) << c.letter;
-    EXPECT_EQ(field_edited, c.attribute_after != ATTR_ARCHIVE) << c.letter;
+    EXPECT_EQ(editing.field_offset, c.offset_after) << c.letter;
+    EXPECT_EQ(editing.field_edited, c.attribute_after != ATTR_ARCHIVE) << c.letter;
   }
 }
 
@@ -126,13 +126,13 @@ TEST_F(FieldEditors, DirectoriesRefuseAttributeDateAndTimeChanges) {
   set_entry(entries[0], "SUBDIR", "", ATTR_DIRECTORY, "");
   for (uint16_t field : {FIELD_ATTRIBUTE, FIELD_DATE, FIELD_TIME}) {
     enter_field(field);
-    field_offset = 0;
+    editing.field_offset = 0;
     backend.bells = 0;
     backend.type(field == FIELD_ATTRIBUTE ? "a" : "2");
     run_keys();
     EXPECT_EQ(backend.bells, 1) << "field " << field;
-    EXPECT_EQ(field_edited, 0);
-    EXPECT_EQ(field_offset, 0);
+    EXPECT_EQ(editing.field_edited, 0);
+    EXPECT_EQ(editing.field_offset, 0);
   }
   EXPECT_EQ(entry(0).attribute, ATTR_DIRECTORY);
   EXPECT_EQ(entry(0).month, 0x01);
@@ -144,23 +144,23 @@ TEST_F(FieldEditors, DateDigitsAndBlanksSetTheNibblesAndSkipTheSeparators) {
   backend.type("13");  // month 13: accepted here, refused when applied
   run_keys();
   EXPECT_EQ(entry(0).month, 0x13);
-  EXPECT_EQ(field_offset, 3);
+  EXPECT_EQ(editing.field_offset, 3);
   backend.type(" 7");  // a blank is the digit 0
   run_keys();
   EXPECT_EQ(entry(0).day, 0x07);
-  EXPECT_EQ(field_offset, 6);
+  EXPECT_EQ(editing.field_offset, 6);
   backend.type("84");
   run_keys();
   EXPECT_EQ(entry(0).year, 0x84);
-  EXPECT_EQ(field_offset, 7);  // Right stops on the last place
+  EXPECT_EQ(editing.field_offset, 7);  // Right stops on the last place
   backend.push_key(KEY_LEFT);
   backend.push_key(KEY_LEFT);
   run_keys();
-  EXPECT_EQ(field_offset, 4);
+  EXPECT_EQ(editing.field_offset, 4);
   backend.push_key(KEY_RIGHT);
   backend.push_key(KEY_RIGHT);
   run_keys();
-  EXPECT_EQ(field_offset, 7);
+  EXPECT_EQ(editing.field_offset, 7);
   backend.push_key(KEY_TAB);
   run_keys();
   EXPECT_EQ(entry(0).date_changed, 1);
@@ -173,13 +173,13 @@ TEST_F(FieldEditors, TimeDigitsStopAtTheMinutesUnits) {
   run_keys();
   EXPECT_EQ(entry(0).hour, 0x23);
   EXPECT_EQ(entry(0).minute, 0x50);  // the last blank landed on place 4 again
-  EXPECT_EQ(field_offset, 4);
+  EXPECT_EQ(editing.field_offset, 4);
   backend.push_key(KEY_LEFT);
   run_keys();
-  EXPECT_EQ(field_offset, 3);
+  EXPECT_EQ(editing.field_offset, 3);
   backend.push_key(KEY_LEFT);
   run_keys();
-  EXPECT_EQ(field_offset, 1);
+  EXPECT_EQ(editing.field_offset, 1);
 }
 
 TEST_F(FieldEditors, EscRestoresTheDiskValueOfAnEditedOrUneditedField) {
@@ -202,8 +202,8 @@ TEST_F(FieldEditors, EscRestoresTheDiskValueOfAnEditedOrUneditedField) {
     EXPECT_EQ(entry(0).day, 0x05);
     EXPECT_EQ(entry(0).hour, 0x09);
     EXPECT_EQ(entry(0).attribute_changed + entry(0).date_changed + entry(0).time_changed, 0);
-    EXPECT_EQ(field_edited, 0);
-    EXPECT_EQ(field_offset, 0);
+    EXPECT_EQ(editing.field_edited, 0);
+    EXPECT_EQ(editing.field_offset, 0);
   }
 
   // An unedited name with a pending change goes back to its disk name.
@@ -237,8 +237,8 @@ TEST_F(DescriptionEditor, BackspaceAtOffsetZeroDeletesTheFirstCharacter) {
   backend.push_key(KEY_BACKSPACE);
   run_keys();
   EXPECT_EQ(description_of(0), padded("ote 0", 39) + " ");
-  EXPECT_EQ(field_offset, 0);
-  EXPECT_EQ(field_edited, 1);
+  EXPECT_EQ(editing.field_offset, 0);
+  EXPECT_EQ(editing.field_edited, 1);
   backend.push_key(KEY_TAB);
   run_keys();
   EXPECT_EQ(entry(0).description_changed, 1);
@@ -248,34 +248,34 @@ TEST_F(DescriptionEditor, WordMovesAndEnd) {
   set_entry(entries[0], "FILE00", "TXT", ATTR_ARCHIVE, "one two  three");
   backend.push_key(KEY_CTRL_RIGHT);
   run_keys();
-  EXPECT_EQ(field_offset, 4);
+  EXPECT_EQ(editing.field_offset, 4);
   backend.push_key(KEY_CTRL_RIGHT);
   run_keys();
-  EXPECT_EQ(field_offset, 9);
+  EXPECT_EQ(editing.field_offset, 9);
   backend.push_key(KEY_CTRL_LEFT);
   run_keys();
-  EXPECT_EQ(field_offset, 4);
+  EXPECT_EQ(editing.field_offset, 4);
   backend.push_key(KEY_END);
   run_keys();
-  EXPECT_EQ(field_offset, 14);
+  EXPECT_EQ(editing.field_offset, 14);
   backend.push_key(KEY_CTRL_LEFT);
   backend.push_key(KEY_CTRL_LEFT);
   backend.push_key(KEY_CTRL_LEFT);  // inside the first word: stays
   run_keys();
-  EXPECT_EQ(field_offset, 0);
-  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(editing.field_offset, 0);
+  EXPECT_EQ(editing.field_edited, 0);
 }
 
 TEST_F(DescriptionEditor, EscUndoesOnlyTheCurrentEdit) {
   // Unedited: Esc does nothing, not even to the offset.
-  field_offset = 3;
+  editing.field_offset = 3;
   backend.push_key(KEY_ESC);
   run_keys();
-  EXPECT_EQ(field_offset, 3);
+  EXPECT_EQ(editing.field_offset, 3);
   EXPECT_EQ(description_of(0), padded("note 0", 40));
 
   // A committed edit stays; Esc takes back only what came after it.
-  field_offset = 0;
+  editing.field_offset = 0;
   backend.type("X");
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_UP);
@@ -284,23 +284,23 @@ TEST_F(DescriptionEditor, EscUndoesOnlyTheCurrentEdit) {
   run_keys();
   EXPECT_EQ(description_of(0), padded("Xote 0", 40));
   EXPECT_EQ(entry(0).description_changed, 1);
-  EXPECT_EQ(field_edited, 0);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_edited, 0);
+  EXPECT_EQ(editing.field_offset, 0);
 }
 
 TEST_F(DescriptionEditor, AltCPastesOnlyAfterACopy) {
   backend.push_key(KEY_ALT_C);
   run_keys();
   EXPECT_EQ(description_of(0), padded("note 0", 40));
-  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(editing.field_edited, 0);
 
   backend.push_key(KEY_ALT_L);
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_ALT_C);
   run_keys();
-  EXPECT_EQ(clipboard_entry, entries[0]);
+  EXPECT_EQ(editing.clipboard_entry, entries[0]);
   EXPECT_EQ(description_of(1), padded("note 0", 40));
-  EXPECT_EQ(field_edited, 1);
+  EXPECT_EQ(editing.field_edited, 1);
   // The paste is an edit like any other: Esc takes it back.
   backend.push_key(KEY_ESC);
   run_keys();
@@ -321,8 +321,8 @@ TEST_F(CommandEditor, TypingGoesIntoTheEntrysCommandLine) {
   backend.type("x\x01y");    // Ctrl-A refused too
   run_keys();
   EXPECT_EQ(command_of(0), padded("copy xy", COMMAND_LENGTH, ' '));
-  EXPECT_EQ(field_offset, 7);
-  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(editing.field_offset, 7);
+  EXPECT_EQ(editing.field_edited, 0);
 
   // Deletions close the gap over the whole line.
   command_at(entry(0).command_record).text[COMMAND_LENGTH - 1] = 'Z';
@@ -336,7 +336,7 @@ TEST_F(CommandEditor, TheCursorRunsToTheScreensRightEdge) {
   backend.push_key(KEY_END);
   for (int i = 0; i < 70; ++i) backend.push_key(KEY_RIGHT);
   run_keys();
-  EXPECT_EQ(field_offset, 80 - 19);
+  EXPECT_EQ(editing.field_offset, 80 - 19);
   // The last place takes a character; the next one is refused with the
   // tone rather than overwrite it.
   const int bells = backend.bells;
@@ -352,7 +352,7 @@ TEST_F(CommandEditor, EscThrowsTheLineAway) {
   backend.push_key(KEY_ESC);
   run_keys();
   EXPECT_EQ(entry(0).command_record, 0u);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
 }
 
 TEST_F(CommandEditor, BlankLineIsReleasedWhenTheCursorLeaves) {
@@ -375,7 +375,7 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
   entry(3).message = 5;
   view.top_entry = entries[1];
   view.cursor_entry = entries[3];
-  field_offset = 4;
+  editing.field_offset = 4;
   backend.push_key(KEY_ESC, SHIFT_CTRL);
   run_keys();
   for (int i = 0; i < 5; ++i) {
@@ -385,7 +385,7 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
   EXPECT_EQ(level_stack.current_level->first_command_record, 0u);
   EXPECT_EQ(view.cursor_entry, entries[0]);
   EXPECT_EQ(view.top_entry, entries[0]);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
 }
 
 TEST_F(CommandEditor, ExhaustedArenaShowsTheErrorAndStillLetsTheCursorMove) {
@@ -399,7 +399,7 @@ TEST_F(CommandEditor, ExhaustedArenaShowsTheErrorAndStillLetsTheCursorMove) {
   backend.push_key(KEY_TAB);
   run_keys();
   EXPECT_EQ(view.cursor_entry, entries[1]);
-  EXPECT_EQ(current_column, FIELD_ATTRIBUTE);
+  EXPECT_EQ(editing.current_column, FIELD_ATTRIBUTE);
 }
 
 }  // namespace

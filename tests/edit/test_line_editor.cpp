@@ -18,7 +18,7 @@ TEST_F(LineEditor, TabAndShiftTabStayInTheCommandFieldWhenNothingElseMayChange) 
   for (uint16_t key : {KEY_TAB, KEY_SHIFT_TAB}) {
     backend.push_key(key);
     run_keys();
-    EXPECT_EQ(current_column, FIELD_COMMAND) << std::hex << key;
+    EXPECT_EQ(editing.current_column, FIELD_COMMAND) << std::hex << key;
   }
 }
 
@@ -28,11 +28,11 @@ TEST_F(LineEditor, TabWalksTheFieldsPresentAndWrapsBothWays) {
   for (uint16_t expected : forward) {
     backend.push_key(KEY_TAB);
     run_keys();
-    EXPECT_EQ(current_column, expected);
+    EXPECT_EQ(editing.current_column, expected);
   }
   backend.push_key(KEY_SHIFT_TAB);
   run_keys();
-  EXPECT_EQ(current_column, FIELD_TIME);
+  EXPECT_EQ(editing.current_column, FIELD_TIME);
 
   // Every field present: Tab from the description wraps to the name,
   // Shift-Tab from the name back to the description.
@@ -41,11 +41,11 @@ TEST_F(LineEditor, TabWalksTheFieldsPresentAndWrapsBothWays) {
   enter_field(FIELD_DESCRIPTION);
   backend.push_key(KEY_TAB);
   run_keys();
-  EXPECT_EQ(current_column, FIELD_NAME);
-  EXPECT_EQ(current_field_mode, ALTER_ALLOW);
+  EXPECT_EQ(editing.current_column, FIELD_NAME);
+  EXPECT_EQ(editing.current_field_mode, ALTER_ALLOW);
   backend.push_key(KEY_SHIFT_TAB);
   run_keys();
-  EXPECT_EQ(current_column, FIELD_DESCRIPTION);
+  EXPECT_EQ(editing.current_column, FIELD_DESCRIPTION);
 }
 
 TEST_F(LineEditor, EachFieldKeepsItsOwnCursorOffset) {
@@ -55,12 +55,12 @@ TEST_F(LineEditor, EachFieldKeepsItsOwnCursorOffset) {
   backend.type("h");          // offset 2
   backend.push_key(KEY_SHIFT_TAB);
   run_keys();
-  EXPECT_EQ(current_column, FIELD_COMMAND);
-  EXPECT_EQ(field_offset, 2);
+  EXPECT_EQ(editing.current_column, FIELD_COMMAND);
+  EXPECT_EQ(editing.field_offset, 2);
   backend.push_key(KEY_TAB);
   run_keys();
-  EXPECT_EQ(current_column, FIELD_ATTRIBUTE);
-  EXPECT_EQ(field_offset, 2);
+  EXPECT_EQ(editing.current_column, FIELD_ATTRIBUTE);
+  EXPECT_EQ(editing.field_offset, 2);
 }
 
 TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
@@ -79,7 +79,7 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
     enter_field(c.field);
     scr_goto(0, 0);
     scr_repeat('#', 80 * 25);
-    field_edited = 1;
+    editing.field_edited = 1;
     backend.push_key(KEY_N);
     EXPECT_EQ(commit_field(), KEY_N);
 
@@ -98,7 +98,7 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
       EXPECT_EQ(cell_char(c.column + c.blanks, row), '#');
     }
     EXPECT_EQ(cell_char(0, row - 1), '#');
-    EXPECT_EQ(field_edited, 0);
+    EXPECT_EQ(editing.field_edited, 0);
   }
 }
 
@@ -122,9 +122,9 @@ TEST_F(LineEditor, PromptSwallowsOtherKeysAndNoRestoresTheNameFromDisk) {
   run_keys();
   EXPECT_EQ(name_of(0), padded("FILE00", 8));
   EXPECT_EQ(entry(0).name_changed, 0);
-  EXPECT_EQ(field_edited, 0);
+  EXPECT_EQ(editing.field_edited, 0);
   // The Tab went on, and none of the swallowed keys reached an editor.
-  EXPECT_EQ(current_column, FIELD_EXT);
+  EXPECT_EQ(editing.current_column, FIELD_EXT);
   EXPECT_EQ(view.cursor_entry, entries[0]);
   EXPECT_EQ(ext_of(0), padded("TXT", 3));
 }
@@ -180,9 +180,9 @@ TEST_F(LineEditor, FunctionKeysAndMacrosLeaveTheEditPending) {
   backend.push_key(alt_key_for_char('q'));
   backend.push_key(KEY_HOME);
   run_keys();
-  EXPECT_EQ(field_edited, 1);
+  EXPECT_EQ(editing.field_edited, 1);
   EXPECT_EQ(entry(0).attribute_changed, 0);
-  EXPECT_EQ(field_offset, 0);  // Home
+  EXPECT_EQ(editing.field_offset, 0);  // Home
   backend.push_key(KEY_SHIFT_TAB);
   run_keys();
   EXPECT_EQ(entry(0).attribute_changed, 1);
@@ -192,10 +192,10 @@ TEST_F(LineEditor, InsKeyTogglesInsertModeAcrossFields) {
   backend.push_key(KEY_INS);
   backend.push_key(KEY_TAB);
   run_keys();
-  EXPECT_EQ(insert_mode, 1);
+  EXPECT_EQ(editing.insert_mode, 1);
   backend.push_key(KEY_INS);
   run_keys();
-  EXPECT_EQ(insert_mode, 0);
+  EXPECT_EQ(editing.insert_mode, 0);
 }
 
 TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
@@ -214,7 +214,7 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
     enter_field(c.field);
     set_entry_message(entries[0], -12);
     view.painted_top_entry = 0;
-    key_since_repaint = 1;  // the first pass draws the message
+    display.key_since_repaint = 1;  // the first pass draws the message
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
     run_keys();
     EXPECT_EQ(entry(0).message, 0);

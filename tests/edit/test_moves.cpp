@@ -111,19 +111,19 @@ TEST_F(Moves, PagesMoveWindowAndCursorByOneScreenful) {
 TEST_F(Moves, CtrlPgUpAndCtrlPgDnGoToTheFirstAndLastScreenful) {
   make_level(40);
   view(10, 12);
-  field_offset = 5;
+  editing.field_offset = 5;
   backend.push_key(KEY_CTRL_PGDN);
   run_keys();
   EXPECT_EQ(index_of(kivo::view.top_entry), 22);  // the last 18 entries fill the screen
   EXPECT_EQ(index_of(kivo::view.cursor_entry), 39);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
 
-  field_offset = 5;
+  editing.field_offset = 5;
   backend.push_key(KEY_CTRL_PGUP);
   run_keys();
   EXPECT_EQ(index_of(kivo::view.top_entry), 0);
   EXPECT_EQ(index_of(kivo::view.cursor_entry), 0);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
 
   // A list shorter than the screen starts at its first entry.
   make_level(5);
@@ -140,11 +140,11 @@ TEST_F(Moves, BottomCommandFlagsTheLineItPutsTheCursorOn) {
   make_level(5);
   view(0, 2);
   for (Handle h : entries) entry_at(h).repaint = 0;
-  field_offset = 3;
+  editing.field_offset = 3;
   EXPECT_EQ(bottom_command("/b", kivo::view.cursor_entry), 0);
   EXPECT_EQ(index_of(kivo::view.cursor_entry), 0);
   EXPECT_EQ(index_of(kivo::view.top_entry), 0);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
   EXPECT_EQ(entry(0).repaint, 1);
 }
 
@@ -156,21 +156,21 @@ TEST_F(Moves, CtrlHomeGoesToTheWindowTopAndCtrlEnterDownToOffsetZero) {
   EXPECT_EQ(index_of(kivo::view.cursor_entry), 10);
   EXPECT_EQ(index_of(kivo::view.top_entry), 10);
 
-  field_offset = 4;
+  editing.field_offset = 4;
   backend.push_key(KEY_CTRL_ENTER);
   run_keys();
   EXPECT_EQ(index_of(kivo::view.cursor_entry), 11);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
 }
 
 TEST_F(Moves, CtrlTabMovesDownWithoutFlaggingTheNewLine) {
   make_level(5);
   view(0, 1);
-  field_offset = 3;
+  editing.field_offset = 3;
   for (Handle h : entries) entry_at(h).repaint = 0;
   EXPECT_EQ(handle_common_key(KEY_CTRL_TAB), 1);
   EXPECT_EQ(index_of(kivo::view.cursor_entry), 2);
-  EXPECT_EQ(field_offset, 0);
+  EXPECT_EQ(editing.field_offset, 0);
   EXPECT_EQ(entry(1).repaint, 1);  // the line left behind
   EXPECT_EQ(entry(2).repaint, 0);
 }

@@ -170,7 +170,7 @@ TEST_F(Runner, SubCommandsRunInOrderOnOneScreen) {
   EXPECT_EQ(backend.children, 2);
   EXPECT_EQ(row_text(0).substr(0, 7), "exit 0 ");
   EXPECT_EQ(row_text(1).substr(0, 5), "true ");
-  EXPECT_EQ(repaint_all, 2);
+  EXPECT_EQ(display.repaint_all, 2);
 }
 
 // DOS command texts, with the shell deciding each result itself: two
@@ -215,7 +215,7 @@ TEST_F(Runner, BlankSubCommandIsSkippedAfterTheScreenAndLastCommand) {
   auto s = starts();
   ASSERT_EQ(s.size(), 1u);
   EXPECT_EQ(s[0].args[1], "true");
-  EXPECT_EQ(repaint_all, 2);  // the blank one prepared the screen too
+  EXPECT_EQ(display.repaint_all, 2);  // the blank one prepared the screen too
 }
 
 TEST_F(Runner, DosStartsAnInteractiveShellInAnyCase) {

@@ -71,7 +71,7 @@ class FileListTest : public TwoDriveTest {
 
 TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
   start();
-  clipboard_entry = 77;
+  editing.clipboard_entry = 77;
   FindBuffer callers_dta{};
   dos_set_dta(&callers_dta);
 
@@ -115,7 +115,7 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
   EXPECT_EQ(view.top_entry, level.first_entry);
   EXPECT_EQ(view.bottom_entry, level.last_entry);
   EXPECT_EQ(view.painted_top_entry, 0u);
-  EXPECT_EQ(clipboard_entry, 0u);
+  EXPECT_EQ(editing.clipboard_entry, 0u);
   EXPECT_STREQ(path_buffer, "C:\\LIST\\DESCRIPT.ION");
   EXPECT_EQ(dos_get_dta(), &callers_dta);
 }

@@ -23,7 +23,7 @@ class ColumnLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { test::fresh_state(backend_); }
   void layout(int width, int show_attr, int show_dscr) {
-    screen_columns = static_cast<uint16_t>(width);
+    display.screen_columns = static_cast<uint16_t>(width);
     profile.options.show_attr = static_cast<uint8_t>(show_attr);
     profile.options.show_dscr = static_cast<uint8_t>(show_dscr);
     compute_column_layout();
@@ -68,18 +68,18 @@ TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
   layout(80, 1, 0);
   // Defaults: name and extension fixed, attributes, date and time editable.
   const uint16_t defaults[7] = {0, 0, 18, 52, 66, 75, 0};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], defaults[i]) << "slot " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], defaults[i]) << "slot " << i;
 
   for (uint16_t& mode : profile.alter_mode) mode = ALTER_ALLOW;
   profile.options.show_dscr = true;
   compute_column_layout();
   const uint16_t with_description[7] = {3, 12, 18, 0, 0, 0, 40};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], with_description[i]) << "slot " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], with_description[i]) << "slot " << i;
 
   profile.alter_mode[ALTER_DATE] = ALTER_NOCHANGE;
   layout(132, 1, 0);
   const uint16_t wide[7] = {3, 12, 18, 61, 0, 84, 92};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(column_table[i], wide[i]) << "slot " << i;
+  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], wide[i]) << "slot " << i;
 }
 
 // Every field shown lies after the command area, in order, a blank between

@@ -141,7 +141,7 @@ TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
     e.name_changed = e.ext_changed = e.attribute_changed = e.date_changed = e.time_changed = 1;
   }
   entry_at(first).description_changed = 1;
-  clipboard_entry = second;
+  editing.clipboard_entry = second;
   draw_first_screen();
 
   // The cursor line keeps the changed colour on the changed fields.
@@ -283,7 +283,7 @@ TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
   EXPECT_EQ(cell_char(50, 4), 0xB3);
 
   // In another column it is cut at the command width, and the rule stands.
-  current_column = 3;
+  editing.current_column = 3;
   view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(row_text(5).substr(18, 31), text.substr(0, 31));
@@ -291,15 +291,15 @@ TEST_F(ListScreenTest, LongCommandCoversTheLineOnlyInTheCommandColumn) {
   EXPECT_EQ(console.cursor_column, 52);
 
   // The cursor entry widens once the cursor itself passes the width.
-  current_column = 2;
+  editing.current_column = 2;
   test::set_command(first, "x");
-  field_offset = 32;
+  editing.field_offset = 32;
   view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(cell_attr(60, 4), C10);
   EXPECT_EQ(cell_char(50, 4), ' ');
   EXPECT_EQ(console.cursor_column, 50);
-  field_offset = 31;
+  editing.field_offset = 31;
   view.painted_top_entry = 0;
   repaint_list();
   EXPECT_EQ(cell_char(50, 4), 0xB3);
@@ -351,7 +351,7 @@ TEST_F(ListScreenTest, OnlyFlaggedLinesRepaintWhileTheTopStays) {
   test::fill_sentinel();
   std::memcpy(entry_at(b).name, "BETTER", 6);
   entry_at(c).repaint = 1;
-  key_since_repaint = 0x1C0D;
+  display.key_since_repaint = 0x1C0D;
   repaint_list();
   EXPECT_EQ(row_text(4), rep('~', 80));  // ALPHA: not flagged
   EXPECT_EQ(row_text(5), rep('~', 80));  // BETA changed but not flagged
@@ -359,7 +359,7 @@ TEST_F(ListScreenTest, OnlyFlaggedLinesRepaintWhileTheTopStays) {
   EXPECT_EQ(row_text(3), rep('~', 80));  // the rule under the header
   EXPECT_EQ(row_text(7), rep('~', 80));  // empty rows are left alone
   EXPECT_EQ(entry_at(c).repaint, 0);
-  EXPECT_EQ(key_since_repaint, 0);
+  EXPECT_EQ(display.key_since_repaint, 0);
 
   // A moved top redraws every list line, headers and empty rows included.
   test::fill_sentinel();
@@ -395,13 +395,13 @@ TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   // The cursor on row 24 of a 40-row screen: too low once the screen has
   // 25 rows again, so it moves to the top entry.
   backend_.set_size(100, 40);
-  ++repaint_all;
+  ++display.repaint_all;
   repaint_list();
-  EXPECT_EQ(screen_columns, 100);
-  EXPECT_EQ(screen_rows, 40);
+  EXPECT_EQ(display.screen_columns, 100);
+  EXPECT_EQ(display.screen_rows, 40);
   EXPECT_EQ(column_layout.command_rule, 27);
   EXPECT_EQ(view.list_rows, 33);
-  EXPECT_EQ(repaint_all, 0);
+  EXPECT_EQ(display.repaint_all, 0);
   EXPECT_TRUE(
       row_is(37, ExpectedRow(100).repeat(0, 0xC4, 100, C1).put(16, UP, C1).put(27, UP, C1).put(58, UP, C1)));
   view.cursor_entry = step_forward(view.top_entry, 20);
@@ -410,7 +410,7 @@ TEST_F(ListScreenTest, FullRepaintTakesTheGeometryAgain) {
   EXPECT_EQ(view.cursor_row, 24);
 
   backend_.set_size(80, 25);
-  ++repaint_all;
+  ++display.repaint_all;
   repaint_list();
   EXPECT_EQ(view.cursor_entry, view.top_entry);
   EXPECT_EQ(view.cursor_row, 4);
@@ -444,7 +444,7 @@ TEST(ListScreenHold, CommandOutputIsHeldUntilAKey) {
   scr_text("output of the command");
   backend.push_shift(0);  // nothing waiting at first: the screen is shown
   backend.push_key(0x1E61);
-  ++repaint_all;
+  ++display.repaint_all;
   repaint_list();
   ASSERT_FALSE(backend.shown.empty());
   EXPECT_EQ(backend.shown.front()[0].substr(0, 21), "output of the command");
@@ -456,7 +456,7 @@ TEST(ListScreenHold, CommandOutputIsHeldUntilAKey) {
   scr_text("more output");
   profile.options.hold = false;
   backend.push_key(0x1E61);
-  ++repaint_all;
+  ++display.repaint_all;
   repaint_list();
   EXPECT_EQ(kbd_peek(), 0x1E61);
 }
@@ -476,12 +476,12 @@ TEST(ListScreenTooSmall, WaitsForALargerScreenAndLosesNothing) {
     if (idle == 3) backend.set_size(90, 30);
   };
   backend.type("zz");  // keys typed meanwhile are thrown away
-  ++repaint_all;
+  ++display.repaint_all;
   repaint_list();
   EXPECT_EQ(shown.substr(0, 55), "Screen width must be in [80 - 132] and length [25 - 60]");
   EXPECT_EQ(quit_requested, 0);
-  EXPECT_EQ(screen_columns, 90);
-  EXPECT_EQ(screen_rows, 30);
+  EXPECT_EQ(display.screen_columns, 90);
+  EXPECT_EQ(display.screen_rows, 30);
   EXPECT_EQ(kbd_peek(), 0);
   EXPECT_EQ(row_text(4).substr(0, 7), "C1 KEEP");
   EXPECT_EQ(row_text(4).substr(18, 7), "pending");
@@ -495,10 +495,10 @@ TEST(ListScreenTooSmall, AQuitRequestWhileWaitingEndsTheWait) {
   add_entry("KEEP", "", 0, 1);
   profile.options.sound = false;
   backend.set_size(79, 25);
-  ++repaint_all;
+  ++display.repaint_all;
   repaint_list();  // the default idle hook asks to quit
   EXPECT_EQ(quit_requested, 1);
-  EXPECT_EQ(repaint_all, 0);
+  EXPECT_EQ(display.repaint_all, 0);
   EXPECT_EQ(row_text(2).substr(0, 12), "Screen width");
 }
 

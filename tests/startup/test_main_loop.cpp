@@ -42,7 +42,7 @@ TEST_F(MainLoopTest, TheBlankTestLooksOnlyAtTheVisibleCommandWidth) {
   // Text beyond the first W - 19 characters cannot be seen; a line whose
   // visible part is blank counts as blank.
   Handle r = get_command_record(entries[0], *level_stack.current_level);
-  command_at(r).text[screen_columns - 19] = 'x';
+  command_at(r).text[display.screen_columns - 19] = 'x';
   backend.push_key(KEY_DOWN);
   run_keys();
   EXPECT_EQ(entry(0).command_record, 0u);
@@ -57,7 +57,7 @@ TEST_F(MainLoopTest, DiagnosticsTakeTheirKeysAwayFromTheEditors) {
     backend.type("b");
     run_keys();
     EXPECT_EQ(entry(0).command_record, 0u) << "no key reached the command editor";
-    EXPECT_EQ(key_since_repaint, 0);
+    EXPECT_EQ(display.key_since_repaint, 0);
   }
 }
 
@@ -97,7 +97,7 @@ TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField
       backend.type("y");
       return;
     }
-    column_after = current_column;
+    column_after = editing.current_column;
     const FileEntry& e = entry_at(view.cursor_entry);
     description.assign(1, e.description[0]);  // (1, c): (p, 1) trips a false -Wrestrict in GCC 12 -O3
     changed = e.description_changed;

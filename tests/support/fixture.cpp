@@ -117,8 +117,8 @@ void fresh_state(HeadlessBackend& backend, uint32_t paragraphs) {
   reset_program_state();
   reset_free_stacks();
   console_attach(&backend);
-  screen_columns = console.columns;
-  screen_rows = console.rows;
+  display.screen_columns = console.columns;
+  display.screen_rows = console.rows;
   create_arena_paragraphs(paragraphs);
 }
 
