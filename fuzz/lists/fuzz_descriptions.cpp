@@ -1,6 +1,8 @@
 // Fuzz target for the DESCRIPT.ION parser: any bytes must parse without a
 // fault into records that tile the file exactly (so that a record can be
 // written back byte for byte), with every name and text inside its record.
+// A file found to be UTF-8 gives each description's first 40 characters back
+// whole from its entry's field and kept text.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -8,7 +10,10 @@
 #include <string>
 #include <string_view>
 
+#include "core/records.h"
+#include "core/utf8_text.h"
 #include "lists/description_parser.h"
+#include "screen/description_text.h"
 
 using namespace kivo;
 
@@ -23,6 +28,10 @@ void check(bool ok) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::vector<DescriptionLine> lines = parse_description_file(data, size);
   size_t pos = description_bom_length(data, size);
+  const DescriptionForm form = description_form(data, size);
+  const std::string_view all(reinterpret_cast<const char*>(data), size);
+  if (form == DescriptionForm::UTF8 && pos == 0) check(utf8_valid(all));
+  if (form == DescriptionForm::CP437) check(!utf8_valid(all));
   for (const DescriptionLine& line : lines) {
     check(line.start == pos && line.end > line.start && line.end <= size);
     if (line.error == LINE_OK) {
@@ -49,6 +58,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Only the record's own last line may lack a line feed, and only at the end.
     const void* lf = std::memchr(data + line.start, '\n', line.end - line.start);
     check(lf != nullptr || line.end == size);
+    if (form == DescriptionForm::UTF8 && line.error == LINE_OK) {
+      std::string_view text = all.substr(line.text_start, line.text_length);
+      FileEntry entry{};
+      set_utf8_description(1, entry, text);
+      std::string expected;
+      for (const std::string& c : description_characters_of(text)) expected += c;
+      while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+      check(utf8_description(1, entry) == expected);
+    }
     char shown[40];
     shown_description(data, line, shown);
     for (size_t i = 0; i < sizeof shown; ++i) check(i >= line.text_length || shown[i] != 0);

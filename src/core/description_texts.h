@@ -2,10 +2,12 @@
 // An entry of a UTF-8 DESCRIPT.ION keeps one byte per character (grapheme
 // cluster) in FileEntry::description, its code page 437 byte where that
 // code page has the character; a character it lacks is the stand-in byte
-// DESCRIPTION_TEXT_MARK there, and its text is kept here, by entry, as the
-// whole description in UTF-8 (screen/description_text.h reads the two
-// together).  Entries whose characters all have their byte keep nothing
-// here, so a list of plain descriptions costs nothing.
+// DESCRIPTION_TEXT_MARK there, and the whole description is kept here, by
+// entry, character by character (screen/description_text.h writes and
+// reads the form, and reads it together with the field).  Each character is
+// kept apart, not as one text: put side by side, two characters could join
+// into one cluster (an e and a combining accent after a deletion).  Entries whose characters all have their byte
+// keep nothing here, so a list of plain descriptions costs nothing.
 #pragma once
 
 #include <string>

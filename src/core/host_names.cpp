@@ -1,6 +1,6 @@
-// A record is [length][name][disk length][disk name]; a disk length of 0
-// means "as shown" (a host name is never empty).  References are the
-// record's offset plus one.
+// A record is [length][name][disk length][disk name], lengths in two bytes;
+// a disk length of 0 means "as shown" (a host name is never empty).
+// References are the record's offset plus one.
 #include "core/host_names.h"
 
 #include <string>
@@ -14,21 +14,37 @@ namespace {
 std::string pool;
 size_t live_bytes = 0;
 
+size_t length_at(const std::string& from, size_t at) {
+  return static_cast<uint8_t>(from[at]) | static_cast<size_t>(static_cast<uint8_t>(from[at + 1])) << 8;
+}
+
+void append_length(size_t n) {
+  pool += static_cast<char>(n & 0xFF);
+  pool += static_cast<char>(n >> 8);
+}
+
+// The shown and the disk name of the record at offset at of from.
+void parts(const std::string& from, size_t at, std::string_view* shown, std::string_view* disk) {
+  size_t n = length_at(from, at);
+  size_t d = length_at(from, at + 2 + n);
+  *shown = std::string_view(from).substr(at + 2, n);
+  *disk = std::string_view(from).substr(at + 4 + n, d);
+}
+
 size_t record_size(uint32_t ref) {
-  size_t at = ref - 1;
-  size_t n = static_cast<uint8_t>(pool[at]);
-  size_t d = static_cast<uint8_t>(pool[at + 1 + n]);
-  return 2 + n + d;
+  std::string_view shown, disk;
+  parts(pool, ref - 1, &shown, &disk);
+  return 4 + shown.size() + disk.size();
 }
 
 uint32_t append(std::string_view shown, std::string_view disk) {
-  if (pool.size() + 2 + shown.size() + disk.size() >= UINT32_MAX) return 0;
+  if (pool.size() + 4 + shown.size() + disk.size() >= UINT32_MAX) return 0;
   uint32_t ref = static_cast<uint32_t>(pool.size() + 1);
-  pool += static_cast<char>(shown.size());
+  append_length(shown.size());
   pool += shown;
-  pool += static_cast<char>(disk.size());
+  append_length(disk.size());
   pool += disk;
-  live_bytes += 2 + shown.size() + disk.size();
+  live_bytes += 4 + shown.size() + disk.size();
   return ref;
 }
 
@@ -45,40 +61,39 @@ void compact() {
     for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
       FileEntry& e = entry_at(h);
       if (e.host_name == 0) continue;
-      size_t at = e.host_name - 1;
-      size_t n = static_cast<uint8_t>(old[at]);
-      size_t d = static_cast<uint8_t>(old[at + 1 + n]);
-      e.host_name = append(std::string_view(old).substr(at + 1, n), std::string_view(old).substr(at + 2 + n, d));
+      std::string_view shown, disk;
+      parts(old, e.host_name - 1, &shown, &disk);
+      e.host_name = append(shown, disk);
     }
   }
 }
 
 std::string_view cut(std::string_view name) {
-  return name.size() > HOST_NAME_LIMIT ? name.substr(0, HOST_NAME_LIMIT) : name;
+  return name.size() > HOST_NAME_EDIT_LIMIT ? name.substr(0, HOST_NAME_EDIT_LIMIT) : name;
 }
 
 }  // namespace
 
 std::string_view host_name_of(const FileEntry& e) {
   if (e.host_name == 0) return {};
-  size_t at = e.host_name - 1;
-  return std::string_view(pool).substr(at + 1, static_cast<uint8_t>(pool[at]));
+  std::string_view shown, disk;
+  parts(pool, e.host_name - 1, &shown, &disk);
+  return shown;
 }
 
 std::string_view host_disk_name_of(const FileEntry& e) {
   if (e.host_name == 0) return {};
-  size_t at = e.host_name - 1;
-  size_t n = static_cast<uint8_t>(pool[at]);
-  size_t d = static_cast<uint8_t>(pool[at + 1 + n]);
-  if (d == 0) return std::string_view(pool).substr(at + 1, n);
-  return std::string_view(pool).substr(at + 2 + n, d);
+  std::string_view shown, disk;
+  parts(pool, e.host_name - 1, &shown, &disk);
+  return disk.empty() ? shown : disk;
 }
 
 void set_host_name(FileEntry& e, std::string_view name) {
-  name = cut(name);
-  std::string disk(e.host_name != 0 ? host_disk_name_of(e) : name);
+  // Copies first: both may point into the pool, which append may move.
+  std::string shown(cut(name));
+  std::string disk(e.host_name != 0 ? host_disk_name_of(e) : std::string_view(shown));
   drop(e.host_name);
-  e.host_name = append(name, disk == name ? std::string_view() : std::string_view(disk));
+  e.host_name = append(shown, disk == shown ? std::string_view() : std::string_view(disk));
 }
 
 void host_name_settled(FileEntry& e, std::string_view on_disk) {

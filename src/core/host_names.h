@@ -13,9 +13,11 @@
 
 namespace kivo {
 
-constexpr size_t HOST_NAME_LIMIT = 255;
+// A host name is at most 255 bytes; an edited one may grow past that (and is
+// refused when applied) up to HOST_NAME_EDIT_LIMIT.
+constexpr size_t HOST_NAME_EDIT_LIMIT = 1024;
 
-// Keeps name (at most HOST_NAME_LIMIT bytes, else cut) as the entry's host
+// Keeps name (at most HOST_NAME_EDIT_LIMIT bytes, else cut) as the entry's host
 // name, edited or not; on_disk stays what it was (or becomes name for an
 // entry that had none).
 void set_host_name(FileEntry& e, std::string_view name);

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace kivo {
@@ -108,6 +109,15 @@ void dos_begin_batch();
 void dos_end_batch();
 uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name = nullptr,
                     std::string* old_host_name = nullptr);
+// The long-name view's rename: the file of old_path takes the host name
+// new_host_name in its own directory, never over another file.  A name that
+// is empty, "." or "..", holds '/' or NUL, or passes 255 bytes is refused
+// with DOS_ACCESS_DENIED before the host is asked.  final_name receives the
+// file's DOS name afterwards, old_host_name the host name it had.
+uint16_t dos_rename_to_host_name(const char* old_path, std::string_view new_host_name, char* final_name = nullptr,
+                                 std::string* old_host_name = nullptr);
+// Whether a host name may be given to a file of a directory (as above).
+bool valid_host_name(std::string_view name);
 // Sets the modification time (the access time stays), seconds 0.  A date
 // that does not exist (31 February) is refused with DOS_INVALID_DATA rather
 // than rolled over into the next month.

@@ -164,6 +164,25 @@ bool source_exists(const std::string& host) {
 }
 bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0; }
 
+// Renames the host file, never over an existing one, whatever its DOS name.
+template <typename IsDir>
+uint16_t rename_no_replace(const std::string& from, const std::string& target, IsDir source_is_dir) {
+  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return DOS_OK;
+  if (errno == EEXIST) return DOS_ACCESS_DENIED;
+  if (errno != EINVAL && errno != ENOSYS) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  // A file system without the no-replace form: link, then unlink, which
+  // cannot replace either (directories: check, then rename).
+  if (!source_is_dir() && link(from.c_str(), target.c_str()) == 0) {
+    unlink(from.c_str());
+  } else if (!source_is_dir() && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
+    return errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  } else {
+    if (access(target.c_str(), F_OK) == 0) return DOS_ACCESS_DENIED;
+    if (rename(from.c_str(), target.c_str()) != 0) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
+  }
+  return DOS_OK;
+}
+
 }  // namespace
 
 uint16_t adopt_host_fd(int fd, uint16_t* handle) {
@@ -377,28 +396,52 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
   std::string target = host_join(to.host_dir, host_name);
   journal_prepare();
-  // Never over an existing file, whatever its DOS name.
-  if (renameat2(AT_FDCWD, from.host_path.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return fail(DOS_ACCESS_DENIED);
-    if (errno != EINVAL && errno != ENOSYS) return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
-    // A file system without the no-replace form: link, then unlink, which
-    // cannot replace either (directories: check, then rename).
-    if (!source_is_dir() && link(from.host_path.c_str(), target.c_str()) == 0) {
-      unlink(from.host_path.c_str());
-    } else if (!source_is_dir() && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
-      return fail(errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND));
-    } else {
-      if (access(target.c_str(), F_OK) == 0) return fail(DOS_ACCESS_DENIED);
-      if (rename(from.host_path.c_str(), target.c_str()) != 0)
-        return fail(error_from_errno(errno, DOS_FILE_NOT_FOUND));
-    }
-  }
+  e = rename_no_replace(from.host_path, target, source_is_dir);
+  if (e != DOS_OK) return fail(e);
   journal_rename(from.host_dir, from.host_name, to.host_dir, host_name);
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
   if (old_host_name != nullptr) *old_host_name = from.host_name;
   return ok();
+}
+
+uint16_t dos_rename_to_host_name(const char* old_path, std::string_view new_host_name, char* final_name,
+                                 std::string* old_host_name) {
+  OneOperation operation;
+  // Refused before the host is asked: a name the host cannot hold, or one
+  // that would move the file or stand for a directory itself.
+  if (!valid_host_name(new_host_name)) return fail(DOS_ACCESS_DENIED);
+  Resolved from;
+  uint16_t e = resolve_path(old_path, true, &from, true, true);
+  if (e != DOS_OK) return fail(e);
+  if (!from.found) return fail(DOS_FILE_NOT_FOUND);
+  if (from.host_name.empty()) return fail(DOS_ACCESS_DENIED);
+  FcbName old_fcb;
+  text_to_fcb(from.last, old_fcb);
+  const std::string host_name(new_host_name);
+  if (host_name == from.host_name) {
+    if (final_name != nullptr) fcb_to_text(old_fcb, final_name);
+    return ok();
+  }
+  Resolved to = from;
+  FcbName final_fcb;
+  renamed_dos_name(to, host_name, old_fcb, true, final_fcb);
+  std::string target = host_join(from.host_dir, host_name);
+  journal_prepare();
+  e = rename_no_replace(from.host_path, target, [&] { return is_directory(from.host_path); });
+  if (e != DOS_OK) return fail(e);
+  journal_rename(from.host_dir, from.host_name, from.host_dir, host_name);
+  note_removed(from.host_dir, old_fcb, false);
+  note_added(from.host_dir, final_fcb, host_name);
+  if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
+  if (old_host_name != nullptr) *old_host_name = from.host_name;
+  return ok();
+}
+
+bool valid_host_name(std::string_view name) {
+  return !name.empty() && name.size() <= 255 && name != "." && name != ".." &&
+         name.find('/') == std::string_view::npos && name.find('\0') == std::string_view::npos;
 }
 
 uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {

@@ -16,6 +16,8 @@
 #include "edit/entry_names.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
+#include "core/host_names.h"
+#include "core/state.h"
 
 namespace kivo {
 namespace {
@@ -50,9 +52,43 @@ void split_dos_name(const char* text, char* name, char* ext) {
 
 bool holds_path_character(const char* text) { return std::strpbrk(text, "\\/:") != nullptr; }
 
+// The long-name view: the edited host name, as typed, becomes the file's
+// name in its directory.  An empty name, "." or "..", one holding '/' or
+// NUL, or one past 255 bytes is refused as a name the file system refuses;
+// the edit stays for another try.
+int apply_long_rename(Handle handle) {
+  FileEntry& entry = entry_at(handle);
+  const std::string wanted(host_name_of(entry));
+  char old_name[FULL_NAME_ROOM];
+  build_disk_name(entry, old_name);
+  char old_disk_name[sizeof entry.disk_name];
+  char old_disk_ext[sizeof entry.disk_ext];
+  std::memcpy(old_disk_name, entry.disk_name, sizeof old_disk_name);
+  std::memcpy(old_disk_ext, entry.disk_ext, sizeof old_disk_ext);
+  std::string old_host;
+  char final_name[13] = {};
+  if (!valid_host_name(wanted) || dos_rename_to_host_name(old_name, wanted, final_name, &old_host) != DOS_OK) {
+    set_entry_message(handle, ERR_INVALID_RENAME);
+    return ERR_INVALID_RENAME;
+  }
+  split_dos_name(final_name, entry.name, entry.ext);
+  std::memcpy(entry.disk_name, entry.name, NAME_LENGTH);
+  std::memcpy(entry.disk_ext, entry.ext, EXT_LENGTH);
+  host_name_settled(entry, wanted);
+  if (!old_host.empty()) {
+    entry.description_changed = 1;
+    note_renamed(handle, old_disk_name, old_disk_ext, old_host);
+  }
+  entry.name_changed = 0;
+  entry.ext_changed = 0;
+  entry.repaint = 1;
+  return 0;
+}
+
 }  // namespace
 
 int apply_rename(Handle handle) {
+  if (profile.options.longnames && entry_at(handle).host_name != 0) return apply_long_rename(handle);
   FileEntry& entry = entry_at(handle);
   char name[NAME_LENGTH + 1];
   char ext[EXT_LENGTH + 1];

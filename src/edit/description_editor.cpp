@@ -154,6 +154,8 @@ void description_editor(uint16_t& key) {
   }
   if (text_key_changes(k)) begin_change(e);
   editing.field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c), std::string()));
+  // A description wider than the field scrolls with the cursor.
+  if (description_text(view.cursor_entry) != nullptr) repaint_entry(view.cursor_entry);
   consume(key);
 }
 

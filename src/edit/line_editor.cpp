@@ -4,11 +4,13 @@
 #include "edit/line_editor.h"
 
 #include <cstring>
+#include <string>
 
 #include "core/description_texts.h"
 #include "core/up_calls.h"
 #include "edit/top_bottom.h"
 #include "core/edit_state.h"
+#include "core/host_names.h"
 #include "edit/moves.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -264,6 +266,10 @@ void undo_field() {
   switch (editing.current_column) {
     case FIELD_NAME:
       std::memcpy(e.name, e.disk_name, sizeof e.disk_name);
+      if (e.host_name != 0) {
+        const std::string on_disk(host_disk_name_of(e));
+        host_name_settled(e, on_disk);
+      }
       e.name_changed = 0;
       break;
     case FIELD_EXT:

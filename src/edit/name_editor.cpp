@@ -2,10 +2,19 @@
 // A full stop typed in the name goes on to the next field, as it would in a
 // typed file name.  "." and ".." take no typed character and no Del, since
 // renaming them can only fail.
+#include <algorithm>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/cp437.h"
 #include "core/edit_state.h"
+#include "core/host_names.h"
+#include "core/utf8_text.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
+#include "edit/moves.h"
 #include "edit/text_primitives.h"
 #include "console/keys.h"
 #include "core/state.h"
@@ -58,11 +67,130 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
   consume(key);
 }
 
+// Byte offsets where the grapheme clusters of text start, and its end.
+std::vector<size_t> cluster_starts(std::string_view text) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < text.size(); at += utf8_next_grapheme(text.substr(at)).length) starts.push_back(at);
+  starts.push_back(text.size());
+  return starts;
+}
+
+// The cluster boundary at or before p.
+size_t boundary_at(const std::vector<size_t>& starts, size_t p) {
+  size_t b = 0;
+  for (size_t s : starts) {
+    if (s > p) break;
+    b = s;
+  }
+  return b;
+}
+
+// A typed character as UTF-8: ASCII as itself, a code page 437 byte as the
+// character it shows.
+std::string typed_text(uint8_t c) {
+  if (c < 0x80) return std::string(1, static_cast<char>(c));
+  char out[4];
+  int n = utf8_encode(cp437_code_point(c), out);
+  return std::string(out, static_cast<size_t>(n));
+}
+
+// The long-name view's name field: the host name as text, the cursor (a
+// byte offset, always at a cluster boundary) moving by character.  Typing
+// inserts or, in overtype mode, replaces the character under the cursor;
+// nothing is checked here, the rename refuses what the host cannot take.
+void edit_long_name(uint16_t& key) {
+  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
+  if (passed_on_keys(key)) return;
+
+  FileEntry& e = cursor_file_entry();
+  std::string name(host_name_of(e));
+  const std::vector<size_t> starts = cluster_starts(name);
+  const size_t p = boundary_at(starts, std::min<size_t>(editing.field_offset, name.size()));
+  auto next = [&](size_t at) {
+    for (size_t s : starts)
+      if (s > at) return s;
+    return name.size();
+  };
+  auto set = [&](std::string text, size_t offset) {
+    set_host_name(e, text);
+    editing.field_offset = static_cast<uint16_t>(offset);
+    field_changed();
+    consume(key);
+  };
+  const TextKey k = text_key_of(key);
+  if (is_dot_entry(e) && (k == TEXT_DELETE || k == TEXT_BACKSPACE || k == TEXT_BLANK_TO_END)) {
+    ignore_key();
+    return;
+  }
+  switch (k) {
+    case TEXT_LEFT:
+      editing.field_offset = static_cast<uint16_t>(p > 0 ? boundary_at(starts, p - 1) : 0);
+      repaint_entry(view.cursor_entry);
+      consume(key);
+      return;
+    case TEXT_RIGHT:
+      editing.field_offset = static_cast<uint16_t>(next(p));
+      repaint_entry(view.cursor_entry);
+      consume(key);
+      return;
+    case TEXT_END:
+      editing.field_offset = static_cast<uint16_t>(name.size());
+      repaint_entry(view.cursor_entry);
+      consume(key);
+      return;
+    case TEXT_DELETE:
+      if (p < name.size())
+        set(name.erase(p, next(p) - p), p);
+      else
+        consume(key);
+      return;
+    case TEXT_BACKSPACE:
+      if (p > 0) {
+        const size_t before = boundary_at(starts, p - 1);
+        set(name.erase(before, p - before), before);
+      } else {
+        consume(key);
+      }
+      return;
+    case TEXT_BLANK_TO_END: set(name.substr(0, p), p); return;
+    case TEXT_WORD_LEFT:
+    case TEXT_WORD_RIGHT: consume(key); return;
+    default: break;
+  }
+  const uint8_t c = char_code(key);
+  if (scan_code(key) >= FIRST_NON_TEXT_SCAN || c < 0x20 || c == 0x7F) {
+    ignore_key();
+    return;
+  }
+  if (is_dot_entry(e) || name.size() >= HOST_NAME_EDIT_LIMIT - 4) {
+    refuse(key);
+    return;
+  }
+  const std::string typed = typed_text(c);
+  if (editing.insert_mode == 0 && p < name.size()) name.erase(p, next(p) - p);
+  name.insert(p, typed);
+  // Typed after a base character a combining mark joins it: the cursor
+  // goes past the whole cluster.
+  const std::vector<size_t> now = cluster_starts(name);
+  size_t offset = p + typed.size();
+  for (size_t s : now) {
+    if (s >= offset) {
+      offset = s;
+      break;
+    }
+  }
+  set(name, offset);
+}
+
 }  // namespace
 
 void name_editor(uint16_t& key) {
   if (view.cursor_entry == 0) {
     ignore_key();
+    return;
+  }
+  if (profile.options.longnames) {
+    edit_long_name(key);
     return;
   }
   edit_name_text(key, cursor_file_entry().name, NAME_LENGTH, true);

@@ -20,6 +20,31 @@ std::string glyph_text(uint8_t byte) {
 
 bool blank_character(const std::string& c) { return c.empty() || c == " "; }
 
+// The kept form: each character with its length in four bytes before it.
+std::string kept_form(const std::vector<std::string>& characters) {
+  std::string kept;
+  for (const std::string& c : characters) {
+    const uint32_t n = static_cast<uint32_t>(c.size());
+    for (int shift = 0; shift < 32; shift += 8) kept += static_cast<char>((n >> shift) & 0xFF);
+    kept += c;
+  }
+  return kept;
+}
+
+std::vector<std::string> kept_characters(const std::string& kept) {
+  std::vector<std::string> characters;
+  size_t at = 0;
+  while (at + 4 <= kept.size()) {
+    uint32_t n = 0;
+    for (int i = 3; i >= 0; --i) n = n << 8 | static_cast<uint8_t>(kept[at + static_cast<size_t>(i)]);
+    at += 4;
+    if (n > kept.size() - at) break;
+    characters.push_back(kept.substr(at, n));
+    at += n;
+  }
+  return characters;
+}
+
 }  // namespace
 
 char description_byte_of(std::string_view character) {
@@ -58,16 +83,15 @@ bool utf8_description_field(std::string_view text, char field[DESCRIPTION_LENGTH
 
 void set_description_characters(Handle handle, FileEntry& entry, const std::vector<std::string>& characters) {
   std::memset(entry.description, 0, DESCRIPTION_LENGTH);
-  std::string kept;
+  std::vector<std::string> kept;
   bool marked = false;
   for (size_t i = 0; i < characters.size() && i < static_cast<size_t>(DESCRIPTION_LENGTH); ++i) {
-    const std::string& c = characters[i].empty() ? std::string(" ") : characters[i];
-    entry.description[i] = description_byte_of(c);
+    kept.push_back(characters[i].empty() ? std::string(" ") : characters[i]);
+    entry.description[i] = description_byte_of(kept.back());
     if (entry.description[i] == DESCRIPTION_TEXT_MARK) marked = true;
-    kept += c;
   }
   if (marked) {
-    set_description_text(handle, kept);
+    set_description_text(handle, kept_form(kept));
   } else {
     forget_description_text(handle);
   }
@@ -79,7 +103,7 @@ void set_utf8_description(Handle handle, FileEntry& entry, std::string_view text
 
 std::vector<std::string> description_characters(Handle handle, const FileEntry& entry) {
   std::vector<std::string> kept;
-  if (const std::string* text = description_text(handle)) kept = description_characters_of(*text);
+  if (const std::string* text = description_text(handle)) kept = kept_characters(*text);
   std::vector<std::string> out(DESCRIPTION_LENGTH);
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i) {
     const uint8_t byte = static_cast<uint8_t>(entry.description[i]);
@@ -101,6 +125,19 @@ std::string utf8_description(Handle handle, const FileEntry& entry) {
   std::string text;
   for (size_t i = 0; i < n; ++i) text += characters[i];
   return text;
+}
+
+int description_cells(const std::vector<std::string>& characters, int from, int to) {
+  int cells = 0;
+  for (int i = from < 0 ? 0 : from; i < to && i < static_cast<int>(characters.size()); ++i)
+    cells += characters[i].empty() ? 1 : static_cast<int>(utf8_display_width(characters[i]));
+  return cells;
+}
+
+int description_first_shown(const std::vector<std::string>& characters, int cursor) {
+  int first = 0;
+  while (first < cursor && description_cells(characters, first, cursor + 1) > DESCRIPTION_LENGTH) ++first;
+  return first;
 }
 
 void cp437_description(const char field[DESCRIPTION_LENGTH], char out[DESCRIPTION_LENGTH]) {

@@ -43,6 +43,12 @@ std::vector<std::string> description_characters(Handle handle, const FileEntry& 
 // blanks dropped.
 std::string utf8_description(Handle handle, const FileEntry& entry);
 
+// The cells characters [from, to) take on screen.
+int description_cells(const std::vector<std::string>& characters, int from, int to);
+// The first character shown when the field must show the character at
+// cursor within its DESCRIPTION_LENGTH cells (wide characters take two).
+int description_first_shown(const std::vector<std::string>& characters, int cursor);
+
 // The field's bytes as a code page 437 file holds them: a mark, which such
 // a file cannot hold, as '?'.
 void cp437_description(const char field[DESCRIPTION_LENGTH], char out[DESCRIPTION_LENGTH]);

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/description_texts.h"
 #include "core/edit_state.h"
 #include "core/message_codes.h"
 #include "core/host_names.h"
@@ -14,6 +15,7 @@
 #include "console/console.h"
 #include "core/host_names.h"
 #include "core/utf8_text.h"
+#include "screen/description_text.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/char_class.h"
@@ -25,6 +27,7 @@ namespace {
 
 // The entry being drawn, and the colour choices that depend on it.
 struct LineContext {
+  Handle handle;
   FileEntry entry;
   bool cursor;
   bool clipboard;
@@ -155,7 +158,24 @@ void draw_description(const LineContext& line) {
   } else {
     use_field(line, COLOUR_DESCRIPTION);
   }
-  put(line, column_layout.desc_column, line.entry.description, DESCRIPTION_LENGTH);
+  if (description_text(line.handle) == nullptr) {
+    put(line, column_layout.desc_column, line.entry.description, DESCRIPTION_LENGTH);
+    return;
+  }
+  // Characters the field's bytes cannot show, at their width: while the
+  // cursor edits a description wider than the field, from where it has
+  // scrolled to.
+  std::vector<std::string> characters = description_characters(line.handle, line.entry);
+  int first = 0;
+  if (line.cursor && editing.current_column == FIELD_DESCRIPTION)
+    first = description_first_shown(characters, editing.field_offset);
+  std::string text;
+  for (size_t i = static_cast<size_t>(first); i < characters.size(); ++i) text += characters[i];
+  const int width = std::min(DESCRIPTION_LENGTH, line.width - column_layout.desc_column);
+  if (width <= 0) return;
+  scr_goto(column_layout.desc_column, line.row);
+  const int used = scr_text_utf8(text, width);
+  if (used < width) put_blanks(line, column_layout.desc_column + used, width - used);
 }
 
 // Error messages over the command area; the find command's "Not Found"
@@ -215,7 +235,7 @@ void draw_long_name(const LineContext& line) {
   const FileEntry& e = line.entry;
   std::string dos_form;
   std::string_view name = host_name_of(e);
-  if (name.empty()) {
+  if (e.host_name == 0) {
     // Not read in this view (a placeholder): its DOS name.
     dos_form.assign(e.name, strnlen(e.name, NAME_LENGTH));
     if (e.ext[0] != '\0') dos_form.append(1, '.').append(e.ext, strnlen(e.ext, EXT_LENGTH));
@@ -287,6 +307,7 @@ void long_name_cut(std::string_view name, int width, std::string_view* head, std
 
 void draw_entry_line(Handle entry, int row) {
   LineContext line;
+  line.handle = entry;
   far_copy_to_near(&line.entry, entry, 0, FILE_ENTRY_CLEARED);
   line.cursor = entry == view.cursor_entry;
   line.clipboard = entry == editing.clipboard_entry;

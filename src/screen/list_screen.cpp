@@ -7,13 +7,16 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <vector>
 
+#include "core/description_texts.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
 #include "core/host_names.h"
 #include "core/utf8_text.h"
 #include "dos/dos.h"
+#include "screen/description_text.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 #include "core/state.h"
@@ -257,6 +260,14 @@ void repaint_list() {
     size_t offset = std::min<size_t>(editing.field_offset, name.size());
     size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
+  }
+  if (editing.current_column == FIELD_DESCRIPTION && view.cursor_entry != 0 &&
+      description_text(view.cursor_entry) != nullptr) {
+    // Cells again: a UTF-8 description's characters may be wide.
+    std::vector<std::string> characters = description_characters(view.cursor_entry, entry_at(view.cursor_entry));
+    int offset = std::min<int>(editing.field_offset, DESCRIPTION_LENGTH - 1);
+    int first = description_first_shown(characters, offset);
+    cursor_column = column_layout.desc_column + description_cells(characters, first, offset);
   }
   scr_goto(cursor_column, row_of_cursor);
   scr_place_cursor();

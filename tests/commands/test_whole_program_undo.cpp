@@ -229,9 +229,13 @@ const std::vector<EnterCase>& enter_cases() {
          b.push_key(KEY_ENTER);
        },
        "Undone: 2 change(s)"},
-      {"descriptions added, edited and removed",
+      {"descriptions added, edited and removed in a read-only DESCRIPT.ION",
        [](const FixtureDir& d) {
          d.file("descript.ion", "BETA.TXT old beta\r\nGAMMA.TXT gamma goes\r\nOTHER.TXT a line of no file\r\n");
+         // Hidden and read-only: the undo sets the stored value before the
+         // mode that forbids it.
+         ASSERT_EQ(setxattr(d.host("descript.ion").c_str(), "user.DOSATTRIB", "0x3", 4, 0), 0);
+         chmod(d.host("descript.ion").c_str(), 0444);
          set_nanosecond_mtime(d.host("descript.ion"), 900000000, 42);
        },
        [](HeadlessBackend& b) {

@@ -93,6 +93,24 @@ tm send-keys -t utf8 Enter
 expect_status utf8 0 "leaving kivo (utf8)"
 raw utf8 | grep -qF '─' || fail "C.UTF-8: no UTF-8 rule in the output"
 
+# --- A UTF-8 DESCRIPT.ION: its characters in C.UTF-8, 7 bits under LANG=C. ---
+mkdir -p "$FIXTURE/u"
+echo x > "$FIXTURE/u/gamma.txt"
+printf 'gamma.txt \346\227\245\346\234\254\350\252\236 \342\202\254 caf\303\251\n' > "$FIXTURE/u/DESCRIPT.ION"
+start_piped utext 132 30 LANG=C.UTF-8 -- ./u
+wait_for_text utext "C1 GAMMA" || fail "no list of ./u under C.UTF-8" utext
+screen_text utext | grep -q '^C1 GAMMA    TXT .*│ 日本語 € café *$' || fail "C.UTF-8: the UTF-8 description is not shown" utext
+tm send-keys -t utext -l "/q"
+tm send-keys -t utext Enter
+expect_status utext 0 "leaving kivo (utext)"
+start_piped ctext 132 30 LANG=C LC_ALL=C -- ./u
+wait_for_text ctext "C1 GAMMA" || fail "no list of ./u under LANG=C" ctext
+screen_text ctext | grep -q '^C1 GAMMA    TXT .* ? ? ?  ? caf? *$' || fail "LANG=C: the UTF-8 description is not shown in 7 bits" ctext
+tm send-keys -t ctext -l "/q"
+tm send-keys -t ctext Enter
+expect_status ctext 0 "leaving kivo (ctext)"
+[ "$(eight_bit_bytes ctext)" -eq 0 ] || fail "a UTF-8 description under LANG=C: $(eight_bit_bytes ctext) bytes from 80h up"
+
 # --- -u under LANG=C: UTF-8 all the same. ---
 start_kivo forced 80 25 LANG=C LC_ALL=C -- -u
 wait_started forced || fail "no running screen with -u" forced

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/description_texts.h"
+#include "core/utf8_text.h"
 #include "lists/description_test_support.h"
 #include "screen/description_text.h"
 #include "console/console.h"
@@ -212,11 +213,29 @@ class Utf8DescriptionProgram : public ::testing::Test {
     ScopedCwd cwd(dir.path());
     backend.on_idle = [this] {
       rows.clear();
-      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      shown.clear();
+      for (int r = 0; r < console.rows; ++r) {
+        rows.push_back(row_text(r));
+        shown.push_back(scr_row_utf8(r));
+      }
+      cursor_column = console.cursor_column;
       session.quit_requested = 1;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
   }
+  // The description column of an entry row as the display shows it.
+  std::string shown_description(int row) const {
+    // 57 cells of the row come before the description (97 columns).
+    std::string line = shown.at(static_cast<size_t>(row));
+    size_t at = 0;
+    for (int cells = 0; cells < DESCRIPTION_COLUMN && at < line.size(); ++cells)
+      at += utf8_next_grapheme(std::string_view(line).substr(at)).length;
+    return line.substr(at);
+  }
+  static constexpr int FIRST_ENTRY_ROW = 4;
+  static constexpr int DESCRIPTION_COLUMN = 57;
+  std::vector<std::string> shown;
+  int cursor_column = -1;
   std::string screen_rows_text() const {
     std::string all;
     for (const std::string& r : rows) all += r + "\n";
@@ -300,6 +319,35 @@ TEST_F(Utf8DescriptionProgram, ACodePage437DescriptionTakesNoCharacterBeyondIt) 
   backend.push_key(KEY_ENTER);
   run();
   EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt caf\x82!\n");
+}
+
+TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreShownAsThemselves) {
+  dir.file("DESCRIPT.ION",
+           "ALPHA.TXT \xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x82\xAC 5\nBETA.TXT Caf\xC3\xA9\n");
+  run();
+  // The ideographs take two cells each: 3 x 2 + " € 5" and the rest blank.
+  EXPECT_EQ(shown_description(FIRST_ENTRY_ROW),
+            "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E \xE2\x82\xAC 5" + std::string(30, ' '));
+  EXPECT_EQ(shown_description(FIRST_ENTRY_ROW + 1), "Caf\xC3\xA9" + std::string(36, ' '));
+}
+
+TEST_F(Utf8DescriptionProgram, AWideDescriptionScrollsWhileTheCursorEditsIt) {
+  // 30 ideographs take 60 cells.  End puts the cursor on the blank after
+  // them: shown are the last 19 and that blank, the cursor on its cell.
+  std::string ideographs = repeat("\xE6\x97\xA5", 29) + "\xE6\x9C\xAC";
+  dir.file("DESCRIPT.ION", "ALPHA.TXT " + ideographs + "\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_END);
+  run();
+  EXPECT_EQ(shown_description(FIRST_ENTRY_ROW), repeat("\xE6\x97\xA5", 18) + "\xE6\x9C\xAC  ");
+  EXPECT_EQ(cursor_column, DESCRIPTION_COLUMN + 38);
+}
+
+TEST_F(Utf8DescriptionProgram, AWideDescriptionShowsItsStartOtherwise) {
+  std::string ideographs = repeat("\xE6\x97\xA5", 29) + "\xE6\x9C\xAC";
+  dir.file("DESCRIPT.ION", "ALPHA.TXT " + ideographs + "\n");
+  run();
+  EXPECT_EQ(shown_description(FIRST_ENTRY_ROW), repeat("\xE6\x97\xA5", 20));
 }
 
 }  // namespace
