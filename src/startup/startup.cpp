@@ -133,8 +133,10 @@ void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
 }
 
 // A host path as text for the terminal: a control character (C0, DEL, C1)
-// or a byte that is no UTF-8 shows as '?', never as itself.
-std::string shown_path(const std::string& path) {
+// or a byte that is no UTF-8 shows as '?', never as itself; so does every
+// character beyond ASCII on a terminal that does not take UTF-8, where its
+// bytes from 80h up would be other characters or controls.
+std::string shown_path(const std::string& path, bool utf8) {
   std::string out;
   std::string_view rest(path);
   while (!rest.empty()) {
@@ -146,7 +148,7 @@ std::string shown_path(const std::string& path) {
       continue;
     }
     const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    if (control)
+    if (control || (!utf8 && c >= 0x80))
       out += '?';
     else
       out.append(rest.data(), static_cast<size_t>(n));
@@ -156,10 +158,10 @@ std::string shown_path(const std::string& path) {
 }
 
 // Profiles passed over for trust, named once the terminal is back.
-void say_refused_profiles() {
+void say_refused_profiles(const ConsoleBackend& backend) {
   for (const std::string& path : profiles_refused())
     std::fprintf(stderr, "kivo: profile %s refused: another user owns it, or others may write it\n",
-                 shown_path(path).c_str());
+                 shown_path(path, backend.shows_utf8()).c_str());
 }
 
 void draw_first_screen() {
@@ -238,7 +240,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     show_startup_error(code);
     shutdown_sequence(backend, nullptr);
     std::fprintf(stderr, "kivo: %s\n", error_text(code));
-    say_refused_profiles();
+    say_refused_profiles(backend);
     return EXIT_NO_FIRST_LIST;
   }
 
@@ -264,7 +266,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   main_loop();
 
   shutdown_sequence(backend, nullptr);
-  say_refused_profiles();
+  say_refused_profiles(backend);
   return 0;
 }
 
