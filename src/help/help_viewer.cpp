@@ -50,7 +50,7 @@ int show_help(const char*, Handle entry) {
     set_entry_message(entry, ERR_NO_MEMORY);
     return 0;
   }
-  const int handle = locate_file(help_file_name);
+  const int handle = locate_file(session.help_file_name);
   if (handle < 0) {
     set_entry_message(entry, ERR_HELPFILE_NOT_FOUND);
     return 0;

@@ -194,7 +194,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   display.screen_rows = console.rows;
   if (!screen_size_accepted()) return refuse_start(backend, ERR_SCREEN_SIZE);
 
-  enhanced_keyboard = kbd_detect_enhanced() ? 1 : 0;
+  session.enhanced_keyboard = kbd_detect_enhanced();
   console.current_attr = 0x07;
   scr_clear();
   scr_goto(2, 1);
@@ -230,9 +230,9 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   int code = 0;
   bool outside_every_drive = false;
   std::string spec = choose_file_specification(started_in, &code, &outside_every_drive);
-  std::strncpy(path_buffer, spec.c_str(), sizeof path_buffer - 1);
-  path_buffer[sizeof path_buffer - 1] = '\0';
-  if (code == 0) code = build_file_list(path_buffer, LIST_REPLACE);
+  std::strncpy(session.path_buffer, spec.c_str(), sizeof session.path_buffer - 1);
+  session.path_buffer[sizeof session.path_buffer - 1] = '\0';
+  if (code == 0) code = build_file_list(session.path_buffer, LIST_REPLACE);
   if (code != 0) {
     // The screen is cleared as the program ends: the reason goes to standard
     // error once the terminal is back, and the status tells a script that
@@ -244,8 +244,8 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     return EXIT_NO_FIRST_LIST;
   }
 
-  if (profile_error != 0) {
-    set_entry_message(level_stack.current_level->first_entry, profile_error);
+  if (session.profile_error != 0) {
+    set_entry_message(level_stack.current_level->first_entry, session.profile_error);
   } else if (outside_every_drive) {
     // The list is not of the directory kivo was started in: said, not
     // silently replaced by a drive's root.

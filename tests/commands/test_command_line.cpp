@@ -76,7 +76,7 @@ TEST_F(CommandLine, ALineIsRunAndLeftAsTheTableSays) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with last command " + c.last);
     start();
-    std::strcpy(last_command, c.last);
+    std::strcpy(session.last_command, c.last);
     view.cursor_entry = view.top_entry = nth(5);
     view.list_rows = 18;
     set_line(nth(7), c.line);

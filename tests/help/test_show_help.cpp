@@ -131,7 +131,7 @@ TEST_F(ShowHelp, ReadAgainEachTime) {
 
 TEST_F(ShowHelp, TheHelpSwitchNameIsSearchedForToo) {
   tree.file("bin/other.hlp", ".t other\n.x\n.x\n");
-  std::strcpy(help_file_name, "other.hlp");
+  std::strcpy(session.help_file_name, "other.hlp");
   backend.keys({KEY_ESC});
   show_help(nullptr, entry);
   ASSERT_EQ(backend.waits.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(ShowHelp, TheHelpSwitchNameIsSearchedForToo) {
 }
 
 TEST_F(ShowHelp, HelpfileNotFound) {
-  std::strcpy(help_file_name, "nosuch.hlp");
+  std::strcpy(session.help_file_name, "nosuch.hlp");
   EXPECT_EQ(show_help(nullptr, entry), 0);
   EXPECT_TRUE(backend.waits.empty()) << "no help screen";
   EXPECT_EQ(entry_at(entry).message, -18);
