@@ -257,7 +257,8 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
         DescriptionLine line;
         parse_description_record(list.old_bytes, list.old_size, old.start, &line);
         if (matcher.find_former(list.old_bytes, &line) == r.entry) {
-          if (same_description(r.description, old.description) && !text.empty()) {
+          if (same_description(r.description, old.description) && !record_text_differs(list, old, r.entry) &&
+              !text.empty()) {
             out.moved_line(name, list.old_bytes, line.text_start - 1, old.end);
             continue;
           }

@@ -126,6 +126,13 @@ bool marked_text_differs(const MergeList* list, const DescriptionLine& line, Han
 
 }  // namespace
 
+bool record_text_differs(const MergeList& list, const DescriptionRecord& record, Handle entry) {
+  if (record.end <= record.start) return false;
+  DescriptionLine line;
+  parse_description_record(list.old_bytes, list.old_size, record.start, &line);
+  return line.error == LINE_OK && marked_text_differs(&list, line, entry);
+}
+
 bool same_description(const char a[DESCRIPTION_LENGTH], const char b[DESCRIPTION_LENGTH]) {
   auto norm = [](char c) { return c == '\0' ? ' ' : c; };
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i)
