@@ -115,7 +115,7 @@ TEST_F(CommandLine, NoEntryMeansTheFirstAndAnEmptyListDoesNothing) {
 }
 
 TEST_F(CommandLine, ALineThatCannotBeMadeRunsNothing) {
-  mem_fnext = arena_last;  // nothing more can be carved
+  arena.mem_fnext = arena.arena_last;  // nothing more can be carved
   view.cursor_entry = nth(1);
   EXPECT_EQ(execute_command("/5", nth(2)), -8);
   EXPECT_EQ(entry_at(nth(2)).message, -8);

@@ -123,9 +123,9 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
 TEST_F(FileListTest, ReadingAgainReusesTheReleasedEntries) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  Handle carved_up_to = mem_fnext;
+  Handle carved_up_to = arena.mem_fnext;
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  EXPECT_EQ(mem_fnext, carved_up_to);
+  EXPECT_EQ(arena.mem_fnext, carved_up_to);
   EXPECT_EQ(level_stack.current_level->entry_count, 5u);
   EXPECT_EQ(level_stack.current_level->total_bytes, 3210u);
   EXPECT_EQ(level_stack.current_level->group_count, 1);

@@ -128,7 +128,7 @@ TEST_F(StatusLineTest, MemoryFigureOnlyFrom100Columns) {
   test::add_group("C:", "\\", "*", ".*");
   test::add_entry("F", "", 0, 0);
   draw_status_line(1);
-  const uint64_t free_bytes = (static_cast<uint64_t>(arena_last) + 1 - mem_fnext) * 16;
+  const uint64_t free_bytes = (static_cast<uint64_t>(arena.arena_last) + 1 - arena.mem_fnext) * 16;
   ASSERT_EQ(free_bytes, 65408u);
   ExpectedRow want(100, ' ', STATUS);
   want.put(0, TEMPLATE, STATUS).put(19, "0", STATUS).put(32, "0", STATUS).put(43, "   1", STATUS);

@@ -95,7 +95,7 @@ TEST_F(StartupTest, StartsWith64KibibytesAndReadsTheSwitches) {
   EXPECT_STREQ(session.help_file_name, "my.hlp");
   EXPECT_EQ(arg_count, 5);
   EXPECT_EQ(arg_list[3], "*.TXT");
-  EXPECT_EQ(arena_paragraphs, 0u) << "the shutdown sequence released the arena";
+  EXPECT_EQ(arena.arena_paragraphs, 0u) << "the shutdown sequence released the arena";
 }
 
 TEST_F(StartupTest, ShutdownClearsTheScreenInRedOnBlack) {
