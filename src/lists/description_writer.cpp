@@ -368,6 +368,7 @@ int rewrite_description_file(Level& level, int group) {
     if (renamed) forget_renamed(h);
     FileEntry& e = entry_at(h);
     if (e.description_changed == 0) continue;
+    if (written_description(e.description).empty()) e.description_more = 0;  // its line went
     e.description_changed = 0;
     e.repaint = 1;
   }

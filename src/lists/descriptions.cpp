@@ -67,10 +67,22 @@ bool printable_ascii(const uint8_t* data, const DescriptionLine& line) {
   return true;
 }
 
+// Whether a line's text has more than the field's places.
+bool goes_beyond_field(const uint8_t* data, const DescriptionLine& line, bool utf8) {
+  if (line.text_length <= DESCRIPTION_LENGTH) return false;
+  if (!utf8) return true;
+  std::string_view text(reinterpret_cast<const char*>(data) + line.text_start, line.text_length);
+  size_t used = 0;
+  for (const std::string& c : description_characters_of(text)) used += c.size();
+  return used < text.size();
+}
+
 // The description of a line as its entry's field holds it (and, for UTF-8
 // text, its kept text).
 void take_description(const uint8_t* data, const DescriptionLine& line, bool utf8, Handle entry) {
   FileEntry& e = entry_at(entry);
+  e.description_more =
+      line.error == LINE_OK && (line.continued != 0 || goes_beyond_field(data, line, utf8)) ? 1 : 0;
   if (!utf8 || line.error != LINE_OK || printable_ascii(data, line)) {
     shown_description(data, line, e.description);
     return;
