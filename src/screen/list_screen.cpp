@@ -138,7 +138,7 @@ bool wait_for_usable_screen() {
     }
     kbd_wait_timeout(250);
     kbd_flush();
-    if (quit_requested != 0 || scr_termination_requested()) return false;
+    if (session.quit_requested || scr_termination_requested()) return false;
     scr_take_resize();
     take_geometry();
   }

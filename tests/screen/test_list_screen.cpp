@@ -34,7 +34,7 @@ class ListScreenTest : public ::testing::Test {
     backend_.set_size(columns, rows);
     test::fresh_state(backend_);
     backend_.take_resize();
-    enhanced_keyboard = 1;
+    session.enhanced_keyboard = 1;
   }
   // Start-up's drawing sequence.
   void draw_first_screen() {
@@ -479,7 +479,7 @@ TEST(ListScreenTooSmall, WaitsForALargerScreenAndLosesNothing) {
   ++display.repaint_all;
   repaint_list();
   EXPECT_EQ(shown.substr(0, 55), "Screen width must be in [80 - 132] and length [25 - 60]");
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(session.quit_requested, 0);
   EXPECT_EQ(display.screen_columns, 90);
   EXPECT_EQ(display.screen_rows, 30);
   EXPECT_EQ(kbd_peek(), 0);
@@ -497,7 +497,7 @@ TEST(ListScreenTooSmall, AQuitRequestWhileWaitingEndsTheWait) {
   backend.set_size(79, 25);
   ++display.repaint_all;
   repaint_list();  // the default idle hook asks to quit
-  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(session.quit_requested, 1);
   EXPECT_EQ(display.repaint_all, 0);
   EXPECT_EQ(row_text(2).substr(0, 12), "Screen width");
 }
