@@ -96,7 +96,8 @@ std::string_view host_disk_name_of(const FileEntry& e) {
 void set_host_name(FileEntry& e, std::string_view name) {
   // A list being read: the name comes from outside the pool, and is the
   // name on disk too.
-  if (e.host_name == 0 && (name.data() < pool.data() || name.data() >= pool.data() + pool.size())) {
+  const std::string& names = pool();
+  if (e.host_name == 0 && (name.data() < names.data() || name.data() >= names.data() + names.size())) {
     e.host_name = append(cut(name), {});
     return;
   }
