@@ -92,7 +92,7 @@ void dispatch_key(uint16_t& key) {
 void main_loop() {
   while (!session.quit_requested) {
     if (scr_take_resize()) {
-      screen_resized = 1;
+      list_screen.screen_resized = true;
       ++display.repaint_all;
     }
     if (display.repaint_all != 0 || (display.key_since_repaint != 0 && pending_key == 0)) {
@@ -115,7 +115,7 @@ void main_loop() {
       // A key that arrives with a resize is taken after the new layout is
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {
-        screen_resized = 1;
+        list_screen.screen_resized = true;
         ++display.repaint_all;
         pending_key = 0;
         continue;

@@ -204,11 +204,11 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   scr_update();  // reading a large first list takes a moment: say so now
   console.current_attr = 0x07;
   if (console.adapter_type == 5) {
-    normal_cursor_shape = 0x0B0C;
-    insert_cursor_shape = 0x060C;
+    list_screen.normal_cursor_shape = 0x0B0C;
+    list_screen.insert_cursor_shape = 0x060C;
   } else {
-    normal_cursor_shape = 0x060C;
-    insert_cursor_shape = 0x030C;
+    list_screen.normal_cursor_shape = 0x060C;
+    list_screen.insert_cursor_shape = 0x030C;
   }
   sys_calibrate_delay();
 
