@@ -22,6 +22,7 @@ fi
 bash scripts/build.sh build-fuzz "${build_target[@]}" -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DKIVO_FUZZ=ON -DBUILD_TESTING=OFF -DKIVO_BENCHMARKS=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 run_one() {
   local name=$1 short=${1#fuzz_} seeds made
   seeds=$(find fuzz -type d -name "corpus_$short" | head -n 1)

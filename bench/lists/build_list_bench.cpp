@@ -110,7 +110,7 @@ void BM_ls_l(benchmark::State& state) {
 void report_memory(int files, Names names = SHORT_NAMES) {
   fresh_list_state();
   long rss_before = resident_bytes();
-  Handle carved_before = mem_fnext;
+  Handle carved_before = arena.mem_fnext;
   auto start = std::chrono::steady_clock::now();
   int result = build_file_list(spec_for(files, names).c_str(), LIST_REPLACE);
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -120,12 +120,12 @@ void report_memory(int files, Names names = SHORT_NAMES) {
   (void)!std::system(ls.c_str());
   double ls_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - ls_start).count();
   uint32_t entries = level_stack.current_level->entry_count;
-  double arena = static_cast<double>(mem_fnext - carved_before) * PARAGRAPH;
+  double arena_bytes = static_cast<double>(arena.mem_fnext - carved_before) * PARAGRAPH;
   std::printf(
       "%7d %s names: result %d, %u entries, first build %.3f s, ls -l %.3f s (ratio %.2f), arena %.0f B/entry, "
       "RSS growth %.0f B/entry\n",
       files, names == SHORT_NAMES ? "short" : "long", result, entries, seconds, ls_seconds,
-      ls_seconds > 0 ? seconds / ls_seconds : 0.0, entries ? arena / entries : 0.0,
+      ls_seconds > 0 ? seconds / ls_seconds : 0.0, entries ? arena_bytes / entries : 0.0,
       entries ? static_cast<double>(rss_after - rss_before) / entries : 0.0);
 }
 

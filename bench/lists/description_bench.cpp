@@ -164,7 +164,7 @@ void BM_list_descriptions_ratio(benchmark::State& state) {
   double attach = 1e9;
   double attach_cpu = 1e9;
   for (int round = 0; round < 9; ++round) {
-    std::strcpy(path_buffer, "C:\\D\\DESCRIPT.ION");
+    std::strcpy(session.path_buffer, "C:\\D\\DESCRIPT.ION");
     auto start = std::chrono::steady_clock::now();
     double cpu_start = thread_cpu_seconds();
     read_description_file(level_stack.current_level->first_entry, 0);

@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(arg_count >= 1 && arg_count <= MAX_ARGUMENTS);
   for (int i = 1; i < arg_count; ++i)
     if (classify_argument(arg_list[i], false) == ArgumentKind::SWITCH) process_switches(arg_list[i]);
-  check(terminated(help_file_name, sizeof help_file_name) &&
-        terminated(profile_file_name, sizeof profile_file_name));
+  check(terminated(session.help_file_name, sizeof session.help_file_name) &&
+        terminated(session.profile_file_name, sizeof session.profile_file_name));
   // The DOS layer keeps the host's working directory on its current drive.
   check(chdir(fuzzer_cwd.c_str()) == 0);
   return 0;

@@ -96,7 +96,7 @@ void rewrite_line(const Execution& x, const char* text, bool done) {
 
 const char* shown_text(const char* text, bool recalled) {
   if (!recalled) return text;
-  const char* t = last_command;
+  const char* t = session.last_command;
   while (*t != '\0' && blank(*t)) ++t;
   return t;
 }
@@ -219,14 +219,14 @@ int execute_command(const char* text, Handle entry) {
   bool recalled = false;
   if (*t == '=') {
     recalled = true;
-    copy_text(buffer, last_command, LAST_COMMAND_LENGTH);
+    copy_text(buffer, session.last_command, LAST_COMMAND_LENGTH);
     t = skip_blanks(buffer);
     // The last command may itself begin with "=" (a sub-command run through
     // the separator); repeating it would repeat without end.
     if (*t == '=') return unknown_command(x, t, false);
   }
   if (*t == '?') {
-    rewrite_line(x, last_command, false);
+    rewrite_line(x, session.last_command, false);
     return 0;
   }
   if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);

@@ -143,7 +143,7 @@ int level_command(const char* text, Handle entry) {
 
 int quit_level_command(const char*, Handle) {
   if (level_stack.active_level_count <= 1) {
-    quit_requested = 1;
+    session.quit_requested = true;
     return 0;
   }
   const int closing = level_stack.current_level_number;
@@ -159,7 +159,7 @@ int quit_level_command(const char*, Handle) {
 }
 
 int end_program_command(const char*, Handle) {
-  quit_requested = 1;
+  session.quit_requested = true;
   return 0;
 }
 

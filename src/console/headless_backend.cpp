@@ -10,7 +10,7 @@
 namespace kivo {
 
 HeadlessBackend::HeadlessBackend(int columns, int rows) : columns_(columns), rows_(rows) {
-  on_idle = [] { quit_requested = 1; };
+  on_idle = [] { session.quit_requested = true; };
 }
 
 void HeadlessBackend::push_key(uint16_t key, uint16_t shift) { script_.push_back({true, key, shift}); }

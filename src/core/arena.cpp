@@ -9,10 +9,7 @@
 
 namespace kivo {
 
-Handle arena_base = 0;
-uint32_t arena_paragraphs = 0;
-Handle mem_fnext = 0;
-Handle arena_last = 0;
+ArenaBounds arena;
 
 namespace {
 
@@ -47,10 +44,10 @@ int create_arena_paragraphs(uint32_t paragraphs) {
   if (memory == nullptr) return ERR_MINIMUM_MEMORY;
   arena_memory = static_cast<uint8_t*>(memory);
   arena_bytes = bytes;
-  arena_base = 1;
-  arena_paragraphs = paragraphs;
-  mem_fnext = arena_base;
-  arena_last = arena_base + paragraphs - 1;
+  arena.arena_base = 1;
+  arena.arena_paragraphs = paragraphs;
+  arena.mem_fnext = arena.arena_base;
+  arena.arena_last = arena.arena_base + paragraphs - 1;
   return 0;
 }
 
@@ -58,26 +55,26 @@ void release_arena() {
   std::free(arena_memory);
   arena_memory = nullptr;
   arena_bytes = 0;
-  arena_base = arena_paragraphs = mem_fnext = arena_last = 0;
+  arena = ArenaBounds{};
 }
 
 Handle carve(uint32_t n) {
   if (arena_memory == nullptr) return 0;
-  if (static_cast<uint64_t>(mem_fnext) + n > arena_last) return 0;
-  Handle h = mem_fnext;
-  mem_fnext += n;
+  if (static_cast<uint64_t>(arena.mem_fnext) + n > arena.arena_last) return 0;
+  Handle h = arena.mem_fnext;
+  arena.mem_fnext += n;
   return h;
 }
 
 uint32_t free_paragraphs() {
   if (arena_memory == nullptr) return 0;
-  return arena_last - mem_fnext + 1;
+  return arena.arena_last - arena.mem_fnext + 1;
 }
 
-Handle scratch_start() { return mem_fnext; }
+Handle scratch_start() { return arena.mem_fnext; }
 
 uint8_t* far_pointer(Handle h, uint32_t offset) {
-  return arena_memory + static_cast<size_t>(h - arena_base) * PARAGRAPH + offset;
+  return arena_memory + static_cast<size_t>(h - arena.arena_base) * PARAGRAPH + offset;
 }
 
 uint8_t far_read_byte(Handle h, uint32_t offset) { return *far_pointer(h, offset); }

@@ -17,10 +17,14 @@ using Handle = uint32_t;
 constexpr int PARAGRAPH = 16;
 constexpr uint32_t MIN_ARENA_PARAGRAPHS = 4096;  // 64 KiB
 
-extern Handle arena_base;          // first paragraph (always 1)
-extern uint32_t arena_paragraphs;  // size of the arena in paragraphs
-extern Handle mem_fnext;           // next free paragraph
-extern Handle arena_last;          // last paragraph
+// Where the arena lies and how far it is carved; all 0 while there is none.
+struct ArenaBounds {
+  Handle arena_base = 0;          // first paragraph (always 1)
+  uint32_t arena_paragraphs = 0;  // size of the arena in paragraphs
+  Handle mem_fnext = 0;           // next free paragraph
+  Handle arena_last = 0;          // last paragraph
+};
+extern ArenaBounds arena;
 
 // Sizes the arena from KIVO_MEMORY (KiB; default 256 MiB) and reserves it
 // without touching it.  Returns 0, or ERR_MINIMUM_MEMORY with fewer than 4096

@@ -95,6 +95,9 @@ struct FileEntry {
   uint8_t disk_attribute;
   uint8_t disk_date[3];
   uint8_t disk_time[2];
+  // The description's line goes on beyond what the field holds (text past
+  // its places, continuation lines): a rewrite keeps that rest.
+  uint8_t description_more;
   uint16_t repaint;
   Handle batch_next;
   Handle prev;

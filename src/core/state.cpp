@@ -17,17 +17,9 @@ LevelStack level_stack;
 
 View view;
 
-uint16_t quit_requested;
 Display display;
-char path_buffer[PATH_BUFFER_SIZE];
-uint16_t last_dos_error;
-uint16_t enhanced_keyboard;
-int16_t profile_error;
-
-char last_command[LAST_COMMAND_LENGTH + 1];
 Profile profile;
-char help_file_name[FILE_NAME_BUFFER];
-char profile_file_name[FILE_NAME_BUFFER];
+Session session;
 
 namespace {
 
@@ -46,19 +38,9 @@ void reset_program_state() {
 
   view = View{};
 
-  quit_requested = 0;
   display = Display{};
-  std::memset(path_buffer, 0, sizeof path_buffer);
-  last_dos_error = 0;
-  enhanced_keyboard = 0;
-  profile_error = 0;
   profile = Profile{};
-
-  std::memset(last_command, 0, sizeof last_command);
-  std::memset(help_file_name, 0, sizeof help_file_name);
-  std::strcpy(help_file_name, "kivo.hlp");
-  std::memset(profile_file_name, 0, sizeof profile_file_name);
-  std::strcpy(profile_file_name, "kivo.pro");
+  session = Session{};
 
   forget_description_texts();
   build_char_class_tables();

@@ -63,7 +63,6 @@ struct View {
 };
 extern View view;
 
-extern uint16_t quit_requested;
 // The screen as the program last took it, and what it owes it.
 struct Display {
   uint16_t screen_rows = 25;
@@ -76,10 +75,6 @@ struct Display {
   uint16_t key_since_repaint = 0;
 };
 extern Display display;
-extern char path_buffer[PATH_BUFFER_SIZE];
-extern uint16_t last_dos_error;
-extern uint16_t enhanced_keyboard;
-extern int16_t profile_error;
 
 // Sizes of the near tables that the profile fills.
 constexpr int KEY_SHIFT_STATES = 4;
@@ -142,12 +137,22 @@ struct Profile {
 };
 extern Profile profile;
 
-// The last sub-command run through the shell, before substitution.
-extern char last_command[LAST_COMMAND_LENGTH + 1];
-
-// The help file and profile names; the h and p switches replace them.
-extern char help_file_name[FILE_NAME_BUFFER];
-extern char profile_file_name[FILE_NAME_BUFFER];
+// This run of the program: whether it is to end, what the keyboard has, the
+// specification being listed, the errors kept for a message, and the files
+// it reads.
+struct Session {
+  bool quit_requested = false;
+  bool enhanced_keyboard = false;  // F11 and F12 are there: six key labels a row
+  char path_buffer[PATH_BUFFER_SIZE] = {};
+  uint16_t last_dos_error = 0;
+  int16_t profile_error = 0;  // what reading the profile gave, shown on the first list
+  // The last sub-command run through the shell, before substitution.
+  char last_command[LAST_COMMAND_LENGTH + 1] = {};
+  // The help file and profile names; the h and p switches replace them.
+  char help_file_name[FILE_NAME_BUFFER] = "kivo.hlp";
+  char profile_file_name[FILE_NAME_BUFFER] = "kivo.pro";
+};
+extern Session session;
 
 // Puts every program-wide variable (and every subsystem's own state) back to
 // its initial value.  The arena is not touched.

@@ -9,7 +9,7 @@
 namespace kivo::dos {
 
 uint16_t fail(uint16_t code) {
-  last_dos_error = code;
+  session.last_dos_error = code;
   return code;
 }
 

@@ -123,10 +123,12 @@ bool replace_whole(const std::string& path, const std::string& bytes, const Jour
     good = n > 0;
     if (good) done += static_cast<size_t>(n);
   }
-  good = good && fchmod(fd, static_cast<mode_t>(record.mode)) == 0;
+  // The stored value before the mode: the kernel lets only a writer set it,
+  // and the old mode may be read-only.
   if (good && record.had_dosattrib)
     good = fsetxattr(fd, DOSATTRIB_NAME, record.dosattrib.data(), record.dosattrib.size(), 0) == 0 ||
            errno == ENOTSUP;
+  good = good && fchmod(fd, static_cast<mode_t>(record.mode)) == 0;
   if (good && restore_time) {
     timespec times[2];
     times[0].tv_sec = 0;

@@ -78,7 +78,7 @@ int apply_changes(const char*, Handle) {
   // The file steps of consecutive entries are one batch; a command ends it.
   dos_begin_batch();
   for (Handle e = level->first_entry; e != 0;) {
-    if (quit_requested != 0 || level_stack.current_level != level || scr_termination_requested()) break;
+    if (session.quit_requested || level_stack.current_level != level || scr_termination_requested()) break;
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) {
       dos_end_batch();

@@ -108,8 +108,8 @@ bool enter_file_directory(const FileEntry& copy) {
 }
 
 void remember_last_command(const char* sub_command) {
-  std::strncpy(last_command, sub_command, LAST_COMMAND_LENGTH);
-  last_command[LAST_COMMAND_LENGTH] = '\0';
+  std::strncpy(session.last_command, sub_command, LAST_COMMAND_LENGTH);
+  session.last_command[LAST_COMMAND_LENGTH] = '\0';
 }
 
 // The verb "dos" in any case, as the first word of text (the verb itself,

@@ -46,16 +46,17 @@ void give_screen_back() {
 
 int show_help(const char*, Handle entry) {
   // One record and a paragraph to spare, or no help at all.
-  if (static_cast<uint64_t>(mem_fnext) + HELP_PARA > arena_last) {
+  if (static_cast<uint64_t>(arena.mem_fnext) + HELP_PARA > arena.arena_last) {
     set_entry_message(entry, ERR_NO_MEMORY);
     return 0;
   }
-  const int handle = locate_file(help_file_name);
+  const int handle = locate_file(session.help_file_name);
   if (handle < 0) {
     set_entry_message(entry, ERR_HELPFILE_NOT_FOUND);
     return 0;
   }
-  HelpFile help(far_pointer(mem_fnext), mem_fnext, (arena_last - mem_fnext + 1) / HELP_PARA);
+  HelpFile help(far_pointer(arena.mem_fnext), arena.mem_fnext,
+                (arena.arena_last - arena.mem_fnext + 1) / HELP_PARA);
   const int status = read_help_file(static_cast<uint16_t>(handle), help);
   dos_close(static_cast<uint16_t>(handle));
   // Seen once help is left; the topics read so far are shown meanwhile.

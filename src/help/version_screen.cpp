@@ -71,7 +71,7 @@ void show_version_screen() {
   // The key that dismisses the screen, and any typed ahead, do nothing
   // else.  A resize draws it again at the new size; a window made too small
   // shows its notice and waits, as the list does.
-  while (kbd_peek() == 0 && quit_requested == 0) {
+  while (kbd_peek() == 0 && !session.quit_requested) {
     if (scr_take_resize()) {
       if (!take_new_screen_size()) break;
       draw_version_screen();

@@ -61,6 +61,10 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list);
 // Adds a record for an entry; false when the list is full.
 bool add_entry_record(MergeList* list, Handle entry);
 
+// Whether a UTF-8 entry's description differs from a record's line in a
+// character its field cannot show (both fields hold the mark there).
+bool record_text_differs(const MergeList& list, const DescriptionRecord& record, Handle entry);
+
 // Two descriptions the same as the list shows them (a zero byte is a blank,
 // trailing blanks do not count).
 bool same_description(const char a[40], const char b[40]);

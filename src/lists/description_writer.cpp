@@ -47,10 +47,10 @@ constexpr char DESCRIPTION_FILE[] = "DESCRIPT.ION";
 bool compose_description_path(const Group& group) {
   size_t drive = std::strlen(group.drive);
   size_t path = std::strlen(group.path);
-  if (drive + path + sizeof DESCRIPTION_FILE > sizeof path_buffer) return false;
-  std::memcpy(path_buffer, group.drive, drive);
-  std::memcpy(path_buffer + drive, group.path, path);
-  std::memcpy(path_buffer + drive + path, DESCRIPTION_FILE, sizeof DESCRIPTION_FILE);
+  if (drive + path + sizeof DESCRIPTION_FILE > sizeof session.path_buffer) return false;
+  std::memcpy(session.path_buffer, group.drive, drive);
+  std::memcpy(session.path_buffer + drive, group.path, path);
+  std::memcpy(session.path_buffer + drive + path, DESCRIPTION_FILE, sizeof DESCRIPTION_FILE);
   return true;
 }
 
@@ -257,7 +257,8 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
         DescriptionLine line;
         parse_description_record(list.old_bytes, list.old_size, old.start, &line);
         if (matcher.find_former(list.old_bytes, &line) == r.entry) {
-          if (same_description(r.description, old.description) && !text.empty()) {
+          if (same_description(r.description, old.description) && !record_text_differs(list, old, r.entry) &&
+              !text.empty()) {
             out.moved_line(name, list.old_bytes, line.text_start - 1, old.end);
             continue;
           }
@@ -295,7 +296,7 @@ void compose(const MergeList& list, DescriptionMatcher& matcher, const FormerLin
 // the old file as it was.
 bool write_file(const std::string& bytes) {
   uint16_t handle = 0;
-  if (dos_create_replacement(path_buffer, DESCRIPTION_ATTRIBUTES, &handle) != DOS_OK) return false;
+  if (dos_create_replacement(session.path_buffer, DESCRIPTION_ATTRIBUTES, &handle) != DOS_OK) return false;
   for (size_t at = 0; at < bytes.size(); at += WRITE_CHUNK) {
     size_t n = bytes.size() - at < WRITE_CHUNK ? bytes.size() - at : WRITE_CHUNK;
     uint16_t done = 0;
@@ -367,6 +368,7 @@ int rewrite_description_file(Level& level, int group) {
     if (renamed) forget_renamed(h);
     FileEntry& e = entry_at(h);
     if (e.description_changed == 0) continue;
+    if (written_description(e.description).empty()) e.description_more = 0;  // its line went
     e.description_changed = 0;
     e.repaint = 1;
   }

@@ -42,7 +42,7 @@ constexpr size_t ATTACH_LIMIT = 64u << 20;
 // ends the reading as the end of the file would.
 bool read_for_attach(std::vector<uint8_t>* bytes) {
   uint16_t handle = 0;
-  if (dos_open(path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) return false;
+  if (dos_open(session.path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) return false;
   for (;;) {
     size_t at = bytes->size();
     if (at >= ATTACH_LIMIT) break;
@@ -67,10 +67,22 @@ bool printable_ascii(const uint8_t* data, const DescriptionLine& line) {
   return true;
 }
 
+// Whether a line's text has more than the field's places.
+bool goes_beyond_field(const uint8_t* data, const DescriptionLine& line, bool utf8) {
+  if (line.text_length <= DESCRIPTION_LENGTH) return false;
+  if (!utf8) return true;
+  std::string_view text(reinterpret_cast<const char*>(data) + line.text_start, line.text_length);
+  size_t used = 0;
+  for (const std::string& c : description_characters_of(text)) used += c.size();
+  return used < text.size();
+}
+
 // The description of a line as its entry's field holds it (and, for UTF-8
 // text, its kept text).
 void take_description(const uint8_t* data, const DescriptionLine& line, bool utf8, Handle entry) {
   FileEntry& e = entry_at(entry);
+  e.description_more =
+      line.error == LINE_OK && (line.continued != 0 || goes_beyond_field(data, line, utf8)) ? 1 : 0;
   if (!utf8 || line.error != LINE_OK || printable_ascii(data, line)) {
     shown_description(data, line, e.description);
     return;
@@ -126,6 +138,13 @@ bool marked_text_differs(const MergeList* list, const DescriptionLine& line, Han
 
 }  // namespace
 
+bool record_text_differs(const MergeList& list, const DescriptionRecord& record, Handle entry) {
+  if (record.end <= record.start) return false;
+  DescriptionLine line;
+  parse_description_record(list.old_bytes, list.old_size, record.start, &line);
+  return line.error == LINE_OK && marked_text_differs(&list, line, entry);
+}
+
 bool same_description(const char a[DESCRIPTION_LENGTH], const char b[DESCRIPTION_LENGTH]) {
   auto norm = [](char c) { return c == '\0' ? ' ' : c; };
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i)
@@ -134,9 +153,9 @@ bool same_description(const char a[DESCRIPTION_LENGTH], const char b[DESCRIPTION
 }
 
 std::string description_directory() {
-  const char* last = std::strrchr(path_buffer, '\\');
-  if (last == nullptr) return std::string(path_buffer, std::strlen(path_buffer) >= 2 ? 2 : 0);
-  return std::string(path_buffer, static_cast<size_t>(last - path_buffer) + 1);
+  const char* last = std::strrchr(session.path_buffer, '\\');
+  if (last == nullptr) return std::string(session.path_buffer, std::strlen(session.path_buffer) >= 2 ? 2 : 0);
+  return std::string(session.path_buffer, static_cast<size_t>(last - session.path_buffer) + 1);
 }
 
 int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
@@ -150,11 +169,11 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
   };
 
   uint16_t handle = 0;
-  if (dos_open(path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) {
+  if (dos_open(session.path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) {
     place_records(0);
     // No file is nothing to merge; a file that is there but will not open
     // must not be replaced by one without its lines.
-    bool missing = last_dos_error == DOS_FILE_NOT_FOUND || last_dos_error == DOS_PATH_NOT_FOUND;
+    bool missing = session.last_dos_error == DOS_FILE_NOT_FOUND || session.last_dos_error == DOS_PATH_NOT_FOUND;
     return missing ? MERGE_NO_FILE : ERR_DESCRIPTION_OPEN;
   }
   size_t size = 0;
@@ -268,7 +287,7 @@ int read_description_file(Handle first_entry, int group, bool* utf8) {
     // Into the scratch space, whose pages stay mapped from one list to the
     // next; a file too large for it is read into memory of its own.
     uint16_t handle = 0;
-    if (dos_open(path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) return 1;
+    if (dos_open(session.path_buffer, OPEN_READ_SHARED, &handle) != DOS_OK) return 1;
     uint8_t* scratch = far_pointer(scratch_start());
     size_t room = static_cast<size_t>(free_paragraphs()) * PARAGRAPH;
     size_t size = 0;

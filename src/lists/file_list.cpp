@@ -47,8 +47,8 @@ bool compose_path(const Group& group, const char* tail1, const char* tail2) {
   size_t path = std::strlen(group.path);
   size_t t1 = std::strlen(tail1);
   size_t t2 = std::strlen(tail2);
-  if (drive + path + t1 + t2 >= sizeof path_buffer) return false;
-  char* out = path_buffer;
+  if (drive + path + t1 + t2 >= sizeof session.path_buffer) return false;
+  char* out = session.path_buffer;
   std::memcpy(out, group.drive, drive);
   std::memcpy(out += drive, group.path, path);
   std::memcpy(out += path, tail1, t1);
@@ -173,7 +173,7 @@ int build_file_list(const char* text, int mode) {
 
   // The search specification and, later, the description file's name must
   // both fit the path buffer; a path that leaves no room is refused.
-  if (std::strlen(group.drive) + std::strlen(group.path) + DESCRIPTION_FILE_LENGTH >= sizeof path_buffer ||
+  if (std::strlen(group.drive) + std::strlen(group.path) + DESCRIPTION_FILE_LENGTH >= sizeof session.path_buffer ||
       !compose_path(group, group.name_pattern, group.ext_pattern)) {
     return ERR_INVALID_PATH;
   }
@@ -189,7 +189,7 @@ int build_file_list(const char* text, int mode) {
     FindBuffer find_buffer{};
     const DtaScope search(&find_buffer);
 
-    if (dos_find_first(path_buffer, profile.search_attribute) != DOS_OK) {
+    if (dos_find_first(session.path_buffer, profile.search_attribute) != DOS_OK) {
       handle_no_match(level, mode);
       return ERR_NO_FILES_SELECTED;
     }

@@ -345,8 +345,8 @@ class RadixSort {
 // ahead hides where they lie in the arena.
 template <char KEY>
 void sort_table(Handle* table, uint32_t n) {
-  const EntryAddress at{far_pointer(arena_base), arena_base};
-  if (mem_fnext <= HANDLE_BITS) {
+  const EntryAddress at{far_pointer(arena.arena_base), arena.arena_base};
+  if (arena.mem_fnext <= HANDLE_BITS) {
     RadixSort<KEY, true>(at).sort(table, n, 0);
     for (uint32_t i = 0; i < n; ++i) table[i] &= HANDLE_BITS;
   } else {
@@ -444,8 +444,8 @@ void sort_list() {
   // paragraph included: as many handles as that leaves room for, with the 0
   // after them.  One walk fills it and counts; a longer list sorts nothing.
   uint64_t room = 0;
-  if (mem_fnext != 0 && mem_fnext <= arena_last) {
-    const uint64_t beyond = static_cast<uint64_t>(arena_last) - mem_fnext;
+  if (arena.mem_fnext != 0 && arena.mem_fnext <= arena.arena_last) {
+    const uint64_t beyond = static_cast<uint64_t>(arena.arena_last) - arena.mem_fnext;
     room = (beyond + 1) * PARAGRAPH / sizeof(Handle) - 1;
   }
   Handle* table = room > 0 ? reinterpret_cast<Handle*>(far_pointer(scratch_start())) : nullptr;
@@ -453,7 +453,7 @@ void sort_list() {
   for (Handle e = level.first_entry; e != 0; e = entry_at(e).next, ++n) {
     if (n < room) table[n] = e;
   }
-  if (n > room || (sizeof(Handle) * n) / PARAGRAPH > static_cast<uint64_t>(arena_last) - mem_fnext) {
+  if (n > room || (sizeof(Handle) * n) / PARAGRAPH > static_cast<uint64_t>(arena.arena_last) - arena.mem_fnext) {
     set_entry_message(view.cursor_entry, ERR_SORT_MEMORY);
     return;
   }

@@ -19,10 +19,10 @@ std::vector<std::string> refused_profiles;
 const std::vector<std::string>& profiles_refused() { return refused_profiles; }
 
 void load_profile() {
-  int handle = locate_trusted_file(profile_file_name);
+  int handle = locate_trusted_file(session.profile_file_name);
   refused_profiles = files_refused_for_trust();
   if (handle < 0) {
-    profile_error = ERR_PROFILE_NOT_FOUND;
+    session.profile_error = ERR_PROFILE_NOT_FOUND;
     return;
   }
   static Profile tables;  // some 13 KB: kept off the stack
@@ -43,7 +43,7 @@ void load_profile() {
   parser.finish();
   profile = tables;
   // A file that cannot be read to its end is not the profile the user wrote.
-  profile_error = read_failed ? static_cast<int16_t>(ERR_PROFILE_ERRORS) : parser.error();
+  session.profile_error = read_failed ? static_cast<int16_t>(ERR_PROFILE_ERRORS) : parser.error();
 }
 
 }  // namespace kivo

@@ -46,7 +46,7 @@ void show_diagnostics() {
   blank_label_rows(COLOUR_KEY_NUMBER);
   int n = std::snprintf(
       text, sizeof text, "     psp\x10 %4x  mem_fnext\x10 %4x   lvl_bot\x10 %4x    lvl_top\x10 %4x video\x10 %i",
-      PSP_STAND_IN, static_cast<unsigned>(mem_fnext),
+      PSP_STAND_IN, static_cast<unsigned>(arena.mem_fnext),
       static_cast<unsigned>(level_stack.current_level->first_entry),
       static_cast<unsigned>(level_stack.current_level->last_entry), static_cast<int>(console.adapter_type));
   write_line(console.rows - 2, text, n);

@@ -143,6 +143,17 @@ void draw_size_date_time(const LineContext& line) {
   if (column_layout.show_description) put_separator(line, column_layout.time_column + 5);
 }
 
+// A description whose line goes on beyond the field shows "…" in the
+// field's last cell, except while the cursor edits it.
+void mark_more(const LineContext& line) {
+  if (line.entry.description_more == 0) return;
+  if (line.cursor && editing.current_column == FIELD_DESCRIPTION) return;
+  const int last = column_layout.desc_column + DESCRIPTION_LENGTH - 1;
+  if (last >= line.width) return;
+  scr_goto(last, line.row);
+  scr_text_utf8("\xE2\x80\xA6", 1);
+}
+
 void draw_description(const LineContext& line) {
   put_rule(line, column_layout.desc_rule_column);
   if (line.clipboard) {
@@ -160,6 +171,7 @@ void draw_description(const LineContext& line) {
   }
   if (description_text(line.handle) == nullptr) {
     put(line, column_layout.desc_column, line.entry.description, DESCRIPTION_LENGTH);
+    mark_more(line);
     return;
   }
   // Characters the field's bytes cannot show, at their width: while the
@@ -176,6 +188,7 @@ void draw_description(const LineContext& line) {
   scr_goto(column_layout.desc_column, line.row);
   const int used = scr_text_utf8(text, width);
   if (used < width) put_blanks(line, column_layout.desc_column + used, width - used);
+  mark_more(line);
 }
 
 // Error messages over the command area; the find command's "Not Found"
@@ -193,8 +206,8 @@ void draw_message(const LineContext& line) {
   }
   int k = 0;
   if (code == ERR_NOT_FOUND) {
-    k = static_cast<int>(std::strlen(find_pattern));
-    put(line, column_layout.command_column, find_pattern, k);
+    k = static_cast<int>(std::strlen(list_screen.find_pattern));
+    put(line, column_layout.command_column, list_screen.find_pattern, k);
     if (line.width - column_layout.command_rule - column_layout.command_column < k)
       k = column_layout.command_width;
   }

@@ -39,7 +39,7 @@ void draw_key_slot(int column, int row, int number, const KeyDefinition& key, in
 void draw_key_labels() {
   const int block = shift_block(console.shift_state);
   // F11 and F12 exist only on the enhanced keyboard.
-  const int per_row = enhanced_keyboard ? 6 : 5;
+  const int per_row = session.enhanced_keyboard ? 6 : 5;
   const int width = console.columns;
   int label_width = (width - NUMBER_PART * per_row) / per_row;
   if (label_width > LABEL_WIDTH_LIMIT) label_width = LABEL_WIDTH_LIMIT;

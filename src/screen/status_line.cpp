@@ -78,7 +78,7 @@ void draw_total_bytes(uint64_t total) {
 void draw_free_memory() {
   const char separator[2] = {static_cast<char>(GLYPH_HALF_BLOCK), ' '};
   write_at(MEMORY_COLUMN, separator, 2);
-  const uint64_t free_bytes = (static_cast<uint64_t>(arena_last) + 1 - mem_fnext) * PARAGRAPH;
+  const uint64_t free_bytes = (static_cast<uint64_t>(arena.arena_last) + 1 - arena.mem_fnext) * PARAGRAPH;
   char text[32];
   const int n = std::snprintf(text, sizeof text, "Memory %llu", static_cast<unsigned long long>(free_bytes));
   const int digits = n - 7;

@@ -18,10 +18,10 @@ void reset_cmdline_state() {
   arg_count = 0;
   for (std::string& a : arg_list) a.clear();
   std::memset(program_path, 0, sizeof program_path);
-  std::memset(help_file_name, 0, sizeof help_file_name);
-  std::strcpy(help_file_name, "kivo.hlp");
-  std::memset(profile_file_name, 0, sizeof profile_file_name);
-  std::strcpy(profile_file_name, "kivo.pro");
+  std::memset(session.help_file_name, 0, sizeof session.help_file_name);
+  std::strcpy(session.help_file_name, "kivo.hlp");
+  std::memset(session.profile_file_name, 0, sizeof session.profile_file_name);
+  std::strcpy(session.profile_file_name, "kivo.pro");
   quiet_start = 0;
   utf8_output_forced = false;
 }
@@ -82,7 +82,7 @@ void process_switches(const std::string& argument) {
     if (letter == 'h' || letter == 'p') {
       // The rest of the argument is the name, and nothing more is a switch.
       std::string rest = argument.substr(i + 1);
-      char* target = letter == 'h' ? help_file_name : profile_file_name;
+      char* target = letter == 'h' ? session.help_file_name : session.profile_file_name;
       std::strncpy(target, rest.c_str(), FILE_NAME_BUFFER - 1);
       target[FILE_NAME_BUFFER - 1] = '\0';
       return;

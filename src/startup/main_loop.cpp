@@ -90,9 +90,9 @@ void dispatch_key(uint16_t& key) {
 }
 
 void main_loop() {
-  while (quit_requested == 0) {
+  while (!session.quit_requested) {
     if (scr_take_resize()) {
-      screen_resized = 1;
+      list_screen.screen_resized = true;
       ++display.repaint_all;
     }
     if (display.repaint_all != 0 || (display.key_since_repaint != 0 && pending_key == 0)) {
@@ -103,19 +103,19 @@ void main_loop() {
         repaint_list();
       }
     }
-    if (quit_requested != 0) break;
+    if (session.quit_requested) break;
     draw_status_line(2);
 
     Handle starting_entry = view.cursor_entry;
     Level* starting_level = level_stack.current_level;
 
     pending_key = kbd_peek();
-    if (pending_key == 0 && !repaint_due() && !quit_requested) {
+    if (pending_key == 0 && !repaint_due() && !session.quit_requested) {
       pending_key = kbd_wait_timeout(milliseconds_to_next_second());
       // A key that arrives with a resize is taken after the new layout is
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {
-        screen_resized = 1;
+        list_screen.screen_resized = true;
         ++display.repaint_all;
         pending_key = 0;
         continue;

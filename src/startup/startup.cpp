@@ -133,8 +133,10 @@ void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
 }
 
 // A host path as text for the terminal: a control character (C0, DEL, C1)
-// or a byte that is no UTF-8 shows as '?', never as itself.
-std::string shown_path(const std::string& path) {
+// or a byte that is no UTF-8 shows as '?', never as itself; so does every
+// character beyond ASCII on a terminal that does not take UTF-8, where its
+// bytes from 80h up would be other characters or controls.
+std::string shown_path(const std::string& path, bool utf8) {
   std::string out;
   std::string_view rest(path);
   while (!rest.empty()) {
@@ -146,7 +148,7 @@ std::string shown_path(const std::string& path) {
       continue;
     }
     const bool control = c < 0x20 || (c >= 0x7F && c < 0xA0);
-    if (control)
+    if (control || (!utf8 && c >= 0x80))
       out += '?';
     else
       out.append(rest.data(), static_cast<size_t>(n));
@@ -156,10 +158,10 @@ std::string shown_path(const std::string& path) {
 }
 
 // Profiles passed over for trust, named once the terminal is back.
-void say_refused_profiles() {
+void say_refused_profiles(const ConsoleBackend& backend) {
   for (const std::string& path : profiles_refused())
     std::fprintf(stderr, "kivo: profile %s refused: another user owns it, or others may write it\n",
-                 shown_path(path).c_str());
+                 shown_path(path, backend.shows_utf8()).c_str());
 }
 
 void draw_first_screen() {
@@ -192,7 +194,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   display.screen_rows = console.rows;
   if (!screen_size_accepted()) return refuse_start(backend, ERR_SCREEN_SIZE);
 
-  enhanced_keyboard = kbd_detect_enhanced() ? 1 : 0;
+  session.enhanced_keyboard = kbd_detect_enhanced();
   console.current_attr = 0x07;
   scr_clear();
   scr_goto(2, 1);
@@ -202,11 +204,11 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   scr_update();  // reading a large first list takes a moment: say so now
   console.current_attr = 0x07;
   if (console.adapter_type == 5) {
-    normal_cursor_shape = 0x0B0C;
-    insert_cursor_shape = 0x060C;
+    list_screen.normal_cursor_shape = 0x0B0C;
+    list_screen.insert_cursor_shape = 0x060C;
   } else {
-    normal_cursor_shape = 0x060C;
-    insert_cursor_shape = 0x030C;
+    list_screen.normal_cursor_shape = 0x060C;
+    list_screen.insert_cursor_shape = 0x030C;
   }
   sys_calibrate_delay();
 
@@ -228,9 +230,9 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   int code = 0;
   bool outside_every_drive = false;
   std::string spec = choose_file_specification(started_in, &code, &outside_every_drive);
-  std::strncpy(path_buffer, spec.c_str(), sizeof path_buffer - 1);
-  path_buffer[sizeof path_buffer - 1] = '\0';
-  if (code == 0) code = build_file_list(path_buffer, LIST_REPLACE);
+  std::strncpy(session.path_buffer, spec.c_str(), sizeof session.path_buffer - 1);
+  session.path_buffer[sizeof session.path_buffer - 1] = '\0';
+  if (code == 0) code = build_file_list(session.path_buffer, LIST_REPLACE);
   if (code != 0) {
     // The screen is cleared as the program ends: the reason goes to standard
     // error once the terminal is back, and the status tells a script that
@@ -238,12 +240,12 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     show_startup_error(code);
     shutdown_sequence(backend, nullptr);
     std::fprintf(stderr, "kivo: %s\n", error_text(code));
-    say_refused_profiles();
+    say_refused_profiles(backend);
     return EXIT_NO_FIRST_LIST;
   }
 
-  if (profile_error != 0) {
-    set_entry_message(level_stack.current_level->first_entry, profile_error);
+  if (session.profile_error != 0) {
+    set_entry_message(level_stack.current_level->first_entry, session.profile_error);
   } else if (outside_every_drive) {
     // The list is not of the directory kivo was started in: said, not
     // silently replaced by a drive's root.
@@ -264,7 +266,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   main_loop();
 
   shutdown_sequence(backend, nullptr);
-  say_refused_profiles();
+  say_refused_profiles(backend);
   return 0;
 }
 

@@ -30,10 +30,10 @@ class ProgramFixture : public CommandFixture {
     backend.on_idle = [this] {
       screen.clear();
       for (int r = 0; r < console.rows; ++r) screen.push_back(row_text(r));
-      quit_requested = 1;
+      session.quit_requested = 1;
     };
     display.repaint_all = 1;
-    quit_requested = 0;
+    session.quit_requested = 0;
     main_loop();
   }
 

@@ -76,7 +76,7 @@ TEST_F(CommandLine, ALineIsRunAndLeftAsTheTableSays) {
   for (const LineCase& c : cases) {
     SCOPED_TRACE(std::string(c.line) + " with last command " + c.last);
     start();
-    std::strcpy(last_command, c.last);
+    std::strcpy(session.last_command, c.last);
     view.cursor_entry = view.top_entry = nth(5);
     view.list_rows = 18;
     set_line(nth(7), c.line);
@@ -115,7 +115,7 @@ TEST_F(CommandLine, NoEntryMeansTheFirstAndAnEmptyListDoesNothing) {
 }
 
 TEST_F(CommandLine, ALineThatCannotBeMadeRunsNothing) {
-  mem_fnext = arena_last;  // nothing more can be carved
+  arena.mem_fnext = arena.arena_last;  // nothing more can be carved
   view.cursor_entry = nth(1);
   EXPECT_EQ(execute_command("/5", nth(2)), -8);
   EXPECT_EQ(entry_at(nth(2)).message, -8);

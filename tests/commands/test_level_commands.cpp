@@ -154,7 +154,7 @@ TEST_F(Levels, QuitOnAMiddleLevelFreesItsEntriesAndLinesOnly) {
 TEST_F(Levels, QuitOnTheLastLevelEndsTheProgram) {
   type_line("/q");
   run();
-  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(session.quit_requested, 1);
   EXPECT_EQ(level_stack.active_level_count, 1);
 }
 
@@ -163,7 +163,7 @@ TEST_F(Levels, CEndsTheProgramAndTheWalkStops) {
   set_line(nth(2), "touch ran");
   backend.push_key(KEY_ENTER);
   run();
-  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(session.quit_requested, 1);
   EXPECT_FALSE(std::filesystem::exists(dir.host("ran")));
 }
 

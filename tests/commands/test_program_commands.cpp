@@ -90,7 +90,7 @@ TEST_F(ProgramCommands, QuestionMarkRecallsTheLastCommandWithoutRunningIt) {
   backend.push_key(KEY_DOWN);
   type_line("?");
   run();
-  EXPECT_STREQ(last_command, "touch /n.one");
+  EXPECT_STREQ(session.last_command, "touch /n.one");
   EXPECT_EQ(line_of(nth(2)), "touch /n.one");
   EXPECT_FALSE(fs::exists(dir.host("f02.one")));
 }
@@ -270,7 +270,7 @@ TEST_F(ProgramCommands, EqualsWhoseLastCommandBeginsWithEqualsNeverRepeats) {
   backend.push_key(KEY_DOWN);
   type_line("=");
   run();
-  EXPECT_STREQ(last_command, "=x");
+  EXPECT_STREQ(session.last_command, "=x");
   EXPECT_EQ(entry_at(nth(2)).message, -14);
   EXPECT_EQ(line_of(nth(2)), "*=x");
   EXPECT_TRUE(contains(row_for(nth(2)), "Unknown KIVO Command")) << row_for(nth(2));

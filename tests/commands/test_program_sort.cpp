@@ -55,8 +55,8 @@ TEST_F(ProgramSort, ByDateNewestFirstAndBySizeDirectoriesFirst) {
 
 TEST_F(ProgramSort, NoRoomForTheTableLeavesTheOrderAndSaysSo) {
   std::vector<std::string> before = names();
-  set_line(nth(2), "/sd");  // made while there is room for it
-  mem_fnext = arena_last;   // one paragraph: room for three handles, not five
+  set_line(nth(2), "/sd");             // made while there is room for it
+  arena.mem_fnext = arena.arena_last;  // one paragraph: room for three handles, not five
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_ENTER);
   run();

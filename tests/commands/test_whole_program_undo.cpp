@@ -117,7 +117,7 @@ class UndoProgram : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      quit_requested = 1;
+      session.quit_requested = 1;
     };
     EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
     ASSERT_FALSE(rows.empty());
@@ -229,9 +229,13 @@ const std::vector<EnterCase>& enter_cases() {
          b.push_key(KEY_ENTER);
        },
        "Undone: 2 change(s)"},
-      {"descriptions added, edited and removed",
+      {"descriptions added, edited and removed in a read-only DESCRIPT.ION",
        [](const FixtureDir& d) {
          d.file("descript.ion", "BETA.TXT old beta\r\nGAMMA.TXT gamma goes\r\nOTHER.TXT a line of no file\r\n");
+         // Hidden and read-only: the undo sets the stored value before the
+         // mode that forbids it.
+         ASSERT_EQ(setxattr(d.host("descript.ion").c_str(), "user.DOSATTRIB", "0x3", 4, 0), 0);
+         chmod(d.host("descript.ion").c_str(), 0444);
          set_nanosecond_mtime(d.host("descript.ion"), 900000000, 42);
        },
        [](HeadlessBackend& b) {
@@ -278,6 +282,34 @@ TEST_F(UndoProgram, EachEnterIsUndoneByteForByte) {
     EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+// The long-name view renames host names as typed: a UTF-8 name and one with
+// a byte that is not UTF-8 become long names of blanks and a comma, and go
+// back byte for byte.
+TEST_F(UndoProgram, LongNameRenamesGoBackByteForByte) {
+  dir.file("caf\xC3\xA9 r\xC3\xA9sum\xC3\xA9.txt", "utf-8");
+  dir.file("bad \xFF name.txt", "latin-1");
+  tools.file("test.pro", "alter name allow\noption nohold\noption longnames\ndefine f12 = [Undo] /u\n");
+  const Snapshot before = snapshot(dir.path());
+  run([](HeadlessBackend& b) {
+    // Host order: alpha, bad \xFF name, beta, caf\xC3\xA9 ..., delta, gamma.
+    down(b, 1);
+    b.push_key(KEY_SHIFT_TAB);
+    b.push_key(KEY_HOME);
+    b.push_key(KEY_CTRL_END);
+    b.type("A long name, renamed.txt");
+    down(b, 2);
+    b.push_key(KEY_HOME);
+    b.push_key(KEY_CTRL_END);
+    b.type("x.txt");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_TRUE(fs::exists(dir.host("A long name, renamed.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("x.txt")));
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 2 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(snapshot(dir.path()), before);
 }
 
 TEST_F(UndoProgram, TypedInTheCommandFieldAndAnsweredNo) {

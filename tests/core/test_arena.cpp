@@ -21,7 +21,7 @@ TEST_F(ArenaTest, StartsWithExactly4096ParagraphsAndRefuses4095) {
   EXPECT_EQ(free_paragraphs(), 0u);
   EXPECT_EQ(create_arena_paragraphs(4096), 0);
   EXPECT_EQ(free_paragraphs(), 4096u);
-  EXPECT_EQ(arena_last - arena_base + 1, 4096u);
+  EXPECT_EQ(arena.arena_last - arena.arena_base + 1, 4096u);
 }
 
 TEST_F(ArenaTest, SizeComesFromKivoMemoryInKibibytes) {
@@ -42,7 +42,7 @@ TEST_F(ArenaTest, SizeComesFromKivoMemoryInKibibytes) {
   for (const Case& c : cases) {
     test::ScopedEnv env("KIVO_MEMORY", c.value);
     EXPECT_EQ(create_arena(), c.result) << "KIVO_MEMORY=" << c.value;
-    EXPECT_EQ(arena_paragraphs, c.paragraphs) << "KIVO_MEMORY=" << c.value;
+    EXPECT_EQ(arena.arena_paragraphs, c.paragraphs) << "KIVO_MEMORY=" << c.value;
   }
 }
 
@@ -60,13 +60,13 @@ TEST_F(ArenaTest, CarvingNeverTakesTheLastParagraph) {
   ASSERT_EQ(create_arena_paragraphs(4096), 0);
   // 4096 paragraphs: carving 4095 leaves mem_fnext == arena_last.
   Handle first = carve(4000);
-  EXPECT_EQ(first, arena_base);
+  EXPECT_EQ(first, arena.arena_base);
   Handle second = carve(95);
-  EXPECT_EQ(second, arena_base + 4000);
+  EXPECT_EQ(second, arena.arena_base + 4000);
   EXPECT_EQ(free_paragraphs(), 1u) << "the last paragraph still counts as free";
   EXPECT_EQ(carve(1), 0u) << "mem_fnext + 1 would exceed arena_last";
   EXPECT_EQ(free_paragraphs(), 1u);
-  EXPECT_EQ(scratch_start(), mem_fnext);
+  EXPECT_EQ(scratch_start(), arena.mem_fnext);
 }
 
 TEST_F(ArenaTest, CarvedBlocksAreDistinctAndZeroed) {

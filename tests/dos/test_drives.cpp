@@ -56,10 +56,10 @@ TEST_F(DrivesTest, TheDriveMap) {
   EXPECT_EQ(dos_drive_root('d'), fixture.host("usb")) << "letters in either case, trailing slash dropped";
   EXPECT_EQ(dos_drive_root('E'), "");
   EXPECT_EQ(dos_select_disk(4), 26);
-  EXPECT_EQ(last_dos_error, DOS_INVALID_DRIVE);
+  EXPECT_EQ(session.last_dos_error, DOS_INVALID_DRIVE);
   EXPECT_EQ(dos_get_current_drive(), 2);
   EXPECT_EQ(current_directory(5), "<error>");
-  EXPECT_EQ(last_dos_error, DOS_INVALID_DRIVE);
+  EXPECT_EQ(session.last_dos_error, DOS_INVALID_DRIVE);
 }
 
 TEST_F(DrivesTest, WithoutAMapCIsTheHostRoot) {
@@ -96,7 +96,7 @@ TEST_F(DrivesTest, ChangeDirectoryAndSelectDiskMoveTheHostWorkingDirectory) {
   EXPECT_EQ(current_directory(4), "DOCS");
   EXPECT_EQ(host_cwd(), fixture.path());
   EXPECT_EQ(dos_select_disk(3), 26);
-  EXPECT_EQ(last_dos_error, DOS_OK);
+  EXPECT_EQ(session.last_dos_error, DOS_OK);
   EXPECT_EQ(dos_get_current_drive(), 3);
   EXPECT_EQ(host_cwd(), fixture.host("usb/docs"));
   uint16_t attr = 0;

@@ -102,7 +102,7 @@ TEST_F(FilesTest, RefusedAttributeChanges) {
   EXPECT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_DIRECTORY), DOS_ACCESS_DENIED);
   EXPECT_EQ(dos_set_file_attributes("C:\\PLAIN.TXT", ATTR_VOLUME), DOS_ACCESS_DENIED);
   EXPECT_EQ(dos_set_file_attributes("C:\\NOSUCH.TXT", 0), DOS_FILE_NOT_FOUND);
-  EXPECT_EQ(last_dos_error, DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(session.last_dos_error, DOS_FILE_NOT_FOUND);
   EXPECT_EQ(dos_set_file_attributes("C:\\NODIR\\PLAIN.TXT", 0), DOS_PATH_NOT_FOUND);
   EXPECT_EQ(dos_set_file_attributes("X:\\PLAIN.TXT", 0), DOS_INVALID_DRIVE);
 }

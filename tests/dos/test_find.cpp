@@ -79,7 +79,7 @@ TEST_F(FindTest, DotEntriesFirstThenHostByteOrder) {
   fixture.dir("sub/Gamma");
   EXPECT_EQ(names_of(find_all("C:\\SUB\\*.*")),
             (std::vector<std::string>{".", "..", "ALPHA.TXT", "GAMMA", "BETA", "ZETA.TXT"}));
-  EXPECT_EQ(last_dos_error, DOS_NO_MORE_FILES);
+  EXPECT_EQ(session.last_dos_error, DOS_NO_MORE_FILES);
 }
 
 TEST_F(FindTest, RootOfADriveHasNoDotEntries) {
@@ -167,12 +167,12 @@ TEST_F(FindTest, SizesAndDatesComeFromTheHost) {
 
 TEST_F(FindTest, BadDirectoriesGiveDosErrors) {
   EXPECT_TRUE(find_all("C:\\MISSING\\*.*").empty());
-  EXPECT_EQ(last_dos_error, DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(session.last_dos_error, DOS_PATH_NOT_FOUND);
   EXPECT_TRUE(find_all("Q:\\*.*").empty());
-  EXPECT_EQ(last_dos_error, DOS_INVALID_DRIVE);
+  EXPECT_EQ(session.last_dos_error, DOS_INVALID_DRIVE);
   fixture.file("afile");
   EXPECT_TRUE(find_all("C:\\AFILE\\*.*").empty());
-  EXPECT_EQ(last_dos_error, DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(session.last_dos_error, DOS_PATH_NOT_FOUND);
 }
 
 TEST_F(FindTest, LinksThatLeadNowhereArePlainFiles) {
@@ -187,7 +187,7 @@ TEST_F(FindTest, LinksThatLeadNowhereArePlainFiles) {
   EXPECT_EQ(found[3].attribute & ATTR_DIRECTORY, 0);
   EXPECT_EQ(found[6].attribute & ATTR_DIRECTORY, ATTR_DIRECTORY) << "a link to a directory is followed";
   EXPECT_TRUE(find_all("C:\\L\\LOOP1\\*.*").empty());
-  EXPECT_EQ(last_dos_error, DOS_PATH_NOT_FOUND);
+  EXPECT_EQ(session.last_dos_error, DOS_PATH_NOT_FOUND);
   uint16_t handle = 0;
   EXPECT_EQ(dos_open("C:\\L\\DANGLE", 0, &handle), DOS_FILE_NOT_FOUND);
 }
@@ -202,7 +202,7 @@ TEST_F(FindTest, DirectoryThatVanishesBetweenCalls) {
   int more = 0;
   while (dos_find_next() == DOS_OK) ++more;
   EXPECT_EQ(more, 3) << "the search walks the directory as it was read";
-  EXPECT_EQ(last_dos_error, DOS_NO_MORE_FILES);
+  EXPECT_EQ(session.last_dos_error, DOS_NO_MORE_FILES);
   EXPECT_EQ(dos_find_first("C:\\V\\*.*", 0x37), DOS_PATH_NOT_FOUND);
   dos_set_dta(nullptr);
 }
@@ -212,7 +212,7 @@ TEST_F(FindTest, UnreadableDirectory) {
   chmod(fixture.host("u").c_str(), 0);
   if (geteuid() == 0) GTEST_SKIP() << "root reads any directory";
   EXPECT_TRUE(find_all("C:\\U\\*.*").empty());
-  EXPECT_EQ(last_dos_error, DOS_ACCESS_DENIED);
+  EXPECT_EQ(session.last_dos_error, DOS_ACCESS_DENIED);
 }
 
 TEST_F(FindTest, SearchesInTwoBuffersRunSideBySide) {

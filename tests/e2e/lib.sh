@@ -24,6 +24,10 @@ E2E_NAME=$(basename "$0" .sh)
 E2E_SOCKET="kivo-${E2E_NAME}-$$-${RANDOM}"
 E2E_DIR=$(mktemp -d "${TMPDIR:-/tmp}/kivo-e2e.XXXXXX") || { echo "FAIL ($E2E_NAME): no temporary directory" >&2; exit 1; }
 FIXTURE="$E2E_DIR/fixture"
+# kivo's state (the undo journal) stays in the test's directory, also for a
+# kivo a script starts by hand in a shell of the tmux server, which inherits
+# this environment.
+export XDG_STATE_HOME="$E2E_DIR/state"
 mkdir -p "$FIXTURE"
 echo "alpha" > "$FIXTURE/alpha.txt"
 echo "beta" > "$FIXTURE/beta.txt"

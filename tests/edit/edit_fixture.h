@@ -146,7 +146,7 @@ class EditFixture : public ::testing::Test {
 
   // Runs the main loop until the script runs out.
   void run_keys() {
-    quit_requested = 0;
+    session.quit_requested = 0;
     main_loop();
   }
 

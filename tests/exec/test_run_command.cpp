@@ -164,7 +164,7 @@ TEST_F(Runner, SubCommandsRunInOrderOnOneScreen) {
   EXPECT_EQ(s[0].args, (std::vector<std::string>{"-c", "exit 0"}));
   EXPECT_EQ(s[1].args, (std::vector<std::string>{"-c", "true"}));
   EXPECT_EQ(entry_at(entry).message, 0);
-  EXPECT_STREQ(last_command, "true");
+  EXPECT_STREQ(session.last_command, "true");
   // One batch: the first clears the screen, the second echo is below it.
   EXPECT_EQ(backend.batches_begun, 1);
   EXPECT_EQ(backend.children, 2);

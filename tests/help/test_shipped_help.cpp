@@ -208,7 +208,7 @@ TEST_F(ShippedHelp, TheDefaultListMemoryIsTheProgramsOwn) {
   {
     ScopedEnv unset("KIVO_MEMORY", "");
     ASSERT_EQ(create_arena(), 0);
-    kib = arena_paragraphs / (1024 / PARAGRAPH);
+    kib = arena.arena_paragraphs / (1024 / PARAGRAPH);
     release_arena();
   }
   EXPECT_FALSE(mentioning("(default " + std::to_string(kib) + ")").empty()) << kib << " KiB";

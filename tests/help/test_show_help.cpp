@@ -53,7 +53,7 @@ class ShowHelp : public ::testing::Test {
 
 TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
   help_file(".t first\n.r second\n.x\nThe first topic.\n.x\n.t second\n.x\nThe second.\n.x\n");
-  const Handle free_before = mem_fnext;
+  const Handle free_before = arena.mem_fnext;
   // Menu: Enter opens FIRST; Enter follows SECOND; Esc back to the menu,
   // which highlights FIRST, the topic last chosen; Esc leaves.
   backend.keys({KEY_ENTER, KEY_ENTER, KEY_ESC, KEY_ESC});
@@ -69,7 +69,7 @@ TEST_F(ShowHelp, FoundThroughTheSearchAndLeftForTheList) {
   EXPECT_EQ(static_cast<uint8_t>(backend.waits[3].attrs[2][2]), 0x71);
   EXPECT_EQ(entry_at(entry).message, 0);
   // Nothing was carved: the records only borrowed the free space.
-  EXPECT_EQ(mem_fnext, free_before);
+  EXPECT_EQ(arena.mem_fnext, free_before);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(far_pointer(free_before)), 8), std::string("FIRST\0\0\0", 8))
       << "the first topic's record starts at mem_fnext";
   // Back to the list: every list line is to be redrawn, the frame is.
@@ -131,7 +131,7 @@ TEST_F(ShowHelp, ReadAgainEachTime) {
 
 TEST_F(ShowHelp, TheHelpSwitchNameIsSearchedForToo) {
   tree.file("bin/other.hlp", ".t other\n.x\n.x\n");
-  std::strcpy(help_file_name, "other.hlp");
+  std::strcpy(session.help_file_name, "other.hlp");
   backend.keys({KEY_ESC});
   show_help(nullptr, entry);
   ASSERT_EQ(backend.waits.size(), 1u);
@@ -139,7 +139,7 @@ TEST_F(ShowHelp, TheHelpSwitchNameIsSearchedForToo) {
 }
 
 TEST_F(ShowHelp, HelpfileNotFound) {
-  std::strcpy(help_file_name, "nosuch.hlp");
+  std::strcpy(session.help_file_name, "nosuch.hlp");
   EXPECT_EQ(show_help(nullptr, entry), 0);
   EXPECT_TRUE(backend.waits.empty()) << "no help screen";
   EXPECT_EQ(entry_at(entry).message, -18);
@@ -148,7 +148,7 @@ TEST_F(ShowHelp, HelpfileNotFound) {
 TEST_F(ShowHelp, NoRoomForOneRecord) {
   help_file(".t one\n.x\n.x\n");
   // Six free paragraphs hold a record, but help wants one more.
-  mem_fnext = arena_last - 5;
+  arena.mem_fnext = arena.arena_last - 5;
   EXPECT_EQ(show_help(nullptr, entry), 0);
   EXPECT_TRUE(backend.waits.empty());
   EXPECT_EQ(entry_at(entry).message, -8);
@@ -169,7 +169,7 @@ class ShowHelpFreeSpace : public ShowHelp, public ::testing::WithParamInterface<
 TEST_P(ShowHelpFreeSpace, RecordsTakenOnlyWhenWhole) {
   const FreeSpaceCase& c = GetParam();
   help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");
-  mem_fnext = arena_last - c.free_paragraphs + 1;
+  arena.mem_fnext = arena.arena_last - c.free_paragraphs + 1;
   backend.keys({KEY_ENTER, KEY_ESC, KEY_ESC});
   EXPECT_EQ(show_help(nullptr, entry), 0);
   EXPECT_EQ(entry_at(entry).message, c.message);
@@ -197,7 +197,7 @@ INSTANTIATE_TEST_SUITE_P(Paragraphs, ShowHelpFreeSpace,
 TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
   help_file(".t one\n.x\nline\n.x\n.t two\n.x\n.x\n");
   // Thirteen free paragraphs: two records, the topic and its line.
-  mem_fnext = arena_last - 12;
+  arena.mem_fnext = arena.arena_last - 12;
   backend.keys({KEY_ENTER, KEY_ESC, KEY_RIGHT, KEY_ESC});
   EXPECT_EQ(show_help(nullptr, entry), 0);
   ASSERT_EQ(backend.waits.size(), 4u);
@@ -217,8 +217,8 @@ TEST_F(ShowHelp, AHugeFileFillsTheFreeSpaceAndStops) {
   for (int i = 0; i < 20000; ++i) text += "line " + std::to_string(i) + "\n";
   text += ".x\n.t after\n.x\n.x\n";
   help_file(text);
-  const Handle free_before = mem_fnext;
-  const uint32_t records = (arena_last - mem_fnext + 1) / 6;
+  const Handle free_before = arena.mem_fnext;
+  const uint32_t records = (arena.arena_last - arena.mem_fnext + 1) / 6;
   ASSERT_LT(records, 20000u) << "the file must be larger than the free space";
   backend.keys({KEY_ENTER, KEY_PGDN, KEY_ESC, KEY_ESC});
   EXPECT_EQ(show_help(nullptr, entry), 0);
@@ -232,7 +232,7 @@ TEST_F(ShowHelp, AHugeFileFillsTheFreeSpaceAndStops) {
   EXPECT_EQ(topic.text(22).substr(0, 27), "R0       R1       R2       ");
   EXPECT_EQ(topic.text(24).substr(67), " More ...    ");
   EXPECT_EQ(backend.waits[2].text(2).substr(0, 8), "line 15 ");
-  EXPECT_EQ(mem_fnext, free_before);
+  EXPECT_EQ(arena.mem_fnext, free_before);
 }
 
 TEST_F(ShowHelp, ABinaryHelpFile) {

@@ -120,7 +120,7 @@ TEST(VersionScreen, AResizeDrawsItAgainAtTheNewSize) {
   EXPECT_NE(shown[30 - 7].find("MIT licence"), std::string::npos);
   EXPECT_EQ(shown[24].find("\xC0"), std::string::npos) << "the old bottom edge is gone";
   EXPECT_EQ(kbd_peek(), 0);
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(session.quit_requested, 0);
 }
 
 TEST(VersionScreen, FiftyRowsPutTheLowerTextsOn43To45And48) {

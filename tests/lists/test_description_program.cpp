@@ -46,7 +46,7 @@ class DescriptionProgramAt : public ::testing::Test {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
       if (at_idle) at_idle();
-      quit_requested = 1;
+      session.quit_requested = 1;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
     ASSERT_FALSE(rows.empty());
@@ -116,6 +116,44 @@ TEST_F(DescriptionProgram, AFailedRewriteShowsItsErrorAndKeepsTheOldFile) {
   EXPECT_NE(screen().find("Error writing DESCRIPT.ION file"), std::string::npos) << screen();
   for (const auto& item : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(item.path().filename().string().rfind(".kivo-", 0), 0u) << item.path();
+}
+
+// A description whose line goes on beyond the field (text past its places,
+// continuation lines) shows "…" in the field's last cell, and the text
+// itself while the cursor edits it.
+TEST_F(DescriptionProgram, ADescriptionThatGoesOnIsMarkedInTheFieldsLastCell) {
+  dir.file("gamma.txt", "x");
+  const std::string forty = "0123456789012345678901234567890123456789";
+  dir.file("DESCRIPT.ION",
+           "ALPHA.TXT " + forty + " and more\nBETA.TXT short\n  continued\nGAMMA.TXT " + forty + "\n");
+  std::vector<std::string> shown;
+  at_idle = [&] {
+    for (int r = 0; r < console.rows; ++r) shown.push_back(scr_row_utf8(r));
+  };
+  run();
+  const std::string mark = "\xE2\x80\xA6";
+  auto last_cell = [&](int index) {
+    // The field's last cell, in UTF-8: skip the first DESCRIPTION_COLUMN + 39 characters.
+    const std::string& row = shown[FIRST_ENTRY_ROW + index];
+    size_t at = 0;
+    for (int n = 0; n < DESCRIPTION_COLUMN + 39 && at < row.size(); ++n) {
+      do ++at;
+      while (at < row.size() && (static_cast<uint8_t>(row[at]) & 0xC0) == 0x80);
+    }
+    size_t end = at + 1;
+    while (end < row.size() && (static_cast<uint8_t>(row[end]) & 0xC0) == 0x80) ++end;
+    return row.substr(at, end - at);
+  };
+  ASSERT_GE(shown.size(), static_cast<size_t>(FIRST_ENTRY_ROW + 3));
+  EXPECT_EQ(last_cell(0), mark) << shown[FIRST_ENTRY_ROW];
+  EXPECT_EQ(last_cell(1), mark) << shown[FIRST_ENTRY_ROW + 1];
+  EXPECT_EQ(last_cell(2), "9") << "forty places, nothing more: " << shown[FIRST_ENTRY_ROW + 2];
+
+  shown.clear();
+  backend.push_key(KEY_SHIFT_TAB);  // the cursor edits alpha's description
+  run();
+  EXPECT_EQ(last_cell(0), "9") << shown[FIRST_ENTRY_ROW];
+  EXPECT_EQ(last_cell(1), mark) << shown[FIRST_ENTRY_ROW + 1];
 }
 
 // Host names holding a tab share the stem of their aliases, so clashes are

@@ -178,7 +178,7 @@ TEST_F(DescriptionTest, NoDescriptionFileAttachesNothing) {
   start();
   list("C:\\DOC\\*.*");
   EXPECT_EQ(description_of("A", "TXT"), "");
-  std::strcpy(path_buffer, "C:\\DOC\\DESCRIPT.ION");
+  std::strcpy(session.path_buffer, "C:\\DOC\\DESCRIPT.ION");
   EXPECT_EQ(read_description_file(find_listed("A", "TXT"), 0), 1);
 }
 

@@ -16,6 +16,7 @@
 #include <string>
 
 #include "core/description_texts.h"
+#include "edit/apply_changes.h"
 #include "core/utf8_text.h"
 #include "lists/description_test_support.h"
 #include "screen/description_text.h"
@@ -196,6 +197,26 @@ TEST_F(Utf8DescriptionTest, TheFilesOwnFormWinsWhenItChangedMeanwhile) {
   EXPECT_EQ(text_of("DESCRIPT.ION"), "a.txt ? Day\nB.TXT caf\x82\n");
 }
 
+TEST_F(Utf8DescriptionTest, ARenameWithADescriptionChangedBeyondTheCodePageWritesTheChange) {
+  // 日本 becomes 本日: the field holds two marks before and after, yet the
+  // description changed, so the old line does not simply move.
+  c.file("old.txt", "x");
+  c.file("DESCRIPT.ION", "OLD.TXT \xE6\x97\xA5\xE6\x9C\xAC\n");
+  start();
+  list("C:\\*.*");
+  Handle h = find_listed("OLD", "TXT");
+  ASSERT_NE(h, 0u);
+  set_description_characters(h, entry_at(h), {"\xE6\x9C\xAC", "\xE6\x97\xA5"});
+  entry_at(h).description_changed = 1;
+  FileEntry& e = entry_at(h);
+  std::memset(e.name, ' ', 8);
+  std::memcpy(e.name, "NEW", 3);
+  e.name_changed = 1;
+  ASSERT_EQ(apply_rename(h), 0);
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("DESCRIPT.ION"), "new.txt \xE6\x9C\xAC\xE6\x97\xA5\n");
+}
+
 // Through the whole program on the headless screen, 97 columns wide.
 class Utf8DescriptionProgram : public ::testing::Test {
  protected:
@@ -219,7 +240,7 @@ class Utf8DescriptionProgram : public ::testing::Test {
         shown.push_back(scr_row_utf8(r));
       }
       cursor_column = console.cursor_column;
-      quit_requested = 1;
+      session.quit_requested = 1;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
   }

@@ -10,6 +10,7 @@
 
 #include <string>
 
+#include "lists/description_match.h"
 #include "lists/description_test_support.h"
 
 namespace kivo::test {
@@ -253,6 +254,27 @@ TEST_F(DescriptionTest, LinesAreWrittenUnderTheHostSpelling) {
   list("C:\\DOC\\*.*");
   EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "readme.md")), "lower");
   EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "ReadMe.Txt")), "mixed");
+}
+
+// A line that an older version wrote under the alias of a name with a tab
+// still finds its file, and moves to the name's own escaped form at the
+// next rewrite, the rest of its bytes as they were.
+TEST_F(DescriptionTest, AnAliasLineOfAControlByteNameIsReadAndMovesToItsOwnName) {
+  c.file("doc/tab\tone.txt", "x");
+  c.file("doc/plain.txt", "x");
+  start();
+  list("C:\\DOC\\*.*");
+  const FileEntry& tab = entry_at(entry_of_host("C:\\DOC\\", "tab\tone.txt"));
+  const std::string alias = disk_name_text(tab);
+  ASSERT_NE(alias.find('~'), std::string::npos) << alias;
+  c.file("doc/DESCRIPT.ION", alias + " old line\r\n  continued\r\n");
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "tab\tone.txt")), "old line");
+  edit(find_listed("PLAIN", "TXT"), "plain");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), "\"tab\\x09one.txt\" old line\r\n  continued\r\nplain.txt plain\r\n");
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "tab\tone.txt")), "old line");
 }
 
 TEST_F(DescriptionTest, AliasNamedFilesAreWrittenUnderTheirHostNames) {

@@ -116,16 +116,16 @@ TEST_F(FileListTest, StarDotStarListsFilesAndDotEntries) {
   EXPECT_EQ(view.bottom_entry, level.last_entry);
   EXPECT_EQ(view.painted_top_entry, 0u);
   EXPECT_EQ(editing.clipboard_entry, 0u);
-  EXPECT_STREQ(path_buffer, "C:\\LIST\\DESCRIPT.ION");
+  EXPECT_STREQ(session.path_buffer, "C:\\LIST\\DESCRIPT.ION");
   EXPECT_EQ(dos_get_dta(), &callers_dta);
 }
 
 TEST_F(FileListTest, ReadingAgainReusesTheReleasedEntries) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  Handle carved_up_to = mem_fnext;
+  Handle carved_up_to = arena.mem_fnext;
   ASSERT_EQ(build_file_list("C:\\LIST\\*.*", LIST_REPLACE), 0);
-  EXPECT_EQ(mem_fnext, carved_up_to);
+  EXPECT_EQ(arena.mem_fnext, carved_up_to);
   EXPECT_EQ(level_stack.current_level->entry_count, 5u);
   EXPECT_EQ(level_stack.current_level->total_bytes, 3210u);
   EXPECT_EQ(level_stack.current_level->group_count, 1);
@@ -348,8 +348,8 @@ TEST_F(FileListTest, BlankSpecificationChangesNothingAndTrailingBlanksAreIgnored
 
 TEST_F(FileListTest, TheSpecificationMayComeFromThePathBuffer) {
   start();
-  std::strcpy(path_buffer, "C:\\LIST\\*.DAT");
-  ASSERT_EQ(build_file_list(path_buffer, LIST_REPLACE), 0);
+  std::strcpy(session.path_buffer, "C:\\LIST\\*.DAT");
+  ASSERT_EQ(build_file_list(session.path_buffer, LIST_REPLACE), 0);
   EXPECT_EQ(listed_names(), (Names{"B.DAT"}));
 }
 

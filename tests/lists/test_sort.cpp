@@ -283,20 +283,20 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
                              {"B", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""},
                              {"A", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""}};
   make(three, 4096);
-  mem_fnext = arena_last;
+  arena.mem_fnext = arena.arena_last;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:A", "C:B", "C:C"}));
   EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
 
   std::vector<Spec> four = three;
   four.push_back({"0", "", 'C', 0, 0, 1, 1990, 1, 1, 0, 0, ""});
   make(four, 4096);
-  mem_fnext = arena_last;
+  arena.mem_fnext = arena.arena_last;
   Handle cursor = view.cursor_entry = level_stack.current_level->last_entry;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:C", "C:B", "C:A", "C:0"}));
   EXPECT_EQ(entry_at(cursor).message, -33);
   // Two paragraphs: it fits again.
   set_entry_message(cursor, 0);
-  mem_fnext = arena_last - 1;
+  arena.mem_fnext = arena.arena_last - 1;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:0", "C:A", "C:B", "C:C"}));
   EXPECT_EQ(entry_at(cursor).message, 0);
 }

@@ -57,7 +57,7 @@ class LoadProfileTest : public ::testing::Test {
 
   // Loads the profile of that name (searched from "work").
   void load(const char* name) {
-    std::strcpy(profile_file_name, name);
+    std::strcpy(session.profile_file_name, name);
     load_profile();
   }
 
@@ -75,7 +75,7 @@ TEST_F(LoadProfileTest, AProfileFillsTheProgramsTables) {
              "alter name allow\ndefine f2 = [View] less /\nmacro a-t = /t\nsynonym v less\n"
              "execute /sd\noption noecho pause\n");
   load("my.pro");
-  EXPECT_EQ(profile_error, 0);
+  EXPECT_EQ(session.profile_error, 0);
   EXPECT_EQ(profile.alter_mode[ALTER_NAME], ALTER_ALLOW);
   EXPECT_STREQ(profile.function_key_table[1].label, "View");
   EXPECT_STREQ(profile.function_key_table[1].command, "less /");
@@ -91,7 +91,7 @@ TEST_F(LoadProfileTest, AProfileFillsTheProgramsTables) {
 TEST_F(LoadProfileTest, AFaultyProfileKeepsItsGoodLines) {
   tree_.file("work/my.pro", "option chdir\ncolour 1F\nattr 4E zz\nsynonym v less");
   load("my.pro");
-  EXPECT_EQ(profile_error, ERR_PROFILE_ERRORS);
+  EXPECT_EQ(session.profile_error, ERR_PROFILE_ERRORS);
   EXPECT_EQ(profile.options.chdir, 1);
   EXPECT_EQ(profile.colour_table[0], 0x4E);
   EXPECT_EQ(profile.synonym_count, 1);  // the last line, without its line feed
@@ -99,7 +99,7 @@ TEST_F(LoadProfileTest, AFaultyProfileKeepsItsGoodLines) {
 
 TEST_F(LoadProfileTest, NoProfileKeepsEveryDefault) {
   load("nothere.pro");
-  EXPECT_EQ(profile_error, ERR_PROFILE_NOT_FOUND);
+  EXPECT_EQ(session.profile_error, ERR_PROFILE_NOT_FOUND);
   Profile now = state_tables();
   EXPECT_EQ(std::memcmp(&now, &defaults_, sizeof now), 0);
 }
@@ -108,9 +108,9 @@ TEST_F(LoadProfileTest, ADirectoryOrAFifoIsNoProfile) {
   tree_.dir("work/dir.pro");
   ASSERT_EQ(mkfifo(tree_.host("work/fifo.pro").c_str(), 0644), 0);
   for (const char* name : {"dir.pro", "fifo.pro"}) {
-    profile_error = 0;
+    session.profile_error = 0;
     load(name);  // a FIFO without a writer must not hold the start-up
-    EXPECT_EQ(profile_error, ERR_PROFILE_NOT_FOUND) << name;
+    EXPECT_EQ(session.profile_error, ERR_PROFILE_NOT_FOUND) << name;
   }
 }
 
@@ -118,7 +118,7 @@ TEST_F(LoadProfileTest, AReadOnlyProfileIsRead) {
   tree_.file("work/my.pro", "option chdir\n");
   ASSERT_EQ(chmod(tree_.host("work/my.pro").c_str(), 0444), 0);
   load("my.pro");
-  EXPECT_EQ(profile_error, 0);
+  EXPECT_EQ(session.profile_error, 0);
   EXPECT_EQ(profile.options.chdir, 1);
 }
 
@@ -127,7 +127,7 @@ TEST_F(LoadProfileTest, BinaryBytesAreAFaultyProfile) {
   for (int i = 0; i < 5000; ++i) bytes += static_cast<char>((i * 7919) & 0xFF);
   tree_.file("work/bin.pro", bytes);
   load("bin.pro");
-  EXPECT_EQ(profile_error, ERR_PROFILE_ERRORS);
+  EXPECT_EQ(session.profile_error, ERR_PROFILE_ERRORS);
   EXPECT_LE(profile.synonym_count, SYNONYM_COUNT);
 }
 
@@ -140,7 +140,7 @@ TEST_F(LoadProfileTest, TenMegabytesLoadInReasonableTime) {
   auto start = std::chrono::steady_clock::now();
   load("big.pro");
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_EQ(profile_error, 0);
+  EXPECT_EQ(session.profile_error, 0);
   EXPECT_EQ(profile.options.echo, 0);
   EXPECT_EQ(profile.options.pause, 1);
   EXPECT_LT(seconds, 10.0);  // far less in practice; a generous bound under sanitizers
@@ -182,7 +182,7 @@ TEST(SampleProfile, ShowsEveryStatement) {
 TEST_F(LoadProfileTest, TheSampleIsFoundInTheDataDirectoryAndKeepsTheDefaults) {
   // No kivo.pro in work, bin, home or config: the one in the data folder.
   load("kivo.pro");
-  EXPECT_EQ(profile_error, 0);
+  EXPECT_EQ(session.profile_error, 0);
   Profile t = state_tables();
   EXPECT_STREQ(t.function_key_table[0].label, "Help");
   EXPECT_STREQ(t.function_key_table[1].label, "View");

@@ -59,7 +59,7 @@ class ProfileProgram : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      quit_requested = 1;
+      session.quit_requested = 1;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
     ASSERT_FALSE(rows.empty());
@@ -149,6 +149,19 @@ TEST_F(ProfileProgram, ARefusedProfileIsNamedOnStandardErrorAtTheEnd) {
   ::testing::internal::CaptureStderr();
   run({"-q", "-pnothere.pro"});
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "") << "a profile that is not there is no refusal";
+}
+
+// On a terminal that does not take UTF-8 (the headless screen is one) a
+// path's characters beyond ASCII are '?' too: the 85h of \xC4\x85 would be
+// a C1 control to an 8-bit terminal.
+TEST_F(ProfileProgram, ARefusedProfilesPathIsSevenBitOnASevenBitTerminal) {
+  tools.file("caf\xC3\xA9\xC4\x85.pro", "define f5 = [Theirs] y /\n");
+  ASSERT_EQ(chmod(tools.host("caf\xC3\xA9\xC4\x85.pro").c_str(), 0646), 0);
+  ::testing::internal::CaptureStderr();
+  run({"-q", "-p" + tools.host("caf\xC3\xA9\xC4\x85.pro")});
+  EXPECT_EQ(
+      ::testing::internal::GetCapturedStderr(),
+      "kivo: profile " + tools.host("caf??.pro") + " refused: another user owns it, or others may write it\n");
 }
 
 TEST_F(ProfileProgram, AFunctionKeyShowsItsLabelAndRunsOnItsKey) {

@@ -28,7 +28,7 @@ class PageBackend : public HeadlessBackend {
 TEST(Diagnostics, TwoPagesThenTheLabels) {
   PageBackend backend(80, 25);
   test::fresh_state(backend);
-  enhanced_keyboard = 1;
+  session.enhanced_keyboard = 1;
   test::add_group("C:", "\\", "*", ".*");
   Handle first = test::add_entry("A", "", 0, 0);
   Handle last = test::add_entry("B", "", 0, 0);
@@ -47,7 +47,7 @@ TEST(Diagnostics, TwoPagesThenTheLabels) {
   char line[96];
   std::snprintf(line, sizeof line,
                 "     psp\x10    0  mem_fnext\x10 %4x   lvl_bot\x10 %4x    lvl_top\x10 %4x video\x10 5",
-                static_cast<unsigned>(mem_fnext), static_cast<unsigned>(first), static_cast<unsigned>(last));
+                static_cast<unsigned>(arena.mem_fnext), static_cast<unsigned>(first), static_cast<unsigned>(last));
   std::string text = line;
   EXPECT_EQ(backend.pages[0][0], text + std::string(80 - text.size(), ' '));
   text = "DIR_PARA\x10    8  DIR_PARAW\x10   14  CMD_PARA\x10    9  CMD_PARAW\x10   14";

@@ -34,7 +34,7 @@ class ListScreenTest : public ::testing::Test {
     backend_.set_size(columns, rows);
     test::fresh_state(backend_);
     backend_.take_resize();
-    enhanced_keyboard = 1;
+    session.enhanced_keyboard = 1;
   }
   // Start-up's drawing sequence.
   void draw_first_screen() {
@@ -127,7 +127,7 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   EXPECT_EQ(console.cursor_column, 18);
   EXPECT_EQ(console.cursor_row, 4);
   EXPECT_EQ(view.bottom_entry, level_stack.current_level->last_entry);
-  EXPECT_EQ(console.cursor_shape, normal_cursor_shape);
+  EXPECT_EQ(console.cursor_shape, list_screen.normal_cursor_shape);
 }
 
 TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
@@ -319,7 +319,7 @@ TEST_F(ListScreenTest, MessagesOverTheCommandArea) {
   entry_at(big).message = 258;
   entry_at(denied).message = -5;
   entry_at(missing).message = -24;
-  std::strcpy(find_pattern, "*.BAK");
+  std::strcpy(list_screen.find_pattern, "*.BAK");
   draw_first_screen();
 
   // A number: "[002]" over the command text, the rest of the text stays.
@@ -479,7 +479,7 @@ TEST(ListScreenTooSmall, WaitsForALargerScreenAndLosesNothing) {
   ++display.repaint_all;
   repaint_list();
   EXPECT_EQ(shown.substr(0, 55), "Screen width must be in [80 - 132] and length [25 - 60]");
-  EXPECT_EQ(quit_requested, 0);
+  EXPECT_EQ(session.quit_requested, 0);
   EXPECT_EQ(display.screen_columns, 90);
   EXPECT_EQ(display.screen_rows, 30);
   EXPECT_EQ(kbd_peek(), 0);
@@ -497,7 +497,7 @@ TEST(ListScreenTooSmall, AQuitRequestWhileWaitingEndsTheWait) {
   backend.set_size(79, 25);
   ++display.repaint_all;
   repaint_list();  // the default idle hook asks to quit
-  EXPECT_EQ(quit_requested, 1);
+  EXPECT_EQ(session.quit_requested, 1);
   EXPECT_EQ(display.repaint_all, 0);
   EXPECT_EQ(row_text(2).substr(0, 12), "Screen width");
 }

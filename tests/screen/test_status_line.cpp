@@ -128,7 +128,7 @@ TEST_F(StatusLineTest, MemoryFigureOnlyFrom100Columns) {
   test::add_group("C:", "\\", "*", ".*");
   test::add_entry("F", "", 0, 0);
   draw_status_line(1);
-  const uint64_t free_bytes = (static_cast<uint64_t>(arena_last) + 1 - mem_fnext) * 16;
+  const uint64_t free_bytes = (static_cast<uint64_t>(arena.arena_last) + 1 - arena.mem_fnext) * 16;
   ASSERT_EQ(free_bytes, 65408u);
   ExpectedRow want(100, ' ', STATUS);
   want.put(0, TEMPLATE, STATUS).put(19, "0", STATUS).put(32, "0", STATUS).put(43, "   1", STATUS);
@@ -252,7 +252,7 @@ class KeyLabelTest : public StatusLineTest {
 
 TEST_F(KeyLabelTest, TwelveKeysIn13ColumnSlotsAt80Columns) {
   start(80);
-  enhanced_keyboard = 1;
+  session.enhanced_keyboard = 1;
   label(0, 1, "Help");
   label(0, 7, "Edit");
   label(0, 12, "TwelveLetter");
@@ -284,7 +284,7 @@ TEST_F(KeyLabelTest, TwelveKeysIn13ColumnSlotsAt80Columns) {
 
 TEST_F(KeyLabelTest, FiveKeysPerRowWithoutTheEnhancedKeyboard) {
   start(80);
-  enhanced_keyboard = 0;
+  session.enhanced_keyboard = 0;
   label(0, 6, "SixthKey");
   label(0, 11, "Eleven");
   show(0);
@@ -306,7 +306,7 @@ TEST_F(KeyLabelTest, FiveKeysPerRowWithoutTheEnhancedKeyboard) {
 
 TEST_F(KeyLabelTest, ShiftStatesChooseTheirBlocks) {
   start(132);
-  enhanced_keyboard = 1;
+  session.enhanced_keyboard = 1;
   label(0, 1, "Plain");
   label(1, 1, "Shifted");
   label(2, 1, "Control");

@@ -51,8 +51,8 @@ TEST_P(SwitchTest, SetsNamesAndQuietStart) {
   reset_cmdline_state();
   for (const std::string& a : GetParam().arguments) process_switches(a);
   EXPECT_EQ(quiet_start, GetParam().quiet);
-  EXPECT_STREQ(profile_file_name, GetParam().profile);
-  EXPECT_STREQ(help_file_name, GetParam().help);
+  EXPECT_STREQ(session.profile_file_name, GetParam().profile);
+  EXPECT_STREQ(session.help_file_name, GetParam().help);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -65,7 +65,7 @@ TEST_F(MainLoopTest, CtrlCIsAnOrdinaryKeyThatTheCommandFieldIgnores) {
   backend.push_key(0x2E03);  // Ctrl-C
   backend.type("x");
   run_keys();
-  EXPECT_EQ(quit_requested, 1) << "ended only by the script running out";
+  EXPECT_EQ(session.quit_requested, 1) << "ended only by the script running out";
   EXPECT_EQ(command_of(0).substr(0, 2), "x ");
 }
 
@@ -102,7 +102,7 @@ TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField
     description.assign(1, e.description[0]);  // (1, c): (p, 1) trips a false -Wrestrict in GCC 12 -O3
     changed = e.description_changed;
     if (e.command_record != 0) command.assign(1, command_at(e.command_record).text[0]);
-    quit_requested = 1;
+    session.quit_requested = 1;
   };
   ASSERT_EQ(test::run_headless(backend, {"-q"}), 0);
   EXPECT_EQ(column_after, 2) << "the cursor is in the command field";

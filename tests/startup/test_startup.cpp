@@ -38,7 +38,7 @@ TEST_P(ScreenSizeTest, AcceptsOnly80To132By25To60) {
   bool reached_loop = false;
   backend.on_idle = [&] {
     reached_loop = true;
-    quit_requested = 1;
+    session.quit_requested = 1;
   };
   int status = test::run_headless(backend, {"-q"});
   if (c.accepted) {
@@ -91,11 +91,11 @@ TEST_F(StartupTest, StartsWith64KibibytesAndReadsTheSwitches) {
   int status = test::run_headless(backend, {"-qpother.pro", "-hmy.hlp", "*.TXT", "extra"});
   EXPECT_EQ(status, 0);
   EXPECT_EQ(quiet_start, 1);
-  EXPECT_STREQ(profile_file_name, "other.pro");
-  EXPECT_STREQ(help_file_name, "my.hlp");
+  EXPECT_STREQ(session.profile_file_name, "other.pro");
+  EXPECT_STREQ(session.help_file_name, "my.hlp");
   EXPECT_EQ(arg_count, 5);
   EXPECT_EQ(arg_list[3], "*.TXT");
-  EXPECT_EQ(arena_paragraphs, 0u) << "the shutdown sequence released the arena";
+  EXPECT_EQ(arena.arena_paragraphs, 0u) << "the shutdown sequence released the arena";
 }
 
 TEST_F(StartupTest, ShutdownClearsTheScreenInRedOnBlack) {
@@ -144,7 +144,7 @@ FirstList run_and_capture(HeadlessBackend& backend, const std::vector<std::strin
       if (entry_at(e).ext[0] != 0) name += "." + std::string(entry_at(e).ext);
       seen.names.push_back(name);
     }
-    quit_requested = 1;
+    session.quit_requested = 1;
   };
   EXPECT_EQ(test::run_headless(backend, args), 0);
   return seen;
@@ -222,7 +222,7 @@ FailedStart run_failing(const std::vector<std::string>& args) {
   FailedStart result{};
   backend.on_idle = [&] {
     result.reached_loop = true;
-    quit_requested = 1;
+    session.quit_requested = 1;
   };
   ::testing::internal::CaptureStderr();
   result.status = test::run_headless(backend, args);
@@ -273,8 +273,8 @@ TEST_F(StartupTest, SwitchesInBothFormsBesideAHostPath) {
     HeadlessBackend backend;
     FirstList list = run_and_capture(backend, c.args);
     EXPECT_EQ(quiet_start, c.quiet) << c.args[0];
-    EXPECT_STREQ(profile_file_name, c.profile) << c.args[0];
-    EXPECT_STREQ(help_file_name, c.help) << c.args[0];
+    EXPECT_STREQ(session.profile_file_name, c.profile) << c.args[0];
+    EXPECT_STREQ(session.help_file_name, c.help) << c.args[0];
     EXPECT_EQ(list.path, "\\DOCS\\") << c.args[0];
     EXPECT_EQ(list.names.back(), "PLAN.TXT") << c.args[0];
   }
