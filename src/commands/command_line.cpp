@@ -73,7 +73,9 @@ bool holds_typed_command(Handle entry) {
   return false;
 }
 
-bool still_listed(const Execution& x) { return list_generation[x.level - level_stack.levels] == x.generation; }
+bool still_listed(const Execution& x) {
+  return free_stacks.list_generation[x.level - level_stack.levels] == x.generation;
+}
 
 void remove_line(const Execution& x) {
   if (still_listed(x)) release_command_record(x.entry, *x.level);
@@ -211,7 +213,7 @@ int execute_command(const char* text, Handle entry) {
   if (*t == '\0' || *t == '*') return 0;
 
   const Execution x{entry, level_stack.current_level,
-                    list_generation[level_stack.current_level - level_stack.levels], from_line,
+                    free_stacks.list_generation[level_stack.current_level - level_stack.levels], from_line,
                     !from_line && holds_typed_command(entry)};
   if (get_command_record(entry, *level_stack.current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
   entry_at(entry).repaint = 1;
