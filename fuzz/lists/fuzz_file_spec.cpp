@@ -70,9 +70,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   reset_program_state();
   reset_cmdline_state();
   tokenise_command_tail(std::string(text, size));
-  check(arg_count >= 1 && arg_count <= MAX_ARGUMENTS);
-  for (int i = 1; i < arg_count; ++i)
-    if (classify_argument(arg_list[i], false) == ArgumentKind::SWITCH) process_switches(arg_list[i]);
+  check(invocation.arg_count >= 1 && invocation.arg_count <= MAX_ARGUMENTS);
+  for (int i = 1; i < invocation.arg_count; ++i)
+    if (classify_argument(invocation.arg_list[i], false) == ArgumentKind::SWITCH)
+      process_switches(invocation.arg_list[i]);
   check(terminated(session.help_file_name, sizeof session.help_file_name) &&
         terminated(session.profile_file_name, sizeof session.profile_file_name));
   // The DOS layer keeps the host's working directory on its current drive.

@@ -55,9 +55,27 @@ struct Execution {
   Level* level;
   uint32_t generation;
   bool from_line;
+  // A key's command run on a line that holds a command typed and not yet
+  // applied: its done mark would overwrite that command, which is kept.
+  bool keeps_typed_line;
 };
 
-bool still_listed(const Execution& x) { return list_generation[x.level - level_stack.levels] == x.generation; }
+// A command typed on the entry's line and not yet run: neither blank nor
+// behind a done mark.
+bool holds_typed_command(Handle entry) {
+  Handle record = entry_at(entry).command_record;
+  if (record == 0) return false;
+  const CommandRecord& r = command_at(record);
+  for (char c : r.text) {
+    if (c == '\0') return false;
+    if (!blank(c)) return c != '*';
+  }
+  return false;
+}
+
+bool still_listed(const Execution& x) {
+  return free_stacks.list_generation[x.level - level_stack.levels] == x.generation;
+}
 
 void remove_line(const Execution& x) {
   if (still_listed(x)) release_command_record(x.entry, *x.level);
@@ -65,7 +83,7 @@ void remove_line(const Execution& x) {
 
 // Clears the line and writes text into it from column 0, "*" first when done.
 void rewrite_line(const Execution& x, const char* text, bool done) {
-  if (!still_listed(x)) return;
+  if (!still_listed(x) || (done && x.keeps_typed_line)) return;
   Handle record = get_command_record(x.entry, *x.level);
   if (record == 0) return;
   CommandRecord& r = command_at(record);
@@ -195,7 +213,8 @@ int execute_command(const char* text, Handle entry) {
   if (*t == '\0' || *t == '*') return 0;
 
   const Execution x{entry, level_stack.current_level,
-                    list_generation[level_stack.current_level - level_stack.levels], from_line};
+                    free_stacks.list_generation[level_stack.current_level - level_stack.levels], from_line,
+                    !from_line && holds_typed_command(entry)};
   if (get_command_record(entry, *level_stack.current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
   entry_at(entry).repaint = 1;
 

@@ -102,15 +102,15 @@ int find_long_name(const char* argument, size_t length, Handle entry) {
   if (length == 0 || length > LONG_FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
   Handle start = entry;
   if (length == 1 && argument[0] == '=') {
-    if (find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
+    if (list_screen.find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
     start = entry == level_stack.current_level->last_entry ? level_stack.current_level->first_entry
                                                            : next_entry(entry);
   } else {
-    std::memcpy(find_pattern, argument, length);
-    find_pattern[length] = '\0';
+    std::memcpy(list_screen.find_pattern, argument, length);
+    list_screen.find_pattern[length] = '\0';
   }
   for (Handle e = start; e != 0; e = next_entry(e)) {
-    if (!long_name_matches(find_pattern, entry_at(e))) continue;
+    if (!long_name_matches(list_screen.find_pattern, entry_at(e))) continue;
     view.cursor_entry = view.top_entry = e;
     view.painted_top_entry = 0;
     set_entry_message(entry, 0);
@@ -134,18 +134,18 @@ int find_command(const char* text, Handle entry) {
 
   Handle start = entry;
   if (length == 1 && word[0] == '=') {
-    if (find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
+    if (list_screen.find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
     start = entry == level_stack.current_level->last_entry ? level_stack.current_level->first_entry
                                                            : next_entry(entry);
   } else {
     char pattern[FIND_PATTERN_LENGTH + 1];
     if (!build_find_pattern(word, length, pattern)) return set_entry_message(entry, ERR_TARGET_INVALID);
-    std::memcpy(find_pattern, pattern, sizeof pattern);
+    std::memcpy(list_screen.find_pattern, pattern, sizeof pattern);
   }
 
   for (Handle e = start; e != 0; e = next_entry(e)) {
     const FileEntry& candidate = entry_at(e);
-    if (!find_pattern_matches(find_pattern, candidate.name, candidate.ext)) continue;
+    if (!find_pattern_matches(list_screen.find_pattern, candidate.name, candidate.ext)) continue;
     view.cursor_entry = view.top_entry = e;
     view.painted_top_entry = 0;
     set_entry_message(entry, 0);

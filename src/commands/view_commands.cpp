@@ -33,7 +33,7 @@ int switch_description_command(const char*, Handle) {
   if (display.screen_columns < DESCRIPTION_SHARES_COLUMNS) {
     compute_column_layout();
     // The screen shows only the list: a rebuild with nothing to hold.
-    screen_resized = 1;
+    list_screen.screen_resized = true;
     display.repaint_all = 1;
   }
   view.painted_top_entry = 0;

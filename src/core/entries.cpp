@@ -12,15 +12,9 @@
 
 namespace kivo {
 
-Handle free_entries = 0;
-Handle free_command_records = 0;
+FreeStacks free_stacks;
 
-uint32_t list_generation[LEVEL_COUNT];
-
-void reset_free_stacks() {
-  free_entries = free_command_records = 0;
-  for (uint32_t& g : list_generation) g = 0;
-}
+void reset_free_stacks() { free_stacks = FreeStacks{}; }
 
 int set_entry_message(Handle entry, int code) {
   if (level_stack.current_level->first_entry != 0 && entry != 0) {
@@ -52,7 +46,7 @@ Handle pop_free(Handle& top) {
 }  // namespace
 
 Handle allocate_entry(Level& level) {
-  Handle e = pop_free<FileEntry>(free_entries);
+  Handle e = pop_free<FileEntry>(free_stacks.free_entries);
   if (e == 0) e = carve(DIR_PARA);
   if (e == 0) return 0;
   Handle old_last = level.last_entry;
@@ -71,7 +65,7 @@ Handle allocate_entry(Level& level) {
 void release_entries(Handle first, Handle last, Level& level) {
   if (first == 0 || last == 0) return;
   if (&level >= level_stack.levels && &level < level_stack.levels + LEVEL_COUNT)
-    ++list_generation[&level - level_stack.levels];
+    ++free_stacks.list_generation[&level - level_stack.levels];
   FileEntry& f = entry_at(first);
   FileEntry& l = entry_at(last);
   if (f.prev == 0) {
@@ -94,16 +88,16 @@ void release_entries(Handle first, Handle last, Level& level) {
     }
     if (e == last) break;
   }
-  f.prev = free_entries;
-  if (free_entries != 0) entry_at(free_entries).next = first;
-  free_entries = last;
+  f.prev = free_stacks.free_entries;
+  if (free_stacks.free_entries != 0) entry_at(free_stacks.free_entries).next = first;
+  free_stacks.free_entries = last;
   if (names_released) compact_host_names();
 }
 
 Handle get_command_record(Handle entry, Level& level) {
   FileEntry& e = entry_at(entry);
   if (e.command_record != 0) return e.command_record;
-  Handle r = pop_free<CommandRecord>(free_command_records);
+  Handle r = pop_free<CommandRecord>(free_stacks.free_command_records);
   if (r == 0) r = carve(CMD_PARA);
   if (r == 0) {
     set_entry_message(entry, ERR_NO_MEMORY);
@@ -143,9 +137,9 @@ void release_command_record(Handle entry, Level& level) {
     command_at(c.next).prev = c.prev;
   }
   c.next = 0;
-  c.prev = free_command_records;
-  if (free_command_records != 0) command_at(free_command_records).next = r;
-  free_command_records = r;
+  c.prev = free_stacks.free_command_records;
+  if (free_stacks.free_command_records != 0) command_at(free_stacks.free_command_records).next = r;
+  free_stacks.free_command_records = r;
   e.command_record = 0;
   e.repaint = 1;
 }

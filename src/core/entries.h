@@ -9,16 +9,20 @@
 
 namespace kivo {
 
-extern Handle free_entries;          // top of the stack of released file entries
-extern Handle free_command_records;  // top of the stack of released command records
+// The records given back, for reuse, and how often each level gave its
+// entries back.
+struct FreeStacks {
+  Handle free_entries = 0;          // top of the stack of released file entries
+  Handle free_command_records = 0;  // top of the stack of released command records
+  // Counts, per level number, the releases of that level's entries.  Whoever
+  // holds an entry handle across a call that may re-read or close the level
+  // (a command line that runs /r, /q or x) compares the count before and
+  // after: a changed count means the handle may now name another file or none.
+  uint32_t list_generation[LEVEL_COUNT] = {};
+};
+extern FreeStacks free_stacks;
 
 void reset_free_stacks();
-
-// Counts, per level number, the releases of that level's entries.  Whoever
-// holds an entry handle across a call that may re-read or close the level
-// (a command line that runs /r, /q or x) compares the count before and after:
-// a changed count means the handle may now name another file or none.
-extern uint32_t list_generation[LEVEL_COUNT];
 
 int set_entry_message(Handle entry, int code);
 Handle next_entry(Handle entry);

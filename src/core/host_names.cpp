@@ -94,6 +94,13 @@ std::string_view host_disk_name_of(const FileEntry& e) {
 }
 
 void set_host_name(FileEntry& e, std::string_view name) {
+  // A list being read: the name comes from outside the pool, and is the
+  // name on disk too.
+  const std::string& names = pool();
+  if (e.host_name == 0 && (name.data() < names.data() || name.data() >= names.data() + names.size())) {
+    e.host_name = append(cut(name), {});
+    return;
+  }
   // Copies first: both may point into the pool, which append may move.
   std::string shown(cut(name));
   std::string disk(e.host_name != 0 ? host_disk_name_of(e) : std::string_view(shown));

@@ -73,7 +73,7 @@ int apply_changes(const char*, Handle) {
   journal_begin();
 
   Level* const level = level_stack.current_level;
-  const uint32_t generation = list_generation[level - level_stack.levels];
+  const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
   bool file_changes = false;
   bool list_kept = true;
   // The file steps of consecutive entries are one batch; a command ends it.
@@ -88,7 +88,7 @@ int apply_changes(const char*, Handle) {
     }
     // A command that re-read or closed the level released this entry: its
     // links may already belong to another list.
-    if (list_generation[level - level_stack.levels] != generation) {
+    if (free_stacks.list_generation[level - level_stack.levels] != generation) {
       list_kept = false;
       break;
     }

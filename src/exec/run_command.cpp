@@ -7,12 +7,14 @@
 // terminal's normal screen: the first clears it, each later one continues
 // below the output of the one before.
 #include <cstring>
+#include <string_view>
 #include <strings.h>
 
 #include "exec/substitutions.h"
 #include "core/char_class.h"
 #include "core/message_codes.h"
 #include "core/state.h"
+#include "core/utf8_text.h"
 #include "dos/dos.h"
 #include "exec/shell_spawn.h"
 #include "exec/run_command.h"
@@ -61,13 +63,25 @@ void prepare_screen() {
 }
 
 // Shows the command at the write position and moves below it (a text longer
-// than a row runs on over the next rows).
+// than a row runs on over the next rows).  Host names in it are UTF-8: they
+// are shown as the characters they are, not byte by byte, and a row ends
+// before a character that would not fit whole.
 void echo_command(const char* text) {
-  const int start = console.write_row;
-  const int length = static_cast<int>(std::strlen(text));
-  scr_text(text);
-  const int rows_used = length == 0 ? 1 : (length + console.columns - 1) / console.columns;
-  scr_goto(0, row_on_screen(start + rows_used));
+  std::string_view rest(text);
+  do {
+    size_t bytes = 0;
+    int cells = 0;
+    while (bytes < rest.size()) {
+      const Grapheme g = utf8_next_grapheme(rest.substr(bytes));
+      const int width = static_cast<int>(g.stand_in ? g.length : g.width);
+      if (cells > 0 && cells + width > console.columns) break;
+      cells += width;
+      bytes += g.length;
+    }
+    scr_text_utf8(rest.substr(0, bytes), console.columns);
+    rest.remove_prefix(bytes);
+    scr_goto(0, row_on_screen(console.write_row + 1));
+  } while (!rest.empty());
   scr_place_cursor();
 }
 

@@ -184,6 +184,7 @@ int build_file_list(const char* text, int mode) {
   uint32_t n = 0;
   Handle first_added = 0;
   Handle previous = 0;
+  bool out_of_memory = false;
   {
     FindBuffer find_buffer{};
     const DtaScope search(&find_buffer);
@@ -206,11 +207,17 @@ int build_file_list(const char* text, int mode) {
       if (profile.options.x_dscr && is_description_file(work)) continue;
       Handle entry = allocate_entry(level);
       if (entry == 0) {
-        if (mode == LIST_REPLACE) reset_view(level);
         // A group added in part would stand under no header, and its edits
         // would never be applied: it is refused whole, the level as it was.
-        if (mode == LIST_ADD && first_added != 0) release_entries(first_added, previous, level);
-        return ERR_NO_MEMORY;
+        if (mode == LIST_ADD) {
+          if (first_added != 0) release_entries(first_added, previous, level);
+          return ERR_NO_MEMORY;
+        }
+        // A replaced list keeps what was read, but as the group it is: under
+        // the old header it would name, and have its edits applied in, the
+        // directory it replaced.
+        out_of_memory = true;
+        break;
       }
       ++n;
       if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.whole_size;
@@ -233,7 +240,7 @@ int build_file_list(const char* text, int mode) {
   if (n == 0) {
     level.entry_count = old_entry_count;
     handle_no_match(level, mode);
-    return ERR_NO_FILES_SELECTED;
+    return out_of_memory ? ERR_NO_MEMORY : ERR_NO_FILES_SELECTED;
   }
 
   level.total_bytes = running_total;
@@ -254,7 +261,7 @@ int build_file_list(const char* text, int mode) {
   view.cursor_entry = level.first_entry;
   if (level.sort_key != 0) sort_list();
   reset_view(level);
-  return 0;
+  return out_of_memory ? ERR_NO_MEMORY : 0;
 }
 
 }  // namespace kivo

@@ -206,8 +206,8 @@ void draw_message(const LineContext& line) {
   }
   int k = 0;
   if (code == ERR_NOT_FOUND) {
-    k = static_cast<int>(std::strlen(find_pattern));
-    put(line, column_layout.command_column, find_pattern, k);
+    k = static_cast<int>(std::strlen(list_screen.find_pattern));
+    put(line, column_layout.command_column, list_screen.find_pattern, k);
     if (line.width - column_layout.command_rule - column_layout.command_column < k)
       k = column_layout.command_width;
   }

@@ -23,17 +23,11 @@
 
 namespace kivo {
 
-uint16_t normal_cursor_shape = 0x0B0C;
-uint16_t insert_cursor_shape = 0x060C;
-char find_pattern[LONG_FIND_PATTERN_LENGTH + 1] = {};
-uint16_t screen_resized = 0;
+ListScreen list_screen;
 
 void reset_list_screen_state() {
   column_layout = ColumnLayout{};
-  normal_cursor_shape = 0x0B0C;
-  insert_cursor_shape = 0x060C;
-  std::memset(find_pattern, 0, sizeof find_pattern);
-  screen_resized = 0;
+  list_screen = ListScreen{};
 }
 
 namespace {
@@ -149,7 +143,7 @@ bool wait_for_usable_screen() {
 
 bool take_new_screen_size() {
   take_geometry();
-  screen_resized = 1;
+  list_screen.screen_resized = true;
   ++display.repaint_all;
   return !screen_too_small() || wait_for_usable_screen();
 }
@@ -162,8 +156,9 @@ bool rebuild_screen(int& row_of_cursor) {
   const int old_columns = display.screen_columns;
   const int old_rows = display.screen_rows;
   take_geometry();
-  bool resized = screen_resized != 0 || display.screen_columns != old_columns || display.screen_rows != old_rows;
-  screen_resized = 0;
+  bool resized =
+      list_screen.screen_resized || display.screen_columns != old_columns || display.screen_rows != old_rows;
+  list_screen.screen_resized = false;
   // Resized while commands have the screen: the terminal has moved their
   // output, so the grid no longer knows where its own echoes stand.
   const bool commands_output = scr_in_commands();
@@ -248,7 +243,7 @@ void repaint_list() {
     e = entry.next;
   }
 
-  scr_set_cursor_shape(editing.insert_mode ? insert_cursor_shape : normal_cursor_shape);
+  scr_set_cursor_shape(editing.insert_mode ? list_screen.insert_cursor_shape : list_screen.normal_cursor_shape);
   view.painted_top_entry = view.top_entry;
   view.bottom_entry = step_forward(view.top_entry, view.list_rows - 1u);
   if (view.bottom_entry == 0) view.bottom_entry = level_stack.current_level->last_entry;

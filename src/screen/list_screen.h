@@ -73,21 +73,26 @@ struct ColumnLayout {
 };
 extern ColumnLayout column_layout;
 
-// Cursor shapes the repaint uses (normal and insert mode).
-extern uint16_t normal_cursor_shape;
-extern uint16_t insert_cursor_shape;
-
-// The last pattern of the find command: shown in front of its "Not Found"
-// message.  Up to 12 characters, terminated; empty until a find has run.
+// The find command's pattern: up to 12 characters, terminated.
 constexpr int FIND_PATTERN_LENGTH = 12;
 // In the long-name view the pattern is kept as typed, up to this long.
 constexpr int LONG_FIND_PATTERN_LENGTH = 64;
-extern char find_pattern[LONG_FIND_PATTERN_LENGTH + 1];
 
-// Set by the main loop when the terminal changed size, together with a
-// full repaint request: the screen then holds only the old list, never a
-// command's output, so the full repaint has nothing to hold for the user.
-extern uint16_t screen_resized;
+// What the list screen keeps besides its layout.
+struct ListScreen {
+  // Cursor shapes the repaint uses (normal and insert mode); start-up sets
+  // them for the adapter.
+  uint16_t normal_cursor_shape = 0x0B0C;
+  uint16_t insert_cursor_shape = 0x060C;
+  // The last pattern of the find command: shown in front of its "Not Found"
+  // message; empty until a find has run.
+  char find_pattern[LONG_FIND_PATTERN_LENGTH + 1] = {};
+  // Set by the main loop when the terminal changed size, together with a
+  // full repaint request: the screen then holds only the old list, never a
+  // command's output, so the full repaint has nothing to hold for the user.
+  bool screen_resized = false;
+};
+extern ListScreen list_screen;
 
 void reset_list_screen_state();
 

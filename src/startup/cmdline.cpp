@@ -8,29 +8,21 @@
 
 namespace kivo {
 
-int arg_count = 0;
-std::string arg_list[MAX_ARGUMENTS];
-char program_path[PROGRAM_PATH_LENGTH] = {};
-uint16_t quiet_start = 0;
-bool utf8_output_forced = false;
+Invocation invocation;
 
 void reset_cmdline_state() {
-  arg_count = 0;
-  for (std::string& a : arg_list) a.clear();
-  std::memset(program_path, 0, sizeof program_path);
-  std::memset(session.help_file_name, 0, sizeof session.help_file_name);
-  std::strcpy(session.help_file_name, "kivo.hlp");
-  std::memset(session.profile_file_name, 0, sizeof session.profile_file_name);
-  std::strcpy(session.profile_file_name, "kivo.pro");
-  quiet_start = 0;
-  utf8_output_forced = false;
+  invocation = Invocation{};
+  // The names the h and p switches replace, back to their initial values.
+  const Session initial;
+  std::memcpy(session.help_file_name, initial.help_file_name, sizeof session.help_file_name);
+  std::memcpy(session.profile_file_name, initial.profile_file_name, sizeof session.profile_file_name);
 }
 
 void tokenise_command_tail(const std::string& tail) {
-  arg_count = 1;  // entry 0 is the program path, set by the caller
-  for (int i = 1; i < MAX_ARGUMENTS; ++i) arg_list[i].clear();
+  invocation.arg_count = 1;  // entry 0 is the program path, set by the caller
+  for (int i = 1; i < MAX_ARGUMENTS; ++i) invocation.arg_list[i].clear();
   size_t pos = 0;
-  while (arg_count < MAX_ARGUMENTS) {
+  while (invocation.arg_count < MAX_ARGUMENTS) {
     while (pos < tail.size() && tail[pos] == ' ') ++pos;
     if (pos >= tail.size()) break;
     size_t end;
@@ -42,7 +34,7 @@ void tokenise_command_tail(const std::string& tail) {
       end = tail.find(' ', pos);
       if (end == std::string::npos) end = tail.size();
     }
-    arg_list[arg_count++] = tail.substr(pos, end - pos);
+    invocation.arg_list[invocation.arg_count++] = tail.substr(pos, end - pos);
     if (end >= tail.size()) break;
     pos = end + 1;
   }
@@ -87,8 +79,8 @@ void process_switches(const std::string& argument) {
       target[FILE_NAME_BUFFER - 1] = '\0';
       return;
     }
-    if (letter == 'q') ++quiet_start;
-    if (letter == 'u') utf8_output_forced = true;
+    if (letter == 'q') ++invocation.quiet_start;
+    if (letter == 'u') invocation.utf8_output_forced = true;
   }
 }
 

@@ -12,12 +12,17 @@ namespace kivo {
 constexpr int MAX_ARGUMENTS = 5;  // entry 0 (the program path) and four more
 constexpr int PROGRAM_PATH_LENGTH = 66;
 
-extern int arg_count;
-extern std::string arg_list[MAX_ARGUMENTS];
-extern char program_path[PROGRAM_PATH_LENGTH];
-extern uint16_t quiet_start;
-// Set by the u switch letter: the terminal gets UTF-8 whatever the locale.
-extern bool utf8_output_forced;
+// How kivo was started: its arguments as the command tail gave them, its
+// own path, and what the switches asked for.
+struct Invocation {
+  int arg_count = 0;
+  std::string arg_list[MAX_ARGUMENTS];
+  char program_path[PROGRAM_PATH_LENGTH] = {};
+  uint16_t quiet_start = 0;  // how many q switches were given: any means no version screen
+  // Set by the u switch letter: the terminal gets UTF-8 whatever the locale.
+  bool utf8_output_forced = false;
+};
+extern Invocation invocation;
 
 void reset_cmdline_state();
 

@@ -17,13 +17,9 @@
 
 namespace kivo {
 
-uint16_t pending_key = 0;
-uint16_t shift_state_shown = 0;
+MainLoopState main_loop_state;
 
-void reset_main_loop_state() {
-  pending_key = 0;
-  shift_state_shown = 0;
-}
+void reset_main_loop_state() { main_loop_state = MainLoopState{}; }
 
 namespace {
 
@@ -92,10 +88,10 @@ void dispatch_key(uint16_t& key) {
 void main_loop() {
   while (!session.quit_requested) {
     if (scr_take_resize()) {
-      screen_resized = 1;
+      list_screen.screen_resized = true;
       ++display.repaint_all;
     }
-    if (display.repaint_all != 0 || (display.key_since_repaint != 0 && pending_key == 0)) {
+    if (display.repaint_all != 0 || (display.key_since_repaint != 0 && main_loop_state.pending_key == 0)) {
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
       if (editing.column_table[editing.current_column] == 0) {
@@ -109,35 +105,35 @@ void main_loop() {
     Handle starting_entry = view.cursor_entry;
     Level* starting_level = level_stack.current_level;
 
-    pending_key = kbd_peek();
-    if (pending_key == 0 && !repaint_due() && !session.quit_requested) {
-      pending_key = kbd_wait_timeout(milliseconds_to_next_second());
+    main_loop_state.pending_key = kbd_peek();
+    if (main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested) {
+      main_loop_state.pending_key = kbd_wait_timeout(milliseconds_to_next_second());
       // A key that arrives with a resize is taken after the new layout is
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {
-        screen_resized = 1;
+        list_screen.screen_resized = true;
         ++display.repaint_all;
-        pending_key = 0;
+        main_loop_state.pending_key = 0;
         continue;
       }
     }
 
-    if ((console.shift_state & 0x0F) != shift_state_shown) {
-      shift_state_shown = console.shift_state & 0x0F;
+    if ((console.shift_state & 0x0F) != main_loop_state.shift_state_shown) {
+      main_loop_state.shift_state_shown = console.shift_state & 0x0F;
       draw_key_labels();
     }
 
-    if (pending_key != 0) {
-      pending_key = display.key_since_repaint = kbd_read();
+    if (main_loop_state.pending_key != 0) {
+      main_loop_state.pending_key = display.key_since_repaint = kbd_read();
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();
-      if (pending_key == KEY_ALT_ESC || pending_key == KEY_ALT_EQUALS) {
+      if (main_loop_state.pending_key == KEY_ALT_ESC || main_loop_state.pending_key == KEY_ALT_EQUALS) {
         show_diagnostics();
-        pending_key = display.key_since_repaint = 0;
+        main_loop_state.pending_key = display.key_since_repaint = 0;
         repaint_list();
       } else {
-        dispatch_key(pending_key);
+        dispatch_key(main_loop_state.pending_key);
       }
     }
 

@@ -6,8 +6,12 @@
 
 namespace kivo {
 
-extern uint16_t pending_key;
-extern uint16_t shift_state_shown;
+// What the main loop keeps between its turns.
+struct MainLoopState {
+  uint16_t pending_key = 0;        // the key read and not yet handed to an editor
+  uint16_t shift_state_shown = 0;  // the shift state the key labels show
+};
+extern MainLoopState main_loop_state;
 
 void reset_main_loop_state();
 void main_loop();

@@ -54,12 +54,12 @@ int refuse_start(ConsoleBackend& backend, int code) {
 }
 
 void read_program_path(const char* argv0) {
-  std::memset(program_path, 0, sizeof program_path);
+  std::memset(invocation.program_path, 0, sizeof invocation.program_path);
   std::error_code error;
   std::string path = std::filesystem::read_symlink("/proc/self/exe", error).string();
   if (error && argv0 != nullptr) path = argv0;
   // A path that does not fit is left empty, as DOS would leave it.
-  if (path.size() < PROGRAM_PATH_LENGTH) std::memcpy(program_path, path.c_str(), path.size() + 1);
+  if (path.size() < PROGRAM_PATH_LENGTH) std::memcpy(invocation.program_path, path.c_str(), path.size() + 1);
 }
 
 // Whether a host path names something: an existing file or directory, or a
@@ -93,8 +93,8 @@ std::string host_working_directory() {
 std::string choose_file_specification(const std::string& started_in, int* code, bool* outside) {
   *code = 0;
   *outside = false;
-  for (int i = 1; i < arg_count; ++i) {
-    const std::string& a = arg_list[i];
+  for (int i = 1; i < invocation.arg_count; ++i) {
+    const std::string& a = invocation.arg_list[i];
     ArgumentKind kind = argument_kind(a);
     if (kind == ArgumentKind::FILE_SPECIFICATION) return a;
     if (kind == ArgumentKind::HOST_PATH) {
@@ -113,8 +113,8 @@ std::string choose_file_specification(const std::string& started_in, int* code, 
 
 void process_all_switches() {
   // Entry 0 is a host path on Linux and is never a switch argument.
-  for (int i = 1; i < arg_count; ++i) {
-    if (argument_kind(arg_list[i]) == ArgumentKind::SWITCH) process_switches(arg_list[i]);
+  for (int i = 1; i < invocation.arg_count; ++i) {
+    if (argument_kind(invocation.arg_list[i]) == ArgumentKind::SWITCH) process_switches(invocation.arg_list[i]);
   }
 }
 
@@ -165,7 +165,7 @@ void say_refused_profiles(const ConsoleBackend& backend) {
 }
 
 void draw_first_screen() {
-  pending_key = 0;
+  main_loop_state.pending_key = 0;
   display.key_since_repaint = 0;
   compute_column_layout();
   draw_status_line(1);
@@ -173,7 +173,7 @@ void draw_first_screen() {
   repaint_list();
   draw_key_labels();
   kbd_peek();  // refreshes the shift state; a waiting key stays waiting
-  shift_state_shown = console.shift_state & 0x0F;
+  main_loop_state.shift_state_shown = console.shift_state & 0x0F;
 }
 
 }  // namespace
@@ -204,25 +204,25 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   scr_update();  // reading a large first list takes a moment: say so now
   console.current_attr = 0x07;
   if (console.adapter_type == 5) {
-    normal_cursor_shape = 0x0B0C;
-    insert_cursor_shape = 0x060C;
+    list_screen.normal_cursor_shape = 0x0B0C;
+    list_screen.insert_cursor_shape = 0x060C;
   } else {
-    normal_cursor_shape = 0x060C;
-    insert_cursor_shape = 0x030C;
+    list_screen.normal_cursor_shape = 0x060C;
+    list_screen.insert_cursor_shape = 0x030C;
   }
   sys_calibrate_delay();
 
   if (create_arena() != 0) return refuse_start(backend, ERR_MINIMUM_MEMORY);
 
   read_program_path(argc > 0 ? argv[0] : nullptr);
-  arg_list[0] = program_path;
+  invocation.arg_list[0] = invocation.program_path;
   tokenise_command_tail(command_tail_from_argv(argc, argv));
   build_char_class_tables();
   last_clock_second = 0;
   level_stack.current_level = &level_stack.levels[0];
   level_stack.current_level_number = 0;
   process_all_switches();
-  if (utf8_output_forced) backend.force_utf8();
+  if (invocation.utf8_output_forced) backend.force_utf8();
   // A new DESCRIPT.ION is written in what the user's terminal shows.
   new_descriptions_utf8 = backend.shows_utf8();
   load_profile();
@@ -260,7 +260,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
       execute_command(nullptr, level_stack.current_level->first_entry);
     }
   }
-  if (quiet_start == 0) show_version_screen();
+  if (invocation.quiet_start == 0) show_version_screen();
 
   draw_first_screen();
   main_loop();

@@ -118,7 +118,7 @@ TEST_F(Find, FindsFromTheExecutingEntryAndGoesOnWithEquals) {
   EXPECT_EQ(find("/f =", 2), 5);
   EXPECT_EQ(find("/f A*.B*", 1), 1);
   EXPECT_EQ(find("/fREPORT.", 1), 3);
-  EXPECT_STREQ(find_pattern, "REPORT.");
+  EXPECT_STREQ(list_screen.find_pattern, "REPORT.");
 }
 
 TEST_F(Find, ErrorsGoOnTheExecutingEntry) {
@@ -136,7 +136,7 @@ TEST_F(Find, ErrorsGoOnTheExecutingEntry) {
     EXPECT_EQ(entry_at(nth(2)).message, c.code) << c.text;
     EXPECT_EQ(view.cursor_entry, nth(2)) << c.text;
   }
-  find_pattern[0] = '\0';
+  list_screen.find_pattern[0] = '\0';
   execute_command("/f =", nth(2));
   EXPECT_EQ(entry_at(nth(2)).message, -23);
 }

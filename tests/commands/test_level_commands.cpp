@@ -55,7 +55,7 @@ TEST_F(Levels, OpeningADirectoryEntryListsItAsTheNextLevel) {
   EXPECT_EQ(level_stack.levels[1].first_entry, 0u);
   EXPECT_EQ(view.cursor_entry, sub);  // the view of level 0 comes back
   EXPECT_TRUE(contains(screen[0], "Level 0")) << screen[0];
-  EXPECT_NE(free_entries, 0u);
+  EXPECT_NE(free_stacks.free_entries, 0u);
 }
 
 TEST_F(Levels, AnArgumentIsTheNewLevelsSpecification) {

@@ -196,6 +196,42 @@ TEST_F(ProgramCommands, AKeyCommandCommitsThePendingEditOnItsOwnEntry) {
   }
 }
 
+// A key's command run on a line where a command was typed and not yet
+// applied leaves that command as it was, for the next Enter to run: its
+// done mark would have overwritten it.  A line that is blank or done gets
+// the key's done mark as before.
+TEST_F(ProgramCommands, AKeysCommandKeepsACommandTypedOnTheCursorsLine) {
+  struct Case {
+    int key;
+    uint32_t cursor_after;
+  } cases[] = {{6, 1}, {7, 3}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.key);
+    begin();
+    key_text(6, "/t");
+    key_text(7, "true /n.key");
+    backend.push_key(KEY_DOWN);
+    backend.push_key(KEY_DOWN);
+    backend.type("touch /n.typed");
+    backend.push_key(KEY_F1 + (c.key - 1) * 0x100);
+    run();
+    EXPECT_EQ(position_of(level_stack.current_level->first_entry, view.cursor_entry), c.cursor_after);
+    EXPECT_EQ(line_of(nth(3)), "touch /n.typed");
+    EXPECT_FALSE(fs::exists(dir.host("f03.typed")));
+    view.cursor_entry = nth(3);
+    backend.push_key(KEY_ENTER);
+    run();
+    EXPECT_TRUE(fs::exists(dir.host("f03.typed")));
+    EXPECT_EQ(line_of(nth(3)), "*touch /n.typed");
+    fs::remove(dir.host("f03.typed"));
+  }
+  // On a done line the key's own done mark replaces the old one.
+  view.cursor_entry = nth(3);
+  backend.push_key(KEY_F1 + 6 * 0x100);
+  run();
+  EXPECT_EQ(line_of(nth(3)), "*true /n.key");
+}
+
 // The shell's room is 4,096 characters: a command that expands to exactly
 // that runs; one character more runs nothing and says so on the cursor's
 // line.  A long host name repeated by "/" reaches the room from a short line.

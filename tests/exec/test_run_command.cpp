@@ -173,6 +173,26 @@ TEST_F(Runner, SubCommandsRunInOrderOnOneScreen) {
   EXPECT_EQ(display.repaint_all, 2);
 }
 
+// The echo shows host names as their characters, not as the code page 437
+// glyphs of their bytes.  A row that a wide character would overrun ends
+// before it, and the next sub-command's echo starts below.
+TEST_F(Runner, TheEchoShowsUtf8NamesAsTheirCharacters) {
+  const std::string name = "true 'r\xC3\xA9sum\xC3\xA9 \xE6\x97\xA5\xE6\x9C\xAC.txt'";
+  EXPECT_EQ(run(name.c_str()), 1);
+  EXPECT_EQ(scr_row_utf8(0).substr(0, name.size()), name);
+
+  std::string wide;
+  for (int i = 0; i < 40; ++i) wide += "\xE6\x97\xA5";  // 80 cells
+  EXPECT_EQ(run(("true " + wide + "#true").c_str()), 1);
+  int row = 1;  // below the first echo
+  while (row < console.rows && scr_row_utf8(row).rfind("true \xE6", 0) != 0) ++row;
+  ASSERT_LT(row, console.rows - 3);
+  // 5 + 37 x 2 = 79 cells; the 38th would take the last cell and one more.
+  EXPECT_EQ(scr_row_utf8(row), "true " + wide.substr(0, 37 * 3) + " ");
+  EXPECT_EQ(scr_row_utf8(row + 1).substr(0, 9), wide.substr(37 * 3));
+  EXPECT_EQ(scr_row_utf8(row + 2).substr(0, 5), "true ");
+}
+
 // DOS command texts, with the shell deciding each result itself: two
 // sub-commands that succeed both run; a failing copy keeps the del from
 // running.

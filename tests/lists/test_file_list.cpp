@@ -367,8 +367,13 @@ TEST_F(FileListTest, RunningOutOfEntriesKeepsThoseReadSoFar) {
   EXPECT_LT(free_paragraphs(), DIR_PARA + 1);
   expect_list_consistent();
   EXPECT_STREQ(entry_at(level.first_entry).name, ".");
-  EXPECT_EQ(level.group_count, 0);
-  EXPECT_EQ(level.entry_count, 0u);
+  // They are the level's one group, under its own header: an edit of one is
+  // applied in the directory it came from.
+  ASSERT_EQ(level.group_count, 1);
+  EXPECT_STREQ(level.groups[0].path, "\\MANY\\");
+  EXPECT_EQ(level.groups[0].first_entry, level.first_entry);
+  EXPECT_EQ(level.groups[0].last_entry, level.last_entry);
+  EXPECT_EQ(level.entry_count, static_cast<uint32_t>(kept));
   EXPECT_EQ(level.total_bytes, 0u);
   EXPECT_EQ(dos_get_dta(), &callers_dta);
   // The view must not point at entries released by this read.

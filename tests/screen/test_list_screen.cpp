@@ -127,7 +127,7 @@ TEST_F(ListScreenTest, WholeScreenAt80By25WithOneGroup) {
   EXPECT_EQ(console.cursor_column, 18);
   EXPECT_EQ(console.cursor_row, 4);
   EXPECT_EQ(view.bottom_entry, level_stack.current_level->last_entry);
-  EXPECT_EQ(console.cursor_shape, normal_cursor_shape);
+  EXPECT_EQ(console.cursor_shape, list_screen.normal_cursor_shape);
 }
 
 TEST_F(ListScreenTest, ChangedFieldsAndClipboardColours) {
@@ -319,7 +319,7 @@ TEST_F(ListScreenTest, MessagesOverTheCommandArea) {
   entry_at(big).message = 258;
   entry_at(denied).message = -5;
   entry_at(missing).message = -24;
-  std::strcpy(find_pattern, "*.BAK");
+  std::strcpy(list_screen.find_pattern, "*.BAK");
   draw_first_screen();
 
   // A number: "[002]" over the command text, the rest of the text stays.

@@ -22,7 +22,7 @@ class TokeniserTest : public ::testing::TestWithParam<TailCase> {};
 TEST_P(TokeniserTest, SplitsTheTail) {
   reset_cmdline_state();
   tokenise_command_tail(GetParam().tail);
-  std::vector<std::string> got(arg_list + 1, arg_list + arg_count);
+  std::vector<std::string> got(invocation.arg_list + 1, invocation.arg_list + invocation.arg_count);
   EXPECT_EQ(got, GetParam().arguments);
 }
 
@@ -50,7 +50,7 @@ class SwitchTest : public ::testing::TestWithParam<SwitchCase> {};
 TEST_P(SwitchTest, SetsNamesAndQuietStart) {
   reset_cmdline_state();
   for (const std::string& a : GetParam().arguments) process_switches(a);
-  EXPECT_EQ(quiet_start, GetParam().quiet);
+  EXPECT_EQ(invocation.quiet_start, GetParam().quiet);
   EXPECT_STREQ(session.profile_file_name, GetParam().profile);
   EXPECT_STREQ(session.help_file_name, GetParam().help);
 }
@@ -85,11 +85,11 @@ TEST(Utf8Switch, IsALetterLikeQ) {
   for (const Case& c : cases) {
     reset_cmdline_state();
     for (const std::string& a : c.arguments) process_switches(a);
-    EXPECT_EQ(utf8_output_forced, c.forced) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
+    EXPECT_EQ(invocation.utf8_output_forced, c.forced) << (c.arguments.empty() ? "(none)" : c.arguments[0]);
   }
   process_switches("-u");
   reset_cmdline_state();
-  EXPECT_FALSE(utf8_output_forced);
+  EXPECT_FALSE(invocation.utf8_output_forced);
 }
 
 struct KindCase {
@@ -139,7 +139,7 @@ TEST(CommandTail, RoundTripsHostArgumentsThroughTheTokeniser) {
     for (const std::string& a : args) argv.push_back(a.c_str());
     reset_cmdline_state();
     tokenise_command_tail(command_tail_from_argv(static_cast<int>(argv.size()), argv.data()));
-    std::vector<std::string> got(arg_list + 1, arg_list + arg_count);
+    std::vector<std::string> got(invocation.arg_list + 1, invocation.arg_list + invocation.arg_count);
     EXPECT_EQ(got, args);
   }
 }

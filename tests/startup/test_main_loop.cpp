@@ -73,10 +73,10 @@ TEST_F(MainLoopTest, ShiftChangesRedrawTheKeyLabels) {
   backend.push_shift(SHIFT_CTRL);
   backend.push_shift(0);
   run_keys();
-  EXPECT_EQ(shift_state_shown, 0);
+  EXPECT_EQ(main_loop_state.shift_state_shown, 0);
   backend.push_shift(SHIFT_ALT | SHIFT_SCROLL_LOCK);
   run_keys();
-  EXPECT_EQ(shift_state_shown, SHIFT_ALT) << "only the low four bits count";
+  EXPECT_EQ(main_loop_state.shift_state_shown, SHIFT_ALT) << "only the low four bits count";
 }
 
 TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField) {

@@ -90,11 +90,11 @@ TEST_F(StartupTest, StartsWith64KibibytesAndReadsTheSwitches) {
   HeadlessBackend backend;
   int status = test::run_headless(backend, {"-qpother.pro", "-hmy.hlp", "*.TXT", "extra"});
   EXPECT_EQ(status, 0);
-  EXPECT_EQ(quiet_start, 1);
+  EXPECT_EQ(invocation.quiet_start, 1);
   EXPECT_STREQ(session.profile_file_name, "other.pro");
   EXPECT_STREQ(session.help_file_name, "my.hlp");
-  EXPECT_EQ(arg_count, 5);
-  EXPECT_EQ(arg_list[3], "*.TXT");
+  EXPECT_EQ(invocation.arg_count, 5);
+  EXPECT_EQ(invocation.arg_list[3], "*.TXT");
   EXPECT_EQ(arena.arena_paragraphs, 0u) << "the shutdown sequence released the arena";
 }
 
@@ -272,7 +272,7 @@ TEST_F(StartupTest, SwitchesInBothFormsBesideAHostPath) {
   for (const Case& c : cases) {
     HeadlessBackend backend;
     FirstList list = run_and_capture(backend, c.args);
-    EXPECT_EQ(quiet_start, c.quiet) << c.args[0];
+    EXPECT_EQ(invocation.quiet_start, c.quiet) << c.args[0];
     EXPECT_STREQ(session.profile_file_name, c.profile) << c.args[0];
     EXPECT_STREQ(session.help_file_name, c.help) << c.args[0];
     EXPECT_EQ(list.path, "\\DOCS\\") << c.args[0];

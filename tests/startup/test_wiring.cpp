@@ -26,13 +26,13 @@ TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
   wire_program();
   applying_changes = 1;
   last_clock_second = 42;
-  screen_resized = 1;
+  list_screen.screen_resized = 1;
   column_layout.command_width = 7;
   executed_field_offset = 9;
   reset_program_state();
   EXPECT_EQ(applying_changes, 0);
   EXPECT_EQ(last_clock_second, 0);
-  EXPECT_EQ(screen_resized, 0);
+  EXPECT_EQ(list_screen.screen_resized, 0);
   EXPECT_EQ(column_layout.command_width, 0);
   EXPECT_EQ(executed_field_offset, 0);
 }
