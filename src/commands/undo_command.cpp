@@ -155,7 +155,8 @@ int undo_command(const char*, Handle entry) {
   // that the undo's own changes are never taken for its.
   journal_end();
   std::vector<JournalRecord> records;
-  const int loaded = journal_load(&records);
+  bool partial = false;
+  const int loaded = journal_load(&records, &partial);
   if (loaded < 0) return notice(UNDO_UNREADABLE);
   uint32_t changes = 0;
   uint32_t commands = 0;
@@ -193,13 +194,18 @@ int undo_command(const char*, Handle entry) {
   std::vector<JournalRecord> kept;
   for (size_t i = 0; i < records.size(); ++i)
     if (!is_change(records[i]) || left[i]) kept.push_back(records[i]);
-  journal_store(kept);
+  // A journal that cannot be updated must not offer the undone records
+  // again: a second /u would put back what the user has changed since.
+  const bool stored = journal_store(kept, partial);
+  if (!stored) journal_discard();
   if (hold) scr_release_termination();  // ends the program if a hang-up came meanwhile
 
   mark_levels_stale(dirs);
   if (level_shows(dirs)) reread_all_groups();
   show_refusals(refusals);
   const uint32_t not_undone = changes - undone;
+  if (!stored) return notice(UNDO_NOT_STORED, {undone});
+  if (partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
   if (not_undone == 0)
     return commands == 0 ? notice(UNDO_DONE, {undone}) : notice(UNDO_DONE_COMMANDS, {undone, commands});
   return commands == 0 ? notice(UNDO_PARTLY, {undone, not_undone})

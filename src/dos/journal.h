@@ -20,17 +20,23 @@ namespace kivo {
 // Recording, around the apply walk.  Nothing is written until the first
 // change; commands that ran before it are counted into the new journal.
 void journal_begin();
-void journal_end();
+// False when a change of the walk is not in the journal (it could not be
+// written): the user is to be told, and /u will not take it for whole.
+bool journal_end();
 void journal_note_command();
 // The journal file's path ("" when neither XDG_STATE_HOME nor HOME gives one).
 std::string journal_path();
 
 // The last journal.  Returns 0 (records filled; a record cut short at the end
-// is dropped), 1 when there is none, -1 when the file is not a journal.
-int journal_load(std::vector<JournalRecord>* records);
+// is dropped; *partial when its writer could not record every change), 1
+// when there is none, -1 when the file is not a journal.
+int journal_load(std::vector<JournalRecord>* records, bool* partial);
 // Replaces the journal by these records (temporary file and rename); no
 // records removes it.  False when it could not be written.
-bool journal_store(const std::vector<JournalRecord>& records);
+bool journal_store(const std::vector<JournalRecord>& records, bool partial);
+// Removes the journal (or empties it, or failing that stops trusting it),
+// when what it holds is no longer true.
+void journal_discard();
 
 // The undo of one record.
 enum class UndoStep : uint8_t {

@@ -11,9 +11,12 @@
 // not one; n changes nothing; a second /u finds nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -492,6 +495,126 @@ TEST_F(UndoProgram, AnotherLevelOfTheDirectoryIsReadAgain) {
   });
   EXPECT_NE(status().find("Level 0"), std::string::npos) << status();
   EXPECT_EQ(row(1).substr(3, 8), "BETA    ") << row(1);
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+}
+
+// A directory made immutable (root only, and a file system that has the
+// flag): nothing in it can be added, renamed or removed, but its files can
+// still be written.  Undone when the test ends, whatever it found.
+class Immutable {
+ public:
+  explicit Immutable(std::string path) : path_(std::move(path)) {
+    if (geteuid() != 0) return;
+    set_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() { lift(); }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool set() const { return set_; }
+  void lift() {
+    if (set_ && std::system(("chattr -i '" + path_ + "'").c_str()) == 0) set_ = false;
+  }
+
+ private:
+  std::string path_;
+  bool set_ = false;
+};
+
+void rename_beta_to_omega(HeadlessBackend& b) {
+  down(b, 1);
+  to_name(b);
+  b.type("OMEGA");
+  b.push_key(KEY_ENTER);
+}
+
+TEST_F(UndoProgram, AnEnterTheJournalCannotHoldIsToldAndNotTakenForTheOneBefore) {
+  run(rename_beta_to_omega);
+  ASSERT_TRUE(fs::exists(journal()));
+  Immutable frozen(state.host("kivo"));
+  if (!frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+  // alpha to ZETAX: its journal cannot be made in the state directory.
+  run([](HeadlessBackend& b) {
+    to_name(b);
+    b.type("ZETAX");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("zetax.txt")));
+  // The old journal is the last Enter's no more: /u leaves the first
+  // Enter's rename alone.
+  undo_unasked();
+  EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+}
+
+TEST_F(UndoProgram, AnUndoWhoseJournalCannotBeUpdatedOffersNothingAgain) {
+  run(rename_beta_to_omega);
+  Immutable frozen(state.host("kivo"));
+  if (!frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s); its journal cannot be updated"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  // The user renames it again by hand: a second /u must not touch it.
+  fs::rename(dir.host("beta.txt"), dir.host("omega.txt"));
+  undo_unasked();
+  EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+}
+
+TEST_F(UndoProgram, AnEnterWhoseOnlyChangeIsRefusedKeepsTheJournalBefore) {
+  run(rename_beta_to_omega);
+  {
+    Immutable frozen(dir.path());
+    if (!frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+    run([](HeadlessBackend& b) {
+      to_name(b);
+      b.type("ZETAX");
+      b.push_key(KEY_ENTER);
+    });
+    ASSERT_TRUE(fs::exists(dir.host("alpha.txt")));
+    ASSERT_FALSE(fs::exists(dir.host("zetax.txt")));
+  }
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("omega.txt")));
+}
+
+// The state directory on a file system with room for the journal's first
+// MiB and little more, and a DESCRIPT.ION larger than that (its lines of no
+// file go when it is written): the rename's record stands, that of the
+// description file cannot be made.  kivo goes on, says so, and /u puts
+// back what was recorded and says the journal is incomplete.
+TEST_F(UndoProgram, AJournalThatRunsOutOfRoomIsMarkedIncomplete) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  fs::create_directories(state.host("kivo"));
+  if (mount("kivo-test", state.host("kivo").c_str(), "tmpfs", 0, "size=1088k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{state.host("kivo")};
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += "F" + std::to_string(100000 + i) + ".TXT line of no file here\r\n";
+  dir.file("descript.ion", lines);
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_UP);
+    // From the name field to the description.
+    to_field_right(b, 6);
+    b.type("new alpha");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  ASSERT_TRUE(fs::exists(dir.host("omega.txt")));
+  ASSERT_NE(read_bytes(dir.host("descript.ion")).find("new alpha"), std::string::npos);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s), 0 left; the journal of that Enter is incomplete"),
+            std::string::npos)
+      << status();
   EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
 }
 

@@ -119,6 +119,20 @@ TEST(JournalFormat, AnEmptyJournalHasNoRecords) {
   EXPECT_TRUE(parsed.records.empty());
 }
 
+TEST(JournalFormat, APartialJournalKeepsItsRecordsAndSaysSo) {
+  std::string bytes = JOURNAL_PARTIAL_MAGIC;
+  JournalRecord dir;
+  dir.kind = JournalKind::DIRECTORY;
+  dir.path = "/d";
+  bytes += encode_journal_record(dir);
+  const JournalParse parsed = parse(bytes);
+  EXPECT_EQ(parsed.error, JournalError::NONE);
+  EXPECT_TRUE(parsed.partial);
+  ASSERT_EQ(parsed.records.size(), 1u);
+  EXPECT_EQ(parsed.records[0].path, "/d");
+  EXPECT_FALSE(parse(JOURNAL_MAGIC).partial);
+}
+
 TEST(JournalFormat, ACutKeepsTheWholeRecordsBeforeIt) {
   const std::vector<JournalRecord> records = sample_records();
   const std::string bytes = encode(records);
