@@ -158,6 +158,7 @@ int undo_command(const char*, Handle entry) {
   bool partial = false;
   UndoContext context;
   const int loaded = journal_load(&records, &partial, &context.written);
+  if (loaded == JOURNAL_UNSAFE) return notice(UNDO_UNSAFE);
   if (loaded < 0) return notice(UNDO_UNREADABLE);
   uint32_t changes = 0;
   uint32_t commands = 0;

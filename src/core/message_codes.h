@@ -72,7 +72,8 @@ enum MessageCode : int {
   UNDO_INCOMPLETE = -46,
   UNDO_NOT_STORED = -47,
   JOURNAL_NOT_WRITTEN = -48,
-  LAST_MESSAGE_CODE = JOURNAL_NOT_WRITTEN,
+  UNDO_UNSAFE = -49,
+  LAST_MESSAGE_CODE = UNDO_UNSAFE,
 };
 
 // The index rule: where code's text sits in the message table.

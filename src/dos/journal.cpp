@@ -75,12 +75,21 @@ bool write_all(int fd, const std::string& bytes) {
   return true;
 }
 
+// The journal's own directory is a directory (not a link) of the user's
+// that no one else can write: another user could otherwise put a journal
+// of theirs in its place.
+bool state_directory_safe(const std::string& path) {
+  struct stat st {};
+  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
+         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
 bool make_state_directory(const std::string& path) {
   // Each missing component, private to the user as XDG wants it.
   for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
     const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
     if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return true;
+    if (slash == std::string::npos) return state_directory_safe(path);
   }
 }
 
@@ -241,7 +250,7 @@ void journal_prepare() {
   // when this walk's change is refused and it changes nothing.
   const std::string path = kivo::journal_path();
   const std::string previous = previous_path();
-  if (!path.empty()) {
+  if (!path.empty() && state_directory_safe(parent_of(path))) {
     unlink(previous.c_str());
     recorder.previous_kept = link(path.c_str(), previous.c_str()) == 0;
   }
@@ -403,12 +412,34 @@ int journal_load(std::vector<JournalRecord>* records, bool* partial, timespec* w
   *written = timespec{};
   if (journal_distrusted) return -1;
   const std::string path = journal_path();
-  std::string bytes;
-  bool exists = false;
-  if (path.empty() || !journal_read_file(path, &bytes, &exists)) return exists ? -1 : 1;
-  if (!exists || bytes.empty()) return 1;
+  if (path.empty()) return 1;
+  // Never through a link, and only the user's own private file.
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return 1;
+    return errno == ELOOP ? JOURNAL_UNSAFE : -1;
+  }
   struct stat st {};
-  if (stat(path.c_str(), &st) != 0) return -1;
+  const bool stated = fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0600 ||
+      !state_directory_safe(parent_of(path))) {
+    close(fd);
+    return stated ? JOURNAL_UNSAFE : -1;
+  }
+  std::string bytes;
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return -1;
+    }
+    if (n == 0) break;
+    bytes.append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  if (bytes.empty()) return 1;
   *written = st.st_mtim;
   JournalParse parse = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (parse.error != JournalError::NONE && parse.error != JournalError::TRUNCATED) return -1;

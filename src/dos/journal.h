@@ -34,8 +34,10 @@ std::string journal_path();
 
 // The last journal.  Returns 0 (records filled; a record cut short at the end
 // is dropped; *partial when its writer could not record every change), 1
-// when there is none, -1 when the file is not a journal.
+// when there is none, -1 when the file is not a journal, -2 when it or its
+// directory is not the user's own private one (JOURNAL_UNSAFE).
 // *written: when the journal was last written (its modification time).
+constexpr int JOURNAL_UNSAFE = -2;
 int journal_load(std::vector<JournalRecord>* records, bool* partial, timespec* written);
 // Replaces the journal by these records (temporary file and rename); no
 // records removes it.  False when it could not be written.

@@ -158,6 +158,13 @@ void down(HeadlessBackend& b, int n) {
   for (int i = 0; i < n; ++i) b.push_key(KEY_DOWN);
 }
 
+void rename_beta_to_omega(HeadlessBackend& b) {
+  down(b, 1);
+  to_name(b);
+  b.type("OMEGA");
+  b.push_key(KEY_ENTER);
+}
+
 struct EnterCase {
   const char* name;
   std::function<void(const FixtureDir&)> prepare;
@@ -557,10 +564,70 @@ TEST_F(UndoProgram, AFileThatIsNoJournalIsRefused) {
   const Snapshot before = snapshot(dir.path());
   for (const std::string& bytes : {std::string("not a journal"), std::string("KIVOJNL1Q\1\0\0\0x")}) {
     std::ofstream(journal(), std::ios::binary) << bytes;
+    chmod(journal().c_str(), 0600);
     undo_unasked();
     EXPECT_NE(status().find("Undo refused: its journal cannot be read"), std::string::npos) << status();
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+// A journal another user could have put there is refused before anything
+// is read from it: a link, a file others can read or write, one in a
+// directory others can write.  Each case is made from a real journal.
+TEST_F(UndoProgram, AJournalThatIsNotTheUsersPrivateFileIsRefused) {
+  const Snapshot before = snapshot(dir.path());
+  run(rename_beta_to_omega);
+  const Snapshot renamed = snapshot(dir.path());
+  const std::string saved = tools.host("journal.saved");
+  fs::copy_file(journal(), saved);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a journal",
+       [&] {
+         fs::copy_file(saved, tools.host("elsewhere"), fs::copy_options::overwrite_existing);
+         chmod(tools.host("elsewhere").c_str(), 0600);
+         fs::remove(journal());
+         fs::create_symlink(tools.host("elsewhere"), journal());
+       }},
+      {"a journal others can read", [&] { chmod(journal().c_str(), 0644); }},
+      {"a journal others can write", [&] { chmod(journal().c_str(), 0622); }},
+      {"a directory others can write", [&] { chmod(state.host("kivo").c_str(), 0777); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(journal());
+    fs::copy_file(saved, journal());
+    chmod(journal().c_str(), 0600);
+    chmod(state.host("kivo").c_str(), 0700);
+    c.make();
+    undo_unasked();
+    EXPECT_NE(status().find("Undo refused: its journal or its directory is not the user's own"), std::string::npos)
+        << status();
+    EXPECT_EQ(snapshot(dir.path()), renamed);
+  }
+  // Put right, the same journal is undone.
+  fs::remove(journal());
+  fs::copy_file(saved, journal());
+  chmod(journal().c_str(), 0600);
+  chmod(state.host("kivo").c_str(), 0700);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST_F(UndoProgram, AnEnterDoesNotRecordIntoADirectoryOthersCanWrite) {
+  run(rename_beta_to_omega);
+  chmod(state.host("kivo").c_str(), 0777);
+  run([](HeadlessBackend& b) {
+    to_name(b);
+    b.type("ZETAX");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("zetax.txt")));
 }
 
 TEST_F(UndoProgram, AnotherLevelOfTheDirectoryIsReadAgain) {
@@ -606,13 +673,6 @@ class Immutable {
   std::string path_;
   bool set_ = false;
 };
-
-void rename_beta_to_omega(HeadlessBackend& b) {
-  down(b, 1);
-  to_name(b);
-  b.type("OMEGA");
-  b.push_key(KEY_ENTER);
-}
 
 TEST_F(UndoProgram, AnEnterTheJournalCannotHoldIsToldAndNotTakenForTheOneBefore) {
   run(rename_beta_to_omega);
