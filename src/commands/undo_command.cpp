@@ -156,7 +156,8 @@ int undo_command(const char*, Handle entry) {
   journal_end();
   std::vector<JournalRecord> records;
   bool partial = false;
-  const int loaded = journal_load(&records, &partial);
+  UndoContext context;
+  const int loaded = journal_load(&records, &partial, &context.written);
   if (loaded < 0) return notice(UNDO_UNREADABLE);
   uint32_t changes = 0;
   uint32_t commands = 0;
@@ -167,10 +168,12 @@ int undo_command(const char*, Handle entry) {
     if (r.kind != JournalKind::DIRECTORY) continue;
     if (!journal_directory_matches(r)) return notice(UNDO_MISMATCH);
     dirs.push_back(r.path);
+    context.devices.push_back(r.device);
   }
   if (loaded > 0 || changes == 0) return notice(UNDO_NOTHING);
   if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
+  context.dirs = dirs;
   // A hang-up waits until what is left is stored, as during the walk (which
   // holds it already when a command line of an Enter runs u).
   const bool hold = applying_changes == 0;
@@ -182,7 +185,7 @@ int undo_command(const char*, Handle entry) {
   for (size_t i = records.size(); i-- > 0;) {
     const JournalRecord& r = records[i];
     if (!is_change(r)) continue;
-    UndoStep step = undo_journal_record(r, dirs);
+    UndoStep step = undo_journal_record(r, context);
     if (step == UndoStep::CONFLICT) step = merge_back(r, dirs);
     if (step == UndoStep::DONE) {
       ++undone;
@@ -196,7 +199,7 @@ int undo_command(const char*, Handle entry) {
     if (!is_change(records[i]) || left[i]) kept.push_back(records[i]);
   // A journal that cannot be updated must not offer the undone records
   // again: a second /u would put back what the user has changed since.
-  const bool stored = journal_store(kept, partial);
+  const bool stored = journal_store(kept, partial, context.written);
   if (!stored) journal_discard();
   if (hold) scr_release_termination();  // ends the program if a hang-up came meanwhile
 

@@ -397,15 +397,19 @@ void journal_note_command() {
   append(JournalRecord());
 }
 
-int journal_load(std::vector<JournalRecord>* records, bool* partial) {
+int journal_load(std::vector<JournalRecord>* records, bool* partial, timespec* written) {
   records->clear();
   *partial = false;
+  *written = timespec{};
   if (journal_distrusted) return -1;
   const std::string path = journal_path();
   std::string bytes;
   bool exists = false;
   if (path.empty() || !journal_read_file(path, &bytes, &exists)) return exists ? -1 : 1;
   if (!exists || bytes.empty()) return 1;
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return -1;
+  *written = st.st_mtim;
   JournalParse parse = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   if (parse.error != JournalError::NONE && parse.error != JournalError::TRUNCATED) return -1;
   *records = std::move(parse.records);
@@ -413,7 +417,7 @@ int journal_load(std::vector<JournalRecord>* records, bool* partial) {
   return 0;
 }
 
-bool journal_store(const std::vector<JournalRecord>& records, bool partial) {
+bool journal_store(const std::vector<JournalRecord>& records, bool partial, const timespec& written) {
   bool changes = false;
   for (const JournalRecord& r : records)
     if (r.kind != JournalKind::DIRECTORY && r.kind != JournalKind::COMMAND) changes = true;
@@ -423,7 +427,10 @@ bool journal_store(const std::vector<JournalRecord>& records, bool partial) {
   }
   std::string bytes = partial ? JOURNAL_PARTIAL_MAGIC : JOURNAL_MAGIC;
   for (const JournalRecord& r : records) bytes += encode_journal_record(r);
-  return replace_journal(bytes, nullptr, [](int) { return true; });
+  return replace_journal(bytes, nullptr, [&written](int fd) {
+    const timespec times[2] = {written, written};
+    return futimens(fd, times) == 0;
+  });
 }
 
 void journal_discard() { discard_journal(); }

@@ -419,6 +419,93 @@ TEST_F(UndoProgram, ARenamedFileReplacedSinceKeepsItsName) {
   EXPECT_NE(row(3).find("Target Missing Or Invalid"), std::string::npos) << row(3);
 }
 
+// Waits until a change made now is stamped later than the journal was
+// written (the file system's clock moves in ticks): what the test does
+// next is then plainly after the Enter.
+void wait_past(const std::string& journal, const std::string& probe) {
+  struct stat written {};
+  ASSERT_EQ(stat(journal.c_str(), &written), 0);
+  for (int i = 0; i < 5000; ++i) {
+    std::ofstream(probe) << i;
+    struct stat now {};
+    ASSERT_EQ(stat(probe.c_str(), &now), 0);
+    if (now.st_ctim.tv_sec > written.st_mtim.tv_sec ||
+        (now.st_ctim.tv_sec == written.st_mtim.tv_sec && now.st_ctim.tv_nsec > written.st_mtim.tv_nsec)) {
+      fs::remove(probe);
+      return;
+    }
+    usleep(1000);
+  }
+  FAIL() << "the clock did not move";
+}
+
+TEST_F(UndoProgram, ANewFileThatWasGivenTheRenamedFilesInodeIsRefused) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  // omega.txt deleted and another file made under its name that the file
+  // system gave the same inode number: the journal is made to name the new
+  // file's inode, as when the number is reused.
+  wait_past(journal(), tools.host("probe"));
+  fs::remove(dir.host("omega.txt"));
+  dir.file("omega.txt", "a stranger");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.host("omega.txt").c_str(), &st), 0);
+  const std::string bytes = read_bytes(journal());
+  JournalParse parsed = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(parsed.error, JournalError::NONE);
+  std::string forged = JOURNAL_MAGIC;
+  int renames = 0;
+  for (JournalRecord& r : parsed.records) {
+    if (r.kind == JournalKind::RENAME) {
+      r.inode = st.st_ino;
+      ++renames;
+    }
+    forged += encode_journal_record(r);
+  }
+  ASSERT_EQ(renames, 1);
+  // Rewritten in place, its time kept: it is still the journal of then.
+  struct stat written {};
+  ASSERT_EQ(stat(journal().c_str(), &written), 0);
+  std::ofstream(journal(), std::ios::binary | std::ios::trunc) << forged;
+  const timespec times[2] = {written.st_atim, written.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, journal().c_str(), times, 0), 0);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 0 change(s); 1 left as they were"), std::string::npos) << status();
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+  EXPECT_EQ(read_bytes(dir.host("omega.txt")), "a stranger");
+  EXPECT_NE(row(3).find("Target Missing Or Invalid"), std::string::npos) << row(3);
+}
+
+TEST_F(UndoProgram, AModeOrTimeChangedSinceKivoSetItIsLeft) {
+  chmod(dir.host("alpha.txt").c_str(), 0644);
+  run([](HeadlessBackend& b) {
+    to_field_right(b, 1);
+    b.type("r");
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_TAB);
+    b.type("1209");
+    b.push_key(KEY_ENTER);
+  });
+  struct stat st {};
+  ASSERT_EQ(stat(dir.host("alpha.txt").c_str(), &st), 0);
+  ASSERT_EQ(st.st_mode & 0222, 0u) << "the Enter made alpha.txt read-only";
+  wait_past(journal(), tools.host("probe"));
+  // The user makes alpha.txt writable again by hand, after the Enter;
+  // beta.txt's date is left as kivo set it.
+  chmod(dir.host("alpha.txt").c_str(), 0600);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s); 1 left as they were"), std::string::npos) << status();
+  ASSERT_EQ(stat(dir.host("alpha.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat(dir.host("beta.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 700000000);
+  EXPECT_NE(row(0).find("Invalid attribute change attempt"), std::string::npos) << row(0);
+}
+
 TEST_F(UndoProgram, ADescriptionFileChangedSinceGetsOnlyKivosLinesBack) {
   dir.file("descript.ion", "ALPHA.TXT alpha\nGAMMA.TXT gamma\n");
   run([](HeadlessBackend& b) {
