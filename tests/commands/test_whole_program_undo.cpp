@@ -120,7 +120,7 @@ class UndoProgram : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
     ASSERT_FALSE(rows.empty());
@@ -562,7 +562,7 @@ TEST_F(UndoProgram, AJournalOfAnotherDirectoryIsRefused) {
 TEST_F(UndoProgram, AFileThatIsNoJournalIsRefused) {
   fs::create_directories(state.host("kivo"));
   const Snapshot before = snapshot(dir.path());
-  for (const std::string& bytes : {std::string("not a journal"), std::string("KIVOJNL1Q\1\0\0\0x")}) {
+  for (const std::string& bytes : {std::string("not a journal"), std::string("KIVOJNL1Q\1\0\0\0x", 14)}) {
     std::ofstream(journal(), std::ios::binary) << bytes;
     chmod(journal().c_str(), 0600);
     undo_unasked();

@@ -44,7 +44,7 @@ std::vector<JournalRecord> sample_records() {
   attributes.path = "notes";
   attributes.mode = 04755;
   attributes.had_dosattrib = true;
-  attributes.dosattrib = std::string("0x22\0\x03\0\x03\0", 10);
+  attributes.dosattrib = std::string("0x22\0\x03\0\x03\0\0", 10);
   records.push_back(attributes);
   JournalRecord times;
   times.kind = JournalKind::TIMES;
@@ -167,7 +167,7 @@ TEST(JournalFormat, ZeroBytesAfterTheRecordsEndTheJournal) {
 
 // A body with one field changed: the record's bytes from a function of the
 // record, to keep the length prefix right.
-std::string with(const std::vector<JournalRecord>& before, JournalRecord changed) {
+std::string with(const std::vector<JournalRecord>& before, const JournalRecord& changed) {
   return encode(before) + encode_journal_record(changed);
 }
 
@@ -211,7 +211,7 @@ TEST(JournalFormat, WhatNoWriterGivesIsRefused) {
   const std::vector<Case> cases = {
       {"other header", "KIVOJNL2", JournalError::BAD_HEADER, 0},
       {"short header", "KIVO", JournalError::BAD_HEADER, 0},
-      {"unknown kind", encode(dir) + "Z\0\0\0\0", JournalError::BAD_KIND, 1},
+      {"unknown kind", encode(dir) + std::string("Z\0\0\0\0", 5), JournalError::BAD_KIND, 1},
       {"name with a slash", with(dir, slash), JournalError::BAD_RECORD, 1},
       {"dot-dot name", with(dir, dots), JournalError::BAD_RECORD, 1},
       {"name with NUL", with(dir, nul), JournalError::BAD_RECORD, 1},
