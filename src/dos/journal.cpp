@@ -283,6 +283,7 @@ void journal_changed() {
   if (recorder.opened) {
     if (recorder.previous_kept) unlink(previous_path().c_str());
     recorder.previous_kept = false;
+    journal_distrusted = false;  // the file is this walk's journal now
   } else if (recorder.broken) {
     recorder.incomplete = true;
     discard_journal();

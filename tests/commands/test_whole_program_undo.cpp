@@ -695,6 +695,41 @@ TEST_F(UndoProgram, AnEnterTheJournalCannotHoldIsToldAndNotTakenForTheOneBefore)
   EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
 }
 
+// Neither removed nor emptied (the journal itself immutable too), the old
+// journal is distrusted: /u refuses it.  The next Enter that can record
+// again is undone as usual.
+TEST_F(UndoProgram, AJournalThatCannotBeDiscardedIsRefusedUntilTheNextOne) {
+  run(rename_beta_to_omega);
+  {
+    Immutable file(journal());
+    Immutable frozen(state.host("kivo"));
+    if (!file.set() || !frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+    // Both Enters in one run: the distrust is the process's.
+    run([](HeadlessBackend& b) {
+      to_name(b);
+      b.type("ZETAX");
+      b.push_key(KEY_ENTER);
+      b.push_key(KEY_F12);
+    });
+    EXPECT_NE(status().find("Undo refused: its journal cannot be read"), std::string::npos) << status();
+    EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+    EXPECT_TRUE(fs::exists(dir.host("zetax.txt")));
+  }
+  run([](HeadlessBackend& b) {
+    // delta, gamma, omega, zetax: gamma to GAMMB.
+    b.push_key(KEY_DOWN);
+    to_name(b);
+    b.type("GAMMB");
+    b.push_key(KEY_ENTER);
+    b.push_key(KEY_F12);
+    b.type("y");
+  });
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("gamma.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("gammb.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+}
+
 TEST_F(UndoProgram, AnUndoWhoseJournalCannotBeUpdatedOffersNothingAgain) {
   run(rename_beta_to_omega);
   Immutable frozen(state.host("kivo"));
