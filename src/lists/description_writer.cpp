@@ -149,9 +149,16 @@ class Output {
   std::string& bytes() { return bytes_; }
 
  private:
-  // An old last line without its line feed gets one when more follows.
+  // An old last line without its line feed gets one when more follows; one
+  // that ended in a lone CR gets the LF alone, since that CR was its line
+  // end and would otherwise join its description.
   void separate() {
-    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += eol;
+    if (bytes_.empty() || bytes_.back() == '\n') return;
+    if (bytes_.back() == '\r') {
+      bytes_ += '\n';
+    } else {
+      bytes_ += eol;
+    }
   }
   std::string bytes_;
 };
