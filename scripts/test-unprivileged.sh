@@ -22,12 +22,26 @@ mapfile -t binaries < <(find "$dir/tests" -maxdepth 1 -type f -name 'test_*' -pe
 [ ${#binaries[@]} -gt 0 ] || { echo "test-unprivileged.sh: no test programs in $dir/tests: build first" >&2; exit 1; }
 
 as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"; }
+# A checkout the user cannot reach (under root's home, say) is copied to a
+# folder it can, and built there afresh: the test programs name their
+# source and build folders by absolute path, so the build cannot be moved.
+reachable=yes
 for need in "${binaries[0]}" "$PWD/data/kivo.hlp"; do
-  if ! as_user test -r "$need"; then
-    echo "test-unprivileged.sh: $user cannot read $need: put the checkout where other users can reach it" >&2
-    exit 1
-  fi
+  as_user test -r "$need" || reachable=no
 done
+if [ "$reachable" = no ]; then
+  [ -z "${KIVO_UNPRIVILEGED_COPY:-}" ] || { echo "test-unprivileged.sh: $user cannot read its copy either" >&2; exit 1; }
+  copy=$(mktemp -d /tmp/kivo-unprivileged-tree.XXXXXX)
+  trap 'rm -rf "$copy"' EXIT
+  echo "test-unprivileged.sh: $user cannot reach $PWD: testing a copy of the tree in $copy, built afresh" >&2
+  git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
+  chmod -R a+rX "$copy"
+  bash "$copy/scripts/build.sh" "$copy/build" -DKIVO_WERROR=ON -DBUILD_TESTING=ON -DKIVO_BENCHMARKS=OFF
+  chmod -R a+rX "$copy"
+  status=0
+  KIVO_UNPRIVILEGED_COPY=1 bash "$copy/scripts/test-unprivileged.sh" "$copy/build" || status=$?
+  exit "$status"
+fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/kivo-unprivileged.XXXXXX")
 trap 'rm -rf "$work"' EXIT

@@ -34,7 +34,7 @@ void draw_list(HeadlessBackend& backend, int columns, int rows) {
   display.screen_columns = console.columns;
   display.screen_rows = console.rows;
   create_arena_paragraphs(65536);
-  session.enhanced_keyboard = 1;
+  session.enhanced_keyboard = true;
   Group& g = level_stack.current_level->groups[level_stack.current_level->group_count++];
   std::memcpy(g.drive, "C:", 3);
   std::memcpy(g.path, "\\HOME\\USER\\", 11);

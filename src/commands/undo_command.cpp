@@ -155,7 +155,10 @@ int undo_command(const char*, Handle entry) {
   // that the undo's own changes are never taken for its.
   journal_end();
   std::vector<JournalRecord> records;
-  const int loaded = journal_load(&records);
+  bool partial = false;
+  UndoContext context;
+  const int loaded = journal_load(&records, &partial, &context.written);
+  if (loaded == JOURNAL_UNSAFE) return notice(UNDO_UNSAFE);
   if (loaded < 0) return notice(UNDO_UNREADABLE);
   uint32_t changes = 0;
   uint32_t commands = 0;
@@ -166,10 +169,12 @@ int undo_command(const char*, Handle entry) {
     if (r.kind != JournalKind::DIRECTORY) continue;
     if (!journal_directory_matches(r)) return notice(UNDO_MISMATCH);
     dirs.push_back(r.path);
+    context.devices.push_back(r.device);
   }
   if (loaded > 0 || changes == 0) return notice(UNDO_NOTHING);
   if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
+  context.dirs = dirs;
   // A hang-up waits until what is left is stored, as during the walk (which
   // holds it already when a command line of an Enter runs u).
   const bool hold = applying_changes == 0;
@@ -181,7 +186,7 @@ int undo_command(const char*, Handle entry) {
   for (size_t i = records.size(); i-- > 0;) {
     const JournalRecord& r = records[i];
     if (!is_change(r)) continue;
-    UndoStep step = undo_journal_record(r, dirs);
+    UndoStep step = undo_journal_record(r, context);
     if (step == UndoStep::CONFLICT) step = merge_back(r, dirs);
     if (step == UndoStep::DONE) {
       ++undone;
@@ -193,13 +198,18 @@ int undo_command(const char*, Handle entry) {
   std::vector<JournalRecord> kept;
   for (size_t i = 0; i < records.size(); ++i)
     if (!is_change(records[i]) || left[i]) kept.push_back(records[i]);
-  journal_store(kept);
+  // A journal that cannot be updated must not offer the undone records
+  // again: a second /u would put back what the user has changed since.
+  const bool stored = journal_store(kept, partial, context.written);
+  if (!stored) journal_discard();
   if (hold) scr_release_termination();  // ends the program if a hang-up came meanwhile
 
   mark_levels_stale(dirs);
   if (level_shows(dirs)) reread_all_groups();
   show_refusals(refusals);
   const uint32_t not_undone = changes - undone;
+  if (!stored) return notice(UNDO_NOT_STORED, {undone});
+  if (partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
   if (not_undone == 0)
     return commands == 0 ? notice(UNDO_DONE, {undone}) : notice(UNDO_DONE_COMMANDS, {undone, commands});
   return commands == 0 ? notice(UNDO_PARTLY, {undone, not_undone})

@@ -69,7 +69,11 @@ enum MessageCode : int {
   UNDO_PARTLY_COMMANDS = -43,
   UNDO_MISMATCH = -44,
   UNDO_UNREADABLE = -45,
-  LAST_MESSAGE_CODE = UNDO_UNREADABLE,
+  UNDO_INCOMPLETE = -46,
+  UNDO_NOT_STORED = -47,
+  JOURNAL_NOT_WRITTEN = -48,
+  UNDO_UNSAFE = -49,
+  LAST_MESSAGE_CODE = UNDO_UNSAFE,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -11,8 +11,8 @@
 
 namespace kivo {
 
-// Defined without values: reset_program_state() below is the one place
-// that gives them, run once before main and again by every start and test.
+// Each record starts at its member initialisers; reset_program_state()
+// below puts them back, again by every start and test.
 LevelStack level_stack;
 
 View view;

@@ -1,6 +1,8 @@
-// Program-wide state: the plain variables every subsystem reads and writes.
-// Their initial values live in one place, reset_program_state(), which also
-// puts every subsystem's own state back so that tests can start afresh.
+// Program-wide state that every subsystem reads and writes, in named records,
+// one per concern.  Each record's initial values are its member initialisers
+// (the one place they are given); reset_program_state() puts every record
+// back to them, and every subsystem's own state too, so that tests can start
+// afresh.
 #pragma once
 
 #include <cstdint>

@@ -200,7 +200,10 @@ void encode_journal_record_to(const JournalRecord& r, std::string* out) {
 
 JournalParse parse_journal(const uint8_t* data, size_t size) {
   JournalParse result;
-  if (size < JOURNAL_MAGIC_LENGTH || std::memcmp(data, JOURNAL_MAGIC, JOURNAL_MAGIC_LENGTH) != 0) {
+  result.partial =
+      size >= JOURNAL_MAGIC_LENGTH && std::memcmp(data, JOURNAL_PARTIAL_MAGIC, JOURNAL_MAGIC_LENGTH) == 0;
+  if (!result.partial &&
+      (size < JOURNAL_MAGIC_LENGTH || std::memcmp(data, JOURNAL_MAGIC, JOURNAL_MAGIC_LENGTH) != 0)) {
     result.error = JournalError::BAD_HEADER;
     return result;
   }

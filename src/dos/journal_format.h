@@ -3,7 +3,7 @@
 // file's bytes to records with its errors as values; nothing here touches the
 // disk, so a unit test and the fuzz target call the same code.
 //
-// The file is "KIVOJNL1" and then records, each a kind byte, a 32-bit
+// The file is "KIVOJNL1" ("KIVOJNLP" when partial) and then records, each a kind byte, a 32-bit
 // little-endian body length and the body.  Numbers are little-endian, a
 // string is a 32-bit length and its bytes.  Bodies by kind:
 //   P directory  u64 device, u64 inode, str host path (absolute)
@@ -68,12 +68,16 @@ enum class JournalError : uint8_t {
 
 struct JournalParse {
   std::vector<JournalRecord> records;
+  bool partial = false;  // its writer could not record every change
   JournalError error = JournalError::NONE;
   size_t error_offset = 0;  // where the faulty record begins
 };
 
 constexpr char JOURNAL_MAGIC[] = "KIVOJNL1";
 constexpr size_t JOURNAL_MAGIC_LENGTH = sizeof JOURNAL_MAGIC - 1;
+// The header of a journal whose writer failed to record a change: its last
+// byte is overwritten in place, which needs no new room on a full disk.
+constexpr char JOURNAL_PARTIAL_MAGIC[] = "KIVOJNLP";
 
 // The record's bytes, kind and length included.
 std::string encode_journal_record(const JournalRecord& record);

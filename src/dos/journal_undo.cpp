@@ -1,11 +1,13 @@
 // Putting one journal record back.  A record is applied only to the file it
 // names: a rename goes back only when its new name still holds the same
-// inode and the old name is free (and never over a file: the no-replace
-// rename); attributes and times only on the same inode; a whole file only
-// when it still holds exactly what kivo wrote.  Every change invalidates the
+// file (device, inode, born before the journal was written) and the old
+// name is free (and never over a file: the no-replace rename); attributes
+// and times only on the same file, unchanged since; a whole file only when
+// it still holds exactly what kivo wrote.  Every change invalidates the
 // directory's cached table, so the next look-up reads it again.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -26,11 +28,33 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The file at path is still the record's: same inode.
-UndoStep same_file(const std::string& path, const JournalRecord& record, bool follow) {
-  struct stat st {};
-  if ((follow ? stat(path.c_str(), &st) : lstat(path.c_str(), &st)) != 0) return UndoStep::GONE;
-  return st.st_ino == record.inode ? UndoStep::DONE : UndoStep::REPLACED;
+bool after(const statx_timestamp& t, const timespec& limit) {
+  return t.tv_sec > limit.tv_sec || (t.tv_sec == limit.tv_sec && static_cast<long>(t.tv_nsec) > limit.tv_nsec);
+}
+
+// The file at path is still the record's: the same inode, on directory's
+// device when the entry itself is looked at, and not born after the
+// journal was written.  unchanged: nor changed since (its change time),
+// for a record that puts back a mode or time over what kivo set, and for
+// every record where the file system keeps no birth time.  *id: the file.
+UndoStep same_file(const std::string& path, const JournalRecord& record, bool follow, uint32_t directory,
+                   bool unchanged, UndoContext& context, std::pair<uint64_t, uint64_t>* id) {
+  struct statx sx {};
+  if (statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME,
+            &sx) != 0)
+    return UndoStep::GONE;
+  const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+  *id = {device, sx.stx_ino};
+  if (sx.stx_ino != record.inode) return UndoStep::REPLACED;
+  // Followed through a link, the file may live on another device.
+  if (!follow && directory < context.devices.size() && device != context.devices[directory])
+    return UndoStep::REPLACED;
+  if (context.touched.count(*id) != 0) return UndoStep::DONE;
+  const bool born = (sx.stx_mask & STATX_BTIME) != 0;
+  if (born && after(sx.stx_btime, context.written)) return UndoStep::REPLACED;
+  if ((unchanged || !born) && after(sx.stx_ctime, context.written))
+    return unchanged ? UndoStep::CHANGED : UndoStep::REPLACED;
+  return UndoStep::DONE;
 }
 
 bool put_dosattrib(const std::string& path, const JournalRecord& record) {
@@ -47,15 +71,20 @@ timespec old_mtime(const JournalRecord& record) {
   return t;
 }
 
-UndoStep undo_rename(const JournalRecord& record, const std::vector<std::string>& dirs) {
+UndoStep undo_rename(const JournalRecord& record, UndoContext& context) {
+  const std::vector<std::string>& dirs = context.dirs;
   const std::string from = host_join(dirs[record.directory], record.path);
   const std::string to = host_join(dirs[record.to_directory], record.new_name);
-  const UndoStep same = same_file(to, record, false);
+  std::pair<uint64_t, uint64_t> id;
+  const UndoStep same = same_file(to, record, false, record.to_directory, false, context, &id);
   if (same != UndoStep::DONE) {
     // Already back (an undo cut short before it could store what was left).
-    if (same == UndoStep::GONE && same_file(from, record, false) == UndoStep::DONE) return UndoStep::DONE;
+    if (same == UndoStep::GONE &&
+        same_file(from, record, false, record.directory, false, context, &id) == UndoStep::DONE)
+      return UndoStep::DONE;
     return same;
   }
+  context.touched.insert(id);
   if (renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE) != 0) {
     if (errno == EEXIST) return UndoStep::NAME_TAKEN;
     if (errno != EINVAL && errno != ENOSYS) return UndoStep::FAILED;
@@ -75,10 +104,13 @@ UndoStep undo_rename(const JournalRecord& record, const std::vector<std::string>
   return UndoStep::DONE;
 }
 
-UndoStep undo_attributes(const JournalRecord& record, const std::vector<std::string>& dirs) {
+UndoStep undo_attributes(const JournalRecord& record, UndoContext& context) {
+  const std::vector<std::string>& dirs = context.dirs;
   const std::string path = host_join(dirs[record.directory], record.path);
-  const UndoStep same = same_file(path, record, true);
+  std::pair<uint64_t, uint64_t> id;
+  const UndoStep same = same_file(path, record, true, record.directory, true, context, &id);
   if (same != UndoStep::DONE) return same;
+  context.touched.insert(id);
   // The kernel lets only a writer change a user attribute: a read-only file
   // is made writable by its owner while the old value goes back, and a
   // failure leaves the mode it had.
@@ -95,10 +127,13 @@ UndoStep undo_attributes(const JournalRecord& record, const std::vector<std::str
   return UndoStep::DONE;
 }
 
-UndoStep undo_times(const JournalRecord& record, const std::vector<std::string>& dirs) {
+UndoStep undo_times(const JournalRecord& record, UndoContext& context) {
+  const std::vector<std::string>& dirs = context.dirs;
   const std::string path = host_join(dirs[record.directory], record.path);
-  const UndoStep same = same_file(path, record, true);
+  std::pair<uint64_t, uint64_t> id;
+  const UndoStep same = same_file(path, record, true, record.directory, true, context, &id);
   if (same != UndoStep::DONE) return same;
+  context.touched.insert(id);
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
@@ -173,12 +208,12 @@ bool journal_directory_matches(const JournalRecord& directory) {
          st.st_ino == directory.inode;
 }
 
-UndoStep undo_journal_record(const JournalRecord& record, const std::vector<std::string>& dirs) {
+UndoStep undo_journal_record(const JournalRecord& record, UndoContext& context) {
   switch (record.kind) {
-    case JournalKind::RENAME: return undo_rename(record, dirs);
-    case JournalKind::ATTRIBUTES: return undo_attributes(record, dirs);
-    case JournalKind::TIMES: return undo_times(record, dirs);
-    case JournalKind::FILE: return undo_file(record, dirs);
+    case JournalKind::RENAME: return undo_rename(record, context);
+    case JournalKind::ATTRIBUTES: return undo_attributes(record, context);
+    case JournalKind::TIMES: return undo_times(record, context);
+    case JournalKind::FILE: return undo_file(record, context.dirs);
     case JournalKind::DIRECTORY:
     case JournalKind::COMMAND: break;
   }

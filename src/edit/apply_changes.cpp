@@ -22,6 +22,7 @@
 #include "console/console.h"
 #include "dos/journal.h"
 #include "screen/list_screen.h"
+#include "screen/messages.h"
 #include "screen/status_line.h"
 
 namespace kivo {
@@ -96,7 +97,8 @@ int apply_changes(const char*, Handle) {
   dos_end_batch();
   if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
 
-  journal_end();
+  // Told on the message line: /u cannot put all of this Enter back.
+  if (!journal_end()) set_status_notice(message_with_numbers(JOURNAL_NOT_WRITTEN, {}));
   applying_changes = 0;
   scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;

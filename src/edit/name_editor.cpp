@@ -111,7 +111,7 @@ void edit_long_name(uint16_t& key) {
       if (s > at) return s;
     return name.size();
   };
-  auto set = [&](std::string text, size_t offset) {
+  auto set = [&](const std::string& text, size_t offset) {
     set_host_name(e, text);
     editing.field_offset = static_cast<uint16_t>(offset);
     field_changed();

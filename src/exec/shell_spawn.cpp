@@ -5,14 +5,18 @@
 // and nothing blocked: kivo ignores Ctrl-C and friends itself, and ignored
 // signals would otherwise carry over into the child.  kivo ignores SIGINT
 // and SIGQUIT while it waits, so a Ctrl-C meant for the child never ends it.
+#include <dirent.h>
 #include <errno.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
+#include <ctime>
 
 #include "dos/journal.h"
 #include "core/message_codes.h"
@@ -112,6 +116,16 @@ void stop_with_child(int terminal) {
   scr_child_continued();
 }
 
+// Gives a stopped command's group up to a second to stop whole before kivo
+// hands the terminal to its own shell, whose "Stopped" and prompt would
+// otherwise land on the screen the command is still leaving.
+void wait_until_group_stopped(pid_t group) {
+  for (int tries = 0; tries < 100 && !process_group_stopped(group); ++tries) {
+    const timespec pause{0, 10 * 1000 * 1000};
+    nanosleep(&pause, nullptr);
+  }
+}
+
 // Waits for the child to end.  A child stopped by Ctrl-Z stops kivo with it
 // where a job-control shell is above kivo, and is continued, with the
 // terminal, when kivo is; with no such shell it is continued at once.  A
@@ -122,7 +136,10 @@ int wait_for(pid_t child, int terminal) {
   for (;;) {
     pid_t r = waitpid(child, &status, WUNTRACED);
     if (r == child && WIFSTOPPED(status)) {
-      if (job_control) stop_with_child(terminal);
+      if (job_control) {
+        wait_until_group_stopped(child);
+        stop_with_child(terminal);
+      }
       // Continued into the background (bg), kivo keeps the shell's
       // foreground: a child that reads the terminal stops again, and kivo
       // with it.
@@ -136,6 +153,37 @@ int wait_for(pid_t child, int terminal) {
 }
 
 }  // namespace
+
+bool process_group_stopped(int group) {
+  DIR* proc = opendir("/proc");
+  if (proc == nullptr) return true;
+  bool stopped = true;
+  while (const dirent* d = readdir(proc)) {
+    if (d->d_name[0] < '1' || d->d_name[0] > '9') continue;
+    char path[sizeof d->d_name + 16];
+    std::snprintf(path, sizeof path, "/proc/%s/stat", d->d_name);
+    const int fd = open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) continue;
+    char stat[512];
+    const ssize_t n = read(fd, stat, sizeof stat - 1);
+    close(fd);
+    if (n <= 0) continue;
+    stat[n] = '\0';
+    // The command name in parentheses may hold anything; the fields after
+    // its last ')' are state, parent and process group.
+    const char* after = std::strrchr(stat, ')');
+    char state = 0;
+    int parent = 0;
+    int member_of = 0;
+    if (after == nullptr || std::sscanf(after + 1, " %c %d %d", &state, &parent, &member_of) != 3) continue;
+    if (member_of == group && state != 'T' && state != 't' && state != 'Z' && state != 'X') {
+      stopped = false;
+      break;
+    }
+  }
+  closedir(proc);
+  return stopped;
+}
 
 int run_in_place(const char* program, const char* command) {
   if (program == nullptr || program[0] == '\0') return ERR_COMMAND_NOT_FOUND;

@@ -13,4 +13,9 @@ namespace kivo {
 // ERR_UNEXPECTED_DOS_ERROR for anything else).
 int run_in_place(const char* program, const char* command);
 
+// Whether every process of the process group has stopped (or ended): the
+// shell that runs a command stops at once on Ctrl-Z, while the command
+// itself (less, an editor) may still be putting the terminal back.
+bool process_group_stopped(int group);
+
 }  // namespace kivo

@@ -9,6 +9,7 @@
 // ERR_LOGIC (a parser result that should not exist).
 #include "lists/file_list.h"
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -220,7 +221,11 @@ int build_file_list(const char* text, int mode) {
         break;
       }
       ++n;
-      if ((work.attribute & ATTR_DIRECTORY) == 0) running_total += find_buffer.whole_size;
+      // Saturated: files past 2^64 bytes together (sparse ones can) must
+      // not wrap the level's total to a small number.
+      if ((work.attribute & ATTR_DIRECTORY) == 0 &&
+          __builtin_add_overflow(running_total, find_buffer.whole_size, &running_total))
+        running_total = UINT64_MAX;
       if (first_added == 0) {
         first_added = entry;
       } else {

@@ -67,6 +67,10 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_PARTLY_COMMANDS, "Undone: # change(s); # left; # command(s) not undone"},
     {UNDO_MISMATCH, "Undo refused: the files are not those of the last Enter"},
     {UNDO_UNREADABLE, "Undo refused: its journal cannot be read"},
+    {UNDO_INCOMPLETE, "Undone: # change(s), # left; the journal of that Enter is incomplete"},
+    {UNDO_NOT_STORED, "Undone: # change(s); its journal cannot be updated, so no more can be undone"},
+    {JOURNAL_NOT_WRITTEN, "The undo journal cannot be written: /u cannot undo all of this Enter"},
+    {UNDO_UNSAFE, "Undo refused: its journal or its directory is not the user's own private one"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

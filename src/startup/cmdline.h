@@ -16,6 +16,7 @@ constexpr int PROGRAM_PATH_LENGTH = 66;
 // own path, and what the switches asked for.
 struct Invocation {
   int arg_count = 0;
+  // NOLINTNEXTLINE(bugprone-reserved-identifier): the check trips on the array's implicit initialiser
   std::string arg_list[MAX_ARGUMENTS];
   char program_path[PROGRAM_PATH_LENGTH] = {};
   uint16_t quiet_start = 0;  // how many q switches were given: any means no version screen

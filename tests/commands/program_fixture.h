@@ -30,10 +30,10 @@ class ProgramFixture : public CommandFixture {
     backend.on_idle = [this] {
       screen.clear();
       for (int r = 0; r < console.rows; ++r) screen.push_back(row_text(r));
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
-    display.repaint_all = 1;
-    session.quit_requested = 0;
+    display.repaint_all = true;
+    session.quit_requested = false;
     main_loop();
   }
 

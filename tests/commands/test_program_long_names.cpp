@@ -25,8 +25,7 @@ const std::vector<std::string> NAMES = {
     "Quarterly Report 2026 final version.xlsx",
     "IMG_20261224_101010.jpg",
     "IMG_20261224_101011.jpg",
-    "e\xCC\x81"
-    "cole.txt",
+    "e\u0301cole.txt",
     "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB.txt",
     "bad\xFF\xFE.bin",
     "ctl\x01\x1B.txt",

@@ -3,6 +3,10 @@
 // whole sizes (in units when its digits would not fit), and sorting by size
 // on the whole size, so that 4.7 GB sorts above 405 MB.
 #include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cstdint>
 
 #include "program_fixture.h"
 
@@ -44,6 +48,32 @@ TEST_F(ProgramSizes, ATotalPastTenDigitsIsShownInUnits) {
   EXPECT_EQ(level_stack.current_level->total_bytes, 14605032705ull);
   // 13.6 GiB rounded up, right-aligned where the digits end.
   EXPECT_EQ(screen[0].substr(21, 27), "\xDD        14G bytes in    6 ") << screen[0];
+}
+
+// Sparse files of the largest size a file can have, on a tmpfs (which holds
+// them where ext4 stops at 16 TiB): three of them pass 2^64 bytes, and the
+// level's total stops at its largest value instead of wrapping to a small one.
+class ProgramHugeSizes : public ProgramFixture {
+ protected:
+  bool mounted = false;
+
+  void SetUp() override {
+    if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+    if (mount("kivo-test", dir.path().c_str(), "tmpfs", 0, "size=64k") != 0)
+      GTEST_SKIP() << "cannot mount a tmpfs";
+    mounted = true;
+    for (const char* name : {"a.bin", "b.bin", "c.bin"}) dir.sized_file(name, INT64_MAX);
+    dir.file("one.txt", "1");
+    begin();
+  }
+  void TearDown() override {
+    if (mounted) umount2(dir.path().c_str(), MNT_DETACH);
+  }
+};
+
+TEST_F(ProgramHugeSizes, TheTotalStopsAtItsLargestValue) {
+  EXPECT_EQ(level_stack.current_level->entry_count, 4u);
+  EXPECT_EQ(level_stack.current_level->total_bytes, UINT64_MAX);
 }
 
 }  // namespace

@@ -11,9 +11,12 @@
 // not one; n changes nothing; a second /u finds nothing.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <sys/xattr.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -117,7 +120,7 @@ class UndoProgram : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
     ASSERT_FALSE(rows.empty());
@@ -153,6 +156,13 @@ void to_field_right(HeadlessBackend& b, int tabs) {
 }
 void down(HeadlessBackend& b, int n) {
   for (int i = 0; i < n; ++i) b.push_key(KEY_DOWN);
+}
+
+void rename_beta_to_omega(HeadlessBackend& b) {
+  down(b, 1);
+  to_name(b);
+  b.type("OMEGA");
+  b.push_key(KEY_ENTER);
 }
 
 struct EnterCase {
@@ -416,6 +426,93 @@ TEST_F(UndoProgram, ARenamedFileReplacedSinceKeepsItsName) {
   EXPECT_NE(row(3).find("Target Missing Or Invalid"), std::string::npos) << row(3);
 }
 
+// Waits until a change made now is stamped later than the journal was
+// written (the file system's clock moves in ticks): what the test does
+// next is then plainly after the Enter.
+void wait_past(const std::string& journal, const std::string& probe) {
+  struct stat written {};
+  ASSERT_EQ(stat(journal.c_str(), &written), 0);
+  for (int i = 0; i < 5000; ++i) {
+    std::ofstream(probe) << i;
+    struct stat now {};
+    ASSERT_EQ(stat(probe.c_str(), &now), 0);
+    if (now.st_ctim.tv_sec > written.st_mtim.tv_sec ||
+        (now.st_ctim.tv_sec == written.st_mtim.tv_sec && now.st_ctim.tv_nsec > written.st_mtim.tv_nsec)) {
+      fs::remove(probe);
+      return;
+    }
+    usleep(1000);
+  }
+  FAIL() << "the clock did not move";
+}
+
+TEST_F(UndoProgram, ANewFileThatWasGivenTheRenamedFilesInodeIsRefused) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  // omega.txt deleted and another file made under its name that the file
+  // system gave the same inode number: the journal is made to name the new
+  // file's inode, as when the number is reused.
+  wait_past(journal(), tools.host("probe"));
+  fs::remove(dir.host("omega.txt"));
+  dir.file("omega.txt", "a stranger");
+  struct stat st {};
+  ASSERT_EQ(stat(dir.host("omega.txt").c_str(), &st), 0);
+  const std::string bytes = read_bytes(journal());
+  JournalParse parsed = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(parsed.error, JournalError::NONE);
+  std::string forged = JOURNAL_MAGIC;
+  int renames = 0;
+  for (JournalRecord& r : parsed.records) {
+    if (r.kind == JournalKind::RENAME) {
+      r.inode = st.st_ino;
+      ++renames;
+    }
+    forged += encode_journal_record(r);
+  }
+  ASSERT_EQ(renames, 1);
+  // Rewritten in place, its time kept: it is still the journal of then.
+  struct stat written {};
+  ASSERT_EQ(stat(journal().c_str(), &written), 0);
+  std::ofstream(journal(), std::ios::binary | std::ios::trunc) << forged;
+  const timespec times[2] = {written.st_atim, written.st_mtim};
+  ASSERT_EQ(utimensat(AT_FDCWD, journal().c_str(), times, 0), 0);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 0 change(s); 1 left as they were"), std::string::npos) << status();
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+  EXPECT_EQ(read_bytes(dir.host("omega.txt")), "a stranger");
+  EXPECT_NE(row(3).find("Target Missing Or Invalid"), std::string::npos) << row(3);
+}
+
+TEST_F(UndoProgram, AModeOrTimeChangedSinceKivoSetItIsLeft) {
+  chmod(dir.host("alpha.txt").c_str(), 0644);
+  run([](HeadlessBackend& b) {
+    to_field_right(b, 1);
+    b.type("r");
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_TAB);
+    b.type("1209");
+    b.push_key(KEY_ENTER);
+  });
+  struct stat st {};
+  ASSERT_EQ(stat(dir.host("alpha.txt").c_str(), &st), 0);
+  ASSERT_EQ(st.st_mode & 0222, 0u) << "the Enter made alpha.txt read-only";
+  wait_past(journal(), tools.host("probe"));
+  // The user makes alpha.txt writable again by hand, after the Enter;
+  // beta.txt's date is left as kivo set it.
+  chmod(dir.host("alpha.txt").c_str(), 0600);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s); 1 left as they were"), std::string::npos) << status();
+  ASSERT_EQ(stat(dir.host("alpha.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0600u);
+  ASSERT_EQ(stat(dir.host("beta.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mtim.tv_sec, 700000000);
+  EXPECT_NE(row(0).find("Invalid attribute change attempt"), std::string::npos) << row(0);
+}
+
 TEST_F(UndoProgram, ADescriptionFileChangedSinceGetsOnlyKivosLinesBack) {
   dir.file("descript.ion", "ALPHA.TXT alpha\nGAMMA.TXT gamma\n");
   run([](HeadlessBackend& b) {
@@ -465,12 +562,72 @@ TEST_F(UndoProgram, AJournalOfAnotherDirectoryIsRefused) {
 TEST_F(UndoProgram, AFileThatIsNoJournalIsRefused) {
   fs::create_directories(state.host("kivo"));
   const Snapshot before = snapshot(dir.path());
-  for (const std::string& bytes : {std::string("not a journal"), std::string("KIVOJNL1Q\1\0\0\0x")}) {
+  for (const std::string& bytes : {std::string("not a journal"), std::string("KIVOJNL1Q\1\0\0\0x", 14)}) {
     std::ofstream(journal(), std::ios::binary) << bytes;
+    chmod(journal().c_str(), 0600);
     undo_unasked();
     EXPECT_NE(status().find("Undo refused: its journal cannot be read"), std::string::npos) << status();
     EXPECT_EQ(snapshot(dir.path()), before);
   }
+}
+
+// A journal another user could have put there is refused before anything
+// is read from it: a link, a file others can read or write, one in a
+// directory others can write.  Each case is made from a real journal.
+TEST_F(UndoProgram, AJournalThatIsNotTheUsersPrivateFileIsRefused) {
+  const Snapshot before = snapshot(dir.path());
+  run(rename_beta_to_omega);
+  const Snapshot renamed = snapshot(dir.path());
+  const std::string saved = tools.host("journal.saved");
+  fs::copy_file(journal(), saved);
+  struct Case {
+    const char* name;
+    std::function<void()> make;
+  };
+  const std::vector<Case> cases = {
+      {"a link to a journal",
+       [&] {
+         fs::copy_file(saved, tools.host("elsewhere"), fs::copy_options::overwrite_existing);
+         chmod(tools.host("elsewhere").c_str(), 0600);
+         fs::remove(journal());
+         fs::create_symlink(tools.host("elsewhere"), journal());
+       }},
+      {"a journal others can read", [&] { chmod(journal().c_str(), 0644); }},
+      {"a journal others can write", [&] { chmod(journal().c_str(), 0622); }},
+      {"a directory others can write", [&] { chmod(state.host("kivo").c_str(), 0777); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(journal());
+    fs::copy_file(saved, journal());
+    chmod(journal().c_str(), 0600);
+    chmod(state.host("kivo").c_str(), 0700);
+    c.make();
+    undo_unasked();
+    EXPECT_NE(status().find("Undo refused: its journal or its directory is not the user's own"), std::string::npos)
+        << status();
+    EXPECT_EQ(snapshot(dir.path()), renamed);
+  }
+  // Put right, the same journal is undone.
+  fs::remove(journal());
+  fs::copy_file(saved, journal());
+  chmod(journal().c_str(), 0600);
+  chmod(state.host("kivo").c_str(), 0700);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(snapshot(dir.path()), before);
+}
+
+TEST_F(UndoProgram, AnEnterDoesNotRecordIntoADirectoryOthersCanWrite) {
+  run(rename_beta_to_omega);
+  chmod(state.host("kivo").c_str(), 0777);
+  run([](HeadlessBackend& b) {
+    to_name(b);
+    b.type("ZETAX");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("zetax.txt")));
 }
 
 TEST_F(UndoProgram, AnotherLevelOfTheDirectoryIsReadAgain) {
@@ -492,6 +649,119 @@ TEST_F(UndoProgram, AnotherLevelOfTheDirectoryIsReadAgain) {
   });
   EXPECT_NE(status().find("Level 0"), std::string::npos) << status();
   EXPECT_EQ(row(1).substr(3, 8), "BETA    ") << row(1);
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+}
+
+// A directory made immutable (root only, and a file system that has the
+// flag): nothing in it can be added, renamed or removed, but its files can
+// still be written.  Undone when the test ends, whatever it found.
+class Immutable {
+ public:
+  explicit Immutable(std::string path) : path_(std::move(path)) {
+    if (geteuid() != 0) return;
+    set_ = std::system(("chattr +i '" + path_ + "' 2>/dev/null").c_str()) == 0;
+  }
+  ~Immutable() { lift(); }
+  Immutable(const Immutable&) = delete;
+  Immutable& operator=(const Immutable&) = delete;
+  bool set() const { return set_; }
+  void lift() {
+    if (set_ && std::system(("chattr -i '" + path_ + "'").c_str()) == 0) set_ = false;
+  }
+
+ private:
+  std::string path_;
+  bool set_ = false;
+};
+
+TEST_F(UndoProgram, AnEnterTheJournalCannotHoldIsToldAndNotTakenForTheOneBefore) {
+  run(rename_beta_to_omega);
+  ASSERT_TRUE(fs::exists(journal()));
+  Immutable frozen(state.host("kivo"));
+  if (!frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+  // alpha to ZETAX: its journal cannot be made in the state directory.
+  run([](HeadlessBackend& b) {
+    to_name(b);
+    b.type("ZETAX");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("zetax.txt")));
+  // The old journal is the last Enter's no more: /u leaves the first
+  // Enter's rename alone.
+  undo_unasked();
+  EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+}
+
+TEST_F(UndoProgram, AnUndoWhoseJournalCannotBeUpdatedOffersNothingAgain) {
+  run(rename_beta_to_omega);
+  Immutable frozen(state.host("kivo"));
+  if (!frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s); its journal cannot be updated"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  // The user renames it again by hand: a second /u must not touch it.
+  fs::rename(dir.host("beta.txt"), dir.host("omega.txt"));
+  undo_unasked();
+  EXPECT_NE(status().find("Nothing to undo"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("omega.txt")));
+}
+
+TEST_F(UndoProgram, AnEnterWhoseOnlyChangeIsRefusedKeepsTheJournalBefore) {
+  run(rename_beta_to_omega);
+  {
+    Immutable frozen(dir.path());
+    if (!frozen.set()) GTEST_SKIP() << "needs root and chattr +i";
+    run([](HeadlessBackend& b) {
+      to_name(b);
+      b.type("ZETAX");
+      b.push_key(KEY_ENTER);
+    });
+    ASSERT_TRUE(fs::exists(dir.host("alpha.txt")));
+    ASSERT_FALSE(fs::exists(dir.host("zetax.txt")));
+  }
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("omega.txt")));
+}
+
+// The state directory on a file system with room for the journal's first
+// MiB and little more, and a DESCRIPT.ION larger than that (its lines of no
+// file go when it is written): the rename's record stands, that of the
+// description file cannot be made.  kivo goes on, says so, and /u puts
+// back what was recorded and says the journal is incomplete.
+TEST_F(UndoProgram, AJournalThatRunsOutOfRoomIsMarkedIncomplete) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  fs::create_directories(state.host("kivo"));
+  if (mount("kivo-test", state.host("kivo").c_str(), "tmpfs", 0, "size=1088k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{state.host("kivo")};
+  std::string lines;
+  for (int i = 0; i < 40000; ++i) lines += "F" + std::to_string(100000 + i) + ".TXT line of no file here\r\n";
+  dir.file("descript.ion", lines);
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_UP);
+    // From the name field to the description.
+    to_field_right(b, 6);
+    b.type("new alpha");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_NE(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  ASSERT_TRUE(fs::exists(dir.host("omega.txt")));
+  ASSERT_NE(read_bytes(dir.host("descript.ion")).find("new alpha"), std::string::npos);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s), 0 left; the journal of that Enter is incomplete"),
+            std::string::npos)
+      << status();
   EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
 }
 

@@ -44,7 +44,7 @@ std::vector<JournalRecord> sample_records() {
   attributes.path = "notes";
   attributes.mode = 04755;
   attributes.had_dosattrib = true;
-  attributes.dosattrib = std::string("0x22\0\x03\0\x03\0", 10);
+  attributes.dosattrib = std::string("0x22\0\x03\0\x03\0\0", 10);
   records.push_back(attributes);
   JournalRecord times;
   times.kind = JournalKind::TIMES;
@@ -119,6 +119,20 @@ TEST(JournalFormat, AnEmptyJournalHasNoRecords) {
   EXPECT_TRUE(parsed.records.empty());
 }
 
+TEST(JournalFormat, APartialJournalKeepsItsRecordsAndSaysSo) {
+  std::string bytes = JOURNAL_PARTIAL_MAGIC;
+  JournalRecord dir;
+  dir.kind = JournalKind::DIRECTORY;
+  dir.path = "/d";
+  bytes += encode_journal_record(dir);
+  const JournalParse parsed = parse(bytes);
+  EXPECT_EQ(parsed.error, JournalError::NONE);
+  EXPECT_TRUE(parsed.partial);
+  ASSERT_EQ(parsed.records.size(), 1u);
+  EXPECT_EQ(parsed.records[0].path, "/d");
+  EXPECT_FALSE(parse(JOURNAL_MAGIC).partial);
+}
+
 TEST(JournalFormat, ACutKeepsTheWholeRecordsBeforeIt) {
   const std::vector<JournalRecord> records = sample_records();
   const std::string bytes = encode(records);
@@ -153,7 +167,7 @@ TEST(JournalFormat, ZeroBytesAfterTheRecordsEndTheJournal) {
 
 // A body with one field changed: the record's bytes from a function of the
 // record, to keep the length prefix right.
-std::string with(const std::vector<JournalRecord>& before, JournalRecord changed) {
+std::string with(const std::vector<JournalRecord>& before, const JournalRecord& changed) {
   return encode(before) + encode_journal_record(changed);
 }
 
@@ -197,7 +211,7 @@ TEST(JournalFormat, WhatNoWriterGivesIsRefused) {
   const std::vector<Case> cases = {
       {"other header", "KIVOJNL2", JournalError::BAD_HEADER, 0},
       {"short header", "KIVO", JournalError::BAD_HEADER, 0},
-      {"unknown kind", encode(dir) + "Z\0\0\0\0", JournalError::BAD_KIND, 1},
+      {"unknown kind", encode(dir) + std::string("Z\0\0\0\0", 5), JournalError::BAD_KIND, 1},
       {"name with a slash", with(dir, slash), JournalError::BAD_RECORD, 1},
       {"dot-dot name", with(dir, dots), JournalError::BAD_RECORD, 1},
       {"name with NUL", with(dir, nul), JournalError::BAD_RECORD, 1},

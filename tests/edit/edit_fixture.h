@@ -90,9 +90,9 @@ class EditFixture : public ::testing::Test {
     column_layout.time_column = 75;
     column_layout.desc_rule_column = 0;
     column_layout.desc_column = 0;
-    column_layout.show_description = 0;
-    column_layout.show_attributes = 1;
-    column_layout.show_details = 1;
+    column_layout.show_description = false;
+    column_layout.show_attributes = true;
+    column_layout.show_details = true;
     fill_column_table();
   }
 
@@ -110,7 +110,7 @@ class EditFixture : public ::testing::Test {
     column_layout.time_column = 49;
     column_layout.desc_rule_column = 55;
     column_layout.desc_column = 57;
-    column_layout.show_description = column_layout.show_attributes = column_layout.show_details = 1;
+    column_layout.show_description = column_layout.show_attributes = column_layout.show_details = true;
     fill_column_table();
   }
 
@@ -146,7 +146,7 @@ class EditFixture : public ::testing::Test {
 
   // Runs the main loop until the script runs out.
   void run_keys() {
-    session.quit_requested = 0;
+    session.quit_requested = false;
     main_loop();
   }
 

@@ -79,7 +79,7 @@ TEST_F(LineEditor, PromptIsDrawnOverTheCursorLineInTheMessageColour) {
     enter_field(c.field);
     scr_goto(0, 0);
     scr_repeat('#', 80 * 25);
-    editing.field_edited = 1;
+    editing.field_edited = true;
     backend.push_key(KEY_N);
     EXPECT_EQ(commit_field(), KEY_N);
 

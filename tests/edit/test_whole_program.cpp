@@ -70,7 +70,7 @@ class Program : public ::testing::Test {
         attrs.push_back(a);
       }
       cursor_at_end = view.cursor_entry;
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     DiskView before = disk_view(dir.path());
     EXPECT_EQ(run_headless(backend, {"-q"}), 0);

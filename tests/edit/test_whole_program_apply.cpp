@@ -76,7 +76,7 @@ class ApplyProgram : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     before = disk_view(dir.path());
     EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);

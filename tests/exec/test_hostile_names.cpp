@@ -65,7 +65,7 @@ TEST(HostileNames, EachNameReachesTheCommandAsOneArgument) {
   std::vector<std::string> rows;
   backend.on_idle = [&] {
     for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   {
     ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());

@@ -78,7 +78,7 @@ class HelpProgram : public ::testing::TestWithParam<Size> {
     ScopedCwd cwd(dir.path());
     backend.on_idle = [this] {
       after = Screen::take();
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     return run_headless(backend, {"-q"});
   }
@@ -143,7 +143,7 @@ TEST_P(HelpProgram, HelpfileNotFound) {
     ScopedCwd cwd(dir.path());
     backend.on_idle = [this] {
       after = Screen::take();
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     ASSERT_EQ(run_headless(backend, {"-q", "-hnosuch.hlp"}), 0);
   }

@@ -118,7 +118,7 @@ TEST(VersionScreen, AResizeDrawsItAgainAtTheNewSize) {
   EXPECT_EQ(shown[29], "\xC0" + std::string(98, '\xC4') + "\xD9");
   EXPECT_EQ(shown[3].find("KIVO Version 1.10"), static_cast<size_t>((100 - 17 - 4) / 2 + 1));
   EXPECT_NE(shown[30 - 7].find("MIT licence"), std::string::npos);
-  EXPECT_EQ(shown[24].find("\xC0"), std::string::npos) << "the old bottom edge is gone";
+  EXPECT_EQ(shown[24].find('\xC0'), std::string::npos) << "the old bottom edge is gone";
   EXPECT_EQ(kbd_peek(), 0);
   EXPECT_EQ(session.quit_requested, 0);
 }

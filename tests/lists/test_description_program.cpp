@@ -46,7 +46,7 @@ class DescriptionProgramAt : public ::testing::Test {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
       if (at_idle) at_idle();
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
     ASSERT_FALSE(rows.empty());

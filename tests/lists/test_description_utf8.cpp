@@ -299,7 +299,7 @@ class Utf8DescriptionProgram : public ::testing::Test {
         shown.push_back(scr_row_utf8(r));
       }
       cursor_column = console.cursor_column;
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
   }

@@ -356,7 +356,7 @@ TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {
   start();
   list("C:\\DOCS\\*.TXT");
   level_stack.current_level = &level_stack.levels[1];
-  level_stack.level_active[1] = 1;
+  level_stack.level_active[1] = true;
   list("D:\\DOCS\\*.*");
   edit(find_listed("B", "TXT"), "on D");
   ASSERT_EQ(rewrite(), 0);
@@ -371,14 +371,14 @@ TEST_F(DescriptionTest, TwoLevelsShowingOnePathOnTwoDrivesMarkEachOtherStale) {
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(level_stack.levels[1].stale_group, 1);
   EXPECT_EQ(level_stack.levels[0].stale_group, 0);
-  level_stack.level_active[1] = 0;
+  level_stack.level_active[1] = false;
   level_stack.levels[1].stale_group = 0;
   edit(find_listed("A", "TXT"), "on C again");
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(level_stack.levels[1].stale_group, 0) << "an inactive level is left alone";
 
   // The other way: D's level, listed with a narrower pattern, marks C's.
-  level_stack.level_active[1] = 1;
+  level_stack.level_active[1] = true;
   level_stack.current_level = &level_stack.levels[1];
   list("D:\\DOCS\\*.TXT");
   edit(find_listed("B", "TXT"), "on D, narrowed");
@@ -398,7 +398,7 @@ TEST_F(DescriptionTest, OfSeveralGroupsShowingThePathTheLastIsMarked) {
   ASSERT_EQ(build_file_list("D:\\DOCS\\*.*", LIST_ADD), 0);
   ASSERT_EQ(level_stack.current_level->group_count, 3);
   level_stack.current_level = &level_stack.levels[1];
-  level_stack.level_active[1] = 1;
+  level_stack.level_active[1] = true;
   list("C:\\DOCS\\*.TXT");
   edit(find_listed("A", "TXT"), "changed");
   ASSERT_EQ(rewrite(), 0);

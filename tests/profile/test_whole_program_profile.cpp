@@ -59,7 +59,7 @@ class ProfileProgram : public ::testing::Test {
     backend.on_idle = [this] {
       rows.clear();
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     EXPECT_EQ(run_headless(backend, args), 0);
     ASSERT_FALSE(rows.empty());

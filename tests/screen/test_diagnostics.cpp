@@ -28,7 +28,7 @@ class PageBackend : public HeadlessBackend {
 TEST(Diagnostics, TwoPagesThenTheLabels) {
   PageBackend backend(80, 25);
   test::fresh_state(backend);
-  session.enhanced_keyboard = 1;
+  session.enhanced_keyboard = true;
   test::add_group("C:", "\\", "*", ".*");
   Handle first = test::add_entry("A", "", 0, 0);
   Handle last = test::add_entry("B", "", 0, 0);

@@ -35,7 +35,7 @@ class HostileInputTest : public ::testing::Test {
     backend_.on_idle = [&] {
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
       cursor_row_at_end_ = console.cursor_row;
-      session.quit_requested = 1;
+      session.quit_requested = true;
     };
     EXPECT_EQ(test::run_headless(backend_, {"-q"}), 0);
     return rows;

@@ -50,7 +50,7 @@ TEST_F(ListProgramTest, OneLinePerFileWithItsFields) {
   backend_.on_idle = [&] {
     shown = screen();
     for (int c = 0; c < 80; ++c) attrs.push_back(cell_attr(c, 5));
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   ASSERT_EQ(run(), 0);
   ASSERT_EQ(shown.size(), 25u);
@@ -93,7 +93,7 @@ TEST_F(ListProgramTest, CtrlHeldShowsTheCtrlLabels) {
         ctrl = screen();
         backend_.push_shift(0);
         break;
-      default: after = screen(); session.quit_requested = 1;
+      default: after = screen(); session.quit_requested = true;
     }
   };
   ASSERT_EQ(run(), 0);
@@ -118,7 +118,7 @@ TEST_F(ListProgramTest, AResizeIsAFullRepaintAtTheNewSize) {
       return;
     }
     wide = screen();
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   ASSERT_EQ(run(), 0);
   ASSERT_EQ(wide.size(), 30u);
@@ -143,7 +143,7 @@ TEST_F(ListProgramTest, AResizeBackToTheSameSizeHoldsNothingAndLosesNoKey) {
         backend_.set_size(80, 25);
         backend_.type("ls");
         break;
-      default: after = screen(); session.quit_requested = 1;
+      default: after = screen(); session.quit_requested = true;
     }
   };
   ASSERT_EQ(run(), 0);
@@ -165,7 +165,7 @@ TEST_F(ListProgramTest, ATooSmallWindowWaitsAndKeepsPendingWork) {
         backend_.type("q");  // discarded while the window is too small
         break;
       case 3: backend_.set_size(80, 25); break;
-      default: back = screen(); session.quit_requested = 1;
+      default: back = screen(); session.quit_requested = true;
     }
   };
   ASSERT_EQ(run(), 0);

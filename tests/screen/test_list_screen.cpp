@@ -34,7 +34,7 @@ class ListScreenTest : public ::testing::Test {
     backend_.set_size(columns, rows);
     test::fresh_state(backend_);
     backend_.take_resize();
-    session.enhanced_keyboard = 1;
+    session.enhanced_keyboard = true;
   }
   // Start-up's drawing sequence.
   void draw_first_screen() {

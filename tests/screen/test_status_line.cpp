@@ -252,7 +252,7 @@ class KeyLabelTest : public StatusLineTest {
 
 TEST_F(KeyLabelTest, TwelveKeysIn13ColumnSlotsAt80Columns) {
   start(80);
-  session.enhanced_keyboard = 1;
+  session.enhanced_keyboard = true;
   label(0, 1, "Help");
   label(0, 7, "Edit");
   label(0, 12, "TwelveLetter");
@@ -284,7 +284,7 @@ TEST_F(KeyLabelTest, TwelveKeysIn13ColumnSlotsAt80Columns) {
 
 TEST_F(KeyLabelTest, FiveKeysPerRowWithoutTheEnhancedKeyboard) {
   start(80);
-  session.enhanced_keyboard = 0;
+  session.enhanced_keyboard = false;
   label(0, 6, "SixthKey");
   label(0, 11, "Eleven");
   show(0);
@@ -306,7 +306,7 @@ TEST_F(KeyLabelTest, FiveKeysPerRowWithoutTheEnhancedKeyboard) {
 
 TEST_F(KeyLabelTest, ShiftStatesChooseTheirBlocks) {
   start(132);
-  session.enhanced_keyboard = 1;
+  session.enhanced_keyboard = true;
   label(0, 1, "Plain");
   label(1, 1, "Shifted");
   label(2, 1, "Control");

@@ -102,7 +102,7 @@ TEST(MainLoopResize, AFieldTheNarrowerWindowHidesHandsTheCursorToTheCommandField
     description.assign(1, e.description[0]);  // (1, c): (p, 1) trips a false -Wrestrict in GCC 12 -O3
     changed = e.description_changed;
     if (e.command_record != 0) command.assign(1, command_at(e.command_record).text[0]);
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   ASSERT_EQ(test::run_headless(backend, {"-q"}), 0);
   EXPECT_EQ(column_after, 2) << "the cursor is in the command field";

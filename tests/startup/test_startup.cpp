@@ -38,7 +38,7 @@ TEST_P(ScreenSizeTest, AcceptsOnly80To132By25To60) {
   bool reached_loop = false;
   backend.on_idle = [&] {
     reached_loop = true;
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   int status = test::run_headless(backend, {"-q"});
   if (c.accepted) {
@@ -144,7 +144,7 @@ FirstList run_and_capture(HeadlessBackend& backend, const std::vector<std::strin
       if (entry_at(e).ext[0] != 0) name += "." + std::string(entry_at(e).ext);
       seen.names.push_back(name);
     }
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   EXPECT_EQ(test::run_headless(backend, args), 0);
   return seen;
@@ -222,7 +222,7 @@ FailedStart run_failing(const std::vector<std::string>& args) {
   FailedStart result{};
   backend.on_idle = [&] {
     result.reached_loop = true;
-    session.quit_requested = 1;
+    session.quit_requested = true;
   };
   ::testing::internal::CaptureStderr();
   result.status = test::run_headless(backend, args);

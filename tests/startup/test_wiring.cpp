@@ -26,7 +26,7 @@ TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
   wire_program();
   applying_changes = 1;
   last_clock_second = 42;
-  list_screen.screen_resized = 1;
+  list_screen.screen_resized = true;
   column_layout.command_width = 7;
   executed_field_offset = 9;
   reset_program_state();
