@@ -24,6 +24,7 @@
 #include "core/arena.h"
 #include "core/state.h"
 #include "dos/dos.h"
+#include "lists/description_parser.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "lists/file_list.h"
@@ -33,6 +34,7 @@ using namespace kivo;
 namespace {
 
 constexpr char EDIT[] = "kivo fuzz edit";
+std::string current_dir;  // d0 or d1, the directory of this input
 
 void check(bool ok, const char* what) {
   if (ok) return;
@@ -152,7 +154,26 @@ void edit_and_rewrite() {
   check(e.description_changed == 0, "the change is no longer pending");
 }
 
-void expect_same_but_edited(const std::map<std::string, std::string>& before, const char* what) {
+// A UTF-8 file whose rewrite is ASCII alone (replace mode dropped its
+// lines beyond ASCII) reads in the locale's form, code page 437 here.  Its
+// text means the same in both, but the UTF-8 reading shows a control
+// character (DEL, say) as the mark 1Ah where the code page 437 reading keeps
+// its byte: that, and only that, may differ.
+bool same_text(const std::string& before, const std::string& after, bool now_ascii) {
+  if (before == after) return true;
+  if (!now_ascii || before.size() != after.size()) return false;
+  for (size_t i = 0; i < before.size(); ++i) {
+    auto b = static_cast<uint8_t>(before[i]);
+    auto a = static_cast<uint8_t>(after[i]);
+    if (a != b && !(b == 0x1A && (a < 0x20 || a == 0x7F))) return false;
+  }
+  return true;
+}
+
+void expect_same_but_edited(const std::map<std::string, std::string>& before, bool was_utf8, const char* what) {
+  const std::string file = get_file(fixture().root + "/" + current_dir + "/DESCRIPT.ION");
+  const bool now_ascii = was_utf8 && description_form(reinterpret_cast<const uint8_t*>(file.data()),
+                                                      file.size()) == DescriptionForm::ASCII;
   std::map<std::string, std::string> after = descriptions();
   check(after.size() == before.size(), what);
   for (const auto& [name, description] : before) {
@@ -161,7 +182,7 @@ void expect_same_but_edited(const std::map<std::string, std::string>& before, co
     if (name == "EDITED.ZZZ") {
       check(shown(it->second) == EDIT, what);
     } else {
-      check(it->second == description, what);
+      check(same_text(description, it->second, now_ascii), what);
     }
   }
 }
@@ -177,6 +198,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ++data;
   --size;
   std::string input(reinterpret_cast<const char*>(data), size);
+  current_dir = dir;
+  const bool was_utf8 = description_form(data, size) == DescriptionForm::UTF8;
 
   put_file(path, data, size);
   list(dos_dir + "*.*");
@@ -192,14 +215,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Merge mode, one change.
   edit_and_rewrite();
   list(dos_dir + "*.*");
-  expect_same_but_edited(attached, "merge: the other descriptions stay");
+  expect_same_but_edited(attached, was_utf8, "merge: the other descriptions stay");
 
   // Replace mode, one change, from the same old file.
   put_file(path, data, size);
   list(dos_dir + "*.*");
   edit_and_rewrite();
   list(dos_dir + "*.*");
-  expect_same_but_edited(attached, "replace: the other descriptions stay");
+  expect_same_but_edited(attached, was_utf8, "replace: the other descriptions stay");
   f.restore_cwd();
   return 0;
 }

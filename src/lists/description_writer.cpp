@@ -17,6 +17,14 @@
 // attributes keeps its line; and never in a file with binary bytes, which
 // was not written as lines at all.
 //
+// A code page 437 file that would read back as UTF-8 (its last byte that
+// UTF-8 cannot hold went with a dropped or edited line, and what is left
+// from 80h up happens to be well-formed UTF-8) ends with a line of one FFh,
+// the code page's no-break space: it names no file and has no description,
+// so every reader passes over it, and it keeps the other lines meaning what
+// they meant, to kivo and to any program that tells the forms apart by their
+// bytes.
+//
 // The new file replaces the old one only when it is complete (a temporary
 // file renamed over it); any failure leaves the old file and the pending
 // descriptions as they were.
@@ -128,6 +136,12 @@ class Output {
     bytes_ += name;
     bytes_.append(reinterpret_cast<const char*>(data) + from, end - from);
   }
+  // The line that keeps a code page 437 file from reading as UTF-8.
+  void code_page_mark() {
+    separate();
+    bytes_ += '\xFF';
+    bytes_ += eol;
+  }
   void verbatim(const uint8_t* data, uint32_t start, uint32_t end) {
     separate();
     bytes_.append(reinterpret_cast<const char*>(data) + start, end - start);
@@ -135,9 +149,16 @@ class Output {
   std::string& bytes() { return bytes_; }
 
  private:
-  // An old last line without its line feed gets one when more follows.
+  // An old last line without its line feed gets one when more follows; one
+  // that ended in a lone CR gets the LF alone, since that CR was its line
+  // end and would otherwise join its description.
   void separate() {
-    if (!bytes_.empty() && bytes_.back() != '\n') bytes_ += eol;
+    if (bytes_.empty() || bytes_.back() == '\n') return;
+    if (bytes_.back() == '\r') {
+      bytes_ += '\n';
+    } else {
+      bytes_ += eol;
+    }
   }
   std::string bytes_;
 };
@@ -356,6 +377,9 @@ int rewrite_description_file(Level& level, int group) {
   Output out;
   out.eol = file_line_end(list);
   compose(list, matcher, formers, merge, utf8, out);
+  if (!utf8 && description_form(reinterpret_cast<const uint8_t*>(out.bytes().data()), out.bytes().size()) ==
+                   DescriptionForm::UTF8)
+    out.code_page_mark();
   const std::string& bytes = out.bytes();
   // Nothing changed in the file (or there is no file and nothing to write):
   // the old file stays as it is, untouched.

@@ -11,6 +11,7 @@
 // deletions around them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -195,6 +196,64 @@ TEST_F(Utf8DescriptionTest, TheFilesOwnFormWinsWhenItChangedMeanwhile) {
   c.file("DESCRIPT.ION", "A.TXT old\nB.TXT caf\x82\n");
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(text_of("DESCRIPT.ION"), "a.txt ? Day\nB.TXT caf\x82\n");
+}
+
+TEST_F(Utf8DescriptionTest, ACodePage437FileNeverReadsBackAsUtf8) {
+  // C3 A9 is "├⌐" in code page 437 and é in UTF-8.  In each case the rewrite
+  // takes away the file's last byte that UTF-8 cannot hold, or makes a file
+  // of new bytes that happen to be UTF-8; the file then ends with a line of
+  // FFh, so that it reads as code page 437 again and B.TXT keeps "├⌐".
+  struct Case {
+    const char* what;
+    const char* old_file;  // nullptr: no file
+    const char* a_text;    // what A.TXT is edited to
+    const char* written;
+    std::string b_after;  // B.TXT's description when read again
+  };
+  const Case cases[] = {
+      {"replace mode drops a vanished file's line", "GONE.TXT caf\x82\nB.TXT \xC3\xA9t\xC3\xA9\n", "new",
+       "B.TXT \xC3\xA9t\xC3\xA9\na.txt new\n\xFF\n", "\xC3\xA9t\xC3\xA9"},
+      {"the edit replaces the only such byte", "A.TXT caf\x82\nB.TXT \xC3\xA9t\xC3\xA9\n", "cafe",
+       "a.txt cafe\nB.TXT \xC3\xA9t\xC3\xA9\n\xFF\n", "\xC3\xA9t\xC3\xA9"},
+      {"a blanked description removes the only such byte", "A.TXT caf\x82\r\nB.TXT \xC3\xA9t\xC3\xA9\r\n", "",
+       "B.TXT \xC3\xA9t\xC3\xA9\r\n\xFF\r\n", "\xC3\xA9t\xC3\xA9"},
+      {"typed bytes of an ASCII file that form UTF-8", "B.TXT old\n", "\xC3\xA9t\xC3\xA9",
+       "B.TXT old\na.txt \xC3\xA9t\xC3\xA9\n\xFF\n", "old"},
+      {"typed bytes of a new file that form UTF-8", nullptr, "\xC3\xA9t\xC3\xA9",
+       "a.txt \xC3\xA9t\xC3\xA9\n\xFF\n", ""},
+      {"a file that stays code page 437 gets no mark", "A.TXT caf\x82\nB.TXT \xC3\xA9t\xC3\xA9 \x82\n", "cafe",
+       "a.txt cafe\nB.TXT \xC3\xA9t\xC3\xA9 \x82\n", "\xC3\xA9t\xC3\xA9 \x82"},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string d = "d" + std::to_string(i) + "/";
+    c.file(d + "a.txt", "x");
+    c.file(d + "b.txt", "x");
+    if (cases[i].old_file != nullptr) c.file(d + "DESCRIPT.ION", cases[i].old_file);
+  }
+  start();
+  new_descriptions_utf8 = false;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& k = cases[i];
+    SCOPED_TRACE(k.what);
+    const std::string spec = "C:\\D" + std::to_string(i) + "\\*.*";
+    const std::string file = "d" + std::to_string(i) + (k.old_file != nullptr ? "/DESCRIPT.ION" : "/descript.ion");
+    list(spec);
+    ASSERT_FALSE(group_utf8());
+    edit(find_listed("A", "TXT"), k.a_text);
+    ASSERT_EQ(rewrite(), 0);
+    EXPECT_EQ(text_of(file), k.written);
+    list(spec);
+    EXPECT_FALSE(group_utf8());
+    EXPECT_EQ(description_of("B", "TXT"), k.b_after);
+    EXPECT_EQ(description_of("A", "TXT"), k.a_text);
+    // The mark is one line for good: another change does not add a second.
+    edit(find_listed("B", "TXT"), "again");
+    ASSERT_EQ(rewrite(), 0);
+    list(spec);
+    EXPECT_EQ(description_of("B", "TXT"), "again");
+    const std::string after = text_of(file);
+    EXPECT_LE(std::count(after.begin(), after.end(), '\xFF'), 1) << after;
+  }
 }
 
 TEST_F(Utf8DescriptionTest, ARenameWithADescriptionChangedBeyondTheCodePageWritesTheChange) {

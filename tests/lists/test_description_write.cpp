@@ -223,6 +223,7 @@ TEST_F(DescriptionTest, AnEditKeepsWhatTheFieldDidNotShow) {
       {"blanked: the line and its continuation go", "A.TXT " + forty + "++\r\n more\r\nB.TXT b\r\n", "",
        "B.TXT b\r\n"},
       {"a last line without its line end", "B.TXT b\r\nA.TXT old", "new", "B.TXT b\r\nA.TXT new\r\n"},
+      {"a last line ending in a lone CR", "NOTE\r\nB.TXT b\r", "new", "NOTE\r\nB.TXT b\r\nA.TXT new\r\n"},
       {"a new line in a CR LF file", "B.TXT b\r\n", "new", "B.TXT b\r\nA.TXT new\r\n"},
       {"a new line in an LF file", "B.TXT b\n", "new", "B.TXT b\nA.TXT new\n"},
   };
