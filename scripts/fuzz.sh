@@ -7,7 +7,9 @@
 # build makes from shipped files, build-fuzz/fuzz/seeds_NAME/; new inputs go
 # to build-fuzz/corpus/NAME/, crashes to build-fuzz/crashes/NAME/.  A crash,
 # a leak or undefined behaviour ends the run with a nonzero status.
-# KIVO_JOBS sets the number of parallel build jobs (default: every processor).
+# KIVO_JOBS sets the number of parallel build jobs (default: every processor);
+# KIVO_FUZZ_RUNS, when set, runs that many inputs from a fixed seed instead
+# of fuzzing for SECONDS (which then only bounds the time).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 name=${1:?usage: scripts/fuzz.sh NAME [SECONDS] | --all [SECONDS]}
@@ -29,7 +31,11 @@ run_one() {
   made="build-fuzz/fuzz/seeds_$name"
   [ -d "$made" ] || made=
   mkdir -p "build-fuzz/corpus/$name" "build-fuzz/crashes/$name"
-  "build-fuzz/fuzz/$name" -max_total_time="$seconds" -print_final_stats=1 \
+  # KIVO_FUZZ_RUNS makes a run repeatable (CI): that many inputs from a
+  # fixed seed, SECONDS only a bound on the time they may take.
+  local repeatable=()
+  [ -z "${KIVO_FUZZ_RUNS:-}" ] || repeatable=(-seed=1 -runs="$KIVO_FUZZ_RUNS")
+  "build-fuzz/fuzz/$name" -max_total_time="$seconds" "${repeatable[@]}" -print_final_stats=1 \
     -artifact_prefix="build-fuzz/crashes/$name/" "build-fuzz/corpus/$name" ${seeds:+"$seeds"} ${made:+"$made"}
 }
 
@@ -47,4 +53,4 @@ for target in "${targets[@]}"; do
     exit 1
   fi
 done
-echo "fuzz.sh: ${#targets[@]} targets built and run, ${seconds} s each" >&2
+echo "fuzz.sh: ${#targets[@]} targets built and run, ${KIVO_FUZZ_RUNS:+${KIVO_FUZZ_RUNS} inputs or }${seconds} s each" >&2
