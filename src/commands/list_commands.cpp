@@ -65,7 +65,9 @@ int reread_all_groups() {
   for (int i = 0; i < count; ++i) {
     const Group& g = groups[i];
     std::string spec = field(g.drive, sizeof g.drive) + field(g.path, sizeof g.path) +
-                       field(g.name_pattern, sizeof g.name_pattern) + field(g.ext_pattern, sizeof g.ext_pattern);
+                       (g.host_pattern[0] != '\0' ? field(g.host_pattern, sizeof g.host_pattern)
+                                                  : field(g.name_pattern, sizeof g.name_pattern) +
+                                                        field(g.ext_pattern, sizeof g.ext_pattern));
     int code = build_file_list(spec.c_str(), i == 0 ? LIST_REPLACE : LIST_ADD);
     if (code != 0) return code;
   }

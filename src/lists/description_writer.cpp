@@ -339,7 +339,10 @@ int fail_on_cursor(int code) {
 
 int rewrite_description_file(Level& level, int group) {
   Group& g = level.groups[group];
-  bool narrower = std::strcmp(g.name_pattern, "*") != 0 || std::strcmp(g.ext_pattern, ".*") != 0;
+  // A host pattern other than "*" lists part of the directory, whatever the
+  // 8.3 patterns say: the lines of the files it left out are kept.
+  bool narrower = std::strcmp(g.name_pattern, "*") != 0 || std::strcmp(g.ext_pattern, ".*") != 0 ||
+                  (g.host_pattern[0] != '\0' && std::strcmp(g.host_pattern, "*") != 0);
   bool merge = narrower || profile.search_attribute != FULL_SEARCH;
   if (narrower) mark_other_levels_stale(level, group);
   if (!compose_description_path(g)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);

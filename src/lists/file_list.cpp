@@ -22,6 +22,7 @@
 #include "core/char_class.h"
 #include "core/host_names.h"
 #include "core/state.h"
+#include "core/utf8_text.h"
 
 namespace kivo {
 
@@ -206,6 +207,10 @@ int build_file_list(const char* text, int mode) {
     do {
       convert_match(find_buffer, group, group_index, work);
       if (profile.options.x_dscr && is_description_file(work)) continue;
+      if (group.host_pattern[0] != '\0' &&
+          !utf8_glob_match(group.host_pattern,
+                           std::string_view(find_buffer.host_name, find_buffer.host_name_length)))
+        continue;
       Handle entry = allocate_entry(level);
       if (entry == 0) {
         // A group added in part would stand under no header, and its edits

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/char_class.h"
+#include "core/state.h"
 #include "dos/dos.h"
 #include "lists/file_list.h"
 
@@ -143,6 +144,25 @@ int take_name(Group& group, std::string_view rest) {
   return SPEC_OK;
 }
 
+// The long-name view: the last component is a pattern over host names, kept
+// as typed; the DOS search lists the whole directory and the list keeps the
+// names the pattern matches.
+// "*.*" keeps its DOS sense there too: every file, dotted or not.
+int take_host_pattern(Group& group, std::string_view rest) {
+  if (rest == "*.*") return take_name(group, rest);
+  group.name_given = 1;
+  if (rest.empty()) return SPEC_BAD_NAME;
+  if (rest.size() >= sizeof group.host_pattern) return SPEC_BAD_NAME;
+  set_field(group.host_pattern, sizeof group.host_pattern, rest);
+  set_field(group.name_pattern, sizeof group.name_pattern, "*");
+  set_field(group.ext_pattern, sizeof group.ext_pattern, ".*");
+  return SPEC_OK;
+}
+
+int take_last_component(Group& group, std::string_view rest) {
+  return profile.options.longnames ? take_host_pattern(group, rest) : take_name(group, rest);
+}
+
 // Drive, directory and name parts; the patterns are still in the case they
 // were typed in.
 int split_specification(std::string_view text, Group& group) {
@@ -170,7 +190,8 @@ int split_specification(std::string_view text, Group& group) {
     return take_directory(group, "");
   }
 
-  size_t slash = rest.rfind('\\');
+  // The long-name view takes "/" too, as the names it shows are Linux's.
+  size_t slash = rest.find_last_of(profile.options.longnames ? "\\/" : "\\");
   if (slash != std::string_view::npos) {
     group.path_given = 1;
     std::string_view last = rest.substr(slash + 1);
@@ -181,7 +202,7 @@ int split_specification(std::string_view text, Group& group) {
     std::string_view directory = rest.substr(0, slash + 1);
     if (directory.size() >= DIRECTORY_PART_LIMIT || last.empty()) return SPEC_BAD_PATH;
     set_field(group.path, sizeof group.path, directory);
-    return take_name(group, last);
+    return take_last_component(group, last);
   }
 
   uint8_t drive_number = static_cast<uint8_t>(ascii_upper(group.drive[0]) - 'A' + 1);
@@ -191,7 +212,7 @@ int split_specification(std::string_view text, Group& group) {
     group.path_attribute = ATTR_DIRECTORY;
     return take_directory(group, "");
   }
-  return take_name(group, rest);
+  return take_last_component(group, rest);
 }
 
 }  // namespace
@@ -201,6 +222,8 @@ int parse_file_specification(const char* text, size_t length, Group& group) {
   int result = split_specification(std::string_view(text, length), group);
   if (result != SPEC_OK) return result;
   upper_case(group.drive);
+  for (char* c = group.path; *c != '\0'; ++c)
+    if (*c == '/') *c = '\\';
   upper_case(group.path);
   upper_case(group.name_pattern);
   upper_case(group.ext_pattern);

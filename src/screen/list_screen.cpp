@@ -87,8 +87,10 @@ void draw_group_header(int i) {
     if (!host.empty()) {
       if (host.back() != '/') host += '/';
       std::string shown = std::string(text, 3) + host +
-                          std::string(g.name_pattern, strnlen(g.name_pattern, sizeof g.name_pattern)) +
-                          std::string(g.ext_pattern, strnlen(g.ext_pattern, sizeof g.ext_pattern));
+                          (g.host_pattern[0] != '\0'
+                               ? std::string(g.host_pattern, strnlen(g.host_pattern, sizeof g.host_pattern))
+                               : std::string(g.name_pattern, strnlen(g.name_pattern, sizeof g.name_pattern)) +
+                                     std::string(g.ext_pattern, strnlen(g.ext_pattern, sizeof g.ext_pattern)));
       int used = scr_text_utf8(shown, display.screen_columns);
       scr_repeat(' ', display.screen_columns - used);
       return;

@@ -6,6 +6,9 @@
 // header's host path.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -196,6 +199,125 @@ TEST_F(LongNameOrder, FindMatchesHostNamesWithoutCase) {
   run();
   EXPECT_EQ(view.cursor_entry, before);
   EXPECT_TRUE(contains(row_for(before), "nothing*here")) << row_for(before);
+}
+
+// "/a" and "/r" with a pattern over host names, in a directory of names that
+// match and names that do not; its DESCRIPT.ION names both.
+class LongNameSpecs : public ProgramFixture {
+ protected:
+  const std::string CJK =
+      "IMG_2026_\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E\xE3\x81\xAE\xE9\x95\xB7\xE3\x81\x84"
+      "\xE5\x90\x8D\xE5\x89\x8D\xE3\x81\xAE\xE5\x86\x99\xE7\x9C\x9F.jpg";
+  const std::vector<std::string> MATCHING = {"IMG_20261224_101010.jpg", "IMG_20261224_101011.jpg",
+                                             "img_20261231_2359.JPG", CJK};
+  const std::vector<std::string> OTHERS = {"IMG_2025_0101.jpg", "notes.txt", "XIMG_2026.jpg", "IMG_202.jpg"};
+  // CR LF lines, quoted long names, blanks inside and a line of a file no
+  // longer there (a part of the directory cannot tell it is gone for
+  // good): none of the others' may change by a byte.
+  const std::string DESCRIPTIONS =
+      "\"IMG_20261224_101010.jpg\" first\r\n"
+      "\"IMG_2025_0101.jpg\" last year\r\n"
+      "notes.txt  two  blanks kept\r\n"
+      "\"XIMG_2026.jpg\" not a match\r\n"
+      "\"IMG_202.jpg\" too short\r\n"
+      "\"IMG_2026_gone.jpg\" a file no longer here\r\n";
+
+  void SetUp() override {
+    dir.dir("DIR");
+    for (const std::string& name : MATCHING) dir.file("DIR/" + name, "m");
+    for (const std::string& name : OTHERS) dir.file("DIR/" + name, "o");
+    dir.file("DIR/DESCRIPT.ION", DESCRIPTIONS);
+    dir.file("top.txt", "t");
+    long_names = true;
+  }
+  // The host names of a group's entries, in order of the host names.
+  static std::vector<std::string> group_names(int group) {
+    std::vector<std::string> out;
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      if (entry_at(h).group == group) out.emplace_back(host_name_of(entry_at(h)));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::vector<std::string> sorted_matching() const {
+    std::vector<std::string> out = MATCHING;
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string file_text(const std::string& name) {
+    std::ifstream in(dir.host(name), std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+TEST_F(LongNameSpecs, AddListsExactlyTheHostNamesThatMatch) {
+  backend.set_size(80, 30);
+  begin();
+  run();
+  // "/" starts a substitution code in a command; "//" is one "/", which
+  // the long-name view takes as a directory separator too.
+  type_line("/a DIR//IMG_2026*");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  EXPECT_EQ(group_names(1), sorted_matching());
+  const std::vector<std::string> first = group_names(0);
+  EXPECT_NE(std::find(first.begin(), first.end(), "top.txt"), first.end());
+  // The header shows the pattern as typed, after the host path.
+  EXPECT_TRUE(contains(scr_row_utf8(3), dir.path() + "/DIR/IMG_2026*")) << scr_row_utf8(3);
+  // "?" is one character, whatever its bytes; case does not count.
+  type_line("/r DIR\\IMG_2026_???????????.JPG");
+  run();
+  EXPECT_EQ(group_names(0), std::vector<std::string>{CJK});
+}
+
+TEST_F(LongNameSpecs, ReadReplacesAndRereadsByTheSamePattern) {
+  backend.set_size(80, 30);
+  begin();
+  run();
+  type_line("/r DIR\\img_2026*");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 1);
+  EXPECT_EQ(group_names(0), sorted_matching());
+  // A file that comes later and matches is read again; one that does not
+  // stays out.
+  dir.file("DIR/IMG_2026-new.png", "n");
+  dir.file("DIR/other-IMG_2026.png", "n");
+  type_line("/r");
+  run();
+  std::vector<std::string> expected = sorted_matching();
+  expected.emplace_back("IMG_2026-new.png");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(group_names(0), expected);
+  // Nothing that matches: the existing message, the list as the 8.3 view
+  // leaves it.
+  type_line("/r DIR\\nothing*here");
+  run();
+  EXPECT_EQ(group_names(0), std::vector<std::string>{""}) << "the one placeholder line";
+}
+
+TEST_F(LongNameSpecs, AnEditedDescriptionKeepsEveryOtherFilesLine) {
+  backend.set_size(100, 30);
+  begin();
+  profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
+  compute_column_layout();
+  ASSERT_NE(editing.column_table[FIELD_DESCRIPTION], 0);
+  run();
+  type_line("/r DIR\\IMG_2026*");
+  run();
+  ASSERT_EQ(group_names(0), sorted_matching());
+  Handle h = find_host("IMG_20261224_101011.jpg");
+  ASSERT_NE(h, 0u);
+  view.cursor_entry = view.top_entry = h;
+  view.painted_top_entry = 0;
+  editing.field_offset = 0;
+  backend.push_key(KEY_SHIFT_TAB);  // to the description
+  backend.type("second");
+  backend.push_key(KEY_ENTER);
+  run();
+  // The edited line is added in the file's own line end; every line of the
+  // files the pattern left out, and of the one listed and not edited, stays.
+  EXPECT_EQ(file_text("DIR/DESCRIPT.ION"), DESCRIPTIONS + "IMG_20261224_101011.jpg second\r\n");
 }
 
 }  // namespace
