@@ -22,17 +22,44 @@ mapfile -t binaries < <(find "$dir/tests" -maxdepth 1 -type f -name 'test_*' -pe
 [ ${#binaries[@]} -gt 0 ] || { echo "test-unprivileged.sh: no test programs in $dir/tests: build first" >&2; exit 1; }
 
 as_user() { setpriv --reuid="$uid" --regid="$gid" --clear-groups -- "$@"; }
-# A checkout the user cannot reach (under root's home, say) is copied to a
-# folder it can, and built there afresh: the test programs name their
-# source and build folders by absolute path, so the build cannot be moved.
+# A checkout the user cannot reach (under root's home, say): the test
+# programs name their source and build folders by absolute path, so the
+# build cannot simply be moved.
 reachable=yes
 for need in "${binaries[0]}" "$PWD/data/kivo.hlp"; do
   as_user test -r "$need" || reachable=no
 done
+# First choice, no second build: in a mount namespace of its own, the
+# first folder on the way that the user cannot pass is covered by an open
+# tmpfs holding only the checkout, bound back at its own path.
+top=
+if [ "$reachable" = no ] && [ -z "${KIVO_UNPRIVILEGED_VIEW:-}" ] && command -v unshare >/dev/null; then
+  path=$PWD
+  ancestors=()
+  while [ "$path" != / ]; do
+    ancestors=("$path" "${ancestors[@]}")
+    path=$(dirname "$path")
+  done
+  for a in "${ancestors[@]}"; do
+    as_user test -x "$a" || { top=$a; break; }
+  done
+fi
+if [ -n "$top" ] && [ "$top" != "$PWD" ]; then
+  hold=$(mktemp -d /tmp/kivo-unprivileged-hold.XXXXXX)
+  status=0
+  unshare --mount --propagation private -- bash -c '
+    mount --bind "$1" "$2" && mount -t tmpfs -o mode=0755 kivo-view "$3" && mkdir -p "$1" &&
+      mount --bind "$2" "$1" && cd "$1" || exit 99
+    KIVO_UNPRIVILEGED_VIEW=1 exec bash scripts/test-unprivileged.sh "$4"' _ "$PWD" "$hold" "$top" "$dir" || status=$?
+  rmdir "$hold" 2>/dev/null || true
+  [ "$status" -eq 99 ] || exit "$status"
+  echo "test-unprivileged.sh: no mount namespace here; falling back to a copy" >&2
+fi
 if [ "$reachable" = no ]; then
   [ -z "${KIVO_UNPRIVILEGED_COPY:-}" ] || { echo "test-unprivileged.sh: $user cannot read its copy either" >&2; exit 1; }
   copy=$(mktemp -d /tmp/kivo-unprivileged-tree.XXXXXX)
   trap 'rm -rf "$copy"' EXIT
+  # Last choice: a copy in a folder the user can reach, built afresh.
   echo "test-unprivileged.sh: $user cannot reach $PWD: testing a copy of the tree in $copy, built afresh" >&2
   git ls-files -z | tar --null -T - -cf - | tar -xf - -C "$copy"
   chmod -R a+rX "$copy"

@@ -105,6 +105,28 @@ int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& ty
   return offset;
 }
 
+// A character that takes no cell of its own (a combining accent) joins the
+// character before the cursor, in either mode, the cursor staying; where it
+// would join nothing (a blank, the field's start) it is not taken.
+void join_previous(FileEntry& e, const std::string& typed) {
+  const int at = editing.field_offset - 1;
+  if (at < 0 || at >= DESCRIPTION_LENGTH) {
+    ignore_key();
+    return;
+  }
+  std::vector<std::string> characters = description_characters(view.cursor_entry, e);
+  std::string& before = characters[static_cast<size_t>(at)];
+  const std::string joined = before + typed;
+  if (before == " " || utf8_grapheme_count(joined) != 1 || utf8_next_grapheme(joined).stand_in) {
+    ignore_key();
+    return;
+  }
+  begin_change(e);
+  before = joined;
+  set_description_characters(view.cursor_entry, e, characters);
+  repaint_entry(view.cursor_entry);
+}
+
 // A character code page 437 lacks: UTF-8 text takes it in its place, a code
 // page 437 description cannot.
 void type_text(FileEntry& e, char32_t character) {
@@ -114,9 +136,13 @@ void type_text(FileEntry& e, char32_t character) {
     ignore_key();
     return;
   }
+  const std::string typed(bytes, static_cast<size_t>(n));
+  if (utf8_next_grapheme(typed).stand_in) {
+    join_previous(e, typed);
+    return;
+  }
   begin_change(e);
-  editing.field_offset = static_cast<uint16_t>(
-      apply_description_key(e, TEXT_NONE, DESCRIPTION_TEXT_MARK, std::string(bytes, static_cast<size_t>(n))));
+  editing.field_offset = static_cast<uint16_t>(apply_description_key(e, TEXT_NONE, DESCRIPTION_TEXT_MARK, typed));
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
+#include "console/console.h"
 #include "console/keys.h"
 #include "core/state.h"
 
@@ -94,6 +95,14 @@ std::string typed_text(uint8_t c) {
   return std::string(out, static_cast<size_t>(n));
 }
 
+// A character beyond code page 437 (KEY_TEXT) as UTF-8; empty when it is
+// no character.
+std::string text_of(char32_t character) {
+  char out[4];
+  int n = utf8_encode(character, out);
+  return std::string(out, static_cast<size_t>(n));
+}
+
 // The long-name view's name field: the host name as text, the cursor (a
 // byte offset, always at a cluster boundary) moving by character.  Typing
 // inserts or, in overtype mode, replaces the character under the cursor;
@@ -157,8 +166,14 @@ void edit_long_name(uint16_t& key) {
     case TEXT_WORD_RIGHT: consume(key); return;
     default: break;
   }
-  const uint8_t c = char_code(key);
-  if (scan_code(key) >= FIRST_NON_TEXT_SCAN || c < 0x20 || c == 0x7F) {
+  std::string typed;
+  if (key == KEY_TEXT) {
+    typed = text_of(kbd_text());
+  } else {
+    const uint8_t c = char_code(key);
+    if (scan_code(key) < FIRST_NON_TEXT_SCAN && c >= 0x20 && c != 0x7F) typed = typed_text(c);
+  }
+  if (typed.empty()) {
     ignore_key();
     return;
   }
@@ -166,14 +181,27 @@ void edit_long_name(uint16_t& key) {
     refuse(key);
     return;
   }
-  const std::string typed = typed_text(c);
-  if (editing.insert_mode == 0 && p < name.size()) name.erase(p, next(p) - p);
-  name.insert(p, typed);
-  // Typed after a base character a combining mark joins it: the cursor
-  // goes past the whole cluster.
-  const std::vector<size_t> now = cluster_starts(name);
+  // A character that takes no cell of its own (a combining accent) joins
+  // the character before the cursor, in either mode; where it would join
+  // nothing it would be a stand-in, so it is not taken.
+  std::string joined = name;
+  joined.insert(p, typed);
+  const std::vector<size_t> now = cluster_starts(joined);
+  const bool joins = p > 0 && std::find(now.begin(), now.end(), p) == now.end();
+  if (!joins && utf8_next_grapheme(typed).stand_in) {
+    ignore_key();
+    return;
+  }
+  if (!joins && editing.insert_mode == 0 && p < name.size()) {
+    name.erase(p, next(p) - p);
+    name.insert(p, typed);
+  } else {
+    name = joined;
+  }
+  // The cursor goes past the whole cluster the typed character ended in.
+  const std::vector<size_t> after = cluster_starts(name);
   size_t offset = p + typed.size();
-  for (size_t s : now) {
+  for (size_t s : after) {
     if (s >= offset) {
       offset = s;
       break;

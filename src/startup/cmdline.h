@@ -14,9 +14,10 @@ constexpr int PROGRAM_PATH_LENGTH = 66;
 
 // How kivo was started: its arguments as the command tail gave them, its
 // own path, and what the switches asked for.
-struct Invocation {
+// The check below trips on the loop variable of the implicit copy of the
+// array member, a name the compiler makes, not ours.
+struct Invocation {  // NOLINT(bugprone-reserved-identifier)
   int arg_count = 0;
-  // NOLINTNEXTLINE(bugprone-reserved-identifier): the check trips on the array's implicit initialiser
   std::string arg_list[MAX_ARGUMENTS];
   char program_path[PROGRAM_PATH_LENGTH] = {};
   uint16_t quiet_start = 0;  // how many q switches were given: any means no version screen

@@ -161,6 +161,123 @@ TEST_F(LongNameEdits, EnterRenamesTheHostFileAndItsDescriptionLineFollows) {
   EXPECT_EQ(dos_host_path(("C:\\" + dos_name(h)).c_str()), dir.host("new name.txt"));
 }
 
+TEST_F(LongNameEdits, CharactersBeyondTheCodePageAreTypedIntoTheName) {
+  // Insert mode: 日本 before the name, two cells each.
+  to_name_field("old name.txt");
+  backend.push_key(KEY_INS);
+  backend.push_text(U'\u65E5');
+  backend.push_text(U'\u672C');
+  run();
+  const std::string NIHON = NI + "\xE6\x9C\xAC";
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), NIHON + "old name.txt");
+  EXPECT_EQ(editing.field_offset, 6u);
+  EXPECT_EQ(console.cursor_column, 3 + 4);
+  EXPECT_EQ(scr_row_utf8(row_of(view.cursor_entry)).substr(3, 6 + 12), NIHON + "old name.txt");
+  // Overtype: one replaces the "o" under the cursor, whole.
+  backend.push_key(KEY_INS);
+  backend.push_text(U'\u65E5');
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), NIHON + NI + "ld name.txt");
+  EXPECT_EQ(console.cursor_column, 3 + 6);
+  // Left goes back over it, Delete takes its three bytes at once.
+  backend.push_key(KEY_LEFT);
+  backend.push_key(KEY_DEL);
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), NIHON + "ld name.txt");
+  EXPECT_EQ(console.cursor_column, 3 + 4);
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_FALSE(exists("old name.txt"));
+  EXPECT_EQ(file_text(NIHON + "ld name.txt"), "3");
+  // Its description line follows (the writer may add its code page mark
+  // after it).
+  EXPECT_EQ(file_text("DESCRIPT.ION").rfind("\"" + NIHON + "ld name.txt\" my notes\n", 0), 0u);
+}
+
+TEST_F(LongNameEdits, ATypedCombiningAccentJoinsTheCharacterBeforeTheCursor) {
+  to_name_field("old name.txt");
+  backend.push_key(KEY_INS);
+  backend.type("e");
+  backend.push_text(U'\u0301');
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), E_ACUTE + "old name.txt");
+  EXPECT_EQ(editing.field_offset, 3u);
+  EXPECT_EQ(console.cursor_column, 4);  // one character, one cell
+  // In overtype mode it joins too, leaving the "o" under the cursor.
+  backend.push_key(KEY_INS);
+  backend.push_text(U'\u0308');
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), E_ACUTE + "\xCC\x88old name.txt");
+  EXPECT_EQ(console.cursor_column, 4);
+  // At the start it would join nothing: not taken.
+  backend.push_key(KEY_HOME);
+  backend.push_text(U'\u0301');
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), E_ACUTE + "\xCC\x88old name.txt");
+  EXPECT_EQ(editing.field_offset, 0u);
+  // Left and Right take the three together.
+  backend.push_key(KEY_RIGHT);
+  run();
+  EXPECT_EQ(editing.field_offset, 5u);
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text(E_ACUTE + "\xCC\x88old name.txt"), "3");
+}
+
+TEST_F(LongNameEdits, WideCharactersScrollTheFieldAndCountTheirBytesAtTheLimit) {
+  // 85 ideographs are 255 bytes, the most a name may hold; 86 are refused
+  // when applied, the edit kept.
+  struct Case {
+    int ideographs;
+    bool renamed;
+  } cases[] = {{85, true}, {86, false}};
+  const std::string message = error_text(ERR_INVALID_RENAME);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.ideographs);
+    const std::string name = c.renamed ? "old name.txt" : "taken.txt";
+    to_name_field(name);
+    backend.push_key(KEY_CTRL_END);
+    for (int i = 0; i < c.ideographs; ++i) backend.push_text(U'\u65E5');
+    run();
+    std::string typed;
+    for (int i = 0; i < c.ideographs; ++i) typed += NI;
+    EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), typed);
+    // The end shows: eleven ideographs in the field's 24 cells, then the
+    // cursor on the blank after them.
+    const int row = row_of(view.cursor_entry);
+    std::string eleven;
+    for (int i = 0; i < 11; ++i) eleven += NI;
+    EXPECT_EQ(scr_row_utf8(row).substr(3, 33 + 2), eleven + "  ");
+    EXPECT_EQ(console.cursor_column, 3 + 22);
+    backend.push_key(KEY_ENTER);
+    run();
+    Handle h = entry(typed);
+    ASSERT_NE(h, 0u);
+    if (c.renamed) {
+      EXPECT_EQ(file_text(typed), "3");
+      EXPECT_EQ(entry_at(h).name_changed, 0);
+    } else {
+      EXPECT_TRUE(contains(row_for(h), message.substr(0, 10))) << row_for(h);
+      EXPECT_EQ(entry_at(h).name_changed, 1);
+      EXPECT_EQ(file_text("taken.txt"), "4");
+      backend.push_key(KEY_ESC);
+      run();
+    }
+  }
+}
+
+TEST_F(LongNameEdits, OutsideTheLongNameViewTheNameTakesNoSuchCharacter) {
+  profile.options.longnames = false;
+  compute_column_layout();
+  ++display.repaint_all;
+  to_name_field("old name.txt");
+  backend.push_text(U'\u65E5');
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("old name.txt"), "3");
+  EXPECT_EQ(host_name_of(entry_at(entry("old name.txt"))), "old name.txt");
+}
+
 TEST_F(LongNameEdits, NamesTheDirectoryCannotTakeAreRefused) {
   struct Case {
     const char* what;

@@ -390,6 +390,24 @@ TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOn
   EXPECT_NE(screen_rows_text().find("echo"), std::string::npos) << screen_rows_text();
 }
 
+TEST_F(Utf8DescriptionProgram, ATypedCombiningAccentJoinsTheCharacterBeforeTheCursor) {
+  // After "e" the accent joins it in overtype mode too, the cursor staying
+  // past the pair: Left then goes back over both, and X overtypes both.  At
+  // the field's start it joins nothing and is not taken.
+  dir.file("DESCRIPT.ION", "ALPHA.TXT \xC3\xA9\n");
+  backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_END);
+  backend.type("e");
+  backend.push_text(U'\u0301');
+  backend.push_key(KEY_LEFT);
+  backend.type("X");
+  backend.push_key(KEY_HOME);
+  backend.push_text(U'\u0308');
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt \xC3\xA9X\n");
+}
+
 TEST_F(Utf8DescriptionProgram, ACodePage437DescriptionTakesNoCharacterBeyondIt) {
   dir.file("DESCRIPT.ION", "ALPHA.TXT caf\x82\n");
   backend.push_key(KEY_SHIFT_TAB);
