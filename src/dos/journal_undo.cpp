@@ -104,13 +104,21 @@ UndoStep undo_rename(const JournalRecord& record, UndoContext& context) {
   return UndoStep::DONE;
 }
 
+// The file an attribute or time record names, when it is still the one the
+// journal saw; it is then marked as touched by this undo.
+UndoStep claim_recorded_file(const JournalRecord& record, UndoContext& context, std::string* path) {
+  *path = host_join(context.dirs[record.directory], record.path);
+  std::pair<uint64_t, uint64_t> id;
+  const UndoStep same = same_file(*path, record, true, record.directory, true, context, &id);
+  if (same == UndoStep::DONE) context.touched.insert(id);
+  return same;
+}
+
 UndoStep undo_attributes(const JournalRecord& record, UndoContext& context) {
   const std::vector<std::string>& dirs = context.dirs;
-  const std::string path = host_join(dirs[record.directory], record.path);
-  std::pair<uint64_t, uint64_t> id;
-  const UndoStep same = same_file(path, record, true, record.directory, true, context, &id);
+  std::string path;
+  const UndoStep same = claim_recorded_file(record, context, &path);
   if (same != UndoStep::DONE) return same;
-  context.touched.insert(id);
   // The kernel lets only a writer change a user attribute: a read-only file
   // is made writable by its owner while the old value goes back, and a
   // failure leaves the mode it had.
@@ -129,11 +137,9 @@ UndoStep undo_attributes(const JournalRecord& record, UndoContext& context) {
 
 UndoStep undo_times(const JournalRecord& record, UndoContext& context) {
   const std::vector<std::string>& dirs = context.dirs;
-  const std::string path = host_join(dirs[record.directory], record.path);
-  std::pair<uint64_t, uint64_t> id;
-  const UndoStep same = same_file(path, record, true, record.directory, true, context, &id);
+  std::string path;
+  const UndoStep same = claim_recorded_file(record, context, &path);
   if (same != UndoStep::DONE) return same;
-  context.touched.insert(id);
   timespec times[2];
   times[0].tv_sec = 0;
   times[0].tv_nsec = UTIME_OMIT;
