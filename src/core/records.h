@@ -128,6 +128,12 @@ inline void set_entry_size(FileEntry& e, uint64_t v) {
 }
 inline bool is_directory_size(const FileEntry& e) { return entry_size(e) == DIRECTORY_SIZE_MARK; }
 
+// An entry of a large directory listed before its metadata was read (the
+// rest is read in the background: lists/background_read.h) has a year no BCD
+// year can be; its size field then holds its place in that read.
+constexpr uint8_t PENDING_YEAR = 0xFF;
+inline bool metadata_pending(const FileEntry& e) { return e.year == PENDING_YEAR; }
+
 struct CommandRecord {
   uint8_t marker;
   char text[COMMAND_LENGTH];

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,7 +36,9 @@ constexpr uint16_t DOS_FILE_EXISTS = 80;
 
 // The find buffer in the standard DOS layout; the first 21 bytes are the
 // search's own state.  The host's own facts follow the DOS part: the whole
-// size (size itself stops at FFFFFFFFh) and the entry's host name.
+// size (size itself stops at FFFFFFFFh) and the entry's host name; for a
+// search that reports names alone, which table and record the match is, so
+// that its metadata can be read later.
 struct __attribute__((packed)) FindBuffer {
   uint8_t reserved[21];
   uint8_t attribute;
@@ -46,6 +49,9 @@ struct __attribute__((packed)) FindBuffer {
   uint64_t whole_size;
   uint8_t host_name_length;
   char host_name[255];
+  uint8_t names_only;  // attribute, date, time and sizes not read (all 0)
+  uint32_t host_table;
+  uint32_t host_record;
 };
 static_assert(offsetof(FindBuffer, attribute) == 0x15, "DOS find buffer layout");
 static_assert(offsetof(FindBuffer, time) == 0x16, "DOS find buffer layout");
@@ -75,6 +81,43 @@ FindBuffer* dos_get_dta();
 void dos_set_dta(FindBuffer* buffer);
 uint16_t dos_find_first(const char* spec, uint16_t attribute_mask);
 uint16_t dos_find_next();
+// Find First that reports names alone, for a directory of at least
+// min_entries entries searched with a mask admitting hidden, system and
+// directory entries (which then excludes nothing): the metadata is left to an
+// EntryMetadataReader, so that the names of a million files are had at the
+// cost of reading the directory.  Otherwise, and in buffer->names_only, it is
+// dos_find_first.
+uint16_t dos_find_first_names(const char* spec, uint16_t attribute_mask, uint32_t min_entries);
+
+// What a names-only search left out, for one entry.
+struct EntryMetadata {
+  uint64_t whole_size;  // 0 for a directory
+  uint16_t date;
+  uint16_t time;
+  uint8_t attribute;
+};
+
+// Reads the metadata of the entries a names-only search reported, from any
+// number of threads at once; made on the program's thread while the search
+// runs (from its find buffer).  It keeps the directory open and its table
+// held until destroyed.
+class EntryMetadataReader {
+ public:
+  explicit EntryMetadataReader(const FindBuffer& search);
+  ~EntryMetadataReader();
+  EntryMetadataReader(const EntryMetadataReader&) = delete;
+  EntryMetadataReader& operator=(const EntryMetadataReader&) = delete;
+
+  bool valid() const;
+  // False when the entry has vanished.
+  bool read(uint32_t host_record, EntryMetadata* out) const;
+  // On the program's thread: the entry vanished, and its name is free.
+  void forget(uint32_t host_record);
+
+ private:
+  struct Directory;
+  std::unique_ptr<Directory> directory_;
+};
 
 // File handles.  Open modes: 0 read, 1 write, 2 read and write.
 uint16_t dos_open(const char* path, uint8_t mode, uint16_t* handle);

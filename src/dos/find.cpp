@@ -5,6 +5,7 @@
 // pattern in directory-entry form, so several searches may run at once in
 // different buffers.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "dos/dos.h"
@@ -15,6 +16,9 @@ namespace kivo::dos {
 namespace {
 
 constexpr uint8_t SEARCH_MAGIC = 0xD5;
+// In the mask byte: a names-only search, whose next is a record, not an entry number.
+constexpr uint8_t NAMES_ONLY = 0x80;
+constexpr uint8_t ADMITS_ALL = ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY;
 
 struct __attribute__((packed)) SearchState {
   uint8_t magic;
@@ -34,17 +38,49 @@ bool attribute_allowed(uint8_t attribute, uint8_t mask) {
   return (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
 }
 
+void fill_names(FindBuffer* buffer, const DirTable& t, const FcbName dos_name, uint32_t record) {
+  std::memset(buffer->name, 0, sizeof buffer->name);
+  fcb_to_text(dos_name, buffer->name);
+  std::string_view host = t.host_name(record);
+  buffer->host_name_length = static_cast<uint8_t>(std::min(host.size(), sizeof buffer->host_name));
+  std::memcpy(buffer->host_name, host.data(), buffer->host_name_length);
+}
+
 void fill(FindBuffer* buffer, const DirTable& t, const SearchEntry& e) {
   buffer->attribute = e.attribute;
   buffer->time = e.time;
   buffer->date = e.date;
   buffer->whole_size = (e.attribute & ATTR_DIRECTORY) ? 0 : e.size;
   buffer->size = buffer->whole_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(buffer->whole_size);
-  std::memset(buffer->name, 0, sizeof buffer->name);
-  fcb_to_text(e.dos_name, buffer->name);
-  std::string_view host = t.host_name(e.record);
-  buffer->host_name_length = static_cast<uint8_t>(std::min(host.size(), sizeof buffer->host_name));
-  std::memcpy(buffer->host_name, host.data(), buffer->host_name_length);
+  fill_names(buffer, t, e.dos_name, e.record);
+  buffer->names_only = 0;
+}
+
+// The next match of a names-only search: the table's records in order, no
+// metadata read.
+uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
+  const uint32_t end = static_cast<uint32_t>(t.records.size());
+  for (uint32_t record = s.next; record < end; record = t.next_record(record)) {
+    if (t.gone(record)) continue;
+    FcbName name;
+    t.dos_name(record, name);
+    if (!fcb_matches(s.pattern, name)) continue;
+    buffer->attribute = 0;
+    buffer->time = buffer->date = 0;
+    buffer->size = 0;
+    buffer->whole_size = 0;
+    fill_names(buffer, t, name, record);
+    buffer->names_only = 1;
+    buffer->host_table = t.id;
+    buffer->host_record = record;
+    s.next = t.next_record(record);
+    std::memcpy(buffer->reserved, &s, sizeof s);
+    return ok();
+  }
+  release_search_table(s.table_id);
+  s.magic = 0;
+  std::memcpy(buffer->reserved, &s, sizeof s);
+  return fail(DOS_NO_MORE_FILES);
 }
 
 uint16_t continue_search(FindBuffer* buffer) {
@@ -53,6 +89,7 @@ uint16_t continue_search(FindBuffer* buffer) {
   if (s.magic != SEARCH_MAGIC) return fail(DOS_NO_MORE_FILES);
   TablePtr t = table_by_id(s.table_id);
   if (!t) return fail(DOS_NO_MORE_FILES);
+  if ((s.mask & NAMES_ONLY) != 0) return continue_names(buffer, s, *t);
   for (uint32_t i = s.next;; ++i) {
     const SearchEntry* e = t->search_entry(i);
     if (e == nullptr) break;
@@ -86,7 +123,9 @@ using namespace dos;
 FindBuffer* dos_get_dta() { return dta; }
 void dos_set_dta(FindBuffer* buffer) { dta = buffer != nullptr ? buffer : &default_dta; }
 
-uint16_t dos_find_first(const char* spec, uint16_t attribute_mask) {
+namespace {
+
+uint16_t find_first(const char* spec, uint16_t attribute_mask, uint32_t names_only_from) {
   std::memset(dta->reserved, 0, sizeof dta->reserved);
   Resolved r;
   uint16_t e = resolve_path(spec, true, &r);
@@ -100,9 +139,20 @@ uint16_t dos_find_first(const char* spec, uint16_t attribute_mask) {
   s.magic = SEARCH_MAGIC;
   s.table_id = t->id;
   s.next = 0;
-  s.mask = static_cast<uint8_t>(attribute_mask);
+  s.mask = static_cast<uint8_t>(attribute_mask & ~NAMES_ONLY);
+  if ((s.mask & ADMITS_ALL) == ADMITS_ALL && t->count >= names_only_from) s.mask |= NAMES_ONLY;
   std::memcpy(dta->reserved, &s, sizeof s);
   return continue_search(dta);
+}
+
+}  // namespace
+
+uint16_t dos_find_first(const char* spec, uint16_t attribute_mask) {
+  return find_first(spec, attribute_mask, UINT32_MAX);
+}
+
+uint16_t dos_find_first_names(const char* spec, uint16_t attribute_mask, uint32_t min_entries) {
+  return find_first(spec, attribute_mask, min_entries);
 }
 
 uint16_t dos_find_next() { return continue_search(dta); }

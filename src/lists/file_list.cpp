@@ -11,11 +11,14 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "core/message_codes.h"
 #include "dos/dos.h"
 #include "core/edit_state.h"
+#include "lists/background_read.h"
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "lists/sort.h"
@@ -27,6 +30,10 @@
 namespace kivo {
 
 namespace {
+
+// Below this, reading the metadata with the names costs less than a frame.
+constexpr uint32_t DEFAULT_BACKGROUND_THRESHOLD = 20000;
+uint32_t background_threshold = DEFAULT_BACKGROUND_THRESHOLD;
 
 constexpr char DESCRIPTION_FILE[] = "DESCRIPT.ION";
 constexpr size_t DESCRIPTION_FILE_LENGTH = sizeof DESCRIPTION_FILE - 1;
@@ -64,6 +71,26 @@ void copy_part(char* field, const char* text, size_t limit) {
   for (size_t i = 0; i < limit && text[i] != '\0'; ++i) field[i] = text[i];
 }
 
+}  // namespace
+
+void set_entry_metadata(FileEntry& work, uint8_t attribute, uint16_t date, uint16_t time, uint64_t whole_size) {
+  work.attribute = attribute;
+  set_entry_size(work, (attribute & ATTR_DIRECTORY) != 0 ? DIRECTORY_SIZE_MARK : whole_size);
+  work.year = bcd(((date >> 9) + 80) % 100);
+  work.month = bcd((date >> 5) & 0x0F);
+  work.day = bcd(date & 0x1F);
+  work.hour = bcd(time >> 11);
+  work.minute = bcd((time >> 5) & 0x3F);
+  work.disk_attribute = work.attribute;
+  work.disk_date[0] = work.year;
+  work.disk_date[1] = work.month;
+  work.disk_date[2] = work.day;
+  work.disk_time[0] = work.hour;
+  work.disk_time[1] = work.minute;
+}
+
+namespace {
+
 // The match in the find buffer as a work record (list links left at 0).
 void convert_match(const FindBuffer& found, const Group& group, uint16_t group_index, FileEntry& work) {
   std::memset(&work, 0, sizeof work);
@@ -79,22 +106,14 @@ void convert_match(const FindBuffer& found, const Group& group, uint16_t group_i
   copy_part(work.name, name, NAME_LENGTH);
   if (dot != nullptr) copy_part(work.ext, dot + 1, EXT_LENGTH);
 
-  work.attribute = found.attribute;
-  set_entry_size(work, (found.attribute & ATTR_DIRECTORY) != 0 ? DIRECTORY_SIZE_MARK : found.whole_size);
-  work.year = bcd(((found.date >> 9) + 80) % 100);
-  work.month = bcd((found.date >> 5) & 0x0F);
-  work.day = bcd(found.date & 0x1F);
-  work.hour = bcd(found.time >> 11);
-  work.minute = bcd((found.time >> 5) & 0x3F);
-
   std::memcpy(work.disk_name, work.name, sizeof work.disk_name);
   std::memcpy(work.disk_ext, work.ext, sizeof work.disk_ext);
-  work.disk_attribute = work.attribute;
-  work.disk_date[0] = work.year;
-  work.disk_date[1] = work.month;
-  work.disk_date[2] = work.day;
-  work.disk_time[0] = work.hour;
-  work.disk_time[1] = work.minute;
+  if (found.names_only != 0) {
+    // Its place in the background read is set by the caller.
+    work.year = work.disk_date[0] = PENDING_YEAR;
+    return;
+  }
+  set_entry_metadata(work, found.attribute, found.date, found.time, found.whole_size);
 }
 
 bool is_description_file(const FileEntry& work) {
@@ -147,7 +166,14 @@ void handle_no_match(Level& level, int mode) {
 
 }  // namespace
 
+void set_background_read_threshold(uint32_t entries) {
+  background_threshold = entries == 0 ? DEFAULT_BACKGROUND_THRESHOLD : entries;
+}
+
 int build_file_list(const char* text, int mode) {
+  // A list read in the background is completed first: the new one may
+  // replace it, and the two must not be in the middle of one another.
+  finish_background_read();
   while (*text != '\0' && is_blank(static_cast<uint8_t>(*text))) ++text;
   // Trailing blanks come with texts cut from blank-padded command lines.
   size_t length = std::strlen(text);
@@ -187,13 +213,30 @@ int build_file_list(const char* text, int mode) {
   Handle first_added = 0;
   Handle previous = 0;
   bool out_of_memory = false;
+  // A names-only search leaves the metadata to a background read: the
+  // entries in the order built, and where each stands in the directory.
+  std::unique_ptr<EntryMetadataReader> reader;
+  std::vector<Handle> pending;
+  std::vector<uint32_t> pending_records;
   {
     FindBuffer find_buffer{};
     const DtaScope search(&find_buffer);
 
-    if (dos_find_first(session.path_buffer, profile.search_attribute) != DOS_OK) {
+    const uint32_t names_only_from = sort_reads_metadata(level.sort_key) ? UINT32_MAX : background_threshold;
+    if (dos_find_first_names(session.path_buffer, profile.search_attribute, names_only_from) != DOS_OK) {
       handle_no_match(level, mode);
       return ERR_NO_FILES_SELECTED;
+    }
+    if (find_buffer.names_only != 0) {
+      reader = std::make_unique<EntryMetadataReader>(find_buffer);
+      // Without the directory open, the names could never get their metadata.
+      if (!reader->valid()) {
+        reader.reset();
+        if (dos_find_first(session.path_buffer, profile.search_attribute) != DOS_OK) {
+          handle_no_match(level, mode);
+          return ERR_NO_FILES_SELECTED;
+        }
+      }
     }
 
     if (mode == LIST_REPLACE) {
@@ -239,6 +282,11 @@ int build_file_list(const char* text, int mode) {
       previous = entry;
       // Every field but the list links, which allocate_entry has set.
       std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+      if (reader) {
+        set_entry_size(entry_at(entry), pending.size());
+        pending.push_back(entry);
+        pending_records.push_back(find_buffer.host_record);
+      }
       // The long-name view shows, sorts and renames by the host name.
       if (profile.options.longnames)
         set_host_name(entry_at(entry), std::string_view(find_buffer.host_name, find_buffer.host_name_length));
@@ -250,6 +298,7 @@ int build_file_list(const char* text, int mode) {
   if (n == 0) {
     level.entry_count = old_entry_count;
     handle_no_match(level, mode);
+    reader.reset();
     return out_of_memory ? ERR_NO_MEMORY : ERR_NO_FILES_SELECTED;
   }
 
@@ -271,6 +320,11 @@ int build_file_list(const char* text, int mode) {
   view.cursor_entry = level.first_entry;
   if (level.sort_key != 0) sort_list();
   reset_view(level);
+  if (reader) {
+    start_background_read(std::move(reader), std::move(pending), std::move(pending_records), level, group_index);
+    // The first screen's metadata at once, so that it never waits for a thread.
+    read_entries_now(view.top_entry, display.screen_rows);
+  }
   return out_of_memory ? ERR_NO_MEMORY : 0;
 }
 

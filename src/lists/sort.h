@@ -4,6 +4,8 @@
 // the drive and the extension.
 #pragma once
 
+#include <cstdint>
+
 #include "core/records.h"
 
 namespace kivo {
@@ -16,6 +18,10 @@ int sort_command(const char* text, Handle entry);
 // needs lives in the arena's free space; when that is too small, ERR_SORT_MEMORY
 // goes on view.cursor_entry and the list keeps its order.
 void sort_list();
+
+// Whether a list sorted by key needs its entries' metadata (date, size,
+// attribute) to be in order; the other keys need only names and descriptions.
+constexpr bool sort_reads_metadata(uint8_t key) { return key == 'd' || key == 's' || key == 'a'; }
 
 // Positive when a belongs before b under key, negative when after, 0 when
 // the key cannot tell them apart.

@@ -14,6 +14,7 @@
 #include "screen/status_line.h"
 #include "core/char_class.h"
 #include "core/state.h"
+#include "lists/background_read.h"
 
 namespace kivo {
 
@@ -46,6 +47,38 @@ constexpr FieldDispatch FIELD_DISPATCH[] = {
     {time_column_now, time_editor},
     {description_column_now, description_editor},
 };
+
+// While a directory's metadata is still being read: how often the loop
+// looks for what arrived, and the keys that need no more than what they
+// bring on screen.  Any other key waits for the whole read.
+constexpr int BACKGROUND_POLL_MS = 50;
+
+bool is_move_key(uint16_t key) {
+  switch (key) {
+    case KEY_UP:
+    case KEY_DOWN:
+    case KEY_PGUP:
+    case KEY_PGDN:
+    case KEY_CTRL_PGUP:
+    case KEY_CTRL_PGDN:
+    case KEY_CTRL_HOME:
+    case KEY_HOME:
+    case KEY_END:
+    case KEY_LEFT:
+    case KEY_RIGHT:
+    case KEY_TAB:
+    case KEY_SHIFT_TAB:
+    case KEY_INS: return true;
+    default: return false;
+  }
+}
+
+// Takes in what the background read brought; the totals on the status line
+// follow it, and a list that lost a vanished file is drawn again.
+void merge_background() {
+  if (!background_read_running()) return;
+  if (merge_background_read()) draw_status_line(1);
+}
 
 bool repaint_due() { return display.repaint_all != 0 || display.key_since_repaint != 0; }
 
@@ -94,7 +127,9 @@ void main_loop() {
       list_screen.screen_resized = true;
       ++display.repaint_all;
     }
+    merge_background();
     if (display.repaint_all != 0 || (display.key_since_repaint != 0 && main_loop_state.pending_key == 0)) {
+      if (background_read_running()) read_entries_now(view.top_entry, display.screen_rows);
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
       if (editing.column_table[editing.current_column] == 0) {
@@ -110,7 +145,9 @@ void main_loop() {
 
     main_loop_state.pending_key = kbd_peek();
     if (main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested) {
-      main_loop_state.pending_key = kbd_wait_timeout(milliseconds_to_next_second());
+      int timeout = milliseconds_to_next_second();
+      if (background_read_running() && timeout > BACKGROUND_POLL_MS) timeout = BACKGROUND_POLL_MS;
+      main_loop_state.pending_key = kbd_wait_timeout(timeout);
       // A key that arrives with a resize is taken after the new layout is
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {
@@ -128,6 +165,14 @@ void main_loop() {
 
     if (main_loop_state.pending_key != 0) {
       main_loop_state.pending_key = display.key_since_repaint = kbd_read();
+      if (background_read_running()) {
+        if (is_move_key(main_loop_state.pending_key)) {
+          read_entries_a_move_may_show();
+        } else {
+          finish_background_read();
+          draw_status_line(1);
+        }
+      }
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();

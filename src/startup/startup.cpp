@@ -2,6 +2,7 @@
 // sequence.  On Linux there are no interrupt vectors to exchange: the
 // terminal's raw mode makes Ctrl-C and Ctrl-Break plain keys, and file calls
 // fail instead of prompting, which is what the handlers achieved on DOS.
+#include "lists/background_read.h"
 #include "startup/startup.h"
 
 #include <unistd.h>
@@ -119,6 +120,7 @@ void process_all_switches() {
 }
 
 void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
+  stop_background_read();
   release_arena();
   // Ending right after commands (a q run by the same Enter): their output
   // on the normal screen stays for the shell; the clear below is kivo's own

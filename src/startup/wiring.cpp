@@ -7,6 +7,7 @@
 #include "commands/command_line.h"
 #include "core/state.h"
 #include "edit/apply_changes.h"
+#include "lists/background_read.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 
@@ -21,6 +22,7 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_status_line_state);
   add_state_reset(reset_apply_changes_state);
   add_state_reset(reset_command_line_state);
+  add_state_reset(stop_background_read);
 }
 
 }  // namespace kivo

@@ -1,0 +1,51 @@
+// A large directory is listed by name first and its metadata (attributes,
+// dates, times, sizes) read afterwards by a few threads, while the first
+// screen is already shown.  The threads write only their own result slots;
+// every entry is written on the program's thread alone: when a slot is merged,
+// or at once when the entry is about to be shown.  An entry that vanished
+// before its metadata was read leaves the list, as if the directory had been
+// read after it went.  Only moves run while the read does; every other key,
+// and any new list, waits for the rest, so that what the user sees once all
+// is read is what a read of the whole directory at once would have shown.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "core/records.h"
+#include "dos/dos.h"
+
+namespace kivo {
+
+// Entries per unit of work: a thread takes one such run at a time, and the
+// results are merged run by run, in order.
+constexpr uint32_t BACKGROUND_CHUNK = 256;
+
+// Reads the metadata of the entries in handles (in the order built; each
+// marked pending, its size field holding its place) from host_records in the
+// background.  level and group are where they stand.
+void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<Handle> handles,
+                           std::vector<uint32_t> host_records, Level& level, uint16_t group);
+bool background_read_running();
+// Brings in what the threads have read so far.  True when the list or its
+// totals changed (the screen is then owed a repaint).
+bool merge_background_read();
+// Reads at once, on this thread, the entries still pending among the count
+// entries of the list from first on (entries that vanish do not count).
+void read_entries_now(Handle first, uint32_t count);
+// Everything a move can bring on screen in one key: a screen's worth before
+// the top row and two after it, and the last screen (End).
+void read_entries_a_move_may_show();
+// Waits for the whole read and merges it; afterwards no entry is pending.
+// A read held for a test is let go.
+void finish_background_read();
+// Ends the read where it is, without merging (leaving the program, a fresh
+// state): the threads are stopped and joined.
+void stop_background_read();
+
+// For tests: the threads stop before run number from_run until released.
+void hold_background_read(uint32_t from_run);
+void release_background_read();
+
+}  // namespace kivo
