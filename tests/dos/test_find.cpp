@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -267,6 +268,69 @@ TEST_F(FindTest, ASearchAfterALookupSeesTheDirectoryAsItIsNow) {
   // Our own rename, within the clock tick of the table's last read.
   ASSERT_EQ(dos_rename("C:\\S\\B.TXT", "C:\\S\\D.TXT"), DOS_OK);
   EXPECT_EQ(names_of(find_all("C:\\S\\*.TXT")), (std::vector<std::string>{"A.TXT", "C.TXT", "D.TXT"}));
+}
+
+// A names-only search reports the same entries in the same order as Find
+// First, and its reader gives each the metadata Find First would have: for
+// plain, read-only, hidden and system files, directories, the dot entries
+// and a dangling link.  Too small a directory or a mask that excludes
+// something is searched as usual.
+TEST_F(FindTest, NamesOnlySearchLeavesTheSameMetadataToItsReader) {
+  fixture.file("n/plain.txt", "12345");
+  fixture.file("n/.hidden", "x");
+  fixture.dir("n/folder");
+  fixture.sized_file("n/big.bin", 5000000000ull);
+  fixture.file("n/locked.txt");
+  chmod(fixture.host("n/locked.txt").c_str(), 0444);
+  ASSERT_EQ(mkfifo(fixture.host("n/pipe").c_str(), 0644), 0);
+  ASSERT_EQ(symlink("nowhere", fixture.host("n/dangling").c_str()), 0);
+  fixture.set_mtime("n/plain.txt", 2021, 7, 14, 9, 30);
+  const auto expected = find_all("C:\\N\\*.*");
+  ASSERT_EQ(expected.size(), 9u);
+
+  FindBuffer buffer{};
+  FindBuffer* saved = dos_get_dta();
+  dos_set_dta(&buffer);
+  ASSERT_EQ(dos_find_first_names("C:\\N\\*.*", 0x37, 1), DOS_OK);
+  ASSERT_EQ(buffer.names_only, 1);
+  EntryMetadataReader reader(buffer);
+  ASSERT_TRUE(reader.valid());
+  std::vector<Found> found;
+  std::vector<uint32_t> records;
+  do {
+    EXPECT_EQ(buffer.names_only, 1);
+    EXPECT_EQ(buffer.attribute, 0);
+    found.push_back({buffer.name, 0, 0, 0, 0, 0, std::string(buffer.host_name, buffer.host_name_length)});
+    records.push_back(buffer.host_record);
+  } while (dos_find_next() == DOS_OK);
+  ASSERT_EQ(found.size(), expected.size());
+  for (size_t i = 0; i < found.size(); ++i) {
+    EntryMetadata m{};
+    ASSERT_TRUE(reader.read(records[i], &m)) << expected[i].name;
+    EXPECT_EQ(found[i].name, expected[i].name);
+    EXPECT_EQ(found[i].host_name, expected[i].host_name);
+    EXPECT_EQ(m.attribute, expected[i].attribute) << expected[i].name;
+    EXPECT_EQ(m.date, expected[i].date) << expected[i].name;
+    EXPECT_EQ(m.time, expected[i].time) << expected[i].name;
+    EXPECT_EQ(m.whole_size, expected[i].whole_size) << expected[i].name;
+  }
+  // A file that went since its name was read has no metadata.
+  const auto plain = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "PLAIN.TXT"; });
+  ASSERT_NE(plain, found.end());
+  ASSERT_EQ(unlink(fixture.host("n/plain.txt").c_str()), 0);
+  EntryMetadata gone{};
+  EXPECT_FALSE(reader.read(records[plain - found.begin()], &gone));
+
+  struct Case {
+    uint16_t mask;
+    uint32_t min_entries;
+  } usual[] = {{0x37, 100}, {0x35, 1}, {0x33, 1}, {0x27, 1}};
+  for (const auto& c : usual) {
+    ASSERT_EQ(dos_find_first_names("C:\\N\\*.*", c.mask, c.min_entries), DOS_OK) << c.mask;
+    EXPECT_EQ(buffer.names_only, 0) << c.mask << " " << c.min_entries;
+    EXPECT_NE(buffer.attribute, 0) << "the first match comes with its metadata, mask " << c.mask;
+  }
+  dos_set_dta(saved);
 }
 
 }  // namespace

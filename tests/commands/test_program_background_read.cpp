@@ -1,0 +1,203 @@
+// A large directory listed by name first, its metadata read in the
+// background: what the screen shows while the rest is read, and the whole
+// list once it is read, against a read of the whole directory at once made
+// after the same changes on disk.  The threads are held part way, so that
+// files change, vanish and appear, and keys arrive, while the rest is read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/state.h"
+#include "lists/background_read.h"
+#include "lists/file_list.h"
+#include "program_fixture.h"
+
+namespace kivo::test {
+namespace {
+
+constexpr int FILES = 3000;
+
+std::string file_name(int i) {
+  char name[16];
+  std::snprintf(name, sizeof name, "f%04d.txt", i);
+  return name;
+}
+
+// Every entry's name and metadata in list order.
+std::vector<std::string> dump_list() {
+  std::vector<std::string> out;
+  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
+    const FileEntry& e = entry_at(h);
+    char line[96];
+    std::snprintf(line, sizeof line, "%.8s.%.3s a%02X s%llu d%02X%02X%02X t%02X%02X disk a%02X d%02X%02X%02X",
+                  e.name, e.ext, e.attribute, static_cast<unsigned long long>(entry_size(e)), e.year, e.month,
+                  e.day, e.hour, e.minute, e.disk_attribute, e.disk_date[0], e.disk_date[1], e.disk_date[2]);
+    out.push_back(line);
+  }
+  return out;
+}
+
+// The group's chain of entries as read, which the description file follows.
+uint32_t chain_length() {
+  uint32_t n = 0;
+  for (Handle h = level_stack.current_level->groups[0].first_entry; h != 0; h = entry_at(h).batch_next) ++n;
+  return n;
+}
+
+class ProgramBackgroundRead : public ProgramFixture {
+ protected:
+  void SetUp() override {
+    for (int i = 0; i < FILES; ++i) dir.file(file_name(i), std::string(static_cast<size_t>(i % 17), 'x'));
+    set_background_read_threshold(1000);
+  }
+  void TearDown() override {
+    release_background_read();
+    stop_background_read();
+    set_background_read_threshold(0);
+  }
+
+  // Rows 1 on: the status line's total grows while the rest is read.
+  std::vector<std::string> list_rows() const { return {screen.begin() + 1, screen.end()}; }
+
+  void run_keys(const std::function<void(HeadlessBackend&)>& keys) {
+    keys(backend);
+    run();
+  }
+};
+
+struct Case {
+  const char* what;
+  uint32_t hold_from;
+  std::function<void(const FixtureDir&)> change;
+  std::vector<std::string> added;  // files the change made, not in the list
+  std::function<void(HeadlessBackend&)> keys;
+};
+
+TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
+  const Case cases[] = {
+      {"the first screen", 0, [](const FixtureDir&) {}, {}, [](HeadlessBackend&) {}},
+      {"a file on the next page vanishes", 0,
+       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(30)).c_str()), 0); }, {},
+       [](HeadlessBackend& b) { b.push_key(KEY_PGDN); }},
+      {"files change, vanish and appear all along the list", 1,
+       [](const FixtureDir& d) {
+         d.sized_file(file_name(2000), 123456);
+         ASSERT_EQ(chmod(d.host(file_name(2100)).c_str(), 0444), 0);
+         d.set_mtime(file_name(2990), 2001, 2, 3, 4, 5);
+         ASSERT_EQ(unlink(d.host(file_name(2500)).c_str()), 0);
+         ASSERT_EQ(unlink(d.host(file_name(2998)).c_str()), 0);
+         d.file("new.txt", "new");
+       },
+       {"new.txt"},
+       [](HeadlessBackend& b) {
+         b.push_key(KEY_PGDN);
+         b.push_key(KEY_PGDN);
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_CTRL_PGDN);
+         b.push_key(KEY_UP);
+       }},
+      {"the last file vanishes and the list's end is shown", 1,
+       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(FILES - 1)).c_str()), 0); }, {},
+       [](HeadlessBackend& b) { b.push_key(KEY_CTRL_PGDN); }},
+      {"a key that needs every size waits for them", 1,
+       [](const FixtureDir& d) {
+         d.sized_file(file_name(2222), 99999);
+         ASSERT_EQ(unlink(d.host(file_name(1500)).c_str()), 0);
+       },
+       {}, [](HeadlessBackend& b) { b.type("/ss\r"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureDir& d = dir;
+    for (int i = 0; i < FILES; ++i) d.file(file_name(i), std::string(static_cast<size_t>(i % 17), 'x'));
+    ASSERT_EQ(chmod(d.host(file_name(2100)).c_str(), 0644), 0);
+
+    hold_background_read(c.hold_from);
+    begin();
+    ASSERT_TRUE(background_read_running());
+    c.change(d);
+    run_keys(c.keys);
+    const std::vector<std::string> shown = list_rows();
+    release_background_read();
+    finish_background_read();
+    EXPECT_FALSE(background_read_running());
+    const std::vector<std::string> listed = dump_list();
+    const uint64_t total = level_stack.current_level->total_bytes;
+    const uint32_t count = level_stack.current_level->entry_count;
+    EXPECT_EQ(chain_length(), count);
+
+    // The same directory read whole, after the same changes; what appeared
+    // after the names were read is not in the list, as it would not be in a
+    // read made before it came.
+    for (const std::string& name : c.added) ASSERT_EQ(unlink(d.host(name).c_str()), 0);
+    set_background_read_threshold(UINT32_MAX);
+    begin();
+    ASSERT_FALSE(background_read_running());
+    run_keys(c.keys);
+    EXPECT_EQ(shown, list_rows());
+    EXPECT_EQ(listed, dump_list());
+    EXPECT_EQ(total, level_stack.current_level->total_bytes);
+    EXPECT_EQ(count, level_stack.current_level->entry_count);
+    set_background_read_threshold(1000);
+    screen.clear();
+  }
+}
+
+// Leaving while the rest is read: the key waits for the read, then the
+// program ends; a read stopped part way lets its held threads go at once.
+TEST_F(ProgramBackgroundRead, QuitWhileTheRestIsRead) {
+  hold_background_read(1);
+  begin();
+  ASSERT_TRUE(background_read_running());
+  backend.type("/q\r");
+  run();
+  EXPECT_FALSE(background_read_running());
+  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+    ASSERT_FALSE(metadata_pending(entry_at(h)));
+
+  hold_background_read(1);
+  begin();
+  ASSERT_TRUE(background_read_running());
+  stop_background_read();
+  EXPECT_FALSE(background_read_running());
+}
+
+// A list whose order or whose entries depend on the metadata is read whole
+// before the first screen, as is a directory below the threshold.
+TEST_F(ProgramBackgroundRead, ReadWholeWhenTheListNeedsTheMetadata) {
+  struct Setting {
+    const char* what;
+    uint8_t sort_key;
+    uint16_t mask;
+    uint32_t threshold;
+    bool background;
+  } settings[] = {
+      {"sorted by name", 'n', 0x37, 1000, true},     {"sorted by extension", 'e', 0x37, 1000, true},
+      {"sorted by date", 'd', 0x37, 1000, false},    {"sorted by size", 's', 0x37, 1000, false},
+      {"sorted by attribute", 'a', 0x37, 1000, false}, {"hidden files left out", 0, 0x35, 1000, false},
+      {"directories left out", 0, 0x27, 1000, false}, {"a smaller directory", 0, 0x37, FILES + 1, false},
+  };
+  for (const Setting& s : settings) {
+    SCOPED_TRACE(s.what);
+    hold_background_read(0);
+    begin();
+    stop_background_read();
+    set_background_read_threshold(s.threshold);
+    level_stack.current_level->sort_key = s.sort_key;
+    profile.search_attribute = s.mask;
+    ASSERT_EQ(build_file_list("C:\\*.*", LIST_REPLACE), 0);
+    EXPECT_EQ(background_read_running(), s.background);
+    release_background_read();
+    finish_background_read();
+    set_background_read_threshold(1000);
+  }
+}
+
+}  // namespace
+}  // namespace kivo::test
