@@ -16,8 +16,10 @@ the screen shows its result:
                 succeeds removes its line) and nothing says "Working"
 Each figure is the time from sending the keys (from starting kivo for the
 first screen) to the output that completed that screen.  The resident set
-(VmRSS, and its peak VmHWM) is read from /proc after the first screen and at
-the end, and so is kivo's CPU time up to the first screen (all its threads).  kivo is then ended with SIGTERM.
+(VmRSS, and its peak VmHWM) is read from /proc after the first screen, at
+the end and once kivo's CPU time has stopped growing (a large directory's
+metadata is read after the first screen), and so is kivo's CPU time up to
+the first screen and then (all its threads).  kivo is then ended with SIGTERM.
 
 usage: kivo_pty.py [--steps first|moves|all] [--sort-timeout SECONDS] KIVO DIRECTORY [kivo arguments]
 Prints one "name value" line per figure; a sort that has not ended within
@@ -133,8 +135,17 @@ def first_screen_drawn(screen):
 
 
 def cpu_seconds(pid):
-    """CPU time of every thread of pid so far (scheduler figures, in ns)."""
+    """CPU time of every thread of pid so far: the scheduler's figures (in ns) of
+    the threads alive, or the process's own ticks, which keep the time of
+    threads that have ended, whichever is more."""
     total = 0
+    ticks = 0.0
+    try:
+        with open(f"/proc/{pid}/stat") as stat:
+            fields = stat.read().rsplit(")", 1)[1].split()
+            ticks = (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+    except (OSError, ValueError, IndexError):
+        pass
     try:
         for task in os.listdir(f"/proc/{pid}/task"):
             try:
@@ -144,7 +155,7 @@ def cpu_seconds(pid):
                 pass
     except OSError:
         return None
-    return total / 1e9
+    return max(total / 1e9, ticks)
 
 
 def resident_kib(pid):
@@ -222,6 +233,19 @@ def main():
         sys.exit(str(timeout))
 
 
+def settle(pid, quiet_s=0.01, interval_s=0.3, limit_s=30.0):
+    """Waits until pid spends less than quiet_s of CPU in interval_s; its CPU seconds then."""
+    deadline = time.monotonic() + limit_s
+    before = cpu_seconds(pid)
+    while before is not None and time.monotonic() < deadline:
+        time.sleep(interval_s)
+        now = cpu_seconds(pid)
+        if now is None or now - before < quiet_s:
+            return now
+        before = now
+    return before
+
+
 def typed_sort(screen):
     return any("/sd" in screen.text(r) for r in range(ROWS))
 
@@ -256,6 +280,14 @@ def measure(kivo, options, start):
     if options.steps != "first":
         for key, value in resident_kib(kivo.pid).items():
             figures.append((f"end_{key}_kib", value))
+    # A large directory's metadata is still being read after the first
+    # screen: once kivo's CPU time stops growing, its total and the resident
+    # set it settles at (and its peak) are figures too.
+    settled_cpu = settle(kivo.pid)
+    if settled_cpu is not None:
+        figures.append(("settled_cpu_s", settled_cpu))
+        for key, value in resident_kib(kivo.pid).items():
+            figures.append((f"settled_{key}_kib", value))
     kivo.end()
     for name, value in figures:
         print(f"{name} {value:.4f}" if isinstance(value, float) else f"{name} {value}")

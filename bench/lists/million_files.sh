@@ -2,9 +2,10 @@
 # kivo on directories of 10,000, 100,000 and 1,000,000 empty files, side by
 # side with `ls -l` of the same directory: start to first screen, End, Home
 # and the sort by date (/sd) on a real pseudo-terminal (kivo_pty.py), the
-# resident set after the first screen, and how each figure grows from one
-# size to the next.  Memory per entry is the growth of the resident set over
-# kivo on an empty directory, divided by the entries (files plus . and ..).
+# resident set once kivo is idle (a large directory's metadata is read after
+# the first screen) and its peak, and how each figure grows from one size to
+# the next.  Memory per entry is the growth of the resident set over kivo on
+# an empty directory, divided by the entries (files plus . and ..).
 # Each figure is the median of RUNS runs.  Prints figures; never fails on them.
 #
 # usage: bash bench/lists/million_files.sh path/to/kivo [ROOT [RUNS [SIZES]]]
@@ -28,7 +29,7 @@ kivo_figures() {
   for _ in $(seq "$RUNS"); do
     python3 "$HERE/kivo_pty.py" --steps "$steps" "$KIVO_BIN" "$dir" >> "$out" || { rm -f "$out"; return 1; }
   done
-  for name in first_screen_s first_screen_cpu_s end_s home_s pgdn_s down_s sort_sd_s first_screen_VmRSS_kib first_screen_VmHWM_kib end_VmHWM_kib; do
+  for name in first_screen_s first_screen_cpu_s end_s home_s pgdn_s down_s sort_sd_s first_screen_VmRSS_kib first_screen_VmHWM_kib end_VmHWM_kib settled_VmRSS_kib settled_VmHWM_kib; do
     value=$(awk -v n="$name" '$1 == n { print $2 }' "$out" | median)
     [ -n "$value" ] && echo "$name $value"
   done
@@ -48,21 +49,23 @@ mkdir -p "$ROOT/n0"
 echo "kivo: $KIVO_BIN; directories under $ROOT; median of $RUNS runs"
 base=$(kivo_figures "$ROOT/n0" first) || exit 0
 base_rss=$(figure "$base" first_screen_VmRSS_kib)
+base_hwm=$(figure "$base" first_screen_VmHWM_kib)
 echo "empty directory: first screen $(figure "$base" first_screen_s) s, resident $base_rss KiB"
-printf '%9s %9s %9s %7s %8s %8s %9s %10s %9s %8s\n' files "first s" "ls -l s" ratio "End s" "Home s" "/sd s" "RSS KiB" "B/entry" growth
+printf '%9s %9s %9s %7s %8s %8s %9s %10s %9s %9s %8s\n' files "first s" "ls -l s" ratio "End s" "Home s" "/sd s" "RSS KiB" "B/entry" "peak B/e" growth
 previous=""
 for n in $SIZES; do
   python3 "$HERE/make_files.py" "$ROOT/n$n" "$n" || exit 0
   figures=$(kivo_figures "$ROOT/n$n" all) || exit 0
   first=$(figure "$figures" first_screen_s)
-  rss=$(figure "$figures" first_screen_VmRSS_kib)
+  rss=$(figure "$figures" settled_VmRSS_kib)
+  hwm=$(figure "$figures" settled_VmHWM_kib)
   ls_s=$(ls_seconds "$ROOT/n$n")
   growth="-"
   [ -n "$previous" ] && growth=$(awk -v a="$first" -v b="$previous" 'BEGIN { printf "%.1fx", a / b }')
   awk -v n="$n" -v f="$first" -v l="$ls_s" -v e="$(figure "$figures" end_s)" -v h="$(figure "$figures" home_s)" \
-      -v s="$(figure "$figures" sort_sd_s)" -v r="$rss" -v b="$base_rss" -v g="$growth" 'BEGIN {
-    printf "%9d %9.3f %9.3f %7.2f %8.4f %8.4f %9s %10d %9.1f %8s\n", n, f, l, f / l, e, h, (s == "" ? "-" : sprintf("%.3f", s)),
-           r, (r - b) * 1024 / (n + 2), g
+      -v s="$(figure "$figures" sort_sd_s)" -v r="$rss" -v b="$base_rss" -v p="$hwm" -v q="$base_hwm" -v g="$growth" 'BEGIN {
+    printf "%9d %9.3f %9.3f %7.2f %8.4f %8.4f %9s %10d %9.1f %9.1f %8s\n", n, f, l, f / l, e, h, (s == "" ? "-" : sprintf("%.3f", s)),
+           r, (r - b) * 1024 / (n + 2), (p - q) * 1024 / (n + 2), g
   }'
   previous=$first
 done

@@ -109,6 +109,8 @@ class EntryMetadataReader {
   EntryMetadataReader& operator=(const EntryMetadataReader&) = delete;
 
   bool valid() const;
+  // How many entries the directory had when read (the most a search reports).
+  uint32_t entries() const;
   // False when the entry has vanished.
   bool read(uint32_t host_record, EntryMetadata* out) const;
   // On the program's thread: the entry vanished, and its name is free.

@@ -35,6 +35,8 @@ EntryMetadataReader::~EntryMetadataReader() {
 
 bool EntryMetadataReader::valid() const { return directory_->table != nullptr && directory_->fd >= 0; }
 
+uint32_t EntryMetadataReader::entries() const { return directory_->table->count; }
+
 bool EntryMetadataReader::read(uint32_t host_record, EntryMetadata* out) const {
   const DirTable& t = *directory_->table;
   const std::string_view name = t.host_name(host_record);

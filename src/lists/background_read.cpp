@@ -1,5 +1,7 @@
 #include "lists/background_read.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -17,21 +19,29 @@ namespace kivo {
 
 namespace {
 
-// What a thread read for one entry.
+// What a thread read for one entry; an attribute no entry has marks one
+// that vanished.
 struct Slot {
-  EntryMetadata metadata;
-  bool vanished;
+  uint64_t whole_size;
+  uint16_t date;
+  uint16_t time;
+  uint8_t attribute;
 };
+constexpr uint8_t VANISHED = 0xFF;
+static_assert(sizeof(Slot) == 16, "a run's slots fill one page");
 
+// A run's slots are made by the thread that reads it and let go when the
+// run is merged, so that only the runs read ahead of the merge are held.
 struct Read {
   std::unique_ptr<EntryMetadataReader> reader;
-  std::vector<Handle> handles;
-  std::vector<uint32_t> host_records;
-  std::unique_ptr<Slot[]> slots;
+  std::vector<uint32_t> host_records;  // by place in the read
   uint32_t runs = 0;
-  std::unique_ptr<std::atomic<bool>[]> run_done;
+  std::unique_ptr<std::atomic<Slot*>[]> run_slots;  // set when the run is read
   std::atomic<uint32_t> next_run{0};
-  uint32_t merged_runs = 0;  // program thread only
+  // Program thread only: the next run to merge and its first entry on the
+  // group's chain, which is in the order read.
+  uint32_t merged_runs = 0;
+  Handle merge_entry = 0;
   Level* level = nullptr;
   uint16_t group = 0;
   std::vector<Handle> dropped;  // left the list; still on the group's chain
@@ -49,7 +59,7 @@ Read* current = nullptr;
 uint32_t test_hold_from = UINT32_MAX;
 
 void work(Read* r) {
-  const uint32_t n = static_cast<uint32_t>(r->handles.size());
+  const uint32_t n = static_cast<uint32_t>(r->host_records.size());
   for (;;) {
     const uint32_t run = r->next_run.fetch_add(1);
     if (run >= r->runs) return;
@@ -58,12 +68,19 @@ void work(Read* r) {
       r->changed.wait(lock, [&] { return run < r->hold_from || r->stop; });
       if (r->stop) return;
     }
-    const uint32_t end = std::min(n, (run + 1) * BACKGROUND_CHUNK);
-    for (uint32_t i = run * BACKGROUND_CHUNK; i < end; ++i) {
-      Slot& s = r->slots[i];
-      s.vanished = !r->reader->read(r->host_records[i], &s.metadata);
+    const uint32_t first = run * BACKGROUND_CHUNK;
+    const uint32_t end = std::min(n, first + BACKGROUND_CHUNK);
+    auto* slots = new Slot[end - first];
+    for (uint32_t i = first; i < end; ++i) {
+      EntryMetadata m{};
+      Slot& s = slots[i - first];
+      if (r->reader->read(r->host_records[i], &m)) {
+        s = {m.whole_size, m.date, m.time, m.attribute};
+      } else {
+        s.attribute = VANISHED;
+      }
     }
-    r->run_done[run].store(true, std::memory_order_release);
+    r->run_slots[run].store(slots, std::memory_order_release);
     { std::lock_guard<std::mutex> lock(r->mutex); }
     r->changed.notify_all();
   }
@@ -95,13 +112,13 @@ void drop(Read& r, Handle h) {
   r.dropped.push_back(h);
 }
 
-void settle(Read& r, Handle h, const EntryMetadata* metadata) {
-  if (metadata == nullptr) {
+void settle(Read& r, Handle h, const Slot& s) {
+  if (s.attribute == VANISHED) {
     drop(r, h);
     return;
   }
   FileEntry& e = entry_at(h);
-  set_entry_metadata(e, metadata->attribute, metadata->date, metadata->time, metadata->whole_size);
+  set_entry_metadata(e, s.attribute, s.date, s.time, s.whole_size);
   add_to_total(*r.level, e);
 }
 
@@ -156,6 +173,7 @@ void end_read() {
   }
   r->changed.notify_all();
   for (std::thread& t : r->threads) t.join();
+  for (uint32_t run = r->merged_runs; run < r->runs; ++run) delete[] r->run_slots[run].load();
   current = nullptr;
   delete r;
 }
@@ -168,19 +186,22 @@ unsigned thread_count() {
 
 }  // namespace
 
-void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<Handle> handles,
-                           std::vector<uint32_t> host_records, Level& level, uint16_t group) {
+void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<uint32_t> host_records,
+                           Level& level, uint16_t group) {
   if (current != nullptr) finish_background_read();
+  // The threads allocate only their slots, a page a run: from the program's
+  // one arena, instead of an arena each that would keep its pages after.
+  static const bool one_arena = mallopt(M_ARENA_MAX, 1) != 0;
+  (void)one_arena;
   auto* r = new Read;
   r->reader = std::move(reader);
-  r->handles = std::move(handles);
   r->host_records = std::move(host_records);
-  const uint32_t n = static_cast<uint32_t>(r->handles.size());
-  r->slots = std::make_unique<Slot[]>(n);
+  const uint32_t n = static_cast<uint32_t>(r->host_records.size());
   r->runs = (n + BACKGROUND_CHUNK - 1) / BACKGROUND_CHUNK;
-  r->run_done = std::make_unique<std::atomic<bool>[]>(r->runs);
+  r->run_slots = std::make_unique<std::atomic<Slot*>[]>(r->runs);
   r->level = &level;
   r->group = group;
+  r->merge_entry = level.groups[group].first_entry;
   r->hold_from = test_hold_from;
   current = r;
   const unsigned threads = std::min<unsigned>(thread_count(), std::max(r->runs, 1u));
@@ -189,19 +210,30 @@ void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vec
 
 bool background_read_running() { return current != nullptr; }
 
-bool merge_background_read() {
+bool background_runs_ready() {
+  return current != nullptr && current->merged_runs < current->runs &&
+         current->run_slots[current->merged_runs].load(std::memory_order_acquire) != nullptr;
+}
+
+bool merge_background_read(uint32_t most_runs) {
   Read* r = current;
   if (r == nullptr) return false;
-  const uint32_t n = static_cast<uint32_t>(r->handles.size());
+  const uint32_t n = static_cast<uint32_t>(r->host_records.size());
   const uint32_t first_run = r->merged_runs;
-  while (r->merged_runs < r->runs && r->run_done[r->merged_runs].load(std::memory_order_acquire)) {
-    const uint32_t end = std::min(n, (r->merged_runs + 1) * BACKGROUND_CHUNK);
-    for (uint32_t i = r->merged_runs * BACKGROUND_CHUNK; i < end; ++i) {
-      const Handle h = r->handles[i];
-      if (!metadata_pending(entry_at(h))) continue;  // read at once, or dropped
-      const Slot& s = r->slots[i];
-      settle(*r, h, s.vanished ? nullptr : &s.metadata);
+  for (;;) {
+    if (r->merged_runs == r->runs || r->merged_runs - first_run == most_runs) break;
+    Slot* slots = r->run_slots[r->merged_runs].load(std::memory_order_acquire);
+    if (slots == nullptr) break;
+    const uint32_t first = r->merged_runs * BACKGROUND_CHUNK;
+    const uint32_t end = std::min(n, first + BACKGROUND_CHUNK);
+    for (uint32_t i = first; i < end; ++i) {
+      // A dropped entry stays on the chain until the read ends.
+      const Handle h = r->merge_entry;
+      r->merge_entry = entry_at(h).batch_next;
+      if (metadata_pending(entry_at(h))) settle(*r, h, slots[i - first]);  // else read at once, or dropped
     }
+    delete[] slots;
+    r->run_slots[r->merged_runs].store(nullptr, std::memory_order_relaxed);
     ++r->merged_runs;
   }
   if (r->merged_runs == r->runs) {
@@ -219,29 +251,18 @@ void read_entries_now(Handle first, uint32_t count) {
     FileEntry& e = entry_at(h);
     const Handle next = e.next;
     if (metadata_pending(e)) {
-      EntryMetadata metadata;
+      EntryMetadata m{};
       const uint32_t place = static_cast<uint32_t>(entry_size(e));
-      if (!r->reader->read(r->host_records[place], &metadata)) {
+      if (!r->reader->read(r->host_records[place], &m)) {
         drop(*r, h);
         h = next;
         continue;
       }
-      settle(*r, h, &metadata);
+      settle(*r, h, Slot{m.whole_size, m.date, m.time, m.attribute});
     }
     --count;
     h = next;
   }
-}
-
-void read_entries_a_move_may_show() {
-  if (current == nullptr) return;
-  const uint32_t rows = std::max<uint32_t>(display.screen_rows, 1);
-  Handle from = view.top_entry != 0 ? view.top_entry : level_stack.current_level->first_entry;
-  for (uint32_t i = 0; i < rows && from != 0 && entry_at(from).prev != 0; ++i) from = entry_at(from).prev;
-  read_entries_now(from, 4 * rows);
-  Handle last = level_stack.current_level->last_entry;
-  for (uint32_t i = 1; i < rows && last != 0 && entry_at(last).prev != 0; ++i) last = entry_at(last).prev;
-  read_entries_now(last, rows);
 }
 
 void finish_background_read() {
@@ -256,7 +277,7 @@ void finish_background_read() {
     {
       std::unique_lock<std::mutex> lock(r->mutex);
       r->changed.wait_for(lock, std::chrono::milliseconds(20), [&] {
-        return r->merged_runs < r->runs && r->run_done[r->merged_runs].load(std::memory_order_acquire);
+        return r->merged_runs < r->runs && r->run_slots[r->merged_runs].load(std::memory_order_acquire) != nullptr;
       });
     }
     merge_background_read();

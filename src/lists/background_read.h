@@ -22,21 +22,20 @@ namespace kivo {
 // results are merged run by run, in order.
 constexpr uint32_t BACKGROUND_CHUNK = 256;
 
-// Reads the metadata of the entries in handles (in the order built; each
-// marked pending, its size field holding its place) from host_records in the
-// background.  level and group are where they stand.
-void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<Handle> handles,
-                           std::vector<uint32_t> host_records, Level& level, uint16_t group);
+// Reads the metadata of the group's entries (its chain, in the order built;
+// each marked pending, its size field holding its place) from host_records
+// in the background.
+void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<uint32_t> host_records,
+                           Level& level, uint16_t group);
 bool background_read_running();
-// Brings in what the threads have read so far.  True when the list or its
-// totals changed (the screen is then owed a repaint).
-bool merge_background_read();
+// Brings in what the threads have read so far, at most most_runs runs of
+// it.  True when the list or its totals changed.
+bool merge_background_read(uint32_t most_runs = UINT32_MAX);
+// True when read runs wait to be brought in.
+bool background_runs_ready();
 // Reads at once, on this thread, the entries still pending among the count
 // entries of the list from first on (entries that vanish do not count).
 void read_entries_now(Handle first, uint32_t count);
-// Everything a move can bring on screen in one key: a screen's worth before
-// the top row and two after it, and the last screen (End).
-void read_entries_a_move_may_show();
 // Waits for the whole read and merges it; afterwards no entry is pending.
 // A read held for a test is let go.
 void finish_background_read();

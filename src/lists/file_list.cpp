@@ -216,7 +216,6 @@ int build_file_list(const char* text, int mode) {
   // A names-only search leaves the metadata to a background read: the
   // entries in the order built, and where each stands in the directory.
   std::unique_ptr<EntryMetadataReader> reader;
-  std::vector<Handle> pending;
   std::vector<uint32_t> pending_records;
   {
     FindBuffer find_buffer{};
@@ -230,7 +229,9 @@ int build_file_list(const char* text, int mode) {
     if (find_buffer.names_only != 0) {
       reader = std::make_unique<EntryMetadataReader>(find_buffer);
       // Without the directory open, the names could never get their metadata.
-      if (!reader->valid()) {
+      if (reader->valid()) {
+        pending_records.reserve(reader->entries());
+      } else {
         reader.reset();
         if (dos_find_first(session.path_buffer, profile.search_attribute) != DOS_OK) {
           handle_no_match(level, mode);
@@ -283,8 +284,7 @@ int build_file_list(const char* text, int mode) {
       // Every field but the list links, which allocate_entry has set.
       std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
       if (reader) {
-        set_entry_size(entry_at(entry), pending.size());
-        pending.push_back(entry);
+        set_entry_size(entry_at(entry), pending_records.size());
         pending_records.push_back(find_buffer.host_record);
       }
       // The long-name view shows, sorts and renames by the host name.
@@ -321,7 +321,7 @@ int build_file_list(const char* text, int mode) {
   if (level.sort_key != 0) sort_list();
   reset_view(level);
   if (reader) {
-    start_background_read(std::move(reader), std::move(pending), std::move(pending_records), level, group_index);
+    start_background_read(std::move(reader), std::move(pending_records), level, group_index);
     // The first screen's metadata at once, so that it never waits for a thread.
     read_entries_now(view.top_entry, display.screen_rows);
   }

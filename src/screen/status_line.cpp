@@ -170,6 +170,19 @@ void draw_status_line(int mode) {
   console.current_attr = attr;
 }
 
+void draw_status_totals() {
+  const uint16_t column = console.write_column;
+  const uint16_t row = console.write_row;
+  const uint8_t attr = console.current_attr;
+  use_status_colour();
+  draw_total_bytes(level_stack.current_level->total_bytes);
+  char count[5];
+  format_status_count(count, level_stack.current_level->entry_count);
+  write_at(COUNT_COLUMN, count, 4);
+  scr_goto(column, row);
+  console.current_attr = attr;
+}
+
 void set_status_notice(const std::string& text) {
   notice = text;
   draw_status_line(1);

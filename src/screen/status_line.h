@@ -13,6 +13,9 @@ void reset_status_line_state();
 
 // mode 1: whole line; 0: only the cursor position; 2: only the clock.
 void draw_status_line(int mode);
+// The level's total of bytes and count of entries alone, as a read in the
+// background brings them up to date (the rest of the line as it stands).
+void draw_status_totals();
 void draw_key_labels();
 void mark_busy();
 // A notice over the status line's totals (what an undo did), drawn until

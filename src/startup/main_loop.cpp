@@ -52,6 +52,9 @@ constexpr FieldDispatch FIELD_DISPATCH[] = {
 // looks for what arrived, and the keys that need no more than what they
 // bring on screen.  Any other key waits for the whole read.
 constexpr int BACKGROUND_POLL_MS = 50;
+// Runs taken in at a time, about a tenth of a millisecond's work: a key
+// that arrives meanwhile waits no longer than that.
+constexpr uint32_t MERGE_RUNS = 16;
 
 bool is_move_key(uint16_t key) {
   switch (key) {
@@ -73,11 +76,33 @@ bool is_move_key(uint16_t key) {
   }
 }
 
+// Up to n entries back from h, stopping at the first.
+Handle back_from(Handle h, uint32_t n) {
+  while (h != 0 && n-- > 0 && entry_at(h).prev != 0) h = entry_at(h).prev;
+  return h;
+}
+
+// Reads at once the entries a move key can bring on screen, before it moves.
+void read_what_a_move_shows(uint16_t key) {
+  const uint32_t rows = display.screen_rows;
+  const Level& level = *level_stack.current_level;
+  const Handle top = view.top_entry != 0 ? view.top_entry : level.first_entry;
+  switch (key) {
+    case KEY_UP:
+    case KEY_DOWN: read_entries_now(back_from(top, 1), rows + 2); break;
+    case KEY_PGUP: read_entries_now(back_from(top, rows), 2 * rows); break;
+    case KEY_PGDN: read_entries_now(top, 2 * rows + 1); break;
+    case KEY_CTRL_PGUP: read_entries_now(level.first_entry, rows); break;
+    case KEY_CTRL_PGDN: read_entries_now(back_from(level.last_entry, rows), rows + 1); break;
+    default: read_entries_now(top, rows); break;
+  }
+}
+
 // Takes in what the background read brought; the totals on the status line
 // follow it, and a list that lost a vanished file is drawn again.
 void merge_background() {
   if (!background_read_running()) return;
-  if (merge_background_read()) draw_status_line(1);
+  if (merge_background_read(MERGE_RUNS)) draw_status_totals();
 }
 
 bool repaint_due() { return display.repaint_all != 0 || display.key_since_repaint != 0; }
@@ -127,7 +152,6 @@ void main_loop() {
       list_screen.screen_resized = true;
       ++display.repaint_all;
     }
-    merge_background();
     if (display.repaint_all != 0 || (display.key_since_repaint != 0 && main_loop_state.pending_key == 0)) {
       if (background_read_running()) read_entries_now(view.top_entry, display.screen_rows);
       repaint_list();
@@ -145,8 +169,15 @@ void main_loop() {
 
     main_loop_state.pending_key = kbd_peek();
     if (main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested) {
+      // What the background read brought is taken in while no key waits
+      // and the screen owes nothing, so that keys never wait for it.
+      if (background_read_running()) {
+        merge_background();
+        if (repaint_due()) continue;
+      }
       int timeout = milliseconds_to_next_second();
-      if (background_read_running() && timeout > BACKGROUND_POLL_MS) timeout = BACKGROUND_POLL_MS;
+      if (background_read_running() && timeout > BACKGROUND_POLL_MS)
+        timeout = background_runs_ready() ? 0 : BACKGROUND_POLL_MS;
       main_loop_state.pending_key = kbd_wait_timeout(timeout);
       // A key that arrives with a resize is taken after the new layout is
       // drawn, so that it goes to the field the user now sees.
@@ -167,10 +198,10 @@ void main_loop() {
       main_loop_state.pending_key = display.key_since_repaint = kbd_read();
       if (background_read_running()) {
         if (is_move_key(main_loop_state.pending_key)) {
-          read_entries_a_move_may_show();
+          read_what_a_move_shows(main_loop_state.pending_key);
         } else {
           finish_background_read();
-          draw_status_line(1);
+          draw_status_totals();
         }
       }
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
