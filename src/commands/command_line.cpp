@@ -4,6 +4,7 @@
 // host shell.  A command that ran leaves its line as "*" and the text (the
 // done mark), which is never run again; most successful built-ins and every
 // entry jump remove the line instead.
+#include "lists/background_read.h"
 #include "screen/list_screen.h"
 #include "commands/command_line.h"
 
@@ -192,6 +193,10 @@ void place_key_text(const char* text) {
 }  // namespace
 
 int execute_command(const char* text, Handle entry) {
+  // A command may sort, search, substitute or apply: it sees every entry
+  // with its metadata, not a list still being read (the profile's start
+  // command, a command line after one that added a large directory).
+  finish_background_read();
   executed_field_offset = editing.field_offset;
   editing.field_offset = 0;
   if (entry == 0) entry = level_stack.current_level->first_entry;

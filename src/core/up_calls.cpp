@@ -15,6 +15,7 @@ void wiring_fault(const char* what) {
 void require_up_calls() {
   if (up_calls.execute_command == nullptr) wiring_fault("up_calls.execute_command");
   if (up_calls.run_key_command == nullptr) wiring_fault("up_calls.run_key_command");
+  if (up_calls.read_pending_entries == nullptr) wiring_fault("up_calls.read_pending_entries");
 }
 
 int up_execute_command(const char* text, Handle entry) {
@@ -25,6 +26,11 @@ int up_execute_command(const char* text, Handle entry) {
 void up_run_key_command(const char* text) {
   if (up_calls.run_key_command == nullptr) wiring_fault("up_calls.run_key_command");
   up_calls.run_key_command(text);
+}
+
+bool up_read_pending_entries(Handle first, uint32_t count) {
+  if (up_calls.read_pending_entries == nullptr) wiring_fault("up_calls.read_pending_entries");
+  return up_calls.read_pending_entries(first, count);
 }
 
 }  // namespace kivo

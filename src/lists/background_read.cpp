@@ -91,23 +91,43 @@ void add_to_total(Level& level, const FileEntry& e) {
   if (__builtin_add_overflow(level.total_bytes, entry_size(e), &level.total_bytes)) level.total_bytes = UINT64_MAX;
 }
 
+// Whether h is on one of the list's rows as last drawn.
+bool on_screen(Handle h) {
+  Handle e = view.painted_top_entry;
+  for (uint32_t i = 0; e != 0 && i < view.list_rows; ++i, e = entry_at(e).next)
+    if (e == h) return true;
+  return false;
+}
+
 // The entry's file is gone: out of the list now, off its group's chain when
-// the read ends.  A view resting on it moves to its neighbour.
+// the read ends.  A view resting on it moves to its neighbour; the rows are
+// drawn again only when it was on one.
 void drop(Read& r, Handle h) {
   FileEntry& e = entry_at(h);
   Level& level = *r.level;
   if (&level == level_stack.current_level) {
     const Handle neighbour = e.next != 0 ? e.next : e.prev;
+    const bool shown = on_screen(h);
     if (view.cursor_entry == h) view.cursor_entry = neighbour;
     if (view.top_entry == h) view.top_entry = neighbour;
     if (view.bottom_entry == h) view.bottom_entry = e.prev != 0 ? e.prev : neighbour;
-    view.painted_top_entry = 0;
-    ++display.repaint_all;
+    if (shown) {
+      view.painted_top_entry = 0;
+      ++display.repaint_all;
+    }
   }
   if (editing.clipboard_entry == h) editing.clipboard_entry = 0;
   r.reader->forget(r.host_records[static_cast<uint32_t>(entry_size(e))]);
   e.year = 0;  // no longer pending
+  // No one holds a pending entry's handle (it was never shown or edited), so
+  // its release is not one that makes held handles stale: an Enter that
+  // added this list goes on with its walk and its description files.
+  uint32_t* generation = nullptr;
+  if (&level >= level_stack.levels && &level < level_stack.levels + LEVEL_COUNT)
+    generation = &free_stacks.list_generation[&level - level_stack.levels];
+  const uint32_t kept_generation = generation != nullptr ? *generation : 0;
   release_entries(h, h, level);
+  if (generation != nullptr) *generation = kept_generation;
   --level.entry_count;
   r.dropped.push_back(h);
 }
@@ -119,6 +139,7 @@ void settle(Read& r, Handle h, const Slot& s) {
   }
   FileEntry& e = entry_at(h);
   set_entry_metadata(e, s.attribute, s.date, s.time, s.whole_size);
+  e.repaint = 1;
   add_to_total(*r.level, e);
 }
 
@@ -145,6 +166,9 @@ void close_chain(Read& r) {
     if (kept != 0) entry_at(kept).batch_next = 0;
     g.first_entry = first;
     g.last_entry = kept;
+    // A group added whose every file went is no group: as if nothing had
+    // matched, which adds none.
+    if (first == 0 && r.group > 0 && r.group + 1 == level.group_count) --level.group_count;
   }
   // Every file gone: the list keeps a line to type the next command on, as
   // a list that matched nothing does.
@@ -244,9 +268,10 @@ bool merge_background_read(uint32_t most_runs) {
   return r->merged_runs != first_run;
 }
 
-void read_entries_now(Handle first, uint32_t count) {
+bool read_entries_now(Handle first, uint32_t count) {
   Read* r = current;
-  if (r == nullptr) return;
+  if (r == nullptr) return false;
+  const size_t dropped = r->dropped.size();
   for (Handle h = first; h != 0 && count > 0;) {
     FileEntry& e = entry_at(h);
     const Handle next = e.next;
@@ -263,6 +288,11 @@ void read_entries_now(Handle first, uint32_t count) {
     --count;
     h = next;
   }
+  const bool any_dropped = r->dropped.size() != dropped;
+  // Every file gone, each read here: the read ends at once, so that the
+  // level is never without a line.
+  if (r->level->first_entry == 0) finish_background_read();
+  return any_dropped;
 }
 
 void finish_background_read() {

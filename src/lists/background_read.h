@@ -35,7 +35,8 @@ bool merge_background_read(uint32_t most_runs = UINT32_MAX);
 bool background_runs_ready();
 // Reads at once, on this thread, the entries still pending among the count
 // entries of the list from first on (entries that vanish do not count).
-void read_entries_now(Handle first, uint32_t count);
+// True when one had vanished and left the list.
+bool read_entries_now(Handle first, uint32_t count);
 // Waits for the whole read and merges it; afterwards no entry is pending.
 // A read held for a test is let go.
 void finish_background_read();

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/up_calls.h"
 #include "core/description_texts.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
@@ -221,6 +222,12 @@ void repaint_list() {
     }
   }
   view.list_rows = static_cast<uint16_t>(display.screen_rows - groups - 6);
+  // Lines whose metadata a background read has not brought yet are read
+  // now; a file found gone leaves the list, and the cursor's row with it.
+  if (up_read_pending_entries(view.top_entry, view.list_rows)) {
+    row_of_cursor = groups + 2 + static_cast<int>(position_of(view.top_entry, view.cursor_entry));
+    view.painted_top_entry = 0;
+  }
   draw_status_line(0);
 
   // view.painted_top_entry 0 means nothing on the screen is trusted, even when

@@ -153,7 +153,6 @@ void main_loop() {
       ++display.repaint_all;
     }
     if (display.repaint_all != 0 || (display.key_since_repaint != 0 && main_loop_state.pending_key == 0)) {
-      if (background_read_running()) read_entries_now(view.top_entry, display.screen_rows);
       repaint_list();
       // A new layout may have taken away the field the cursor was in.
       if (editing.column_table[editing.current_column] == 0) {

@@ -13,7 +13,7 @@
 
 namespace kivo {
 
-UpCalls program_up_calls() { return UpCalls{execute_command, run_key_command}; }
+UpCalls program_up_calls() { return UpCalls{execute_command, run_key_command, read_entries_now}; }
 
 void wire_program(const UpCalls& calls) {
   up_calls = calls;

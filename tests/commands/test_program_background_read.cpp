@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/entries.h"
 #include "core/state.h"
 #include "lists/background_read.h"
 #include "lists/file_list.h"
@@ -82,10 +83,13 @@ struct Case {
 TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
   const Case cases[] = {
       {"the first screen", 0, [](const FixtureDir&) {}, {}, [](HeadlessBackend&) {}},
-      {"a file on the next page vanishes", 0,
-       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(30)).c_str()), 0); }, {},
+      {"a file on the next page vanishes",
+       0,
+       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(30)).c_str()), 0); },
+       {},
        [](HeadlessBackend& b) { b.push_key(KEY_PGDN); }},
-      {"files change, vanish and appear all along the list", 1,
+      {"files change, vanish and appear all along the list",
+       1,
        [](const FixtureDir& d) {
          d.sized_file(file_name(2000), 123456);
          ASSERT_EQ(chmod(d.host(file_name(2100)).c_str(), 0444), 0);
@@ -102,15 +106,24 @@ TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
          b.push_key(KEY_CTRL_PGDN);
          b.push_key(KEY_UP);
        }},
-      {"the last file vanishes and the list's end is shown", 1,
-       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(FILES - 1)).c_str()), 0); }, {},
+      {"the last file vanishes and the list's end is shown",
+       1,
+       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(FILES - 1)).c_str()), 0); },
+       {},
        [](HeadlessBackend& b) { b.push_key(KEY_CTRL_PGDN); }},
-      {"a key that needs every size waits for them", 1,
+      {"the terminal grows taller while the rest is read",
+       0,
+       [](const FixtureDir& d) { ASSERT_EQ(unlink(d.host(file_name(40)).c_str()), 0); },
+       {},
+       [](HeadlessBackend& b) { b.set_size(100, 50); }},
+      {"a key that needs every size waits for them",
+       1,
        [](const FixtureDir& d) {
          d.sized_file(file_name(2222), 99999);
          ASSERT_EQ(unlink(d.host(file_name(1500)).c_str()), 0);
        },
-       {}, [](HeadlessBackend& b) { b.type("/ss\r"); }},
+       {},
+       [](HeadlessBackend& b) { b.type("/ss\r"); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -118,15 +131,20 @@ TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
     for (int i = 0; i < FILES; ++i) d.file(file_name(i), std::string(static_cast<size_t>(i % 17), 'x'));
     ASSERT_EQ(chmod(d.host(file_name(2100)).c_str(), 0644), 0);
 
+    backend.set_size(80, 25);
     hold_background_read(c.hold_from);
     begin();
     ASSERT_TRUE(background_read_running());
+    const uint32_t generation = free_stacks.list_generation[0];
     c.change(d);
     run_keys(c.keys);
     const std::vector<std::string> shown = list_rows();
     release_background_read();
     finish_background_read();
     EXPECT_FALSE(background_read_running());
+    // A vanished file's entry was never held by anyone: its release does not
+    // tell a walk in progress that the list was read again.
+    EXPECT_EQ(free_stacks.list_generation[0], generation);
     const std::vector<std::string> listed = dump_list();
     const uint64_t total = level_stack.current_level->total_bytes;
     const uint32_t count = level_stack.current_level->entry_count;
@@ -137,6 +155,7 @@ TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
     // read made before it came.
     for (const std::string& name : c.added) ASSERT_EQ(unlink(d.host(name).c_str()), 0);
     set_background_read_threshold(UINT32_MAX);
+    backend.set_size(80, 25);
     begin();
     ASSERT_FALSE(background_read_running());
     run_keys(c.keys);
@@ -146,6 +165,38 @@ TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
     EXPECT_EQ(count, level_stack.current_level->entry_count);
     set_background_read_threshold(1000);
     screen.clear();
+  }
+}
+
+// Commands that run without a key of their own (a command line after one
+// that added a large directory, in the same Enter) see the whole list read.
+TEST_F(ProgramBackgroundRead, ACommandAfterAnAddedListSeesItRead) {
+  FixtureDir big;
+  for (int i = 0; i < FILES; ++i) big.file(file_name(i), std::string(static_cast<size_t>(i * 7 % 101), 'x'));
+  dir.dir("small");
+  dir.file("small/a.txt", "a");
+  dir.file("small/b.txt", "bb");
+  begin("C:\\SMALL\\*.*", 65536);
+  stop_background_read();
+  drives.reset();  // its old value back first
+  drives = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + dir.path() + ";D=" + big.path());
+  dos_init();
+  hold_background_read(1);
+  set_line(find_dos("A.TXT"), "/a D:\\*.*");
+  set_line(find_dos("B.TXT"), "/ss");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_FALSE(background_read_running());
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  ASSERT_EQ(level_stack.current_level->entry_count, static_cast<uint32_t>(FILES + 4));
+  // Largest first, directories before files: every size is in its place.
+  uint64_t previous = UINT64_MAX;
+  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next) {
+    const FileEntry& e = entry_at(h);
+    ASSERT_FALSE(metadata_pending(e)) << dos_name(h);
+    const uint64_t size = is_directory_size(e) ? UINT64_MAX : entry_size(e);
+    ASSERT_LE(size, previous) << dos_name(h);
+    previous = size;
   }
 }
 
@@ -178,10 +229,10 @@ TEST_F(ProgramBackgroundRead, ReadWholeWhenTheListNeedsTheMetadata) {
     uint32_t threshold;
     bool background;
   } settings[] = {
-      {"sorted by name", 'n', 0x37, 1000, true},     {"sorted by extension", 'e', 0x37, 1000, true},
-      {"sorted by date", 'd', 0x37, 1000, false},    {"sorted by size", 's', 0x37, 1000, false},
+      {"sorted by name", 'n', 0x37, 1000, true},       {"sorted by extension", 'e', 0x37, 1000, true},
+      {"sorted by date", 'd', 0x37, 1000, false},      {"sorted by size", 's', 0x37, 1000, false},
       {"sorted by attribute", 'a', 0x37, 1000, false}, {"hidden files left out", 0, 0x35, 1000, false},
-      {"directories left out", 0, 0x27, 1000, false}, {"a smaller directory", 0, 0x37, FILES + 1, false},
+      {"directories left out", 0, 0x27, 1000, false},  {"a smaller directory", 0, 0x37, FILES + 1, false},
   };
   for (const Setting& s : settings) {
     SCOPED_TRACE(s.what);

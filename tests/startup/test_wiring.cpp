@@ -7,6 +7,7 @@
 #include "commands/command_line.h"
 #include "core/state.h"
 #include "core/up_calls.h"
+#include "lists/background_read.h"
 #include "edit/apply_changes.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
@@ -20,6 +21,7 @@ TEST(Wiring, FillsTheUpCallsWithTheInterpreter) {
   wire_program();
   EXPECT_EQ(up_calls.execute_command, &execute_command);
   EXPECT_EQ(up_calls.run_key_command, &run_key_command);
+  EXPECT_EQ(up_calls.read_pending_entries, &read_entries_now);
 }
 
 TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
@@ -49,10 +51,12 @@ using WiringDeathTest = ::testing::Test;
 
 TEST_F(WiringDeathTest, AMissingEntryStopsTheStartNamingIt) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
-  EXPECT_DEATH(wire_program(UpCalls{execute_command, nullptr}),
+  EXPECT_DEATH(wire_program(UpCalls{execute_command, nullptr, read_entries_now}),
                "kivo: up_calls.run_key_command was never wired in at start-up");
-  EXPECT_DEATH(wire_program(UpCalls{nullptr, run_key_command}),
+  EXPECT_DEATH(wire_program(UpCalls{nullptr, run_key_command, read_entries_now}),
                "kivo: up_calls.execute_command was never wired in at start-up");
+  EXPECT_DEATH(wire_program(UpCalls{execute_command, run_key_command, nullptr}),
+               "kivo: up_calls.read_pending_entries was never wired in at start-up");
 }
 
 TEST_F(WiringDeathTest, ACallThroughAnEmptyEntryStopsInsteadOfDoingNothing) {
@@ -60,6 +64,7 @@ TEST_F(WiringDeathTest, ACallThroughAnEmptyEntryStopsInsteadOfDoingNothing) {
   up_calls = UpCalls{};
   EXPECT_DEATH(up_execute_command("/q", 0), "up_calls.execute_command was never wired in");
   EXPECT_DEATH(up_run_key_command("/q"), "up_calls.run_key_command was never wired in");
+  EXPECT_DEATH(up_read_pending_entries(0, 1), "up_calls.read_pending_entries was never wired in");
 }
 
 }  // namespace
