@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <thread>
 
 #include "core/edit_state.h"
@@ -229,7 +230,16 @@ void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vec
   r->hold_from = test_hold_from;
   current = r;
   const unsigned threads = std::min<unsigned>(thread_count(), std::max(r->runs, 1u));
-  for (unsigned i = 0; i < threads; ++i) r->threads.emplace_back(work, r);
+  try {
+    for (unsigned i = 0; i < threads; ++i) r->threads.emplace_back(work, r);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for (a process limit) read it more slowly; none
+    // at all, and this thread reads it now, as a whole read would.
+    if (r->threads.empty()) {
+      r->hold_from = UINT32_MAX;
+      work(r);
+    }
+  }
 }
 
 bool background_read_running() { return current != nullptr; }
