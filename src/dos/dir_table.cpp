@@ -383,11 +383,10 @@ TablePtr directory_table(const std::string& host_path, bool is_root, uint16_t* e
     if ((*it)->host_path == host_path) {
       TablePtr t = *it;
       if (t->is_root != is_root) break;
-      if (batch_open && t->refresh_pending) {
-        // Only this program's own changes since the table was checked: it
-        // is current without asking the host again, until the batch ends.
-        t->checked_in = operation_scope;
-      } else if (settle(*t)) {
+      // In a batch, a table whose only changes since it was checked are
+      // this program's own is current without asking the host again, until
+      // the batch ends.
+      if ((batch_open && t->refresh_pending) || settle(*t)) {
         t->checked_in = operation_scope;
       } else if (operation_scope == 0 || t->checked_in != operation_scope) {
         int64_t mtime = path_mtime(host_path.c_str());

@@ -73,20 +73,20 @@ void copy_part(char* field, const char* text, size_t limit) {
 
 }  // namespace
 
-void set_entry_metadata(FileEntry& work, uint8_t attribute, uint16_t date, uint16_t time, uint64_t whole_size) {
-  work.attribute = attribute;
-  set_entry_size(work, (attribute & ATTR_DIRECTORY) != 0 ? DIRECTORY_SIZE_MARK : whole_size);
-  work.year = bcd(((date >> 9) + 80) % 100);
-  work.month = bcd((date >> 5) & 0x0F);
-  work.day = bcd(date & 0x1F);
-  work.hour = bcd(time >> 11);
-  work.minute = bcd((time >> 5) & 0x3F);
-  work.disk_attribute = work.attribute;
-  work.disk_date[0] = work.year;
-  work.disk_date[1] = work.month;
-  work.disk_date[2] = work.day;
-  work.disk_time[0] = work.hour;
-  work.disk_time[1] = work.minute;
+void set_entry_metadata(FileEntry& entry, uint8_t attribute, uint16_t date, uint16_t time, uint64_t whole_size) {
+  entry.attribute = attribute;
+  set_entry_size(entry, (attribute & ATTR_DIRECTORY) != 0 ? DIRECTORY_SIZE_MARK : whole_size);
+  entry.year = bcd(((date >> 9) + 80) % 100);
+  entry.month = bcd((date >> 5) & 0x0F);
+  entry.day = bcd(date & 0x1F);
+  entry.hour = bcd(time >> 11);
+  entry.minute = bcd((time >> 5) & 0x3F);
+  entry.disk_attribute = entry.attribute;
+  entry.disk_date[0] = entry.year;
+  entry.disk_date[1] = entry.month;
+  entry.disk_date[2] = entry.day;
+  entry.disk_time[0] = entry.hour;
+  entry.disk_time[1] = entry.minute;
 }
 
 namespace {

@@ -39,7 +39,7 @@ std::vector<std::string> dump_list() {
     std::snprintf(line, sizeof line, "%.8s.%.3s a%02X s%llu d%02X%02X%02X t%02X%02X disk a%02X d%02X%02X%02X",
                   e.name, e.ext, e.attribute, static_cast<unsigned long long>(entry_size(e)), e.year, e.month,
                   e.day, e.hour, e.minute, e.disk_attribute, e.disk_date[0], e.disk_date[1], e.disk_date[2]);
-    out.push_back(line);
+    out.emplace_back(line);
   }
   return out;
 }
