@@ -315,7 +315,8 @@ TEST_F(FindTest, NamesOnlySearchLeavesTheSameMetadataToItsReader) {
     EXPECT_EQ(m.whole_size, expected[i].whole_size) << expected[i].name;
   }
   // A file that went since its name was read has no metadata.
-  const auto plain = std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "PLAIN.TXT"; });
+  const auto plain =
+      std::find_if(found.begin(), found.end(), [](const Found& f) { return f.name == "PLAIN.TXT"; });
   ASSERT_NE(plain, found.end());
   ASSERT_EQ(unlink(fixture.host("n/plain.txt").c_str()), 0);
   EntryMetadata gone{};
