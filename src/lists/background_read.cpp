@@ -51,6 +51,7 @@ struct Read {
   std::condition_variable changed;  // a run done, the hold moved, stop
   uint32_t hold_from = UINT32_MAX;
   bool stop = false;
+  bool launched = false;  // program thread only
   std::vector<std::thread> threads;
 };
 
@@ -209,6 +210,27 @@ unsigned thread_count() {
   return std::clamp(hw <= 1 ? 1u : hw - 1, 1u, 8u);
 }
 
+// The threads start once the program first waits for a key or for the
+// rest, so that they never compete with the drawing of the first screen.
+void launch(Read* r) {
+  if (r->launched) return;
+  r->launched = true;
+  const unsigned threads = std::min<unsigned>(thread_count(), std::max(r->runs, 1u));
+  try {
+    for (unsigned i = 0; i < threads; ++i) r->threads.emplace_back(work, r);
+  } catch (const std::system_error&) {
+    // Fewer threads than asked for (a process limit) read it more slowly; none
+    // at all, and this thread reads it now, as a whole read would.
+    if (r->threads.empty()) {
+      {
+        std::lock_guard<std::mutex> lock(r->mutex);
+        r->hold_from = UINT32_MAX;
+      }
+      work(r);
+    }
+  }
+}
+
 }  // namespace
 
 void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<uint32_t> host_records,
@@ -229,17 +251,6 @@ void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vec
   r->merge_entry = level.groups[group].first_entry;
   r->hold_from = test_hold_from;
   current = r;
-  const unsigned threads = std::min<unsigned>(thread_count(), std::max(r->runs, 1u));
-  try {
-    for (unsigned i = 0; i < threads; ++i) r->threads.emplace_back(work, r);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for (a process limit) read it more slowly; none
-    // at all, and this thread reads it now, as a whole read would.
-    if (r->threads.empty()) {
-      r->hold_from = UINT32_MAX;
-      work(r);
-    }
-  }
 }
 
 bool background_read_running() { return current != nullptr; }
@@ -252,6 +263,7 @@ bool background_runs_ready() {
 bool merge_background_read(uint32_t most_runs) {
   Read* r = current;
   if (r == nullptr) return false;
+  launch(r);
   const uint32_t n = static_cast<uint32_t>(r->host_records.size());
   const uint32_t first_run = r->merged_runs;
   for (;;) {
@@ -313,6 +325,7 @@ void finish_background_read() {
     r->hold_from = UINT32_MAX;
   }
   r->changed.notify_all();
+  launch(r);
   while (current != nullptr) {
     {
       std::unique_lock<std::mutex> lock(r->mutex);
