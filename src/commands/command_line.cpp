@@ -4,10 +4,10 @@
 // host shell.  A command that ran leaves its line as "*" and the text (the
 // done mark), which is never run again; most successful built-ins and every
 // entry jump remove the line instead.
-#include "lists/background_read.h"
 #include "screen/list_screen.h"
 #include "commands/command_line.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "commands/builtin_table.h"
@@ -19,6 +19,7 @@
 #include "edit/moves.h"
 #include "exec/run_command.h"
 #include "core/entries.h"
+#include "lists/background_read.h"
 
 namespace kivo {
 
@@ -118,11 +119,14 @@ int entry_jump(const Execution& x, const char* text, const char* word, size_t le
   if (length == 0) {
     n = position_of(level.first_entry, view.cursor_entry);
   } else {
-    uint16_t number = 0;  // accumulated in 16 bits, as the count it stands for
+    // Lists pass 65,535 entries: the number is not cut to 16 bits (which
+    // sent /65540 to the fourth entry); past the list it means the last.
+    uint64_t number = 0;
     size_t k = 0;
-    for (; k < length && digit(word[k]); ++k) number = static_cast<uint16_t>(number * 10 + (word[k] - '0'));
+    for (; k < length && digit(word[k]); ++k)
+      number = std::min<uint64_t>(number * 10 + (word[k] - '0'), UINT32_MAX);
     if (k < length) return unknown_command(x, text, recalled);
-    n = number;
+    n = static_cast<uint32_t>(number);
   }
   if (n == 0) return unknown_command(x, text, recalled);
   Handle target = n >= level.entry_count ? 0 : step_forward(level.first_entry, n - 1);

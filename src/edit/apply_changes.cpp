@@ -12,7 +12,6 @@
 // running meanwhile gets the signal as it would have, and ends first.
 #include "edit/apply_changes.h"
 
-#include "lists/background_read.h"
 #include "core/message_codes.h"
 #include "dos/dos.h"
 #include "core/up_calls.h"
@@ -81,10 +80,14 @@ int apply_changes(const char*, Handle) {
   dos_begin_batch();
   for (Handle e = level->first_entry; e != 0;) {
     if (session.quit_requested || level_stack.current_level != level || scr_termination_requested()) break;
-    // A command line earlier in this walk may have added a directory whose
-    // metadata is still being read; its entries are compared with the disk
-    // only once read.
-    if (metadata_pending(entry_at(e))) finish_background_read();
+    // An entry still pending came with a directory a command line of this
+    // walk added: never shown, it has no edits and no command line (a
+    // later command would have waited for it), and its metadata is not
+    // there to compare with the disk.
+    if (metadata_pending(entry_at(e))) {
+      e = entry_at(e).next;
+      continue;
+    }
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) {
       dos_end_batch();

@@ -324,6 +324,11 @@ int build_file_list(const char* text, int mode) {
     start_background_read(std::move(reader), std::move(pending_records), level, group_index);
     // The first screen's metadata at once, so that it never waits for a thread.
     read_entries_now(view.top_entry, display.screen_rows);
+    // Every file gone before its metadata could be read (a directory one
+    // may list but not search): nothing matched, as a whole read says.
+    if (!background_read_running() &&
+        (level.group_count <= group_index || level.groups[group_index].first_entry == 0))
+      return ERR_NO_FILES_SELECTED;
   }
   return out_of_memory ? ERR_NO_MEMORY : 0;
 }

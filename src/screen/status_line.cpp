@@ -171,10 +171,16 @@ void draw_status_line(int mode) {
 }
 
 void draw_status_totals() {
+  // A notice stands over the totals; the whole line comes back after it.
+  if (!notice.empty()) return;
   const uint16_t column = console.write_column;
   const uint16_t row = console.write_row;
   const uint8_t attr = console.current_attr;
   use_status_colour();
+  // The total's room as the template has it first: a total in units is
+  // shorter than the digits it replaces.
+  constexpr int TOTAL_FIRST_COLUMN = 21;
+  write_at(TOTAL_FIRST_COLUMN, TEMPLATE + TOTAL_FIRST_COLUMN, BYTES_LAST_COLUMN - TOTAL_FIRST_COLUMN + 1);
   draw_total_bytes(level_stack.current_level->total_bytes);
   char count[5];
   format_status_count(count, level_stack.current_level->entry_count);

@@ -98,11 +98,21 @@ void read_what_a_move_shows(uint16_t key) {
   }
 }
 
-// Takes in what the background read brought; the totals on the status line
-// follow it, and a list that lost a vanished file is drawn again.
+// The status line's total and count follow the level's, whatever changed
+// them (a background read, a command that waited for one).
+void show_totals() {
+  const Level& level = *level_stack.current_level;
+  if (level.total_bytes == main_loop_state.total_shown && level.entry_count == main_loop_state.count_shown) return;
+  draw_status_totals();
+  main_loop_state.total_shown = level.total_bytes;
+  main_loop_state.count_shown = level.entry_count;
+}
+
+// Takes in what the background read brought; a list that lost a vanished
+// file is drawn again.
 void merge_background() {
   if (!background_read_running()) return;
-  if (merge_background_read(MERGE_RUNS)) draw_status_totals();
+  if (merge_background_read(MERGE_RUNS)) show_totals();
 }
 
 bool repaint_due() { return display.repaint_all != 0 || display.key_since_repaint != 0; }
@@ -162,6 +172,7 @@ void main_loop() {
     }
     if (session.quit_requested) break;
     draw_status_line(2);
+    show_totals();
 
     Handle starting_entry = view.cursor_entry;
     Level* starting_level = level_stack.current_level;
@@ -199,8 +210,9 @@ void main_loop() {
         if (is_move_key(main_loop_state.pending_key)) {
           read_what_a_move_shows(main_loop_state.pending_key);
         } else {
+          // The cursor's line marked busy while the rest is read.
+          mark_busy();
           finish_background_read();
-          draw_status_totals();
         }
       }
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)

@@ -10,6 +10,9 @@ namespace kivo {
 struct MainLoopState {
   uint16_t pending_key = 0;        // the key read and not yet handed to an editor
   uint16_t shift_state_shown = 0;  // the shift state the key labels show
+  // The level's total and count as the status line last showed them.
+  uint64_t total_shown = 0;
+  uint32_t count_shown = 0;
 };
 extern MainLoopState main_loop_state;
 

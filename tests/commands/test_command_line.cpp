@@ -43,7 +43,10 @@ TEST_F(CommandLine, ALineIsRunAndLeftAsTheTableSays) {
       {"/999", "", "<none>", 0, 20},
       {"/3", "", "<none>", 0, 3},
       {"/20", "", "<none>", 0, 20},
-      {"/65539", "", "<none>", 0, 3},  // 16 bits: 65539 is 3
+      // Lists pass 65,535 entries: the number is not cut to 16 bits (which
+      // made 65539 the third); past the end it is the last.
+      {"/65539", "", "<none>", 0, 20},
+      {"/99999999999", "", "<none>", 0, 20},
       {"/zz", "", "*/zz", -14, 5},
       {"/ZZ top", "", "*/zz top", -14, 5},
       {"/T", "", "<none>", 0, 1},

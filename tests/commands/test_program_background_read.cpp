@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/entries.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "lists/background_read.h"
 #include "lists/file_list.h"
@@ -166,6 +167,79 @@ TEST_F(ProgramBackgroundRead, NeverShowsAWrongLineAndEndsAsAWholeRead) {
     set_background_read_threshold(1000);
     screen.clear();
   }
+}
+
+// A large directory added by a command line of an Enter: shown at once, read
+// in the background after the Enter, its bytes in the level's total.
+TEST_F(ProgramBackgroundRead, AnAddedLargeDirectoryIsReadAfterTheEnter) {
+  FixtureDir big;
+  uint64_t big_total = 0;
+  for (int i = 0; i < FILES; ++i) {
+    big.file(file_name(i), std::string(static_cast<size_t>(i % 13), 'x'));
+    big_total += static_cast<uint64_t>(i % 13);
+  }
+  dir.dir("small");
+  dir.file("small/a.txt", "a");
+  begin("C:\\SMALL\\*.*", 65536);
+  const uint64_t small_total = level_stack.current_level->total_bytes;
+  stop_background_read();
+  drives.reset();
+  drives = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + dir.path() + ";D=" + big.path());
+  dos_init();
+  hold_background_read(1);
+  set_line(find_dos("A.TXT"), "/a D:\\*.*");
+  backend.push_key(KEY_ENTER);
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  EXPECT_TRUE(background_read_running()) << "the Enter read the added directory whole";
+  release_background_read();
+  finish_background_read();
+  EXPECT_EQ(level_stack.current_level->total_bytes, small_total + big_total);
+}
+
+// The status line's total as it grows past ten digits into units: the room
+// of the digits is cleared, and the line ends as a whole read's.
+TEST_F(ProgramBackgroundRead, TheTotalGrowsIntoUnitsWithNoDigitsLeftOver) {
+  dir.sized_file(file_name(0), 9999999000ull);
+  dir.sized_file(file_name(2900), 40000000000ull);
+  hold_background_read(1);
+  begin();
+  run();
+  ASSERT_TRUE(background_read_running());
+  EXPECT_NE(screen[0].find("9999,99"), std::string::npos) << screen[0];
+  // The main loop takes the rest in as it comes, drawing only the totals.
+  release_background_read();
+  std::string grown;
+  backend.on_idle = [&grown] {
+    if (background_read_running()) return;
+    grown = row_text(0);
+    session.quit_requested = true;
+  };
+  session.quit_requested = false;
+  main_loop();
+  set_background_read_threshold(UINT32_MAX);
+  begin();
+  run();
+  EXPECT_EQ(grown, screen[0]);
+  EXPECT_NE(grown.find("47G bytes"), std::string::npos) << grown;
+}
+
+// A directory one may list but not search: no file's metadata can be read,
+// and the list is refused as a whole read refuses it.
+TEST_F(ProgramBackgroundRead, NoFileReadableIsNoFileSelected) {
+  if (geteuid() == 0) GTEST_SKIP() << "root reads every file's metadata";
+  dir.dir("nox");
+  for (int i = 0; i < 1500; ++i) dir.file("nox/" + file_name(i));
+  ASSERT_EQ(chmod(dir.host("nox").c_str(), 0644), 0);
+  begin();
+  stop_background_read();
+  for (uint32_t threshold : {1000u, UINT32_MAX}) {
+    SCOPED_TRACE(threshold);
+    set_background_read_threshold(threshold);
+    EXPECT_EQ(build_file_list("C:\\NOX\\*.*", LIST_REPLACE), ERR_NO_FILES_SELECTED);
+    EXPECT_FALSE(background_read_running());
+  }
+  chmod(dir.host("nox").c_str(), 0755);
 }
 
 // Commands that run without a key of their own (a command line after one
