@@ -200,13 +200,13 @@ TEST_F(ProgramBackgroundRead, AnAddedLargeDirectoryIsReadAfterTheEnter) {
 // The status line's total as it grows past ten digits into units: the room
 // of the digits is cleared, and the line ends as a whole read's.
 TEST_F(ProgramBackgroundRead, TheTotalGrowsIntoUnitsWithNoDigitsLeftOver) {
-  dir.sized_file(file_name(0), 9999999000ull);
+  dir.sized_file(file_name(0), 9999000000ull);
   dir.sized_file(file_name(2900), 40000000000ull);
   hold_background_read(1);
   begin();
   run();
   ASSERT_TRUE(background_read_running());
-  EXPECT_NE(screen[0].find("9999,99"), std::string::npos) << screen[0];
+  EXPECT_NE(screen[0].find("9999,0"), std::string::npos) << screen[0];
   // The main loop takes the rest in as it comes, drawing only the totals.
   release_background_read();
   std::string grown;
