@@ -56,6 +56,14 @@ void fill(FindBuffer* buffer, const DirTable& t, const SearchEntry& e) {
   buffer->names_only = 0;
 }
 
+// No more matches: the table is let go and the buffer holds no search.
+uint16_t end_of_search(FindBuffer* buffer, SearchState& s) {
+  release_search_table(s.table_id);
+  s.magic = 0;
+  std::memcpy(buffer->reserved, &s, sizeof s);
+  return fail(DOS_NO_MORE_FILES);
+}
+
 // The next match of a names-only search: the table's records in order, no
 // metadata read.
 uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
@@ -77,10 +85,7 @@ uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();
   }
-  release_search_table(s.table_id);
-  s.magic = 0;
-  std::memcpy(buffer->reserved, &s, sizeof s);
-  return fail(DOS_NO_MORE_FILES);
+  return end_of_search(buffer, s);
 }
 
 uint16_t continue_search(FindBuffer* buffer) {
@@ -101,10 +106,7 @@ uint16_t continue_search(FindBuffer* buffer) {
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();
   }
-  release_search_table(s.table_id);
-  s.magic = 0;
-  std::memcpy(buffer->reserved, &s, sizeof s);
-  return fail(DOS_NO_MORE_FILES);
+  return end_of_search(buffer, s);
 }
 
 }  // namespace
