@@ -66,6 +66,11 @@ void release_entries(Handle first, Handle last, Level& level) {
   if (first == 0 || last == 0) return;
   if (&level >= level_stack.levels && &level < level_stack.levels + LEVEL_COUNT)
     ++free_stacks.list_generation[&level - level_stack.levels];
+  release_unheld_entries(first, last, level);
+}
+
+void release_unheld_entries(Handle first, Handle last, Level& level) {
+  if (first == 0 || last == 0) return;
   FileEntry& f = entry_at(first);
   FileEntry& l = entry_at(last);
   if (f.prev == 0) {

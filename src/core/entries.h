@@ -31,6 +31,10 @@ Handle next_command_record(Handle record);
 Handle prev_command_record(Handle record);
 Handle allocate_entry(Level& level);
 void release_entries(Handle first, Handle last, Level& level);
+// The same for entries that no one can hold a handle to (never shown, never
+// edited): the level's release count stays, so that a walk holding other
+// handles of the level goes on.
+void release_unheld_entries(Handle first, Handle last, Level& level);
 Handle get_command_record(Handle entry, Level& level);
 void release_command_record(Handle entry, Level& level);
 Handle step_forward(Handle entry, uint32_t n);

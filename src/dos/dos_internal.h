@@ -190,6 +190,9 @@ struct XattrShortcut {
 // the entry has vanished.
 bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is_dot_name, EntryInfo* info,
                      XattrShortcut* shortcut = nullptr);
+// The same for a record of table t, whose directory dirfd holds open (-1:
+// not open, so nothing is read); false when the entry has vanished.
+bool read_record_info(const DirTable& t, int dirfd, uint32_t record, EntryInfo* info, XattrShortcut* shortcut);
 // Local time of a host time, exactly as localtime_r gives it, without
 // taking the C library's time-zone lock on each call; false when the time
 // has no local form.

@@ -5,9 +5,6 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <climits>
-#include <cstring>
-
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "core/records.h"
@@ -38,21 +35,8 @@ bool EntryMetadataReader::valid() const { return directory_->table != nullptr &&
 uint32_t EntryMetadataReader::entries() const { return directory_->table->count; }
 
 bool EntryMetadataReader::read(uint32_t host_record, EntryMetadata* out) const {
-  const DirTable& t = *directory_->table;
-  const std::string_view name = t.host_name(host_record);
-  // The path form only for a kernel that cannot read an attribute relative
-  // to the directory.
-  char path[PATH_MAX + NAME_MAX + 2];
-  size_t dir_length = t.host_path.size();
-  if (dir_length + name.size() + 2 > sizeof path) return false;
-  std::memcpy(path, t.host_path.data(), dir_length);
-  if (dir_length == 0 || path[dir_length - 1] != '/') path[dir_length++] = '/';
-  std::memcpy(path + dir_length, name.data(), name.size());
-  path[dir_length + name.size()] = '\0';
-  const bool dot_entry = name == "." || name == "..";
   EntryInfo info{};
-  if (!read_entry_info(directory_->fd, path + dir_length, path, !dot_entry && name[0] == '.', &info,
-                       &directory_->shortcut))
+  if (!read_record_info(*directory_->table, directory_->fd, host_record, &info, &directory_->shortcut))
     return false;
   out->attribute = info.attribute;
   out->date = info.date;

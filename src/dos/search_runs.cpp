@@ -26,25 +26,10 @@ struct MetadataJob {
 void read_metadata(void* context, size_t begin, size_t end) {
   auto* job = static_cast<MetadataJob*>(context);
   DirTable& t = *job->table;
-  char path[PATH_MAX + NAME_MAX + 2];
-  size_t dir_length = t.host_path.size();
-  std::memcpy(path, t.host_path.data(), dir_length);
-  if (dir_length == 0 || path[dir_length - 1] != '/') path[dir_length++] = '/';
   for (size_t i = begin; i < end; ++i) {
     SearchEntry& e = t.run[i];
-    std::string_view name = t.host_name(e.record);
-    bool dot_entry = name == "." || name == "..";
-    size_t length = name.size();
-    if (dir_length + length >= sizeof path) {
-      e.vanished = true;
-      continue;
-    }
-    std::memcpy(path + dir_length, name.data(), length);
-    path[dir_length + length] = '\0';
-    const char* host = path + dir_length;
     EntryInfo info{};
-    if (job->dirfd < 0 ||
-        !read_entry_info(job->dirfd, host, path, !dot_entry && name[0] == '.', &info, &job->shortcut)) {
+    if (!read_record_info(t, job->dirfd, e.record, &info, &job->shortcut)) {
       e.vanished = true;
       continue;
     }
@@ -91,6 +76,22 @@ void read_run(DirTable& t, uint32_t first) {
 }
 
 }  // namespace
+
+bool read_record_info(const DirTable& t, int dirfd, uint32_t record, EntryInfo* info, XattrShortcut* shortcut) {
+  if (dirfd < 0) return false;
+  const std::string_view name = t.host_name(record);
+  // The path form only for a kernel that cannot read an attribute relative
+  // to the directory.
+  char path[PATH_MAX + NAME_MAX + 2];
+  size_t dir_length = t.host_path.size();
+  if (dir_length + 1 + name.size() >= sizeof path) return false;
+  std::memcpy(path, t.host_path.data(), dir_length);
+  if (dir_length == 0 || path[dir_length - 1] != '/') path[dir_length++] = '/';
+  std::memcpy(path + dir_length, name.data(), name.size());
+  path[dir_length + name.size()] = '\0';
+  const bool dot_entry = name == "." || name == "..";
+  return read_entry_info(dirfd, path + dir_length, path, !dot_entry && name[0] == '.', info, shortcut);
+}
 
 const SearchEntry* DirTable::search_entry(uint32_t n) {
   if (n >= count) return nullptr;

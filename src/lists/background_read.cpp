@@ -1,3 +1,6 @@
+// The background read of a large directory's metadata (background_read.h):
+// the threads' runs of slots, their merge into the entries on the program's
+// thread, and what a vanished file leaves behind.
 #include "lists/background_read.h"
 
 #include <malloc.h>
@@ -60,6 +63,18 @@ struct Read {
 Read* current = nullptr;
 uint32_t test_hold_from = UINT32_MAX;
 
+// One entry's metadata as a slot (VANISHED when it has gone).
+Slot read_slot(const Read& r, uint32_t place) {
+  EntryMetadata m{};
+  if (!r.reader->read(r.host_records[place], &m)) return Slot{0, 0, 0, VANISHED};
+  return Slot{m.whole_size, m.date, m.time, m.attribute};
+}
+
+// Whether the next run to merge has been read.
+bool next_run_ready(const Read& r) {
+  return r.merged_runs < r.runs && r.run_slots[r.merged_runs].load(std::memory_order_acquire) != nullptr;
+}
+
 void work(Read* r) {
   const uint32_t n = static_cast<uint32_t>(r->host_records.size());
   for (;;) {
@@ -73,15 +88,7 @@ void work(Read* r) {
     const uint32_t first = run * BACKGROUND_CHUNK;
     const uint32_t end = std::min(n, first + BACKGROUND_CHUNK);
     auto* slots = new Slot[end - first];
-    for (uint32_t i = first; i < end; ++i) {
-      EntryMetadata m{};
-      Slot& s = slots[i - first];
-      if (r->reader->read(r->host_records[i], &m)) {
-        s = {m.whole_size, m.date, m.time, m.attribute};
-      } else {
-        s.attribute = VANISHED;
-      }
-    }
+    for (uint32_t i = first; i < end; ++i) slots[i - first] = read_slot(*r, i);
     r->run_slots[run].store(slots, std::memory_order_release);
     { std::lock_guard<std::mutex> lock(r->mutex); }
     r->changed.notify_all();
@@ -121,15 +128,9 @@ void drop(Read& r, Handle h) {
   if (editing.clipboard_entry == h) editing.clipboard_entry = 0;
   r.reader->forget(r.host_records[static_cast<uint32_t>(entry_size(e))]);
   e.year = 0;  // no longer pending
-  // No one holds a pending entry's handle (it was never shown or edited), so
-  // its release is not one that makes held handles stale: an Enter that
-  // added this list goes on with its walk and its description files.
-  uint32_t* generation = nullptr;
-  if (&level >= level_stack.levels && &level < level_stack.levels + LEVEL_COUNT)
-    generation = &free_stacks.list_generation[&level - level_stack.levels];
-  const uint32_t kept_generation = generation != nullptr ? *generation : 0;
-  release_entries(h, h, level);
-  if (generation != nullptr) *generation = kept_generation;
+  // A pending entry was never shown or edited: an Enter that added this list
+  // goes on with its walk and its description files.
+  release_unheld_entries(h, h, level);
   --level.entry_count;
   r.dropped.push_back(h);
 }
@@ -255,10 +256,7 @@ void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vec
 
 bool background_read_running() { return current != nullptr; }
 
-bool background_runs_ready() {
-  return current != nullptr && current->merged_runs < current->runs &&
-         current->run_slots[current->merged_runs].load(std::memory_order_acquire) != nullptr;
-}
+bool background_runs_ready() { return current != nullptr && next_run_ready(*current); }
 
 bool merge_background_read(uint32_t most_runs) {
   Read* r = current;
@@ -298,14 +296,12 @@ bool read_entries_now(Handle first, uint32_t count) {
     FileEntry& e = entry_at(h);
     const Handle next = e.next;
     if (metadata_pending(e)) {
-      EntryMetadata m{};
-      const uint32_t place = static_cast<uint32_t>(entry_size(e));
-      if (!r->reader->read(r->host_records[place], &m)) {
-        drop(*r, h);
+      const Slot s = read_slot(*r, static_cast<uint32_t>(entry_size(e)));
+      settle(*r, h, s);
+      if (s.attribute == VANISHED) {
         h = next;
         continue;
       }
-      settle(*r, h, Slot{m.whole_size, m.date, m.time, m.attribute});
     }
     --count;
     h = next;
@@ -329,9 +325,7 @@ void finish_background_read() {
   while (current != nullptr) {
     {
       std::unique_lock<std::mutex> lock(r->mutex);
-      r->changed.wait_for(lock, std::chrono::milliseconds(20), [&] {
-        return r->merged_runs < r->runs && r->run_slots[r->merged_runs].load(std::memory_order_acquire) != nullptr;
-      });
+      r->changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return next_run_ready(*r); });
     }
     merge_background_read();
   }

@@ -134,6 +134,13 @@ void draw_notice() {
   write_at(NOTICE_COLUMN, notice.data(), n);
 }
 
+void draw_total_and_count() {
+  draw_total_bytes(level_stack.current_level->total_bytes);
+  char count[5];
+  format_status_count(count, level_stack.current_level->entry_count);
+  write_at(COUNT_COLUMN, count, 4);
+}
+
 void draw_position() {
   if (!notice.empty()) return;
   char text[5];
@@ -155,10 +162,7 @@ void draw_status_line(int mode) {
     write_at(0, TEMPLATE, sizeof TEMPLATE - 1);
     const char level = static_cast<char>('0' + level_stack.current_level_number);
     write_at(LEVEL_COLUMN, &level, 1);
-    draw_total_bytes(level_stack.current_level->total_bytes);
-    char count[5];
-    format_status_count(count, level_stack.current_level->entry_count);
-    write_at(COUNT_COLUMN, count, 4);
+    draw_total_and_count();
     if (console.columns >= MEMORY_WIDTH) draw_free_memory();
     if (!notice.empty()) draw_notice();
   }
@@ -181,10 +185,7 @@ void draw_status_totals() {
   // shorter than the digits it replaces.
   constexpr int TOTAL_FIRST_COLUMN = 21;
   write_at(TOTAL_FIRST_COLUMN, TEMPLATE + TOTAL_FIRST_COLUMN, BYTES_LAST_COLUMN - TOTAL_FIRST_COLUMN + 1);
-  draw_total_bytes(level_stack.current_level->total_bytes);
-  char count[5];
-  format_status_count(count, level_stack.current_level->entry_count);
-  write_at(COUNT_COLUMN, count, 4);
+  draw_total_and_count();
   scr_goto(column, row);
   console.current_attr = attr;
 }

@@ -111,7 +111,6 @@ void show_totals() {
 // Takes in what the background read brought; a list that lost a vanished
 // file is drawn again.
 void merge_background() {
-  if (!background_read_running()) return;
   if (merge_background_read(MERGE_RUNS)) show_totals();
 }
 

@@ -67,6 +67,15 @@ class ProgramBackgroundRead : public ProgramFixture {
   // Rows 1 on: the status line's total grows while the rest is read.
   std::vector<std::string> list_rows() const { return {screen.begin() + 1, screen.end()}; }
 
+  // C:\SMALL listed, and big mapped as D: for a command line to add.
+  void list_small_beside(const FixtureDir& big) {
+    begin("C:\\SMALL\\*.*", 65536);
+    stop_background_read();
+    drives.reset();  // its old value back first
+    drives = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + dir.path() + ";D=" + big.path());
+    dos_init();
+  }
+
   void run_keys(const std::function<void(HeadlessBackend&)>& keys) {
     keys(backend);
     run();
@@ -180,12 +189,8 @@ TEST_F(ProgramBackgroundRead, AnAddedLargeDirectoryIsReadAfterTheEnter) {
   }
   dir.dir("small");
   dir.file("small/a.txt", "a");
-  begin("C:\\SMALL\\*.*", 65536);
+  list_small_beside(big);
   const uint64_t small_total = level_stack.current_level->total_bytes;
-  stop_background_read();
-  drives.reset();
-  drives = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + dir.path() + ";D=" + big.path());
-  dos_init();
   hold_background_read(1);
   set_line(find_dos("A.TXT"), "/a D:\\*.*");
   backend.push_key(KEY_ENTER);
@@ -250,11 +255,7 @@ TEST_F(ProgramBackgroundRead, ACommandAfterAnAddedListSeesItRead) {
   dir.dir("small");
   dir.file("small/a.txt", "a");
   dir.file("small/b.txt", "bb");
-  begin("C:\\SMALL\\*.*", 65536);
-  stop_background_read();
-  drives.reset();  // its old value back first
-  drives = std::make_unique<ScopedEnv>("KIVO_DRIVES", "C=" + dir.path() + ";D=" + big.path());
-  dos_init();
+  list_small_beside(big);
   hold_background_read(1);
   set_line(find_dos("A.TXT"), "/a D:\\*.*");
   set_line(find_dos("B.TXT"), "/ss");
