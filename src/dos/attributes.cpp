@@ -154,7 +154,8 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
   } else {
     const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
     // A store's own word that cannot be read: never user.DOSATTRIB there.
-    const long stored = store == Store::Plain ? stored_bits(dirfd, name, full_path, !link_broken, device, shortcut) : -1;
+    const long stored =
+        store == Store::Plain ? stored_bits(dirfd, name, full_path, !link_broken, device, shortcut) : -1;
     if (stored >= 0) {
       attribute |= static_cast<uint8_t>(stored) & SHOWN_BITS;
     } else {

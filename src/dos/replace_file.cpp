@@ -99,8 +99,8 @@ void store_attributes(const Replacement& r, int fd) {
   if (store != Store::Plain) {
     const long word = read_store_attributes(store, r.temporary.c_str());
     if (word >= 0)
-      write_store_attributes(store, r.temporary.c_str(), (static_cast<uint32_t>(word) & ~uint32_t{STORED}) |
-                                                             (r.attributes & STORED));
+      write_store_attributes(store, r.temporary.c_str(),
+                             (static_cast<uint32_t>(word) & ~uint32_t{STORED}) | (r.attributes & STORED));
     return;
   }
   // The same value the attribute code writes: its text and a NUL.
@@ -169,7 +169,8 @@ bool parse_maker(const std::string& name, Maker* out) {
   long pid = 0;
   int used = 0;
   const char* rest = name.c_str() + sizeof REPLACEMENT_PREFIX - 1;
-  if (std::sscanf(rest, "%8x-%8x-%ld-%n", &machine, &boot, &pid, &used) != 3 || used == 0 || pid <= 0) return false;
+  if (std::sscanf(rest, "%8x-%8x-%ld-%n", &machine, &boot, &pid, &used) != 3 || used == 0 || pid <= 0)
+    return false;
   if (std::strlen(rest + used) != 6) return false;
   *out = Maker{machine, boot, pid};
   return true;

@@ -49,7 +49,7 @@ int host_setxattr(const char* path, const char* name, const void* value, size_t 
 int host_ioctl_get(int fd, uint32_t* attributes) { return ioctl(fd, FAT_IOCTL_GET_ATTRIBUTES, attributes); }
 int host_ioctl_set(int fd, uint32_t attributes) { return ioctl(fd, FAT_IOCTL_SET_ATTRIBUTES, &attributes); }
 
-const StoreCalls HOST_CALLS = {host_statfs,    host_fstatfs,   host_getxattr, host_fgetxattr,
+const StoreCalls HOST_CALLS = {host_statfs,   host_fstatfs,   host_getxattr, host_fgetxattr,
                                host_setxattr, host_ioctl_get, host_ioctl_set};
 
 uint32_t from_big_endian(const uint8_t* p) {
@@ -122,8 +122,7 @@ long read_store_attributes(Store store, const char* path) {
       return got == 0 ? static_cast<long>(word) : -1;
     }
     case Store::Unknown:
-    case Store::Plain:
-      break;
+    case Store::Plain: break;
   }
   return -1;
 }
@@ -150,8 +149,7 @@ bool write_store_attributes(Store store, const char* path, uint32_t word) {
       return set;
     }
     case Store::Unknown:
-    case Store::Plain:
-      break;
+    case Store::Plain: break;
   }
   errno = ENOTSUP;
   return false;

@@ -227,14 +227,14 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
     bool removed;
   };
   const Case cases[] = {
-      {prefix + std::to_string(dead) + "-a1b2c3", true},                // this boot, the process is gone
+      {prefix + std::to_string(dead) + "-a1b2c3", true},                    // this boot, the process is gone
       {machine + "0badb007-" + std::to_string(sleeper) + "-d4e5f6", true},  // an earlier boot
-      {prefix + std::to_string(sleeper) + "-g7h8i9", false},            // a live process
-      {prefix + std::to_string(getpid()) + "-j0k1l2", false},           // this one
+      {prefix + std::to_string(sleeper) + "-g7h8i9", false},                // a live process
+      {prefix + std::to_string(getpid()) + "-j0k1l2", false},               // this one
       {".kivo-new-00000000-" + prefix.substr(prefix.size() - 9) + std::to_string(dead) + "-m3n4o5",
-       false},                                                          // another machine
-      {".kivo-new-p6q7r8", false},                                      // no maker in the name
-      {prefix + std::to_string(dead) + "-locked", false},               // its writer holds the lock
+       false},                                             // another machine
+      {".kivo-new-p6q7r8", false},                         // no maker in the name
+      {prefix + std::to_string(dead) + "-locked", false},  // its writer holds the lock
   };
   for (const Case& c : cases) fixture.file("doc/" + c.name, "partial");
   int lock = open(fixture.host("doc/" + cases[6].name).c_str(), O_RDONLY);

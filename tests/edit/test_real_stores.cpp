@@ -67,7 +67,8 @@ class Mount {
       why_ = "/dev/fuse is not usable here";
       return;
     }
-    const char* needed[3][2] = {{"mkntfs", "ntfs-3g"}, {"mkfs.exfat", "mount.exfat-fuse"}, {"mkfs.fat", "fusefat"}};
+    const char* needed[3][2] = {
+        {"mkntfs", "ntfs-3g"}, {"mkfs.exfat", "mount.exfat-fuse"}, {"mkfs.fat", "fusefat"}};
     for (const char* program : needed[static_cast<int>(kind)]) {
       if (!have(program)) {
         why_ = std::string(program) + " is not installed";
@@ -91,7 +92,8 @@ class Mount {
           if (status != 0) loop_.clear();
           if (!loop_.empty()) source = loop_;
         }
-        if (status == 0) out += run("mount.exfat-fuse " + shell_quoted(source) + " " + shell_quoted(dir_), &status);
+        if (status == 0)
+          out += run("mount.exfat-fuse " + shell_quoted(source) + " " + shell_quoted(dir_), &status);
         break;
       case Kind::FAT:
         out += run("mkfs.fat " + shell_quoted(image_), &status);
@@ -306,19 +308,20 @@ void run_table(RealStore& test, const Mount& m, const std::vector<Operation>& op
 // The date, rename and description rows, the same on every store.
 std::vector<Operation> common_operations() {
   std::vector<Operation> ops;
-  ops.push_back({"date",
-                 [](HeadlessBackend& b) {
-                   b.push_key(KEY_TAB);
-                   b.push_key(KEY_TAB);
-                   b.type("0612");
-                 },
-                 [](const std::string& dir, const std::string& line, std::string* seen) {
-                   *seen = month_day(dir + "/f.txt");
-                   return *seen == "06-12" && line.find("6-12-") != std::string::npos &&
-                          line.find("Cannot alter") == std::string::npos;
-                 },
-                 [](const std::string& dir) { run("touch -d '1999-03-04 05:06' " + shell_quoted(dir + "/f.txt")); },
-                 [](const std::string& line) { return line.find("3-04-99  5:06") != std::string::npos; }});
+  ops.push_back(
+      {"date",
+       [](HeadlessBackend& b) {
+         b.push_key(KEY_TAB);
+         b.push_key(KEY_TAB);
+         b.type("0612");
+       },
+       [](const std::string& dir, const std::string& line, std::string* seen) {
+         *seen = month_day(dir + "/f.txt");
+         return *seen == "06-12" && line.find("6-12-") != std::string::npos &&
+                line.find("Cannot alter") == std::string::npos;
+       },
+       [](const std::string& dir) { run("touch -d '1999-03-04 05:06' " + shell_quoted(dir + "/f.txt")); },
+       [](const std::string& line) { return line.find("3-04-99  5:06") != std::string::npos; }});
   ops.push_back({"rename",
                  [](HeadlessBackend& b) {
                    b.push_key(KEY_SHIFT_TAB);
@@ -329,22 +332,25 @@ std::vector<Operation> common_operations() {
                    *seen = find_name(dir, "g.txt");
                    return !seen->empty() && find_name(dir, "f.txt").empty();
                  },
-                 [](const std::string& dir) { run("mv " + shell_quoted(dir + "/f.txt") + " " + shell_quoted(dir + "/h.txt")); },
+                 [](const std::string& dir) {
+                   run("mv " + shell_quoted(dir + "/f.txt") + " " + shell_quoted(dir + "/h.txt"));
+                 },
                  [](const std::string& line) { return line.rfind("C1 H        TXT", 0) == 0; }});
-  ops.push_back({"description",
-                 [](HeadlessBackend& b) {
-                   for (int i = 0; i < 3; ++i) b.push_key(KEY_SHIFT_TAB);
-                   b.type("typed in kivo");
-                 },
-                 [](const std::string& dir, const std::string& line, std::string* seen) {
-                   const std::string name = find_name(dir, "descript.ion");
-                   const std::string text = name.empty() ? "" : file_text(dir + "/" + name);
-                   *seen = name.empty() ? "no DESCRIPT.ION" : name + " holds the line";
-                   return text.find("f.txt typed in kivo") != std::string::npos &&
-                          line.find("Error writing") == std::string::npos;
-                 },
-                 [](const std::string& dir) { std::ofstream(dir + "/DESCRIPT.ION") << "F.TXT from the store\r\n"; },
-                 [](const std::string& line) { return line.find("from the store") != std::string::npos; }});
+  ops.push_back(
+      {"description",
+       [](HeadlessBackend& b) {
+         for (int i = 0; i < 3; ++i) b.push_key(KEY_SHIFT_TAB);
+         b.type("typed in kivo");
+       },
+       [](const std::string& dir, const std::string& line, std::string* seen) {
+         const std::string name = find_name(dir, "descript.ion");
+         const std::string text = name.empty() ? "" : file_text(dir + "/" + name);
+         *seen = name.empty() ? "no DESCRIPT.ION" : name + " holds the line";
+         return text.find("f.txt typed in kivo") != std::string::npos &&
+                line.find("Error writing") == std::string::npos;
+       },
+       [](const std::string& dir) { std::ofstream(dir + "/DESCRIPT.ION") << "F.TXT from the store\r\n"; },
+       [](const std::string& line) { return line.find("from the store") != std::string::npos; }});
   return ops;
 }
 
@@ -414,9 +420,11 @@ TEST_F(RealStore, Fusefat) {
   // On the image, by mtools: the refused R left nothing behind, and the
   // description is there.
   if (have("mattrib")) {
-    const std::string attributes = run("MTOOLS_SKIP_CHECK=1 mattrib -i " + shell_quoted(m.image()) + " ::/OP0/F.TXT");
+    const std::string attributes =
+        run("MTOOLS_SKIP_CHECK=1 mattrib -i " + shell_quoted(m.image()) + " ::/OP0/F.TXT");
     EXPECT_EQ(attributes.find('R'), std::string::npos) << attributes;
-    const std::string text = run("MTOOLS_SKIP_CHECK=1 mtype -i " + shell_quoted(m.image()) + " ::/OP6/DESCRIPT.ION");
+    const std::string text =
+        run("MTOOLS_SKIP_CHECK=1 mtype -i " + shell_quoted(m.image()) + " ::/OP6/DESCRIPT.ION");
     EXPECT_NE(text.find("typed in kivo"), std::string::npos) << text;
   }
 }
