@@ -51,7 +51,7 @@ class LevelEditor : public ::testing::Test {
   FixtureDir state;
   std::vector<std::string> rows;
   std::vector<std::string> statuses;  // the status line at each settling
-  std::string editor_saw;  // the file as the editor got it
+  std::string editor_saw;             // the file as the editor got it
 
   void SetUp() override {
     dir.file("IMG_0001.jpg", "1");
@@ -189,7 +189,8 @@ const Refusal REFUSALS[] = {
     {"two lines to one name", "sed -i 's/IMG_000[12]/same/' \"$1\"", "Editor: lines 1 and 2 give one name",
      LONG_PROFILE},
     {"a name holding a slash", "sed -i '1s/.*/a\\/b/' \"$1\"", "Editor: line 1, invalid name", LONG_PROFILE},
-    {"an 8.3 name too long", "sed -i '1s/.*/TOOLONGNAME.JPG/' \"$1\"", "Editor: line 1, invalid name", DOS_PROFILE},
+    {"an 8.3 name too long", "sed -i '1s/.*/TOOLONGNAME.JPG/' \"$1\"", "Editor: line 1, invalid name",
+     DOS_PROFILE},
     {"a blank 8.3 name", "sed -i '3s/^NOTES.TXT/ /' \"$1\"", "Editor: line 3, invalid name", DOS_PROFILE},
     {"a control character", "sed -i '1s/$/\\x01/' \"$1\"", "Editor: line 1, control character", LONG_PROFILE},
     {"a description too long", "sed -i '3s/my notes/xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx/' \"$1\"",
