@@ -82,9 +82,9 @@ std::string repeat(const std::string& piece, size_t bytes) {
 
 TEST(Glob, PathologicalPatternsAgainstA255ByteNameAreQuick) {
   const std::string a255(255, 'a');
-  const std::string accented = repeat("\xC3\xA9", 254) + "x";     // é, 2 bytes each
-  const std::string combining = repeat("e\xCC\x81", 255);         // e and an accent: one character
-  const std::string cjk = repeat("\xE6\x97\xA5", 255);            // 日, 3 bytes each
+  const std::string accented = repeat("\xC3\xA9", 254) + "x";  // é, 2 bytes each
+  const std::string combining = repeat("e\xCC\x81", 255);      // e and an accent: one character
+  const std::string cjk = repeat("\xE6\x97\xA5", 255);         // 日, 3 bytes each
   const std::string photo = repeat("IMG_20261224_101010_", 251) + ".jpg";
   struct Case {
     std::string pattern;
@@ -128,12 +128,12 @@ TEST(Glob, TheQuickFormsKeepTheMeaning) {
       {"*.jpg", ".jpg", true},
       {"*.jpg", "jpg", false},
       {"*.jpg", "", false},
-      {"*.jpk", "x.jp\xE2\x84\xAA", true},          // the Kelvin sign folds onto k
-      {"*.jpg", "x.jpg\xCC\x81", false},            // g and an accent are one other character
-      {"*.jpg", "x\xCC\x81.jpg", true},             // the accent ends before the dot
-      {"*.jpg", "\xE0\xB5\x8E.jpg", false},         // a prepended letter takes the dot with it
+      {"*.jpk", "x.jp\xE2\x84\xAA", true},   // the Kelvin sign folds onto k
+      {"*.jpg", "x.jpg\xCC\x81", false},     // g and an accent are one other character
+      {"*.jpg", "x\xCC\x81.jpg", true},      // the accent ends before the dot
+      {"*.jpg", "\xE0\xB5\x8E.jpg", false},  // a prepended letter takes the dot with it
       {"*jpg", "\xE0\xB5\x8E.jpg", true},
-      {"*.txt", "a\r.txt", true},                   // a control is a unit of its own
+      {"*.txt", "a\r.txt", true},  // a control is a unit of its own
       {"*.txt", "a\xFF.txt", true},
       {"*?.txt", "\xFF.txt", true},
       {"IMG_2026*", "img_20261224_101010.jpg", true},
@@ -155,9 +155,30 @@ TEST(Glob, AgreesWithEverySplitOnRandomInputs) {
   // UTF-8, controls (CR LF among them), the Kelvin sign and dotted capital
   // I (they fold onto ASCII letters), a prepended letter.
   const std::vector<std::string> pieces = {
-      "a",        "A",        "b",        "k",    "K",    ".",    "*",    "*",
-      "?",        "\xC3\xA9", "\xC3\x89", "e",    "E",    "\xCC\x81", "\xE6\x97\xA5", "\xFF",
-      "\x01",     "\r",       "\n",       "i",    "\xC4\xB0", "\xE2\x84\xAA", "\xE0\xB5\x8E", "g",
+      "a",
+      "A",
+      "b",
+      "k",
+      "K",
+      ".",
+      "*",
+      "*",
+      "?",
+      "\xC3\xA9",
+      "\xC3\x89",
+      "e",
+      "E",
+      "\xCC\x81",
+      "\xE6\x97\xA5",
+      "\xFF",
+      "\x01",
+      "\r",
+      "\n",
+      "i",
+      "\xC4\xB0",
+      "\xE2\x84\xAA",
+      "\xE0\xB5\x8E",
+      "g",
   };
   std::mt19937 random(2026);
   std::uniform_int_distribution<size_t> piece(0, pieces.size() - 1);
