@@ -111,7 +111,10 @@ void append_record(std::vector<uint8_t>& records, const char* name, size_t lengt
 
 // Collects every name but "." and ".." with one large getdents buffer: the
 // records in the order read, and where each starts.
-bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>& starts, int* err) {
+// The temporary files of rewrites (replace_file.cpp) are no entries: they
+// are kept aside, for the next rewrite to clear away what a killed one left.
+bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>& starts,
+                   std::vector<std::string>& replacements, int* err) {
   std::unique_ptr<char[]> buffer(new char[GETDENTS_BUFFER]);
   for (;;) {
     long n = syscall(SYS_getdents64, fd, buffer.get(), GETDENTS_BUFFER);
@@ -127,6 +130,10 @@ bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>&
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       size_t length = std::strlen(name);
       if (length == 0 || length > 255) continue;
+      if (std::strncmp(name, REPLACEMENT_PREFIX, sizeof REPLACEMENT_PREFIX - 1) == 0) {
+        replacements.emplace_back(name, length);
+        continue;
+      }
       starts.push_back(static_cast<uint32_t>(records.size()));
       append_record(records, name, length);
     }
@@ -383,7 +390,7 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
     append_record(unsorted, "..", 2);
   }
   int err = 0;
-  bool read = collect_names(fd, unsorted, starts, &err);
+  bool read = collect_names(fd, unsorted, starts, table->replacement_files, &err);
   close(fd);
   if (!read) {
     *error = error_from_errno(err, DOS_PATH_NOT_FOUND);

@@ -58,6 +58,14 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# A script that cannot run here (a tool or a device missing) ends as
+# skipped, which ctest reports as such.
+e2e_skip() {
+  E2E_PASSED=1
+  echo "skipped: $1"
+  exit 77
+}
+
 # The last line of every script, after its checks.
 e2e_pass() {
   E2E_PASSED=1
