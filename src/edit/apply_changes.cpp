@@ -28,8 +28,12 @@
 namespace kivo {
 
 uint16_t applying_changes = 0;
+bool apply_walk_ends = false;
 
-void reset_apply_changes_state() { applying_changes = 0; }
+void reset_apply_changes_state() {
+  applying_changes = 0;
+  apply_walk_ends = false;
+}
 
 namespace {
 
@@ -67,6 +71,7 @@ void rewrite_descriptions(Level& level) {
 
 int apply_changes(const char*, Handle) {
   if (applying_changes++ != 0) return 0;
+  apply_walk_ends = false;
   scr_hold_termination();
   mark_busy();
   // What this walk changes goes to the undo journal as it is changed.
@@ -100,6 +105,7 @@ int apply_changes(const char*, Handle) {
       list_kept = false;
       break;
     }
+    if (apply_walk_ends) break;
     e = entry_at(e).next;
   }
   dos_end_batch();
@@ -108,6 +114,7 @@ int apply_changes(const char*, Handle) {
   // Told on the message line: /u cannot put all of this Enter back.
   if (!journal_end()) set_status_notice(message_with_numbers(JOURNAL_NOT_WRITTEN, {}));
   applying_changes = 0;
+  apply_walk_ends = false;
   scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;
 }
