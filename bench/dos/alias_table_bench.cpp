@@ -67,5 +67,3 @@ void BM_AliasTable(benchmark::State& state) {
 BENCHMARK(BM_AliasTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-
-

@@ -56,10 +56,10 @@ struct Tally {
   int aliases = 0;
   int aliases_equal = 0;
   int own_names = 0;
-  int own_names_equal = 0;     // the server gives the same name, in its case
-  int device_names = 0;        // CON.TXT: the server mangles device names
-  int dot_files = 0;           // .git: kivo shows GIT, hidden
-  int server_keeps = 0;        // a`b.txt: a server 8.3 name that is no DOS name
+  int own_names_equal = 0;  // the server gives the same name, in its case
+  int device_names = 0;     // CON.TXT: the server mangles device names
+  int dot_files = 0;        // .git: kivo shows GIT, hidden
+  int server_keeps = 0;     // a`b.txt: a server 8.3 name that is no DOS name
   std::vector<std::string> wrong;
 };
 

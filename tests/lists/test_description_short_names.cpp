@@ -15,7 +15,7 @@ struct ShortNameCase {
   const char* what;
   std::vector<std::string> files;  // host names besides edited.txt
   std::string old_file;
-  std::string new_file;  // after EDITED.TXT's description became "new"
+  std::string new_file;                                    // after EDITED.TXT's description became "new"
   std::vector<std::pair<std::string, std::string>> shown;  // host name, description
 };
 
