@@ -101,7 +101,8 @@ class Screen:
                     self.csi(m.group(1).decode(), m.group(3).decode())
                     i = m.end()
                     continue
-                if i + 1 >= len(data) or (data[i + 1] == ord("[") and not self.CSI.match(data + b"~", i)):
+                # A sequence cut off by the end of a read waits for the rest.
+                if i + 1 >= len(data) or (data[i + 1] == ord("[") and self.CSI.match(data + b"~", i)):
                     self.pending = data[i:]
                     return
                 i += 2  # ESC = , ESC > and the like

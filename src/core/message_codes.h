@@ -73,7 +73,20 @@ enum MessageCode : int {
   UNDO_NOT_STORED = -47,
   JOURNAL_NOT_WRITTEN = -48,
   UNDO_UNSAFE = -49,
-  LAST_MESSAGE_CODE = UNDO_UNSAFE,
+  // The level editor (v); each # in these texts is a number.
+  EDITOR_LINES_DELETED = -50,
+  EDITOR_LINES_ADDED = -51,
+  EDITOR_LINE_MOVED = -52,
+  EDITOR_SAME_NAME = -53,
+  EDITOR_NAME_REFUSED = -54,
+  EDITOR_DESCRIPTION_REFUSED = -55,
+  EDITOR_NOT_TEXT = -56,
+  EDITOR_FAILED = -57,
+  EDITOR_FIELD_FIXED = -58,
+  EDITOR_FILE_FAILED = -59,
+  EDITOR_CHANGES_PENDING = -60,
+  EDITOR_SOME_LEFT_OUT = -61,
+  LAST_MESSAGE_CODE = EDITOR_SOME_LEFT_OUT,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -71,6 +71,18 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_NOT_STORED, "Undone: # change(s); its journal cannot be updated, so no more can be undone"},
     {JOURNAL_NOT_WRITTEN, "The undo journal cannot be written: /u cannot undo all of this Enter"},
     {UNDO_UNSAFE, "Undo refused: its journal or its directory is not the user's own private one"},
+    {EDITOR_LINES_DELETED, "Editor: lines deleted; nothing changed"},
+    {EDITOR_LINES_ADDED, "Editor: lines added; nothing changed"},
+    {EDITOR_LINE_MOVED, "Editor: line # moved, copied or taken; nothing changed"},
+    {EDITOR_SAME_NAME, "Editor: lines # and # give one name; nothing changed"},
+    {EDITOR_NAME_REFUSED, "Editor: line #, invalid name; nothing changed"},
+    {EDITOR_DESCRIPTION_REFUSED, "Editor: line #, invalid description; nothing changed"},
+    {EDITOR_NOT_TEXT, "Editor: line #, control character; nothing changed"},
+    {EDITOR_FAILED, "Editor ended with status #; nothing changed"},
+    {EDITOR_FIELD_FIXED, "Editor: line #, field cannot be altered; nothing changed"},
+    {EDITOR_FILE_FAILED, "Editor's file cannot be written or read; nothing changed"},
+    {EDITOR_CHANGES_PENDING, "Editor: # name(s), # description(s) pending"},
+    {EDITOR_SOME_LEFT_OUT, "Editor: # name(s), # descr. pending; # file(s) left out"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

@@ -16,9 +16,9 @@
 namespace kivo::test {
 namespace {
 
-TEST(BuiltinTable, HasTheTwentyFiveRowsInOrder) {
+TEST(BuiltinTable, HasTheTwentySixRowsInOrder) {
   const char* order[] = {"a",  "b",  "c",  "d",  "e",  "f", "h", "l",  "n",  "o", "p", "q", "r",
-                         "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "=", "u"};
+                         "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "=", "u", "v"};
   static_assert(std::size(order) == BUILTIN_COUNT);
   for (int i = 0; i < BUILTIN_COUNT; ++i) {
     EXPECT_STREQ(builtin_command_table[i].name, order[i]) << i;

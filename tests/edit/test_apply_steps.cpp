@@ -222,13 +222,16 @@ TEST_F(ApplySteps, AttributesThroughModeAndExtendedAttribute) {
   char value[32] = {};
   ASSERT_GT(getxattr(dir.host("alpha.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
   EXPECT_STREQ(value, "0x6");
-  // A refused change (a volume bit) keeps its flag and shows its code.
+  // A refused change (a volume bit) shows its code, and the line the
+  // attributes on disk.
   Handle dot = entry_for("sub/x", "SUB");
   std::strcpy(entry_at(dot).name, "SUB");
   entry_at(dot).attribute = ATTR_DIRECTORY | ATTR_VOLUME;
   entry_at(dot).attribute_changed = 1;
   EXPECT_EQ(apply_attributes(dot), -36);
-  EXPECT_EQ(entry_at(dot).attribute_changed, 1);
+  EXPECT_EQ(entry_at(dot).attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry_at(dot).disk_attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry_at(dot).attribute_changed, 0);
   EXPECT_EQ(entry_at(dot).message, -36);
 }
 

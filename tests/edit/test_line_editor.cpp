@@ -7,6 +7,8 @@
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
 
+#include <stdexcept>
+
 namespace kivo::test {
 namespace {
 
@@ -236,6 +238,22 @@ TEST_F(LineEditor, MacroKeysAreAltWithALetterOrDigit) {
       {0x1071, 0}, {KEY_ALT_ESC, 0}, {KEY_F1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(handle_macro_key(c.key), c.macro) << std::hex << c.key;
+}
+
+// A hang-up held while changes are applied: the yes-or-no prompt on the way
+// out is answered no, at once, by nobody; the held signal is never needed
+// to end a prompt that would not let go (that would throw here).
+TEST_F(LineEditor, APromptNobodyCanAnswerAnyMoreIsAnsweredNo) {
+  struct Ending : HeadlessBackend {
+    bool termination_requested() override { return true; }
+    void release_termination() override { throw std::runtime_error("the prompt never let go"); }
+  } ending;
+  console_attach(&ending);
+  ending.type("q");
+  uint16_t answer = 0;
+  EXPECT_NO_THROW(answer = wait_yes_no());
+  EXPECT_EQ(answer, KEY_N);
+  console_attach(&backend);
 }
 
 }  // namespace
