@@ -9,9 +9,9 @@ given runs RUNS times, alternating, on the same directory.
 
 With --slow-statx-us every statx() kivo makes first sleeps that long
 (slow_statx.c, preloaded; a C compiler builds it), as on NFS or a disk
-waking up.  With --make COUNT the directory is first filled with COUNT
-camera photo names (IMG_YYYYMMDD_HHMMSS.jpg from random dates, every 25th a
-long UTF-8 name, sparse sizes of 1 to 8 MiB), unless it already holds them.
+waking up.  With --make COUNT the directory is first made of COUNT camera
+photos by bench/photos/make_photos.py (IMG_YYYYMMDD_HHMMSS.jpg, every 25th
+a long UTF-8 name, sparse sizes), unless it already was.
 
 Every binary reads the same profile (--profile, by default the sample
 profile, which shows the long-name view).
@@ -24,7 +24,6 @@ sent); prints figures only and never fails on them.
 """
 import argparse
 import os
-import random
 import select
 import shutil
 import statistics
@@ -36,40 +35,9 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import kivo_pty  # noqa: E402
 
-LONG_NAME_WORDS = ["Urlaub", "Großglockner", "Sonnenaufgang", "über", "dem", "Gletscher", "Familie",
-                   "Müller", "café", "crème", "brûlée", "Ξενοδοχείο", "Ακρόπολη", "夏休み", "東京タワー",
-                   "Путешествие", "Москва", "–", "(Kopie)", "Straße"]
-
-
-def photo_names(count):
-    rng = random.Random(count)
-    seen = set()
-    start = time.mktime((2012, 1, 1, 0, 0, 0, 0, 0, -1))
-    while len(seen) < count:
-        n = len(seen)
-        if n % 25 == 24:
-            words = " ".join(rng.choice(LONG_NAME_WORDS) for _ in range(rng.randint(6, 12)))
-            name = f"{words} {n:07d}.jpg"
-        else:
-            t = time.localtime(start + rng.randrange(14 * 365 * 86400))
-            name = time.strftime("IMG_%Y%m%d_%H%M%S.jpg", t)
-        if name not in seen:
-            seen.add(name)
-            yield name, rng.randint(1 << 20, 8 << 20)
-
-
 def make_photos(directory, count):
-    os.makedirs(directory, exist_ok=True)
-    with os.scandir(directory) as entries:
-        present = sum(1 for _ in entries)
-    if present == count:
-        return
-    if present != 0:
-        sys.exit(f"{directory} holds {present} entries, not {count}: remove it first")
-    for name, size in photo_names(count):
-        fd = os.open(os.path.join(directory, name), os.O_WRONLY | os.O_CREAT | os.O_EXCL, 0o644)
-        os.ftruncate(fd, size)  # sparse: a size without blocks
-        os.close(fd)
+    maker = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "photos", "make_photos.py")
+    subprocess.run([sys.executable, maker, directory, str(count)], check=True)
 
 
 def slow_statx_library(workdir):
