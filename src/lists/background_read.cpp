@@ -11,12 +11,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "core/state.h"
+#include "core/threads.h"
 #include "lists/file_list.h"
 
 namespace kivo {
@@ -233,18 +233,20 @@ void launch(Read* r) {
   if (r->launched) return;
   r->launched = true;
   const unsigned threads = std::min<unsigned>(thread_count(), std::max(r->runs, 1u));
-  try {
-    for (unsigned i = 0; i < threads; ++i) r->threads.emplace_back(work, r);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for (a process limit) read it more slowly; none
-    // at all, and this thread reads it now, as a whole read would.
-    if (r->threads.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(r->mutex);
-        r->hold_from = UINT32_MAX;
-      }
-      work(r);
+  r->threads.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) {
+    std::thread thread;
+    if (!try_start_thread(thread, [r] { work(r); })) break;
+    r->threads.push_back(std::move(thread));
+  }
+  // Fewer threads than asked for (a process limit) read it more slowly; none
+  // at all, and this thread reads it now, as a whole read would.
+  if (r->threads.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(r->mutex);
+      r->hold_from = UINT32_MAX;
     }
+    work(r);
   }
 }
 

@@ -134,9 +134,9 @@ void dispatch_key(uint16_t& key) {
   uint16_t column = editing.column_table[editing.current_column];
   if (column == 0) return;
   // A character beyond code page 437 means something only to a field that
-  // holds UTF-8 text (a description, or the name in the long-name view); to
-  // any other it is nothing, as if never typed.
-  const bool takes_text = editing.current_column == FIELD_DESCRIPTION ||
+  // holds UTF-8 text (a description, a command, or the name in the
+  // long-name view); to any other it is nothing, as if never typed.
+  const bool takes_text = editing.current_column == FIELD_DESCRIPTION || editing.current_column == FIELD_COMMAND ||
                           (editing.current_column == FIELD_NAME && profile.options.longnames);
   if (key == KEY_TEXT && !takes_text) {
     ignore_key();
