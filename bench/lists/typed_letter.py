@@ -3,7 +3,9 @@
 a user meets it: kivo on a pseudo-terminal of 100 x 30 (kivo_pty.py's screen
 model), the first screen drawn, then one letter typed on the cursor's line;
 the figure is the time from the keystroke to the letter on the screen (then
-Esc takes it away).  On a second start /q and Enter are typed as soon as
+Esc takes it away); then the same with a letter typed over the name of the
+first file (Down twice, Shift-Tab, a letter, Esc; the profile must allow
+editing names, as the sample does).  On a second start /q and Enter are typed as soon as
 the first screen is drawn: the time from the keystroke to kivo's end.  Each binary
 given runs RUNS times, alternating, on the same directory.
 
@@ -96,6 +98,13 @@ def one_run(binary, directory, environment):
         figures["reading"] = reading(kivo.screen)
         figures["letter_s"] = kivo.step(b"x", letter_shown, "the typed letter")
         kivo.step(b"\x1b", lambda s: not letter_shown(s), "Esc")
+        # A letter typed over a file's name (the third line, the first
+        # after . and ..), then Esc puts the name back.
+        kivo.step(b"\x1b[B\x1b[B", lambda s: kivo_pty.status_position(s) == "3", "Down")
+        kivo.step(b"\x1b[Z", lambda s: True, "Shift-Tab")
+        time.sleep(0.2)
+        figures["name_letter_s"] = kivo.step(b"Z", lambda s: s.text(6).startswith("C1 Z"), "the letter in the name")
+        kivo.step(b"\x1b", lambda s: not s.text(6).startswith("C1 Z"), "Esc in the name")
     except TimeoutError as timeout:
         print(timeout, file=sys.stderr)
     kivo.end()
@@ -139,14 +148,14 @@ def main():
             print("  " + " ".join(f"{k} {v:.4f}" if isinstance(v, float) else f"{k} {v}"
                                   for k, v in figures.items()))
         medians[binary] = {}
-        for key in ("letter_s", "quit_s"):
+        for key in ("letter_s", "name_letter_s", "quit_s"):
             values = [f[key] for f in runs if isinstance(f.get(key), float)]
             if values:
                 medians[binary][key] = statistics.median(values)
                 print(f"  median {key} {medians[binary][key]:.4f}")
     if len(options.kivo) == 2:
         first, second = (medians[b] for b in options.kivo)
-        for key in ("letter_s", "quit_s"):
+        for key in ("letter_s", "name_letter_s", "quit_s"):
             if key in first and key in second and second[key] > 0:
                 print(f"ratio {key} first/second {first[key] / second[key]:.3g}")
 
