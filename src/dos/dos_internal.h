@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct statfs;
 
 namespace kivo::dos {
 
@@ -84,6 +87,9 @@ struct SearchEntry {
   uint64_t size;
 };
 
+// The names of the temporary files a rewrite of a whole file makes.
+constexpr char REPLACEMENT_PREFIX[] = ".kivo-new-";
+
 struct DirTable {
   std::string host_path;  // no trailing slash, except "/"
   uint32_t id = 0;
@@ -118,6 +124,9 @@ struct DirTable {
   // Changed by this program in a batch: the directory's new time is taken
   // at the next look-up or when the batch ends, whichever comes first.
   bool refresh_pending = false;
+  // Temporary files of rewrites (names with REPLACEMENT_PREFIX), which are
+  // not entries of the directory.
+  std::vector<std::string> replacement_files;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -179,18 +188,47 @@ void clear_directory_cache();
 // Bytes held by the cached tables, and their entries (for measurements).
 size_t cached_table_bytes(size_t* entries);
 
-// ---- attributes.cpp / dates.cpp -------------------------------------------
 struct EntryInfo {
   uint8_t attribute;
   uint16_t time;
   uint16_t date;
   uint64_t size;
 };
-// What the readers of one directory learn together: the device whose file
-// system answered that it keeps no extended attributes (plus one; 0 none),
-// so that its other files are not asked.
+// ---- stores.cpp -----------------------------------------------------------
+// Where a directory's files keep their DOS attributes: Plain in the mode and
+// user.DOSATTRIB; the others in the store's own word (NTFS, FAT and exFAT
+// through the kernel, an SMB mount), and never in user.DOSATTRIB.
+enum class Store : uint8_t { Unknown = 0, Plain, Ntfs, Fat, Smb };
+// The host calls the store code makes; a test may put its own in place.
+struct StoreCalls {
+  int (*statfs)(const char* path, struct statfs* out);
+  int (*fstatfs)(int fd, struct statfs* out);
+  ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);  // links followed
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*setxattr)(const char* path, const char* name, const void* value, size_t size);
+  int (*ioctl_get)(int fd, uint32_t* attributes);  // FAT_IOCTL_GET_ATTRIBUTES
+  int (*ioctl_set)(int fd, uint32_t attributes);   // FAT_IOCTL_SET_ATTRIBUTES
+};
+extern const StoreCalls* store_calls;
+// null: the host's own calls again.
+void set_store_calls(const StoreCalls* calls);
+// The store of an open directory (dirfd >= 0) or of the directory at dir_path.
+Store store_of_directory(int dirfd, const char* dir_path);
+// The store of the directory that holds path.
+Store store_of_parent(const char* path);
+// The store's attribute word of the file at path (links followed); -1 when
+// it cannot be read.
+long read_store_attributes(Store store, const char* path);
+// Writes the word; false (errno set) when the store refused it.
+bool write_store_attributes(Store store, const char* path, uint32_t word);
+
+// ---- attributes.cpp / dates.cpp -------------------------------------------
+// What the readers of one directory learn together: its store, found once,
+// and the device whose file system answered that it keeps no extended
+// attributes (plus one; 0 none), so that its other files are not asked.
 struct XattrShortcut {
   std::atomic<uint64_t> unsupported_device{0};
+  std::atomic<Store> store{Store::Unknown};
 };
 // Metadata of name inside the open directory dirfd.  is_dot_name: the host
 // name begins with a dot.  full_path: the path form of the same entry, for a

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -294,6 +295,45 @@ TEST_F(LongNameSpecs, ReadReplacesAndRereadsByTheSamePattern) {
   type_line("/r DIR\\nothing*here");
   run();
   EXPECT_EQ(group_names(0), std::vector<std::string>{""}) << "the one placeholder line";
+}
+
+// Many stars against a long name: each split tried in turn would take
+// minutes at four stars and never end at five; the answer comes at once,
+// found or not.
+TEST_F(LongNameSpecs, ManyStarsAgainstALongNameAnswerAtOnce) {
+  const std::string LONG_A(204, 'a');
+  dir.file("DIR/" + LONG_A, "a");
+  backend.set_size(80, 30);
+  begin();
+  run();
+  const auto start = std::chrono::steady_clock::now();
+  type_line("/a DIR//*a*a*a*a*a*a*a*a*a");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  EXPECT_EQ(group_names(1), std::vector<std::string>{LONG_A});
+  type_line("/f *A*A*A*A*A*A*A*A*A");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), LONG_A);
+  type_line("/f *a*a*a*a*a*a*a*a*q");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), LONG_A);
+  EXPECT_TRUE(contains(row_for(view.cursor_entry), "Not Found")) << row_for(view.cursor_entry);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
+}
+
+TEST_F(LongNameSpecs, ManyStarsThatMatchNothingAddNothingAtOnce) {
+  dir.file("DIR/" + std::string(204, 'a'), "a");
+  backend.set_size(80, 30);
+  begin();
+  run();
+  const auto start = std::chrono::steady_clock::now();
+  type_line("/a DIR//*a*a*a*a*a*a*a*a*q");
+  run();
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
+  EXPECT_TRUE(contains(row_for(view.cursor_entry), "No File(s) Selected")) << row_for(view.cursor_entry);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
 }
 
 TEST_F(LongNameSpecs, AnEditedDescriptionKeepsEveryOtherFilesLine) {

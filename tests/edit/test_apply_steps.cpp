@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -200,7 +201,7 @@ TEST_F(ApplySteps, RefusedRenameKeepsTheNewNameAndACorrectedOneSucceeds) {
   dir.file("taken.txt", "other");
   Handle h = entry_for("alpha.txt", "ALPHA.TXT");
   type_name(h, "taken", "txt");
-  EXPECT_EQ(apply_rename(h), -35);
+  EXPECT_EQ(apply_rename(h), ERR_INVALID_RENAME);
   EXPECT_EQ(shown(h), "TAKEN.TXT");
   // Attributes go to the file on disk, not to the name the line now shows.
   entry_at(h).attribute = ATTR_ARCHIVE | ATTR_READ_ONLY;
@@ -225,14 +226,17 @@ TEST_F(ApplySteps, AttributesThroughModeAndExtendedAttribute) {
   char value[32] = {};
   ASSERT_GT(getxattr(dir.host("alpha.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
   EXPECT_STREQ(value, "0x6");
-  // A refused change (a volume bit) keeps its flag and shows its code.
+  // A refused change (a volume bit) shows its code, and the line the
+  // attributes on disk.
   Handle dot = entry_for("sub/x", "SUB");
   std::strcpy(entry_at(dot).name, "SUB");
   entry_at(dot).attribute = ATTR_DIRECTORY | ATTR_VOLUME;
   entry_at(dot).attribute_changed = 1;
-  EXPECT_EQ(apply_attributes(dot), -36);
-  EXPECT_EQ(entry_at(dot).attribute_changed, 1);
-  EXPECT_EQ(entry_at(dot).message, -36);
+  EXPECT_EQ(apply_attributes(dot), ERR_INVALID_ATTRIBUTE_CHANGE);
+  EXPECT_EQ(entry_at(dot).attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry_at(dot).disk_attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry_at(dot).attribute_changed, 0);
+  EXPECT_EQ(entry_at(dot).message, ERR_INVALID_ATTRIBUTE_CHANGE);
 }
 
 struct DateCase {
@@ -296,9 +300,9 @@ TEST_F(ApplySteps, ReadOnlyFileCannotAlterDateTime) {
   Handle h = entry_for("locked.txt", "LOCKED.TXT");
   chmod(dir.host("locked.txt").c_str(), 0444);
   entry_at(h).date_changed = 1;
-  EXPECT_EQ(apply_date_time(h), -37);
+  EXPECT_EQ(apply_date_time(h), ERR_CANNOT_ALTER_DATE_TIME);
   EXPECT_EQ(entry_at(h).date_changed, 1);
-  EXPECT_EQ(entry_at(h).message, -37);
+  EXPECT_EQ(entry_at(h).message, ERR_CANNOT_ALTER_DATE_TIME);
 }
 
 }  // namespace
