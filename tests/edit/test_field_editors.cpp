@@ -4,6 +4,7 @@
 // description's Backspace, undo copy and clipboard, Esc in edited and
 // unedited fields, and the command line: typing, the accepted characters,
 // Esc, Ctrl-Esc clearing the level, and an exhausted arena.
+#include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
 
@@ -440,7 +441,7 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
     ASSERT_NE(r, 0u);
     command_at(r).text[0] = 'x';
   }
-  entry(1).message = -12;
+  entry(1).message = ERR_INVALID_NAME;
   entry(3).message = 5;
   view.top_entry = entries[1];
   view.cursor_entry = entries[3];
@@ -463,7 +464,7 @@ TEST_F(CommandEditor, ExhaustedArenaShowsTheErrorAndStillLetsTheCursorMove) {
   backend.type("d");
   run_keys();
   EXPECT_EQ(entry(0).command_record, 0u);
-  EXPECT_EQ(entry(0).message, -8);
+  EXPECT_EQ(entry(0).message, ERR_NO_MEMORY);
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_TAB);
   run_keys();
