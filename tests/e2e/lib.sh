@@ -211,7 +211,8 @@ wait_for_text() {
 wait_started() {
   local name=$1 tries=100
   while [ $tries -gt 0 ]; do
-    if screen_text "$name" | head -n 1 | grep -q "^KIVO V1.10"; then return 0; fi
+    # A large directory still being read says how far it has come instead.
+    if screen_text "$name" | head -n 1 | grep -Eq "^(KIVO V1.10|Reading +[0-9]+%)"; then return 0; fi
     sleep 0.1
     tries=$((tries - 1))
   done
