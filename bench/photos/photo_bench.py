@@ -9,7 +9,8 @@ at in a calibration run (started once per program and setting, left until
 its CPU time stops growing).  The byte total of the status line counts as
 settled when it is the final one, or when it is visibly marked as still
 counting (any character a plain size does not have: not a digit, comma,
-point, blank or K/M/G/T).  The clock and the free memory of the status line
+point, blank or K/M/G/T), the read's progress then standing for the
+version.  The clock and the free memory of the status line
 are not compared.  For each run:
   rows_s                      wall seconds to every row but the status line
                               settled
@@ -53,6 +54,8 @@ TOTAL = re.compile(r"Level\s+\d+\s+\S\s*(.*?)\s*bytes in")
 MEMORY = re.compile(r"Memory\s+(\d+)")
 CLOCK = re.compile(r"\d{1,2}:\d\d:\d\d\s*$")
 PLAIN_TOTAL = re.compile(r"^[0-9,. KMGT]*$")
+# While the rest is read the version's place says how far ("Reading 37%").
+READING = re.compile(r"^Reading +\d+%")
 
 
 def loadavg():
@@ -108,7 +111,7 @@ class Calibration:
         if total != self.total:
             if PLAIN_TOTAL.match(total):
                 return False  # a plain number that is not the final one
-            first = first.replace(total, self.total)
+            first = READING.sub("KIVO V1.10 ", first.replace(total, self.total))
             if top_line(first) != top_line(self.rows[0]):
                 return False
         elif not self.row_settled(screen, 0):

@@ -10,6 +10,7 @@
 #include "lists/background_read.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
+#include "startup/main_loop.h"
 
 namespace kivo {
 
@@ -23,6 +24,7 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_apply_changes_state);
   add_state_reset(reset_command_line_state);
   add_state_reset(stop_background_read);
+  set_background_wait_hook(show_read_progress);
 }
 
 }  // namespace kivo
