@@ -49,6 +49,7 @@ struct Recorder {
 };
 
 Recorder recorder;
+void (*change_hook)() = nullptr;
 // Set when a journal that is not the last Enter's could neither be removed
 // nor emptied: no undo in this process trusts the file any more.
 bool journal_distrusted = false;
@@ -311,6 +312,7 @@ FileBefore capture_file(const std::string& host_path, bool follow) {
 
 void journal_rename(const std::string& from_dir, const std::string& old_name, const std::string& to_dir,
                     const std::string& new_name) {
+  if (change_hook != nullptr) change_hook();
   journal_prepare();
   journal_changed();
   if (!journal_recording() || !recorder.opened || !journal_name_valid(old_name) || !journal_name_valid(new_name))
@@ -397,6 +399,8 @@ bool journal_end() {
   recorder = Recorder();
   return whole;
 }
+
+void journal_set_change_hook(void (*hook)()) { change_hook = hook; }
 
 void journal_note_command() {
   if (!recorder.recording || recorder.broken) return;

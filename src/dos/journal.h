@@ -29,6 +29,9 @@ void journal_begin();
 // written): the user is to be told, and /u will not take it for whole.
 bool journal_end();
 void journal_note_command();
+// Tests only: called right after each change reaches the disk, before it is
+// confirmed in the journal (a test's child process kills itself there).
+void journal_set_change_hook(void (*hook)());
 // The journal file's path ("" when neither XDG_STATE_HOME nor HOME gives one).
 std::string journal_path();
 
