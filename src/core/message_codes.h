@@ -73,7 +73,12 @@ enum MessageCode : int {
   UNDO_NOT_STORED = -47,
   JOURNAL_NOT_WRITTEN = -48,
   UNDO_UNSAFE = -49,
-  LAST_MESSAGE_CODE = UNDO_UNSAFE,
+  UNDO_CHANGED_SINCE = -50,
+  UNDO_CHANGED_SINCE_LEFT = -51,
+  UNDO_TORN = -52,
+  UNDO_OTHER_KIVO = -53,
+  UNDO_CHANGED_LINE = -54,
+  LAST_MESSAGE_CODE = UNDO_CHANGED_LINE,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -71,6 +71,11 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_NOT_STORED, "Undone: # change(s); its journal cannot be updated, so no more can be undone"},
     {JOURNAL_NOT_WRITTEN, "The undo journal cannot be written: /u cannot undo all of this Enter"},
     {UNDO_UNSAFE, "Undo refused: its journal or its directory is not the user's own private one"},
+    {UNDO_CHANGED_SINCE, "Undone: # of # changes; # changed since"},
+    {UNDO_CHANGED_SINCE_LEFT, "Undone: # of # changes; # changed since, # left, see their lines"},
+    {UNDO_TORN, "Undone: # of # changes; the last change of that Enter could not be read"},
+    {UNDO_OTHER_KIVO, "Nothing to undo: last Enter by kivo #, still running"},
+    {UNDO_CHANGED_LINE, "Changed since the Enter: left as it is"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

@@ -61,7 +61,7 @@ start_kivo three 80 25 "${SETTINGS[@]}" -- 'C:\TWO'
 wait_started three || fail "kivo three did not start" three
 SESSION=three
 text "/u"; keys Enter
-expect_screen "three told" "another kivo .*process $one_pid" 10
+expect_screen "three told" "Nothing to undo: last Enter by kivo $one_pid, still running" 10
 [ -e "$FIXTURE/one/z1.txt" ] || { echo "FAIL: three's /u touched one's rename"; FAILURES=$((FAILURES + 1)); }
 
 [ "$FAILURES" -eq 0 ] || fail "$FAILURES checks failed"
