@@ -79,9 +79,10 @@ for pair in "${compilers[@]}"; do
         -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=ON -DKIVO_WERROR="$werror"
     done
   done
-  # A packager's build: the program alone, with the test libraries hidden.
+  # A packager's build: the program alone, with the test libraries hidden
+  # (CMake turns the tests off by itself when GoogleTest is missing).
   one_build "$cc-Release-packager-no-gtest-no-benchmark" no -DCMAKE_BUILD_TYPE=Release \
-    -DCMAKE_CXX_COMPILER="$cxx" -DBUILD_TESTING=OFF -DKIVO_WERROR=ON \
+    -DCMAKE_CXX_COMPILER="$cxx" -DKIVO_WERROR=ON \
     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
 done
 

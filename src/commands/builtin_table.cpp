@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "commands/editor_command.h"
 #include "commands/find_command.h"
 #include "commands/level_commands.h"
 #include "commands/list_commands.h"
@@ -44,6 +45,7 @@ const BuiltinCommand builtin_command_table[BUILTIN_COUNT] = {
     {"w", 1, switch_description_command},
     {"=", 1, repeat_on_next_command},
     {"u", 1, undo_command},
+    {"v", 1, level_editor_command},
 };
 
 const BuiltinCommand* find_builtin(const char* word, size_t length) {

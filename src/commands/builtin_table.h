@@ -1,4 +1,4 @@
-// The table of the 25 built-in commands: name, match length and handler,
+// The table of the 26 built-in commands: name, match length and handler,
 // scanned in order.  A row matches a command word whose first characters, as
 // many as the match length, equal its name, so "/add" is a and "/sdx" is sd.
 #pragma once
@@ -19,7 +19,7 @@ struct BuiltinCommand {
   BuiltinHandler handler;
 };
 
-constexpr int BUILTIN_COUNT = 25;
+constexpr int BUILTIN_COUNT = 26;
 extern const BuiltinCommand builtin_command_table[BUILTIN_COUNT];
 
 // The first row matching the command word of length characters, or nullptr.

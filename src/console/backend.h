@@ -61,6 +61,11 @@ class ConsoleBackend {
   // kivo runs again, before the child does.
   virtual void child_stopped() {}
   virtual void child_continued() {}
+  // The process group of the command now running (0: none).  A hang-up
+  // while it runs is passed on to that group, as a shell passes it to its
+  // jobs: the command would otherwise outlive the terminal, and kivo would
+  // wait for it.
+  virtual void command_group(int group) { (void)group; }
   // Where the cursor stood when the last child ended (0-based), when the
   // display can tell; false otherwise.
   virtual bool command_cursor(int& column, int& row) {

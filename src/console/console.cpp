@@ -72,6 +72,24 @@ int key_count = 0;
 // A key tone has sounded since the keyboard last ran dry.
 bool burst_bell_sounded = false;
 
+// Once the program is to end (a hang-up or SIGTERM that came while changes
+// are applied), nobody can type any more: every keyboard call answers Esc
+// without waiting, so that each screen and prompt on the way out is left as
+// Esc leaves it, and the walk can stop and store what it did.  A screen
+// that still asks for keys after this many answers would never let go: the
+// program ends there and then.
+constexpr int ENDING_ANSWERS_LIMIT = 64;
+int ending_answers = 0;
+
+bool ending() { return backend != nullptr && backend->termination_requested(); }
+
+// The keys typed before are for a screen that nobody sees any more.
+uint16_t ending_answer() {
+  key_count = 0;
+  if (++ending_answers > ENDING_ANSWERS_LIMIT) backend->release_termination();
+  return KEY_ESC;
+}
+
 void put_cell(uint32_t index, uint8_t c) {
   if (index >= console.cell_count) return;
   if (cell_texts[index] != 0 || (index + 1 < console.cell_count && cell_texts[index + 1] == CELL_WIDE_TAIL))
@@ -116,6 +134,7 @@ void console_attach(ConsoleBackend* b) {
   console.loops_per_millisecond = 1;
   key_head = key_count = 0;
   last_key_text = 0;
+  ending_answers = 0;
   in_commands = false;
   commands_left_text = false;
   burst_bell_sounded = false;
@@ -137,11 +156,16 @@ void scr_geometry() {
   if (rows > MAX_ROWS) rows = MAX_ROWS;
   if (columns < 1) columns = 1;
   if (rows < 1) rows = 1;
+  // The characters' texts go with a new layout of the grid only: the same
+  // geometry taken again keeps what the cells show (a command's echo, kept
+  // on the screen while the list is laid out again, would otherwise be
+  // drawn again as the bytes behind its characters).
+  const bool same = console.columns == columns && console.rows == rows;
   console.columns = static_cast<uint16_t>(columns);
   console.rows = static_cast<uint8_t>(rows);
   console.cell_count = static_cast<uint16_t>(columns * rows);
   console.bytes_per_row = static_cast<uint16_t>(columns * 2);
-  std::memset(cell_texts, 0, sizeof cell_texts);
+  if (!same) std::memset(cell_texts, 0, sizeof cell_texts);
 }
 
 void scr_place_cursor() {
@@ -202,6 +226,10 @@ void scr_child_stopped() {
 
 void scr_child_continued() {
   if (backend != nullptr) backend->child_continued();
+}
+
+void scr_command_group(int group) {
+  if (backend != nullptr) backend->command_group(group);
 }
 
 void scr_end_commands() {
@@ -425,6 +453,10 @@ void scr_printf(const char* format, ...) {
 }
 
 uint16_t kbd_peek() {
+  if (ending()) {
+    key_count = 0;
+    return KEY_ESC;
+  }
   refresh_keyboard();
   if (key_count == 0) return 0;
   uint16_t key = key_buffer[key_head];
@@ -435,7 +467,7 @@ uint16_t kbd_read() {
   kbd_wait();
   // The program is to end once the changes are applied: a prompt on the
   // way is answered as if Esc were pressed.
-  if (key_count == 0) return KEY_ESC;
+  if (ending() || key_count == 0) return ending_answer();
   uint16_t key = key_buffer[key_head];
   last_key_text = key_texts[key_head];
   key_head = (key_head + 1) % KEY_BUFFER_SIZE;
@@ -444,6 +476,10 @@ uint16_t kbd_read() {
 }
 
 void kbd_flush() {
+  if (ending()) {
+    key_count = 0;
+    return;
+  }
   while (kbd_peek() != 0) {
     key_head = (key_head + 1) % KEY_BUFFER_SIZE;
     --key_count;
@@ -455,12 +491,12 @@ void kbd_wait() {
     burst_bell_sounded = false;  // the keys have all been taken: a burst is over
     scr_update();
     if (backend == nullptr) std::abort();  // nothing could ever arrive
-    if (backend->termination_requested()) return;
     backend->wait_input(-1);
   }
 }
 
 uint16_t kbd_wait_timeout(int timeout_ms) {
+  if (ending()) return ending_answer();
   uint16_t key = kbd_peek();
   if (key != 0) return key;
   burst_bell_sounded = false;

@@ -63,7 +63,7 @@ bool scr_take_resize();
 
 // Hang-ups and termination requests held while changes are applied (see
 // ConsoleBackend::hold_termination).  While one is waiting, keyboard waits
-// end at once and kbd_read answers Esc.
+// end at once and every key the keyboard calls give is Esc.
 void scr_hold_termination();
 bool scr_termination_requested();
 void scr_release_termination();
@@ -81,6 +81,9 @@ void scr_end_commands();
 // Around kivo's own stop while a child it started is stopped (job control).
 void scr_child_stopped();
 void scr_child_continued();
+// The process group of the command now running, 0 once it has ended (see
+// ConsoleBackend::command_group).
+void scr_command_group(int group);
 bool scr_commands_left_text();
 
 // Writing, at the write position in current_attr.

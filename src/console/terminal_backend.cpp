@@ -90,6 +90,10 @@ size_t restore_length = 0;
 volatile sig_atomic_t termination_held = 0;
 volatile sig_atomic_t held_signal = 0;
 
+// The process group of the command running now (0: none), which a hang-up
+// is passed on to.
+volatile sig_atomic_t command_group_id = 0;
+
 volatile sig_atomic_t resize_pending = 0;
 volatile sig_atomic_t continued_pending = 0;
 int wake_pipe[2] = {-1, -1};
@@ -153,7 +157,17 @@ void on_continue(int) {
   wake_main_loop();
 }
 
+// Async-signal-safe: kill() only.  The continue wakes a stopped command so
+// that it meets the hang-up, as a shell does for its stopped jobs.
+void hang_up_command() {
+  const pid_t group = command_group_id;
+  if (group <= 0) return;
+  kill(-group, SIGHUP);
+  kill(-group, SIGCONT);
+}
+
 void on_terminate(int signal_number) {
+  if (signal_number == SIGHUP) hang_up_command();
   if (termination_held) {
     if (held_signal == 0) held_signal = signal_number;
     wake_main_loop();
@@ -308,6 +322,7 @@ struct TerminalBackend::Impl {
   // program ends as on SIGHUP, later when termination is held.
   bool hung_up = false;
   void hang_up() {
+    hang_up_command();
     if (termination_held) {
       hung_up = true;
       if (held_signal == 0) held_signal = SIGHUP;
@@ -735,6 +750,12 @@ void TerminalBackend::child_continued() {
   continued_pending = 0;
   if (!t.active || !t.child_mode) return;
   tcsetattr(t.in_fd, TCSADRAIN, &t.cooked);
+}
+
+void TerminalBackend::command_group(int group) {
+  command_group_id = group;
+  // A hang-up that came between the start and now has not reached it yet.
+  if (group > 0 && held_signal == SIGHUP) hang_up_command();
 }
 
 void TerminalBackend::end_commands() {

@@ -43,6 +43,7 @@ class TerminalBackend : public ConsoleBackend {
   void end_commands() override;
   void child_stopped() override;
   void child_continued() override;
+  void command_group(int group) override;
   bool command_cursor(int& column, int& row) override;
   void scrolled(int n) override;
   void hold_termination() override;

@@ -28,8 +28,12 @@
 namespace kivo {
 
 uint16_t applying_changes = 0;
+bool apply_walk_ends = false;
 
-void reset_apply_changes_state() { applying_changes = 0; }
+void reset_apply_changes_state() {
+  applying_changes = 0;
+  apply_walk_ends = false;
+}
 
 namespace {
 
@@ -42,14 +46,18 @@ bool apply_file_steps(Handle entry) {
     pending = true;
     apply_rename(entry);
   }
+  // A file made read-only takes its new date first: once read-only, it
+  // cannot be opened to be given one.
+  const bool dated = e.date_changed != 0 || e.time_changed != 0;
+  const bool made_read_only =
+      e.attribute_changed != 0 && (e.attribute & ATTR_READ_ONLY) != 0 && (e.disk_attribute & ATTR_READ_ONLY) == 0;
+  if (dated && made_read_only) apply_date_time(entry);
   if (e.attribute_changed != 0) {
     pending = true;
     apply_attributes(entry);
   }
-  if (e.date_changed != 0 || e.time_changed != 0) {
-    pending = true;
-    apply_date_time(entry);
-  }
+  if (dated && !made_read_only) apply_date_time(entry);
+  pending = pending || dated;
   // After the rename, which may have set it.
   return pending || e.description_changed != 0;
 }
@@ -82,6 +90,7 @@ void rewrite_descriptions(Level& level) {
 
 int apply_changes(const char*, Handle) {
   if (applying_changes++ != 0) return 0;
+  apply_walk_ends = false;
   scr_hold_termination();
   mark_busy();
   Level* const level = level_stack.current_level;
@@ -115,6 +124,7 @@ int apply_changes(const char*, Handle) {
       list_kept = false;
       break;
     }
+    if (apply_walk_ends) break;
     e = entry_at(e).next;
   }
   dos_end_batch();
@@ -123,6 +133,7 @@ int apply_changes(const char*, Handle) {
   // Told on the message line: /u cannot put all of this Enter back.
   if (!journal_end()) set_status_notice(message_with_numbers(JOURNAL_NOT_WRITTEN, {}));
   applying_changes = 0;
+  apply_walk_ends = false;
   scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;
 }

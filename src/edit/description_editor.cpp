@@ -89,7 +89,10 @@ int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& ty
   apply_text_key(TextField{places, DESCRIPTION_LENGTH, DESCRIPTION_LENGTH}, k, editing.field_offset, PLACE_TYPED,
                  insert);
   const int offset = apply_text_key(field, k, editing.field_offset, c, insert);
-  std::vector<std::string> after(DESCRIPTION_LENGTH);
+  // Every place starts blank (made whole, not assigned from a literal: GCC
+  // 12 at -O2 and above warns falsely of overlapping copies in that
+  // assignment, and warnings are errors).
+  std::vector<std::string> after(DESCRIPTION_LENGTH, std::string(1, ' '));
   for (int i = 0; i < DESCRIPTION_LENGTH; ++i) {
     const char place = places[i];
     if (place == PLACE_TYPED) {
@@ -97,8 +100,6 @@ int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& ty
       if (typed.empty()) after[i].assign(cp437_glyph(static_cast<uint8_t>(c)));
     } else if (place >= PLACE_BASE && place < PLACE_BASE + DESCRIPTION_LENGTH) {
       after[i] = before[static_cast<size_t>(place - PLACE_BASE)];
-    } else {
-      after[i] = " ";
     }
   }
   set_description_characters(entry, e, after);

@@ -190,6 +190,8 @@ uint16_t wait_yes_no() {
     const uint16_t key = kbd_read();
     kbd_flush();
     if (key == KEY_Y || key == KEY_Y_UPPER || key == KEY_N || key == KEY_N_UPPER) return key;
+    // Nobody is left to answer: the program is to end, and does nothing more.
+    if (scr_termination_requested()) return KEY_N;
   }
 }
 

@@ -18,7 +18,7 @@ uint16_t commit_field();
 // date and time, from the undo copy for the description.
 void undo_field();
 // The wait of prompt mode: keys other than y, Y, n and N are swallowed until
-// one of them is pressed, which is returned.
+// one of them is pressed, which is returned (n once the program is to end).
 uint16_t wait_yes_no();
 bool is_yes(uint16_t key);
 // 1 when the key was one of the common keys (and has been acted on).

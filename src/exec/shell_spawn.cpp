@@ -231,7 +231,9 @@ int run_in_place(const char* program, const char* command) {
     result = spawn_failure(error);
   } else {
     give_foreground(terminal, child);
+    scr_command_group(child);
     result = wait_for(child, terminal);
+    scr_command_group(0);
     give_foreground(terminal, getpgrp());
   }
 

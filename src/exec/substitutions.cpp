@@ -31,8 +31,8 @@ bool is_shell_safe(unsigned char c) {
   return std::strchr("_./+,:@%-", c) != nullptr && c != '\0';
 }
 
-// The piece as the shell must see it: as it is when every character is safe,
-// else inside single quotes (a quote in it closes, escapes and reopens).
+}  // namespace
+
 std::string shell_quoted(const std::string& piece) {
   bool safe = true;
   for (unsigned char c : piece) safe = safe && is_shell_safe(c);
@@ -48,6 +48,8 @@ std::string shell_quoted(const std::string& piece) {
   quoted += '\'';
   return quoted;
 }
+
+namespace {
 
 std::string lower_case(const std::string& text) {
   std::string out = text;

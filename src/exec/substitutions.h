@@ -1,6 +1,8 @@
 // Substitution codes and synonyms of command texts.
 #pragma once
 
+#include <string>
+
 #include "core/arena.h"
 
 namespace kivo {
@@ -24,5 +26,9 @@ int expand_substitutions(Handle entry, const char* text, char* out, int size, in
 // would not fit size, the command becomes empty (nothing to run), the verb is
 // "" and ERR_SUBSTITUTION_TOO_LONG is on view.cursor_entry.
 const char* apply_synonym(char* command, int size);
+
+// The piece as the shell must see it: as it is when every character is safe,
+// else inside single quotes (a quote in it closes, escapes and reopens).
+std::string shell_quoted(const std::string& piece);
 
 }  // namespace kivo

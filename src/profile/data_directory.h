@@ -23,9 +23,9 @@ const std::string& data_directory_beside_program();
 // with no directory).
 std::string data_directory_beside(const std::string& executable);
 
-// The choice itself: source_dir when executable lies inside build_dir (as a
-// path, component by component), installed_dir otherwise.
-std::string choose_data_directory(const std::string& executable, const std::string& build_dir,
-                                  const std::string& source_dir, const std::string& installed_dir);
+// The source tree's data folder when executable lies in a build tree (the
+// build's marker file beside it, written by its owner or root, names an
+// existing folder); "" for any other executable.
+std::string build_tree_data_directory(const std::string& executable);
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/message_codes.h"
 #include "commands/builtin_table.h"
 #include "commands/command_line.h"
 #include "commands/find_command.h"
@@ -16,9 +17,9 @@
 namespace kivo::test {
 namespace {
 
-TEST(BuiltinTable, HasTheTwentyFiveRowsInOrder) {
+TEST(BuiltinTable, HasTheTwentySixRowsInOrder) {
   const char* order[] = {"a",  "b",  "c",  "d",  "e",  "f", "h", "l",  "n",  "o", "p", "q", "r",
-                         "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "=", "u"};
+                         "sd", "se", "sg", "sn", "ss", "t", "x", "sx", "sa", "w", "=", "u", "v"};
   static_assert(std::size(order) == BUILTIN_COUNT);
   for (int i = 0; i < BUILTIN_COUNT; ++i) {
     EXPECT_STREQ(builtin_command_table[i].name, order[i]) << i;
@@ -138,7 +139,7 @@ TEST_F(Find, ErrorsGoOnTheExecutingEntry) {
   }
   list_screen.find_pattern[0] = '\0';
   execute_command("/f =", nth(2));
-  EXPECT_EQ(entry_at(nth(2)).message, -23);
+  EXPECT_EQ(entry_at(nth(2)).message, ERR_TARGET_INVALID);
 }
 
 TEST_F(Find, NotFoundShowsThePatternInFrontOfTheMessage) {

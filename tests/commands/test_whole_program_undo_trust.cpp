@@ -387,5 +387,37 @@ TEST_F(UndoTrust, AJournalFileTimeBehindItsRecordsChangesNothing) {
   EXPECT_EQ(mtime_of(dir.host("beta.txt")).tv_nsec, 123456789);
 }
 
+// The release before kept one journal, "journal", in version 1: a kivo
+// that has made no Enter takes it over and undoes it.
+TEST_F(UndoTrust, AJournalOfTheReleaseBeforeIsUndone) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  const std::vector<std::string> files = journals();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = read_bytes(files[0]);
+  const JournalParse parsed = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(parsed.error, JournalError::NONE);
+  std::string old = JOURNAL_MAGIC_V1;
+  for (const JournalRecord& r : parsed.records) {
+    JournalRecord v1 = r;
+    if (r.kind == JournalKind::RENAME) v1.inode = r.outcome.inode;
+    old += encode_journal_record_v1(v1);
+  }
+  fs::remove(files[0]);
+  std::ofstream(state.host("kivo/journal"), std::ios::binary) << old;
+  chmod(state.host("kivo/journal").c_str(), 0600);
+  // Written a while after the Enter, as that release's journal was.
+  set_mtime_ns(state.host("kivo/journal"), time(nullptr) + 5, 0);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("omega.txt")));
+  EXPECT_TRUE(journals().empty());
+}
+
 }  // namespace
 }  // namespace kivo::test

@@ -190,6 +190,41 @@ TEST_F(ConsoleTest, PeekReadAndFlush) {
   EXPECT_TRUE(backend_.script_empty());
 }
 
+// A back end where a hang-up came while changes are applied: held, and
+// carried out (counted here) when released.
+class EndingBackend : public HeadlessBackend {
+ public:
+  bool requested = false;
+  int releases = 0;
+  bool termination_requested() override { return requested; }
+  void release_termination() override { ++releases; }
+};
+
+TEST(ConsoleEnding, EveryKeyboardCallAnswersEscWithoutWaitingOnceTheProgramIsToEnd) {
+  EndingBackend backend;
+  console_attach(&backend);
+  // Nothing is typed: a wait that still went to the keyboard would abort.
+  backend.on_idle = [] { ADD_FAILURE() << "a keyboard wait waited"; };
+  backend.type("a");
+  EXPECT_EQ(kbd_peek(), key_for_char('a'));
+  backend.requested = true;
+  EXPECT_EQ(kbd_peek(), KEY_ESC) << "the key typed before is for a screen nobody sees";
+  EXPECT_EQ(kbd_read(), KEY_ESC);
+  EXPECT_EQ(kbd_wait_timeout(1000), KEY_ESC);
+  kbd_wait();
+  kbd_flush();
+  EXPECT_EQ(kbd_peek(), KEY_ESC) << "a flush does not end the answers";
+  EXPECT_EQ(backend.releases, 0);
+  // A screen that asks on and on is not let go on for good: the held
+  // signal is carried out.
+  for (int i = 0; i < 200 && backend.releases == 0; ++i) kbd_read();
+  EXPECT_EQ(backend.releases, 1);
+  backend.requested = false;
+  console_attach(&backend);
+  backend.type("c");
+  EXPECT_EQ(kbd_read(), key_for_char('c')) << "the keyboard works again for a new program";
+}
+
 TEST_F(ConsoleTest, AWaitingZeroCodeCountsAsAKey) {
   backend_.push_key(0x0000);
   EXPECT_EQ(kbd_peek(), 0xFFFF);

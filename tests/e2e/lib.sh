@@ -58,6 +58,14 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# A script that cannot run here (a tool or a device missing) ends as
+# skipped, which ctest reports as such.
+e2e_skip() {
+  E2E_PASSED=1
+  echo "skipped: $1"
+  exit 77
+}
+
 # The last line of every script, after its checks.
 e2e_pass() {
   E2E_PASSED=1
@@ -151,7 +159,8 @@ expect_status() {
 
 # kivo in a session of its own: cwd in the fixture, C: mapped to it, -q, in
 # a UTF-8 locale unless the VAR=value settings say otherwise (LANG=C
-# LC_ALL=C).  With E2E_HOLD set to a path, kivo starts only once that file
+# LC_ALL=C); with E2E_NO_QUIET set, without -q (the version screen first).
+# With E2E_HOLD set to a path, kivo starts only once that file
 # exists, so that the pane's output can be piped from its first byte.
 # After kivo ends its status is recorded (exit_status) and the pane stays
 # for a while.
@@ -173,7 +182,8 @@ start_kivo() {
       shift
     done
     [ $# -gt 0 ] && shift
-    printf " '%s' -q" "$KIVO_BIN"
+    printf " '%s'" "$KIVO_BIN"
+    [ -n "${E2E_NO_QUIET:-}" ] || printf " -q"
     for arg in "$@"; do printf " '%s'" "$arg"; done
     echo
     record_status "$name"
@@ -201,7 +211,8 @@ wait_for_text() {
 wait_started() {
   local name=$1 tries=100
   while [ $tries -gt 0 ]; do
-    if screen_text "$name" | head -n 1 | grep -q "^KIVO V1.10"; then return 0; fi
+    # A large directory still being read says how far it has come instead.
+    if screen_text "$name" | head -n 1 | grep -Eq "^(KIVO V1.10|Reading +[0-9]+%)"; then return 0; fi
     sleep 0.1
     tries=$((tries - 1))
   done

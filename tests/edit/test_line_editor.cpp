@@ -4,8 +4,11 @@
 // y/Y/n/N answering it, n restoring the value read from disk; the beep
 // only with sound on), function keys and macros leaving the edit pending,
 // and which keys are Alt-key macros.
+#include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
+
+#include <stdexcept>
 
 namespace kivo::test {
 namespace {
@@ -212,7 +215,7 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
   for (const Case& c : cases) {
     make_level(5);
     enter_field(c.field);
-    set_entry_message(entries[0], -12);
+    set_entry_message(entries[0], ERR_INVALID_NAME);
     view.painted_top_entry = 0;
     display.key_since_repaint = 1;  // the first pass draws the message
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);
@@ -236,6 +239,22 @@ TEST_F(LineEditor, MacroKeysAreAltWithALetterOrDigit) {
       {0x1071, 0}, {KEY_ALT_ESC, 0}, {KEY_F1, 0},
   };
   for (const Case& c : cases) EXPECT_EQ(handle_macro_key(c.key), c.macro) << std::hex << c.key;
+}
+
+// A hang-up held while changes are applied: the yes-or-no prompt on the way
+// out is answered no, at once, by nobody; the held signal is never needed
+// to end a prompt that would not let go (that would throw here).
+TEST_F(LineEditor, APromptNobodyCanAnswerAnyMoreIsAnsweredNo) {
+  struct Ending : HeadlessBackend {
+    bool termination_requested() override { return true; }
+    void release_termination() override { throw std::runtime_error("the prompt never let go"); }
+  } ending;
+  console_attach(&ending);
+  ending.type("q");
+  uint16_t answer = 0;
+  EXPECT_NO_THROW(answer = wait_yes_no());
+  EXPECT_EQ(answer, KEY_N);
+  console_attach(&backend);
 }
 
 }  // namespace

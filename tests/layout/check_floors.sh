@@ -1,15 +1,17 @@
 #!/usr/bin/env bash
-# Guards the floors of the source tree, from the ground up core, dos, console,
-# screen, profile, lists, edit, help, exec, commands and startup: an include
-# in a floor reaches only that floor and those below it (src/core reaches
-# nothing outside itself; nothing but src/startup and the entry point
-# includes src/startup).
-# Prints each include that crosses a floor and exits 1; exits 0 when none
-# does.
+# Guards the floors of the source tree, from the ground up as src/floors.txt
+# lists them: an include in a floor reaches only that floor and those below
+# it (the ground floor reaches nothing outside itself; nothing but the top
+# floor and the entry point includes the top floor), and every folder of src
+# is a floor.
+# Prints each include that crosses a floor, and each folder on no floor, and
+# exits 1; exits 0 when none does.
 #   bash tests/layout/check_floors.sh [SOURCE_ROOT]   (default: this tree's src)
 set -u
 src=$(realpath -m "${1:-$(dirname "$0")/../../src}")
-[ -d "$src/core" ] || { echo "check_floors: no $src/core" >&2; exit 2; }
+[ -f "$src/floors.txt" ] || { echo "check_floors: no $src/floors.txt" >&2; exit 2; }
+mapfile -t floors < <(grep -E '^[a-z_]+$' "$src/floors.txt")
+[ "${#floors[@]}" -gt 0 ] || { echo "check_floors: $src/floors.txt names no floor" >&2; exit 2; }
 
 # FLOOR ALLOWED...: every include of every file under src/FLOOR resolves
 # into one of the ALLOWED folders of src.
@@ -47,8 +49,15 @@ check_floor() {
   done < <(find "$src/$floor" -type f \( -name '*.h' -o -name '*.cpp' \) -print0)
 }
 
+while IFS= read -r -d '' folder; do
+  name=$(basename "$folder")
+  case " ${floors[*]} " in *" $name "*) ;; *)
+    echo "src/$name: on no floor (name it in src/floors.txt)"
+    crossings=$((crossings + 1)) ;;
+  esac
+done < <(find "$src" -mindepth 1 -maxdepth 1 -type d -print0)
+
 # From the ground up: each floor includes only itself and the floors below.
-floors=(core dos console screen profile lists edit help exec commands startup)
 allowed=()
 for floor in "${floors[@]}"; do
   allowed+=("$floor")

@@ -6,7 +6,8 @@ guard="$(dirname "$0")/check_floors.sh"
 work=$(mktemp -d "${TMPDIR:-/tmp}/kivo-floors.XXXXXX") || exit 1
 trap 'rm -rf "$work"' EXIT
 
-# file in src | the include line | expected status (0 holds, 1 crosses)
+# file in src | the include line | expected status (0 holds, 1 crosses or
+# lies in a folder on no floor)
 cases=(
   'core/a.cpp|#include "core/b.h"|0'
   'core/a.cpp|#include "b.h"|0'
@@ -35,6 +36,8 @@ cases=(
   'screen/a.cpp|#include "console/keys.h"|0'
   'console/a.cpp|#include "screen/console.h"|1'
   'console/a.cpp|#include "dos/c.h"|0'
+  'attic/a.cpp|#include "core/b.h"|1'
+  'core/attic/a.cpp|#include "core/b.h"|0'
 )
 failures=0
 n=0
@@ -46,6 +49,8 @@ for case in "${cases[@]}"; do
     "$tree/console"
   touch "$tree/core/b.h" "$tree/dos/c.h" "$tree/screen/console.h" "$tree/lists/records.h" \
     "$tree/exec/run_command.h" "$tree/commands/command_line.h" "$tree/startup/startup.h" "$tree/console/keys.h"
+  printf '%s\n' core dos console screen profile lists edit help exec commands startup > "$tree/floors.txt"
+  mkdir -p "$(dirname "$tree/$file")"
   printf '%s\n' "$line" > "$tree/$file"
   bash "$guard" "$tree" >/dev/null 2>&1
   got=$?

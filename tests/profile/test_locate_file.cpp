@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -292,24 +293,36 @@ TEST_F(LocateFileTest, TheDefaultSearchUsesTheProgramsDataDirectory) {
   EXPECT_EQ(data_directory(), KIVO_TEST_SOURCE_DATA_DIR);
 }
 
-TEST(DataDirectory, ChosenByWhereTheProgramLies) {
+TEST(DataDirectory, ABuildTreeIsKnownByItsMarkerBesideTheProgram) {
+  FixtureDir tree;
+  tree.dir("src/data");
+  const std::string data = tree.host("src/data");
   struct Case {
-    const char* executable;
-    const char* build_dir;
-    const char* expected;
+    const char* what;
+    std::string marker;  // the marker's text, "-" for none
+    mode_t mode;
+    std::string expected;
   };
   const Case cases[] = {
-      {"/src/build/kivo", "/src/build", "source"},
-      {"/src/build/tests/test_profile", "/src/build/", "source"},
-      {"/src/build-asan/kivo", "/src/build", "installed"},
-      {"/usr/bin/kivo", "/src/build", "installed"},
-      {"/src/build", "/src/build", "installed"},
-      {"", "/src/build", "installed"},
-      {"/src/build/kivo", "", "installed"},
+      {"the build's marker", data + "\n", 0644, data},
+      {"a trailing slash and no line end", data + "/", 0644, data},
+      {"no marker", "-", 0644, ""},
+      {"a relative folder", "src/data\n", 0644, ""},
+      {"a folder that is gone", tree.host("gone") + "\n", 0644, ""},
+      {"a marker others may write", data + "\n", 0666, ""},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(choose_data_directory(c.executable, c.build_dir, "source", "installed"), c.expected)
-        << c.executable << " in " << c.build_dir;
+  for (const Case& c : cases) {
+    const std::string bin = tree.host("build");
+    std::filesystem::remove_all(bin);
+    tree.dir("build");
+    if (c.marker != "-") {
+      tree.file("build/kivo-source-data", c.marker);
+      ASSERT_EQ(chmod(tree.host("build/kivo-source-data").c_str(), c.mode), 0);
+    }
+    EXPECT_EQ(build_tree_data_directory(bin + "/kivo"), c.expected) << c.what;
+  }
+  EXPECT_EQ(build_tree_data_directory("kivo"), "") << "a program named without its folder";
+  EXPECT_EQ(build_tree_data_directory(""), "");
 }
 
 TEST(DataDirectory, BesideTheProgramIsBinDirsShareKivo) {
