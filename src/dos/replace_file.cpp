@@ -167,7 +167,16 @@ bool maker_gone(const ReplacementMaker& maker) {
   if (maker.machine != me.machine) return false;
   if (maker.boot != me.boot) return true;
   if (maker.pid == static_cast<long>(getpid())) return false;
-  return kill(static_cast<pid_t>(maker.pid), 0) != 0 && errno == ESRCH;
+  if (kill(static_cast<pid_t>(maker.pid), 0) != 0) return errno == ESRCH;
+  // A killed process whose parent has not reaped it (a container's first
+  // process may never do so) is gone all the same.
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", maker.pid);
+  std::ifstream stat_file(path);
+  std::string line;
+  std::getline(stat_file, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && (line[end + 2] == 'Z' || line[end + 2] == 'X');
 }
 
 // Removes what killed rewrites left in the directory.  The table lists the
