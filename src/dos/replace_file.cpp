@@ -334,20 +334,25 @@ uint16_t dos_commit_replacement(uint16_t handle) {
   std::string old_bytes;
   std::string new_bytes;
   bool readable = true;
+  JournalMark mark = NO_MARK;
   if (recording) {
-    journal_prepare();
     before = capture_file(r->target, true);
     bool exists = false;
     readable = journal_read_file(r->target, &old_bytes, &exists) && exists == before.found &&
                journal_read_file(r->temporary, &new_bytes, &exists);
+    if (readable) mark = journal_file_intent(r->target, before, std::move(old_bytes), std::move(new_bytes));
   }
-  if (rename_fault || rename(r->temporary.c_str(), r->target.c_str()) != 0) {
-    uint16_t e = rename_fault ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_ACCESS_DENIED);
+  const bool renamed = !rename_fault && rename(r->temporary.c_str(), r->target.c_str()) == 0;
+  const int error = errno;
+  // Not readable, the change is made without its record: the journal says
+  // it is incomplete.
+  if (recording) journal_file_outcome(mark, renamed);
+  if (!renamed) {
+    uint16_t e = rename_fault ? DOS_ACCESS_DENIED : error_from_errno(error, DOS_ACCESS_DENIED);
     unlink(r->temporary.c_str());
     release(*r);
     return fail(e);
   }
-  if (recording && readable) journal_file(r->target, before, std::move(old_bytes), std::move(new_bytes));
   sync_directory(parent_of(r->target));
   // Keep the cached table in step: a new name is noted; a replaced file's
   // cached size and attributes are stale, so the table is read again.
