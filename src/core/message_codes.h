@@ -86,7 +86,9 @@ enum MessageCode : int {
   EDITOR_FILE_FAILED = -59,
   EDITOR_CHANGES_PENDING = -60,
   EDITOR_SOME_LEFT_OUT = -61,
-  LAST_MESSAGE_CODE = EDITOR_SOME_LEFT_OUT,
+  // A listed directory that changed on disk while its level has pending edits.
+  FOLLOW_DIRECTORY_CHANGED = -62,
+  LAST_MESSAGE_CODE = FOLLOW_DIRECTORY_CHANGED,
 };
 
 // The index rule: where code's text sits in the message table.

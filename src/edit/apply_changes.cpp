@@ -20,6 +20,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "console/console.h"
+#include "dos/directory_watch.h"
 #include "dos/journal.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
@@ -76,6 +77,9 @@ int apply_changes(const char*, Handle) {
   mark_busy();
   // What this walk changes goes to the undo journal as it is changed.
   journal_begin();
+  // What changed on disk before the walk is another program's doing.
+  watch_collect();
+  bool commands_ran = false;
 
   Level* const level = level_stack.current_level;
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
@@ -95,6 +99,7 @@ int apply_changes(const char*, Handle) {
     }
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) {
+      commands_ran = true;
       dos_end_batch();
       up_execute_command(nullptr, e);
       dos_begin_batch();
@@ -110,6 +115,9 @@ int apply_changes(const char*, Handle) {
   }
   dos_end_batch();
   if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
+  // Without a command, what changed meanwhile is the walk's own doing,
+  // which the list already shows; a command may have made anything.
+  if (!commands_ran) watch_discard();
 
   // Told on the message line: /u cannot put all of this Enter back.
   if (!journal_end()) set_status_notice(message_with_numbers(JOURNAL_NOT_WRITTEN, {}));

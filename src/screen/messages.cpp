@@ -83,6 +83,7 @@ constexpr MessageText MESSAGES[] = {
     {EDITOR_FILE_FAILED, "Editor's file cannot be written or read; nothing changed"},
     {EDITOR_CHANGES_PENDING, "Editor: # name(s), # description(s) pending"},
     {EDITOR_SOME_LEFT_OUT, "Editor: # name(s), # descr. pending; # file(s) left out"},
+    {FOLLOW_DIRECTORY_CHANGED, "Directory changed on disk: read once nothing is pending"},
 };
 
 // One text per notice and per code, each where its number or code finds it:
