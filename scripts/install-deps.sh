@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs, through apt-get, what kivo needs and the machine lacks.
 #   scripts/install-deps.sh          building kivo: a C++ compiler, CMake, Ninja, utf8proc, terminfo
-#   scripts/install-deps.sh --test   the tests as well: GoogleTest, Google Benchmark, tmux
+#   scripts/install-deps.sh --test   the tests as well: GoogleTest, Google Benchmark, tmux, and the
+#                                    stores they test against (Samba, ntfs-3g, exfat-fuse, fusefat)
 #   ... --ci                         what CI runs beside: Clang with its fuzzer runtime, clang-format 14
 #   ... --check                      only say what is missing (status 1 if anything)
 # KIVO_DEPS_PROBE_FLAGS adds CMake options to the library probe (such as
@@ -64,6 +65,21 @@ install_wanted
 
 [ "$tests" = yes ] && { command -v tmux >/dev/null || want tmux "the end-to-end tests drive kivo in tmux"; }
 [ "$tests" = yes ] && { command -v mandoc >/dev/null || want mandoc "the manual page test checks kivo.1 with mandoc -Tlint, which groff does not (a bare year as its date)"; }
+# The stores DOS files live on, each tested for real through its own driver
+# (the tests skip what is missing, but CI should run them).
+have_program() { command -v "$1" >/dev/null || [ -x "/usr/sbin/$1" ] || [ -x "/sbin/$1" ]; }
+if [ "$tests" = yes ]; then
+  have_program smbd || want samba "the Samba tests serve a directory with a private smbd and read kivo's attributes through it"
+  have_program smbclient || want smbclient "the Samba tests set and read attributes, dates and files as a client"
+  have_program ntfs-3g || want ntfs-3g "the NTFS tests mount an image (made by mkntfs) with ntfs-3g"
+  have_program mount.exfat-fuse || want exfat-fuse "the exFAT tests mount an image with exfat-fuse"
+  have_program mkfs.exfat || want exfatprogs "the exFAT tests make their image with mkfs.exfat"
+  have_program fusefat || want fusefat "the FAT tests mount an image with fusefat"
+  have_program mkfs.fat || want dosfstools "the FAT tests make their image with mkfs.fat"
+  have_program mattrib || want mtools "the FAT tests read the unmounted image's attributes and files with mtools"
+  have_program fusermount || have_program fusermount3 || want fuse3 "the FUSE store tests unmount with fusermount"
+  have_program getfattr || want attr "the NTFS tests read the driver's attribute word with getfattr and set it with setfattr"
+fi
 
 if [ "$ci" = yes ]; then
   # The tree is formatted by clang-format 14 (scripts/lint.sh pins it).

@@ -8,7 +8,8 @@ on a pty of 100 x 30 here.  A small screen model follows what kivo writes
 (cursor moves, colours, text), answers the terminal queries kivo sends at
 start (cursor position, device attributes), and a step counts as done when
 the screen shows its result:
-  first screen  the status line ("KIVO V1.10 ... files") is drawn
+  first screen  the status line ("KIVO V1.10 ... files", or "Reading NN% ...
+                files" while a large directory's metadata is still read) is drawn
   End           the status line's cursor position is no longer "1"
   Home          it is "1" again
   PgDn, Down    it changes again
@@ -100,7 +101,8 @@ class Screen:
                     self.csi(m.group(1).decode(), m.group(3).decode())
                     i = m.end()
                     continue
-                if i + 1 >= len(data) or (data[i + 1] == ord("[") and not self.CSI.match(data + b"~", i)):
+                # A sequence cut off by the end of a read waits for the rest.
+                if i + 1 >= len(data) or (data[i + 1] == ord("[") and self.CSI.match(data + b"~", i)):
                     self.pending = data[i:]
                     return
                 i += 2  # ESC = , ESC > and the like
@@ -131,7 +133,9 @@ def status_position(screen):
 
 def first_screen_drawn(screen):
     top = screen.text(0)
-    return "KIVO V1.10" in top and "files" in top
+    # While a large directory is still read the status line says how far
+    # the read has come where the version stands.
+    return ("KIVO V1.10" in top or top.startswith("Reading")) and "files" in top
 
 
 def cpu_seconds(pid):

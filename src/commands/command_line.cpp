@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "commands/builtin_table.h"
+#include "commands/level_commands.h"
 #include "commands/view_commands.h"
 #include "core/char_class.h"
 #include "core/message_codes.h"
@@ -170,6 +171,50 @@ int run_builtin(const Execution& x, char* text, bool recalled) {
   return result < 0 ? result : 0;
 }
 
+// Whether the command ends the program, or closes the level whose list is
+// still being read: nothing of the rest would be seen.
+bool leaves_the_read(const char* text) {
+  if (*text != profile.special_characters[SPECIAL_COMMAND]) return false;
+  char word[8];
+  size_t length = 0;
+  for (const char* w = text + 1; *w != '\0' && !blank(*w) && length < sizeof word; ++w)
+    word[length++] = ascii_lower(*w);
+  const BuiltinCommand* row = find_builtin(word, length);
+  if (row == nullptr) return false;
+  if (row->handler == end_program_command) return true;
+  return row->handler == quit_level_command &&
+         (level_stack.active_level_count <= 1 || background_read_level() == level_stack.current_level);
+}
+
+// A command may sort, search, substitute or apply: it sees every entry with
+// its metadata, not a list still being read (an Enter during the read, the
+// profile's start command, a command line after one that added a large
+// directory), and waits for the rest.  Leaving needs none of it: the read
+// ends where it is.  False when the program is to end before the rest came.
+bool read_for_command(const char* text, Handle entry) {
+  if (!background_read_running()) return true;
+  char buffer[KEY_TEXT_LIMIT + 1];
+  if (text == nullptr) {
+    if (entry == 0) entry = level_stack.current_level->first_entry;
+    const Handle record = entry != 0 ? entry_at(entry).command_record : 0;
+    if (record == 0) return true;  // nothing to run
+    copy_text(buffer, command_at(record).text, LINE_TEXT_LIMIT);
+  } else {
+    copy_text(buffer, text, KEY_TEXT_LIMIT);
+  }
+  const char* t = skip_blanks(buffer);
+  if (*t == '\0' || *t == '*' || *t == '?') return true;  // nothing runs
+  if (*t == '=') {
+    copy_text(buffer, session.last_command, LAST_COMMAND_LENGTH);
+    t = skip_blanks(buffer);
+  }
+  if (leaves_the_read(t)) {
+    stop_background_read();
+    return true;
+  }
+  return finish_background_read();
+}
+
 // A key text with the cursor mark is put into the cursor's command line for
 // the user to finish; the (last) mark says where the cursor goes.
 void place_key_text(const char* text) {
@@ -197,10 +242,7 @@ void place_key_text(const char* text) {
 }  // namespace
 
 int execute_command(const char* text, Handle entry) {
-  // A command may sort, search, substitute or apply: it sees every entry
-  // with its metadata, not a list still being read (the profile's start
-  // command, a command line after one that added a large directory).
-  finish_background_read();
+  if (!read_for_command(text, entry)) return 0;  // the program is to end before the rest came
   executed_field_offset = editing.field_offset;
   editing.field_offset = 0;
   if (entry == 0) entry = level_stack.current_level->first_entry;

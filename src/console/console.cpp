@@ -156,11 +156,16 @@ void scr_geometry() {
   if (rows > MAX_ROWS) rows = MAX_ROWS;
   if (columns < 1) columns = 1;
   if (rows < 1) rows = 1;
+  // The characters' texts go with a new layout of the grid only: the same
+  // geometry taken again keeps what the cells show (a command's echo, kept
+  // on the screen while the list is laid out again, would otherwise be
+  // drawn again as the bytes behind its characters).
+  const bool same = console.columns == columns && console.rows == rows;
   console.columns = static_cast<uint16_t>(columns);
   console.rows = static_cast<uint8_t>(rows);
   console.cell_count = static_cast<uint16_t>(columns * rows);
   console.bytes_per_row = static_cast<uint16_t>(columns * 2);
-  std::memset(cell_texts, 0, sizeof cell_texts);
+  if (!same) std::memset(cell_texts, 0, sizeof cell_texts);
 }
 
 void scr_place_cursor() {

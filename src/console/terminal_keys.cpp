@@ -285,9 +285,9 @@ void KeyDecoder::emit(uint16_t key) {
 }
 
 // A typed character: its key, or KEY_TEXT with the character beside it when
-// code page 437 lacks it.  Control codes and characters that take no cell
-// of their own (combining marks, joiners) are dropped: they are no
-// character of a field.
+// code page 437 lacks it.  Control codes are dropped.  A character that
+// takes no cell of its own (a combining accent, a joiner) comes too: the
+// field decides whether it joins the character before the cursor.
 void KeyDecoder::emit_code_point(uint32_t code) {
   uint16_t key = key_for_code_point(code);
   if (key != 0) {
@@ -296,9 +296,7 @@ void KeyDecoder::emit_code_point(uint32_t code) {
   }
   if (code < 0xA0 || code > 0x10FFFF) return;
   char bytes[4];
-  int n = utf8_encode(code, bytes);
-  Grapheme g = utf8_next_grapheme(std::string_view(bytes, static_cast<size_t>(n)));
-  if (n == 0 || g.stand_in || g.width == 0) return;
+  if (utf8_encode(code, bytes) == 0) return;
   keys_.push_back(KEY_TEXT);
   texts_.push_back(code);
 }

@@ -18,6 +18,7 @@ LevelStack level_stack;
 View view;
 
 Display display;
+ReadProgress read_progress;
 Profile profile;
 Session session;
 
@@ -39,6 +40,7 @@ void reset_program_state() {
   view = View{};
 
   display = Display{};
+  read_progress = ReadProgress{};
   profile = Profile{};
   session = Session{};
 

@@ -68,6 +68,16 @@ struct View {
 };
 extern View view;
 
+// A list whose metadata is still being read in the background
+// (lists/background_read.h): the level whose totals are still counting, and
+// how far the read has come.  No level while no read runs.
+struct ReadProgress {
+  const Level* level = nullptr;
+  uint32_t entries = 0;  // the entries the read took on
+  uint32_t counted = 0;  // of them, those in the totals now (or gone)
+};
+extern ReadProgress read_progress;
+
 // The screen as the program last took it, and what it owes it.
 struct Display {
   uint16_t screen_rows = 25;

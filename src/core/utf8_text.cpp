@@ -2,6 +2,9 @@
 
 #include <utf8proc.h>
 
+#include <cstdint>
+#include <vector>
+
 namespace kivo {
 
 namespace {
@@ -123,29 +126,153 @@ bool folded_equal(std::string_view a, std::string_view b) {
   return a.empty() && b.empty();
 }
 
-bool glob_from(std::string_view pattern, std::string_view text) {
-  while (!pattern.empty()) {
-    if (pattern[0] == '*') {
-      while (!pattern.empty() && pattern[0] == '*') pattern.remove_prefix(1);
-      if (pattern.empty()) return true;
-      for (;;) {
-        if (glob_from(pattern, text)) return true;
-        if (text.empty()) return false;
-        text.remove_prefix(utf8_next_grapheme(text).length);
-      }
-    }
-    if (text.empty()) return false;
-    Grapheme t = utf8_next_grapheme(text);
-    if (pattern[0] == '?') {
-      pattern.remove_prefix(1);
+// The matcher below is the usual greedy one with a single backtrack point:
+// on "*" it remembers where pattern and text stand, and on a mismatch it
+// goes back to the last star with the text one unit further on.  That is
+// exact here because every other pattern unit ("?" or a literal cluster)
+// takes exactly one unit of the text, and it bounds the work by pattern
+// times text, where trying every split at every star would be exponential
+// (a few stars against a long name took minutes).
+template <class IsStar, class Matches>
+bool greedy_glob(size_t pattern_units, size_t text_units, IsStar is_star, Matches matches) {
+  size_t p = 0, t = 0;
+  size_t star = SIZE_MAX, star_t = 0;
+  while (t < text_units) {
+    if (p < pattern_units && is_star(p)) {
+      star = p++;
+      star_t = t;
+    } else if (p < pattern_units && matches(p, t)) {
+      ++p;
+      ++t;
+    } else if (star != SIZE_MAX) {
+      p = star + 1;
+      t = ++star_t;
     } else {
-      Grapheme p = utf8_next_grapheme(pattern);
-      if (!folded_equal(pattern.substr(0, p.length), text.substr(0, t.length))) return false;
-      pattern.remove_prefix(p.length);
+      return false;
     }
-    text.remove_prefix(t.length);
   }
-  return text.empty();
+  while (p < pattern_units && is_star(p)) ++p;
+  return p == pattern_units;
+}
+
+// Printable ASCII: every byte is a cluster of its own, whatever stands
+// beside it, and folds to itself or its lower-case letter.
+bool printable_ascii(uint8_t b) { return b >= 0x20 && b < 0x7F; }
+bool all_printable_ascii(std::string_view bytes) {
+  for (char c : bytes)
+    if (!printable_ascii(static_cast<uint8_t>(c))) return false;
+  return true;
+}
+uint8_t ascii_fold(uint8_t b) { return b >= 'A' && b <= 'Z' ? static_cast<uint8_t>(b + 32) : b; }
+
+// "*" and then plain printable ASCII ("*.jpg", the common mask), decided
+// by the text's last bytes alone: 1 or 0, or -1 when those bytes are not
+// all ASCII, and clusters have to be found after all.  Any ASCII byte
+// ends a cluster before a printable one, so the last n bytes are then the
+// last n units of the text.
+int ascii_suffix_glob(std::string_view pattern, std::string_view text) {
+  if (pattern.size() < 2 || pattern[0] != '*') return -1;
+  const std::string_view suffix = pattern.substr(1);
+  for (char c : suffix)
+    if (!printable_ascii(static_cast<uint8_t>(c)) || c == '*' || c == '?') return -1;
+  // Each literal takes a unit of one byte or more.
+  if (text.size() < suffix.size()) return 0;
+  const size_t from = text.size() - suffix.size();
+  if (from > 0 && static_cast<uint8_t>(text[from - 1]) >= 0x80) return -1;
+  bool equal = true;
+  for (size_t i = 0; i < suffix.size(); ++i) {
+    const auto b = static_cast<uint8_t>(text[from + i]);
+    if (b >= 0x80) return -1;
+    if (ascii_fold(b) != ascii_fold(static_cast<uint8_t>(suffix[i]))) equal = false;
+  }
+  return equal ? 1 : 0;
+}
+
+// One unit of a comparison: a cluster of the text or a literal one of the
+// pattern, with its one folded code point (next_folded), or MULTI for a
+// cluster of several, which only another of as many can equal.
+constexpr int64_t MULTI = INT64_MIN;
+constexpr int64_t STAR = INT64_MIN + 1;
+constexpr int64_t ANY = INT64_MIN + 2;
+struct Unit {
+  uint32_t offset;
+  uint32_t length;
+  int64_t key;
+};
+
+int64_t unit_key(std::string_view cluster) {
+  int64_t key = next_folded(cluster);
+  return cluster.empty() ? key : MULTI;
+}
+
+// Units held on the stack for names, on the heap for longer text.
+class Units {
+ public:
+  explicit Units(size_t most) {
+    if (most > INLINE) {
+      heap_.resize(most);
+      data_ = heap_.data();
+    }
+  }
+  Unit& operator[](size_t i) { return data_[i]; }
+  const Unit& operator[](size_t i) const { return data_[i]; }
+
+ private:
+  static constexpr size_t INLINE = 256;
+  Unit inline_[INLINE];
+  std::vector<Unit> heap_;
+  Unit* data_ = inline_;
+};
+
+size_t text_units(std::string_view text, Units& out) {
+  size_t n = 0;
+  for (size_t at = 0; at < text.size(); ++n) {
+    const uint32_t length = utf8_next_grapheme(text.substr(at)).length;
+    out[n] = Unit{static_cast<uint32_t>(at), length, unit_key(text.substr(at, length))};
+    at += length;
+  }
+  return n;
+}
+
+// "*" and "?" are found at unit boundaries only, by their byte, as the
+// pattern is read from its start.
+size_t pattern_units(std::string_view pattern, Units& out) {
+  size_t n = 0;
+  for (size_t at = 0; at < pattern.size(); ++n) {
+    if (pattern[at] == '*' || pattern[at] == '?') {
+      out[n] = Unit{static_cast<uint32_t>(at), 1, pattern[at] == '*' ? STAR : ANY};
+      ++at;
+      continue;
+    }
+    const uint32_t length = utf8_next_grapheme(pattern.substr(at)).length;
+    out[n] = Unit{static_cast<uint32_t>(at), length, unit_key(pattern.substr(at, length))};
+    at += length;
+  }
+  return n;
+}
+
+bool glob(std::string_view pattern, std::string_view text) {
+  if (const int suffix = ascii_suffix_glob(pattern, text); suffix >= 0) return suffix == 1;
+  if (all_printable_ascii(pattern) && all_printable_ascii(text)) {
+    return greedy_glob(
+        pattern.size(), text.size(), [&](size_t p) { return pattern[p] == '*'; },
+        [&](size_t p, size_t t) {
+          return pattern[p] == '?' ||
+                 ascii_fold(static_cast<uint8_t>(pattern[p])) == ascii_fold(static_cast<uint8_t>(text[t]));
+        });
+  }
+  Units p(pattern.size()), t(text.size());
+  const size_t pn = pattern_units(pattern, p);
+  const size_t tn = text_units(text, t);
+  return greedy_glob(
+      pn, tn, [&](size_t i) { return p[i].key == STAR; },
+      [&](size_t i, size_t j) {
+        const Unit& a = p[i];
+        const Unit& b = t[j];
+        if (a.key == ANY) return true;
+        if (a.key != b.key) return false;
+        return a.key != MULTI || folded_equal(pattern.substr(a.offset, a.length), text.substr(b.offset, b.length));
+      });
 }
 
 }  // namespace
@@ -162,6 +289,6 @@ int utf8_compare_folded(std::string_view a, std::string_view b) {
   return (d > 0) - (d < 0);
 }
 
-bool utf8_glob_match(std::string_view pattern, std::string_view text) { return glob_from(pattern, text); }
+bool utf8_glob_match(std::string_view pattern, std::string_view text) { return glob(pattern, text); }
 
 }  // namespace kivo

@@ -1,11 +1,17 @@
 // DOS attributes of host files.  D: a directory (links followed; a dangling
 // or looping link is a plain file).  Devices, sockets and FIFOs are files of
-// size 0 with S.  R: the owner write bit is clear, or the stored value has
-// its R bit, as a file server keeps it there.  A, S and H live in the
-// extended attribute user.DOSATTRIB as "0x" and hex digits (the form Linux
-// file servers use, or their full form, which is kept: dosattrib.cpp);
-// without it a regular file has A and a directory nothing.  A name with a
-// leading dot is always hidden.
+// size 0 with S.  A name with a leading dot is always hidden.
+//
+// On a store that keeps DOS attributes of its own (stores.cpp) R, H, S and
+// A are the store's word.  Elsewhere A, S and H live in the extended
+// attribute user.DOSATTRIB as "0x" and hex digits (the form Linux file
+// servers use, or their full form, which is kept: dosattrib.cpp); without it
+// a regular file has A and a directory nothing.  R is the stored value's R
+// bit where there is a value, as a file server keeps it (so that a client
+// clearing R clears it here too), else the owner write bit clear.
+//
+// Drivers return success for changes they drop, so every change is read
+// back, and one that did not come out as asked is refused.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -29,6 +35,7 @@ namespace {
 
 constexpr const char* DOSATTRIB = "user.DOSATTRIB";
 constexpr uint8_t STORED_BITS = ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN;
+constexpr uint8_t SHOWN_BITS = STORED_BITS | ATTR_READ_ONLY;
 
 // Room for any value a file server writes (its full form is under 100
 // bytes; the old version 2 adds a name).
@@ -127,20 +134,35 @@ bool read_entry_info(int dirfd, const char* name, const char* full_path, bool is
     if (statx(dirfd, name, AT_STATX_DONT_SYNC | AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return false;
     link_broken = true;
   }
+  Store store = shortcut != nullptr ? shortcut->store.load(std::memory_order_relaxed) : Store::Unknown;
+  if (store == Store::Unknown) {
+    store = dirfd >= 0 ? store_of_directory(dirfd, nullptr) : store_of_parent(full_path);
+    if (shortcut != nullptr) shortcut->store.store(store, std::memory_order_relaxed);
+  }
   uint8_t attribute = 0;
   uint64_t size = sx.stx_size;
-  const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
-  long stored = stored_bits(dirfd, name, full_path, !link_broken, device, shortcut);
-  if (link_broken || S_ISREG(sx.stx_mode)) {
-    attribute = stored >= 0 ? (stored & STORED_BITS) : ATTR_ARCHIVE;
-  } else if (S_ISDIR(sx.stx_mode)) {
-    attribute = ATTR_DIRECTORY | (stored >= 0 ? (stored & STORED_BITS) : 0);
+  const long own = store != Store::Plain && !link_broken ? read_store_attributes(store, full_path) : -1;
+  if (S_ISDIR(sx.stx_mode) && !link_broken) {
+    attribute = ATTR_DIRECTORY;
     size = 0;
-  } else {
-    attribute = ATTR_SYSTEM | (stored >= 0 ? (stored & STORED_BITS) : 0);
+  } else if (!link_broken && !S_ISREG(sx.stx_mode)) {
+    attribute = ATTR_SYSTEM;
     size = 0;
   }
-  if ((sx.stx_mode & S_IWUSR) == 0 || (stored >= 0 && (stored & ATTR_READ_ONLY) != 0)) attribute |= ATTR_READ_ONLY;
+  if (own >= 0) {
+    attribute |= static_cast<uint8_t>(own) & SHOWN_BITS;
+  } else {
+    const uint64_t device = makedev(sx.stx_dev_major, sx.stx_dev_minor);
+    // A store's own word that cannot be read: never user.DOSATTRIB there.
+    const long stored =
+        store == Store::Plain ? stored_bits(dirfd, name, full_path, !link_broken, device, shortcut) : -1;
+    if (stored >= 0) {
+      attribute |= static_cast<uint8_t>(stored) & SHOWN_BITS;
+    } else {
+      if ((attribute & (ATTR_DIRECTORY | ATTR_SYSTEM)) == 0) attribute |= ATTR_ARCHIVE;
+      if ((sx.stx_mode & S_IWUSR) == 0) attribute |= ATTR_READ_ONLY;
+    }
+  }
   if (is_dot_name) attribute |= ATTR_HIDDEN;
   info->attribute = attribute;
   info->size = size;
@@ -180,45 +202,67 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
   if ((attributes & ATTR_DIRECTORY) != 0 && !facts.is_dir) return fail(DOS_ACCESS_DENIED);
   if (facts.dot_name && (attributes & ATTR_HIDDEN) == 0) return fail(DOS_ACCESS_DENIED);
 
-  uint8_t wanted = attributes & STORED_BITS;
-  uint8_t have = facts.attribute & STORED_BITS;
+  uint8_t wanted = attributes & SHOWN_BITS;
   if (facts.is_device) wanted |= ATTR_SYSTEM;  // devices are always system files
-  // R as shown: the write bit, or a file server's stored R.
+  const Store store = store_of_directory(-1, r.host_dir.c_str());
+  const char* host = r.host_path.c_str();
+  if (store != Store::Plain) {
+    const long word = read_store_attributes(store, host);
+    if (word >= 0) {
+      // A dot file's H is its name's; the store's own H bit stays as it was.
+      const uint8_t goal =
+          facts.dot_name ? static_cast<uint8_t>((wanted & ~ATTR_HIDDEN) | (word & ATTR_HIDDEN)) : wanted;
+      const uint32_t next = (static_cast<uint32_t>(word) & ~static_cast<uint32_t>(SHOWN_BITS)) | goal;
+      if (next != static_cast<uint32_t>(word) && !write_store_attributes(store, host, next))
+        return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+      const long after = read_store_attributes(store, host);
+      return after >= 0 && (after & SHOWN_BITS) == goal ? ok() : fail(DOS_ACCESS_DENIED);
+    }
+    // Nothing of the store's own to change: user.DOSATTRIB is never
+    // written there in its place.
+    return fail(DOS_ACCESS_DENIED);
+  }
   std::vector<uint8_t> old_value;
-  const bool stored = read_dosattrib(r.host_path.c_str(), true, &old_value);
+  const bool stored = read_dosattrib(host, true, &old_value);
   const long old_word = stored ? dosattrib_decode(old_value.data(), old_value.size()) : -1;
   const bool mode_read_only = (facts.mode & S_IWUSR) == 0;
-  const bool want_read_only = (attributes & ATTR_READ_ONLY) != 0;
+  const bool want_read_only = (wanted & ATTR_READ_ONLY) != 0;
+  const uint8_t have = facts.attribute & STORED_BITS;
   // A stored value always carries the attribute shown, R included, so that
   // a server's R survives a change of A, S or H; a file without one gets
   // one only when A, S or H change.  Bits this program does not know stay.
   uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
-  word = (word & ~static_cast<uint32_t>(STORED_BITS | ATTR_READ_ONLY)) | wanted |
-         (want_read_only ? ATTR_READ_ONLY : 0);
-  // Setting R takes every write bit away; clearing it gives the owner's back.
-  // An R kept by the server alone leaves the write bits as they are.
-  const bool shown_read_only = mode_read_only || (old_word >= 0 && (old_word & ATTR_READ_ONLY) != 0);
+  word = (word & ~static_cast<uint32_t>(SHOWN_BITS)) | wanted;
+  // With a stored value R is its bit alone: the write bits stay as they
+  // are, but clearing R gives the owner's write bit back.  Without one,
+  // setting R takes every write bit away and clearing it gives the owner's
+  // back.
+  const bool shown_read_only = old_word >= 0 ? (old_word & ATTR_READ_ONLY) != 0 : mode_read_only;
   const mode_t old_mode = facts.mode & 07777;
   mode_t mode = old_mode;
-  if (want_read_only ? !shown_read_only : mode_read_only)
-    mode = want_read_only ? (mode & ~static_cast<mode_t>(0222)) : (mode | S_IWUSR);
-  auto set_mode = [&](mode_t m) { return chmod(r.host_path.c_str(), m) == 0; };
-  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : wanted != have) {
+  if (want_read_only && !shown_read_only && old_word < 0) mode &= ~static_cast<mode_t>(0222);
+  if (!want_read_only && shown_read_only && mode_read_only) mode |= S_IWUSR;
+  auto set_mode = [&](mode_t m) { return chmod(host, m) == 0; };
+  mode_t now = old_mode;
+  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : (wanted & STORED_BITS) != have) {
     std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
     // The kernel lets only a writer change a user attribute: a read-only
     // file is made writable by its owner for as long as the value is written.
     const bool lent = mode_read_only && set_mode(old_mode | S_IWUSR);
-    if (setxattr(r.host_path.c_str(), DOSATTRIB, value.data(), value.size(), 0) != 0) {
+    if (setxattr(host, DOSATTRIB, value.data(), value.size(), 0) != 0) {
       if (lent) set_mode(old_mode);
       return fail(DOS_ACCESS_DENIED);
     }
-    // The mode wanted: the lent write bit goes again unless R was cleared.
-    if (lent) return set_mode(mode) ? ok() : fail(DOS_ACCESS_DENIED);
+    if (lent) now = old_mode | S_IWUSR;
   }
-  if (mode != old_mode && !set_mode(mode))
+  // The mode wanted: a lent write bit goes again unless R was cleared.
+  if (mode != now && !set_mode(mode)) {
     return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
-  // Tables keep the attributes as read; searches read them afresh.
-  return ok();
+  }
+  // What the store made of it: a driver may have said yes and kept nothing.
+  EntryInfo after{};
+  if (!read_entry_info(AT_FDCWD, host, host, facts.dot_name, &after)) return fail(DOS_FILE_NOT_FOUND);
+  return (after.attribute & SHOWN_BITS) == wanted ? ok() : fail(DOS_ACCESS_DENIED);
 }
 
 }  // namespace

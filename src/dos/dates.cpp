@@ -4,14 +4,16 @@
 //
 // localtime_r takes a lock inside the C library on every call, and a large
 // directory's metadata is read by several threads at once: local time is
-// taken from localtime_r once per hour of host time instead, with the
-// hour's offset from UTC, and the rest computed from that offset.  An hour
-// whose two ends have different offsets holds a time-zone transition; its
-// times go to localtime_r one by one.  Each thread keeps its own small
-// cache, dropped when TZ changes, so no lock is shared.
+// taken from localtime_r once per day of host time instead (a camera's
+// photos spread over years, so an hour would be asked for nearly every
+// file), with the day's offset from UTC, and the rest computed from that
+// offset.  A day whose two ends have different offsets holds a time-zone
+// transition; its times go to localtime_r one by one.  Each thread keeps its
+// own cache, dropped when TZ changes, so no lock is shared.
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <string>
 
 #include "dos/dos_internal.h"
@@ -21,7 +23,7 @@ namespace {
 
 constexpr int64_t HOUR = 3600;
 constexpr int64_t DAY = 86400;
-constexpr size_t CACHED_HOURS = 64;  // a power of two
+constexpr size_t CACHED_DAYS = 8192;  // a power of two: 22 years
 
 int64_t floor_div(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -52,60 +54,60 @@ bool library_local_time(int64_t seconds, LocalTime* out) {
   return true;
 }
 
-// The UTC offset that holds through the whole hour starting at start; false
-// when the hour holds a transition or the library cannot say.
-bool offset_of_hour(int64_t start, long* offset) {
+// The UTC offset that holds through the whole day starting at start; false
+// when the day holds a transition or the library cannot say.
+bool offset_of_day(int64_t start, long* offset) {
   const time_t first = static_cast<time_t>(start);
-  const time_t last = static_cast<time_t>(start + HOUR - 1);
-  if (static_cast<int64_t>(first) != start || static_cast<int64_t>(last) != start + HOUR - 1) return false;
+  const time_t last = static_cast<time_t>(start + DAY - 1);
+  if (static_cast<int64_t>(first) != start || static_cast<int64_t>(last) != start + DAY - 1) return false;
   tm a{};
   tm b{};
   if (localtime_r(&first, &a) == nullptr || localtime_r(&last, &b) == nullptr) return false;
   if (a.tm_gmtoff != b.tm_gmtoff || a.tm_isdst != b.tm_isdst) return false;
-  // Seconds past the hour must stay seconds past the local minute as the
-  // offset says (a leap-second zone counts them otherwise).
+  // Seconds past the day's start must stay seconds past the local minute
+  // as the offset says (a leap-second zone counts them otherwise).
   const int64_t local_first = start + a.tm_gmtoff;
   if (a.tm_sec != static_cast<int>(local_first - floor_div(local_first, 60) * 60)) return false;
-  const int64_t local_last = start + HOUR - 1 + b.tm_gmtoff;
+  const int64_t local_last = start + DAY - 1 + b.tm_gmtoff;
   if (b.tm_sec != static_cast<int>(local_last - floor_div(local_last, 60) * 60)) return false;
   *offset = a.tm_gmtoff;
   return true;
 }
 
-struct HourSlot {
-  int64_t hour = INT64_MIN;  // the hour's number since the epoch
+struct DaySlot {
+  int64_t day = INT64_MIN;  // the day's number since the epoch
   long offset = 0;
   bool steady = false;  // false: a transition inside, ask the library
 };
 
-struct HourCache {
+struct DayCache {
   std::string tz;  // TZ as it was when the cache was filled
   bool tz_set = false;
-  HourSlot slots[CACHED_HOURS];
+  std::unique_ptr<DaySlot[]> slots;
 };
 
 // The cache of this thread, emptied when TZ is no longer what it was.
-HourCache& hour_cache() {
-  thread_local HourCache cache;
+DaySlot* day_cache() {
+  thread_local DayCache cache;
   const char* tz = std::getenv("TZ");
   const bool set = tz != nullptr;
-  if (set != cache.tz_set || (set && cache.tz != tz)) {
+  if (!cache.slots || set != cache.tz_set || (set && cache.tz != tz)) {
     cache.tz_set = set;
     cache.tz = set ? tz : "";
-    for (HourSlot& s : cache.slots) s = HourSlot{};
+    cache.slots = std::make_unique<DaySlot[]>(CACHED_DAYS);
   }
-  return cache;
+  return cache.slots.get();
 }
 
 }  // namespace
 
 bool local_time(int64_t seconds, LocalTime* out) {
-  const int64_t hour = floor_div(seconds, HOUR);
-  HourSlot& slot = hour_cache().slots[static_cast<uint64_t>(hour) & (CACHED_HOURS - 1)];
-  if (slot.hour != hour) {
-    if (hour > INT64_MAX / HOUR - 1 || hour < INT64_MIN / HOUR + 1) return library_local_time(seconds, out);
-    slot.hour = hour;
-    slot.steady = offset_of_hour(hour * HOUR, &slot.offset);
+  const int64_t day = floor_div(seconds, DAY);
+  DaySlot& slot = day_cache()[static_cast<uint64_t>(day) & (CACHED_DAYS - 1)];
+  if (slot.day != day) {
+    if (day > INT64_MAX / DAY - 1 || day < INT64_MIN / DAY + 1) return library_local_time(seconds, out);
+    slot.day = day;
+    slot.steady = offset_of_day(day * DAY, &slot.offset);
   }
   if (!slot.steady) return library_local_time(seconds, out);
   const int64_t local = seconds + slot.offset;

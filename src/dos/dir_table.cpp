@@ -39,11 +39,20 @@ constexpr size_t NAME_CHUNK = 4096;
 // Large blocks come straight from the kernel and go straight back, so that
 // the buffers of one large read do not stay resident after it.
 constexpr int MMAP_THRESHOLD = 256 * 1024;
+// The most name room taken at once from a directory's size.
+constexpr uint64_t MAX_NAME_ROOM = 512ULL << 20;
 
 int64_t directory_mtime(int fd) {
   struct statx sx {};
   if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME, &sx) != 0) return -1;
   return static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
+}
+
+// The directory's size in bytes (0 when unknown).
+uint64_t directory_size(int fd) {
+  struct statx sx {};
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &sx) != 0) return 0;
+  return sx.stx_size;
 }
 
 int64_t path_mtime(const char* path) {
@@ -102,7 +111,10 @@ void append_record(std::vector<uint8_t>& records, const char* name, size_t lengt
 
 // Collects every name but "." and ".." with one large getdents buffer: the
 // records in the order read, and where each starts.
-bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>& starts, int* err) {
+// The temporary files of rewrites (replace_file.cpp) are no entries: they
+// are kept aside, for the next rewrite to clear away what a killed one left.
+bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>& starts,
+                   std::vector<std::string>& replacements, int* err) {
   std::unique_ptr<char[]> buffer(new char[GETDENTS_BUFFER]);
   for (;;) {
     long n = syscall(SYS_getdents64, fd, buffer.get(), GETDENTS_BUFFER);
@@ -118,6 +130,10 @@ bool collect_names(int fd, std::vector<uint8_t>& records, std::vector<uint32_t>&
       if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))) continue;
       size_t length = std::strlen(name);
       if (length == 0 || length > 255) continue;
+      if (std::strncmp(name, REPLACEMENT_PREFIX, sizeof REPLACEMENT_PREFIX - 1) == 0) {
+        replacements.emplace_back(name, length);
+        continue;
+      }
       starts.push_back(static_cast<uint32_t>(records.size()));
       append_record(records, name, length);
     }
@@ -191,41 +207,58 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
     if (slot != 0) slot = starts[slot - 1] + 1;
 }
 
-// The first eight bytes of a name as a number that orders as the bytes do
-// (a shorter name is padded with zeros, which no name holds).
-uint64_t name_prefix(const uint8_t* record) {
-  size_t length = std::min<size_t>(record[1], 8);
+// Eight bytes of a name from offset on as a number that orders as the bytes
+// do (a shorter name is padded with zeros, which no name holds).
+uint64_t name_bytes(const uint8_t* record, size_t offset) {
+  const size_t length = record[1];
   uint64_t key = 0;
-  for (size_t i = 0; i < 8; ++i) key = key << 8 | (i < length ? record[RECORD_HEADER + i] : 0);
+  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < length ? record[RECORD_HEADER + i] : 0);
   return key;
 }
 
+// The first sixteen bytes: names that share a long start (a camera's
+// IMG_20240101_...) still differ within them.
 struct SortKey {
-  uint64_t prefix;
+  uint64_t high;
+  uint64_t low;
   uint32_t start;
 };
 
+constexpr size_t KEY_BYTES = 16;
+
 // The records again in host byte order ("." and ".." stay first), packed
 // into a block of their exact size; starts follows them.  The sort compares
-// prefixes, and whole names only when the prefixes tie, so that it seldom
-// leaves the key array.
+// the keys' first bytes, and the rest of the names only when those tie, so
+// that it seldom leaves the key array.
 void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint32_t>& starts, size_t first) {
   const uint8_t* data = unsorted.data();
   {
     std::vector<SortKey> keys(starts.size() - first);
-    for (size_t i = first; i < starts.size(); ++i) keys[i - first] = {name_prefix(data + starts[i]), starts[i]};
+    for (size_t i = first; i < starts.size(); ++i) {
+      const uint8_t* record = data + starts[i];
+      keys[i - first] = {name_bytes(record, 0), name_bytes(record, 8), starts[i]};
+    }
     std::sort(keys.begin(), keys.end(), [data](const SortKey& a, const SortKey& b) {
-      if (a.prefix != b.prefix) return a.prefix < b.prefix;
+      if (a.high != b.high) return a.high < b.high;
+      if (a.low != b.low) return a.low < b.low;
+      // Equal keys: both names are longer than the key, or the same name.
       size_t la = data[a.start + 1];
       size_t lb = data[b.start + 1];
-      int c = std::memcmp(data + a.start + RECORD_HEADER, data + b.start + RECORD_HEADER, std::min(la, lb));
+      if (la <= KEY_BYTES || lb <= KEY_BYTES) return la < lb;
+      int c = std::memcmp(data + a.start + RECORD_HEADER + KEY_BYTES, data + b.start + RECORD_HEADER + KEY_BYTES,
+                          std::min(la, lb) - KEY_BYTES);
       return c != 0 ? c < 0 : la < lb;
     });
     for (size_t i = first; i < starts.size(); ++i) starts[i] = keys[i - first].start;
   }
   t.records.resize(unsorted.size());
   uint32_t at = 0;
-  for (uint32_t& start : starts) {
+  // The records are taken in sorted order, that is from all over the block:
+  // asking for each a few ahead hides the wait for memory.
+  constexpr size_t AHEAD = 16;
+  for (size_t i = 0; i < starts.size(); ++i) {
+    if (i + AHEAD < starts.size()) __builtin_prefetch(data + starts[i + AHEAD]);
+    uint32_t& start = starts[i];
     size_t size = RECORD_HEADER + data[start + 1];
     std::memcpy(t.records.data() + at, data + start, size);
     start = at;
@@ -343,13 +376,21 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   table->is_root = is_root;
   std::vector<uint8_t> unsorted;
   std::vector<uint32_t> starts;
+  // Room for the names at once: growing by doubling would copy them and
+  // fault in fresh pages at every step.  Most file systems give a directory
+  // a size at least as large as its names; room not used costs nothing.
+  const uint64_t size_hint = directory_size(fd);
+  if (size_hint > 0) {
+    unsorted.reserve(std::min<uint64_t>(size_hint, MAX_NAME_ROOM));
+    starts.reserve(std::min<uint64_t>(size_hint, MAX_NAME_ROOM) / 16);
+  }
   if (!is_root) {
     starts = {0, 3};
     append_record(unsorted, ".", 1);
     append_record(unsorted, "..", 2);
   }
   int err = 0;
-  bool read = collect_names(fd, unsorted, starts, &err);
+  bool read = collect_names(fd, unsorted, starts, table->replacement_files, &err);
   close(fd);
   if (!read) {
     *error = error_from_errno(err, DOS_PATH_NOT_FOUND);

@@ -165,8 +165,11 @@ uint16_t dos_rename_to_host_name(const char* old_path, std::string_view new_host
 bool valid_host_name(std::string_view name);
 // Sets the modification time (the access time stays), seconds 0.  A date
 // that does not exist (31 February) is refused with DOS_INVALID_DATA rather
-// than rolled over into the next month.
+// than rolled over into the next month; one the store did not keep, though
+// it said it did, with DOS_ACCESS_DENIED.
 uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time);
+// The file's modification time as FAT words.
+uint16_t dos_get_file_date_time(uint16_t handle, uint16_t* date, uint16_t* time);
 
 // A whole file replaced safely: the new contents go to a temporary file in
 // the same directory, and only a complete, flushed file takes the old one's
@@ -200,6 +203,16 @@ struct DosDirectoryNames {
   std::vector<char> host_names;
 };
 uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out);
+// The other short names the directory's files are known by, for lines that
+// other programs (or earlier releases) wrote under them: in server, the
+// alias a file server gives each file whose DOS name here is another (its
+// own name, a dot file's name, a rehash, the store's short name); in
+// earlier, the alias each file had in earlier releases, where it differs.
+struct DosOtherNames {
+  DosDirectoryNames server;
+  DosDirectoryNames earlier;
+};
+uint16_t dos_directory_other_names(const char* dos_directory, DosOtherNames* out);
 // True when a file of the directory whose host name is an upper-case 8.3
 // name has another DOS name, because an entry before it in host order (a
 // dot file, an alias) holds that name: a name as written then has to be

@@ -7,10 +7,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <sys/types.h>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
+
+struct statfs;
 
 namespace kivo::dos {
 
@@ -35,9 +38,18 @@ bool is_dos_name(std::string_view name);
 // is one; else the first alias.  Returns true when the entry is hidden by
 // its leading dot.
 bool base_dos_name(std::string_view host, FcbName out);
-// The alias for attempt n (0 = first).  Later attempts lengthen the hash part
-// once the two-character space is crowded, so that a name is always found.
+// The alias for attempt n.  Attempt 0 is the short name a Samba server with
+// its default mangling gives the name ("CMakeLists.txt" is "CFYGVS~P.TXT");
+// later attempts rehash in the same form, for names that collide.
 void alias_dos_name(std::string_view host, uint32_t attempt, FcbName out);
+// Whether a file server gives the name an alias at all: not for a name it
+// takes as 8.3 as it stands (which may hold blanks' neighbours such as '`',
+// or be ".git"), but for a device name such as CON.TXT.
+bool server_gives_alias(std::string_view host);
+// The alias form of earlier releases ("CMAKE~K7.TXT"), still recognised in
+// description files, and base_dos_name as it was with it.
+void earlier_alias_dos_name(std::string_view host, uint32_t attempt, FcbName out);
+bool earlier_base_dos_name(std::string_view host, FcbName out);
 // "NAME.EXT" (no dot without extension) into a 13-byte buffer.
 void fcb_to_text(const FcbName fcb, char* out);
 // A DOS path component (upper-cased) into directory-entry form; false when it
@@ -75,6 +87,9 @@ struct SearchEntry {
   uint64_t size;
 };
 
+// The names of the temporary files a rewrite of a whole file makes.
+constexpr char REPLACEMENT_PREFIX[] = ".kivo-new-";
+
 struct DirTable {
   std::string host_path;  // no trailing slash, except "/"
   uint32_t id = 0;
@@ -109,6 +124,9 @@ struct DirTable {
   // Changed by this program in a batch: the directory's new time is taken
   // at the next look-up or when the batch ends, whichever comes first.
   bool refresh_pending = false;
+  // Temporary files of rewrites (names with REPLACEMENT_PREFIX), which are
+  // not entries of the directory.
+  std::vector<std::string> replacement_files;
 
   std::string_view host_name(uint32_t record) const {
     return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
@@ -170,18 +188,47 @@ void clear_directory_cache();
 // Bytes held by the cached tables, and their entries (for measurements).
 size_t cached_table_bytes(size_t* entries);
 
-// ---- attributes.cpp / dates.cpp -------------------------------------------
 struct EntryInfo {
   uint8_t attribute;
   uint16_t time;
   uint16_t date;
   uint64_t size;
 };
-// What the readers of one directory learn together: the device whose file
-// system answered that it keeps no extended attributes (plus one; 0 none),
-// so that its other files are not asked.
+// ---- stores.cpp -----------------------------------------------------------
+// Where a directory's files keep their DOS attributes: Plain in the mode and
+// user.DOSATTRIB; the others in the store's own word (NTFS, FAT and exFAT
+// through the kernel, an SMB mount), and never in user.DOSATTRIB.
+enum class Store : uint8_t { Unknown = 0, Plain, Ntfs, Fat, Smb };
+// The host calls the store code makes; a test may put its own in place.
+struct StoreCalls {
+  int (*statfs)(const char* path, struct statfs* out);
+  int (*fstatfs)(int fd, struct statfs* out);
+  ssize_t (*getxattr)(const char* path, const char* name, void* value, size_t size);  // links followed
+  ssize_t (*fgetxattr)(int fd, const char* name, void* value, size_t size);
+  int (*setxattr)(const char* path, const char* name, const void* value, size_t size);
+  int (*ioctl_get)(int fd, uint32_t* attributes);  // FAT_IOCTL_GET_ATTRIBUTES
+  int (*ioctl_set)(int fd, uint32_t attributes);   // FAT_IOCTL_SET_ATTRIBUTES
+};
+extern const StoreCalls* store_calls;
+// null: the host's own calls again.
+void set_store_calls(const StoreCalls* calls);
+// The store of an open directory (dirfd >= 0) or of the directory at dir_path.
+Store store_of_directory(int dirfd, const char* dir_path);
+// The store of the directory that holds path.
+Store store_of_parent(const char* path);
+// The store's attribute word of the file at path (links followed); -1 when
+// it cannot be read.
+long read_store_attributes(Store store, const char* path);
+// Writes the word; false (errno set) when the store refused it.
+bool write_store_attributes(Store store, const char* path, uint32_t word);
+
+// ---- attributes.cpp / dates.cpp -------------------------------------------
+// What the readers of one directory learn together: its store, found once,
+// and the device whose file system answered that it keeps no extended
+// attributes (plus one; 0 none), so that its other files are not asked.
 struct XattrShortcut {
   std::atomic<uint64_t> unsupported_device{0};
+  std::atomic<Store> store{Store::Unknown};
 };
 // Metadata of name inside the open directory dirfd.  is_dot_name: the host
 // name begins with a dot.  full_path: the path form of the same entry, for a

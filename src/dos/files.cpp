@@ -448,9 +448,12 @@ uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
   int fd = host_fd(handle);
   if (fd < 0) return fail(DOS_INVALID_HANDLE);
   if (!fat_date_exists(date, time)) return fail(DOS_INVALID_DATA);
+  // The access time is given as it was: FAT and exFAT drivers under FUSE
+  // drop a change that leaves it out, and say it was made.
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
   timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
+  times[0] = st.st_atim;
   times[1].tv_sec = static_cast<time_t>(host_time_from_fat(date, time));
   times[1].tv_nsec = 0;
   const bool recording = journal_recording();
@@ -461,6 +464,18 @@ uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
   }
   if (futimens(fd, times) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
   if (recording) journal_times(host_paths[handle - FIRST_HANDLE], before);
+  // What the store kept (FAT keeps even seconds).
+  if (fstat(fd, &st) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+  const int64_t kept = static_cast<int64_t>(st.st_mtim.tv_sec) - static_cast<int64_t>(times[1].tv_sec);
+  return kept >= -1 && kept <= 1 ? ok() : fail(DOS_ACCESS_DENIED);
+}
+
+uint16_t dos_get_file_date_time(uint16_t handle, uint16_t* date, uint16_t* time) {
+  int fd = host_fd(handle);
+  if (fd < 0) return fail(DOS_INVALID_HANDLE);
+  struct stat st {};
+  if (fstat(fd, &st) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
+  fat_date_time(st.st_mtim.tv_sec, date, time);
   return ok();
 }
 

@@ -5,6 +5,8 @@
 // after a failure the temporary file is removed.  Also the two test seams
 // that make a chosen write come out short or the rename fail.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include "dos/dos.h"
@@ -25,7 +29,6 @@ namespace {
 
 constexpr int REPLACEMENT_SLOTS = 4;
 constexpr const char* DOSATTRIB = "user.DOSATTRIB";
-constexpr char TEMPORARY_PREFIX[] = ".kivo-new-";
 
 struct Replacement {
   uint16_t handle = 0;  // 0: slot free
@@ -87,26 +90,123 @@ std::string parent_of(const std::string& path) {
   return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// The new file's A, S and H as the attribute code stores them.  A file
-// system without extended attributes still gets its file.
-void store_attributes(int fd, uint16_t attributes) {
+// The new file's A, S and H where its store keeps them: the store's own
+// word, or user.DOSATTRIB as the attribute code writes it.  A store that
+// can hold neither still gets its file.
+void store_attributes(const Replacement& r, int fd) {
+  constexpr uint16_t STORED = ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN;
+  const Store store = store_of_directory(-1, parent_of(r.temporary).c_str());
+  if (store != Store::Plain) {
+    const long word = read_store_attributes(store, r.temporary.c_str());
+    if (word >= 0)
+      write_store_attributes(store, r.temporary.c_str(),
+                             (static_cast<uint32_t>(word) & ~uint32_t{STORED}) | (r.attributes & STORED));
+    return;
+  }
   // The same value the attribute code writes: its text and a NUL.
-  std::vector<uint8_t> value =
-      dosattrib_encode(nullptr, 0, attributes & (ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN));
+  std::vector<uint8_t> value = dosattrib_encode(nullptr, 0, r.attributes & STORED);
   fsetxattr(fd, DOSATTRIB, value.data(), value.size(), 0);
 }
 
+// A file system that keeps no modes (FAT under FUSE) refuses to set one;
+// the file is still written.
+bool mode_not_kept(int error) { return error == ENOSYS || error == ENOTSUP || error == EOPNOTSUPP; }
+
 // Everything up to the rename; false leaves errno set.
 bool finish_contents(const Replacement& r, int fd) {
-  store_attributes(fd, r.attributes);
+  store_attributes(r, fd);
   if (r.owner != static_cast<uid_t>(-1)) {
     // Only a privileged process may give the file away; failing is harmless.
     if (fchown(fd, r.owner, r.group) != 0) errno = 0;
   }
   mode_t mode = r.mode;
   if ((r.attributes & ATTR_READ_ONLY) != 0) mode &= ~static_cast<mode_t>(0222);
-  if (fchmod(fd, mode) != 0) return false;
-  return fsync(fd) == 0;
+  if (fchmod(fd, mode) != 0 && !mode_not_kept(errno)) return false;
+  return fsync(fd) == 0 || mode_not_kept(errno);
+}
+
+// Who makes a temporary file is in its name, so that a later rewrite can
+// tell one that a killed process left from one being written now: the
+// machine (a hash of its name: a shared directory may be written from
+// several), this boot of it, and the process.
+//   .kivo-new-MMMMMMMM-BBBBBBBB-PID-XXXXXX
+// The writer also holds a lock on the file while it writes, for processes
+// whose numbers this one cannot see (another PID namespace).
+struct Maker {
+  uint32_t machine;
+  uint32_t boot;
+  long pid;
+};
+
+uint32_t text_hash(const std::string& text) {
+  uint32_t h = 2166136261u;
+  for (unsigned char c : text) h = (h ^ c) * 16777619u;
+  return h;
+}
+
+const Maker& this_maker() {
+  static const Maker maker = [] {
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    std::string boot;
+    std::ifstream("/proc/sys/kernel/random/boot_id") >> boot;
+    return Maker{text_hash(host), boot.empty() ? 0u : text_hash(boot), 0};
+  }();
+  return maker;
+}
+
+std::string temporary_name() {
+  const Maker& m = this_maker();
+  char text[64];
+  std::snprintf(text, sizeof text, "%s%08x-%08x-%ld-XXXXXX", REPLACEMENT_PREFIX, m.machine, m.boot,
+                static_cast<long>(getpid()));
+  return text;
+}
+
+bool parse_maker(const std::string& name, Maker* out) {
+  unsigned machine = 0;
+  unsigned boot = 0;
+  long pid = 0;
+  int used = 0;
+  const char* rest = name.c_str() + sizeof REPLACEMENT_PREFIX - 1;
+  if (std::sscanf(rest, "%8x-%8x-%ld-%n", &machine, &boot, &pid, &used) != 3 || used == 0 || pid <= 0)
+    return false;
+  if (std::strlen(rest + used) != 6) return false;
+  *out = Maker{machine, boot, pid};
+  return true;
+}
+
+// Whether the process that made the file is gone for sure: it ran on this
+// machine, and either in an earlier boot or as a process that no longer
+// exists.  A file of another machine, or in the old form without a maker,
+// is never taken for a leftover.
+bool maker_gone(const Maker& maker) {
+  const Maker& me = this_maker();
+  if (maker.machine != me.machine) return false;
+  if (maker.boot != me.boot) return true;
+  if (maker.pid == static_cast<long>(getpid())) return false;
+  return kill(static_cast<pid_t>(maker.pid), 0) != 0 && errno == ESRCH;
+}
+
+// Removes what killed rewrites left in the directory.  The table lists the
+// temporary files it saw when it was read.
+void remove_leftovers(const std::string& host_dir, bool is_root) {
+  uint16_t error = 0;
+  TablePtr table = directory_table(host_dir, is_root, &error);
+  if (!table) return;
+  for (const std::string& name : table->replacement_files) {
+    Maker maker{};
+    if (!parse_maker(name, &maker) || !maker_gone(maker)) continue;
+    const std::string path = host_join(host_dir, name);
+    int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    // A writer this process cannot see as a process still holds its lock.
+    struct stat st {};
+    const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0 || (errno != EWOULDBLOCK && errno != EINTR);
+    if (free && fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) unlink(path.c_str());
+    close(fd);
+  }
+  table->replacement_files.clear();
 }
 
 void sync_directory(const std::string& dir) {
@@ -172,11 +272,15 @@ uint16_t dos_create_replacement(const char* path, uint16_t attributes, uint16_t*
     r.mode = 0666 & ~mask;
   }
   r.host_dir = resolved.host_dir;
-  r.temporary = host_join(parent_of(r.target), TEMPORARY_PREFIX) + "XXXXXX";
+  remove_leftovers(resolved.host_dir, resolved.dir_is_root);
+  r.temporary = host_join(parent_of(r.target), temporary_name());
   std::vector<char> name(r.temporary.begin(), r.temporary.end());
   name.push_back('\0');
   int fd = mkostemp(name.data(), O_CLOEXEC);
   if (fd < 0) return fail(error_from_errno(errno, DOS_PATH_NOT_FOUND));
+  // Held until the descriptor closes; a file system without locks has the
+  // name alone to go by.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) errno = 0;
   r.temporary = name.data();
   e = adopt_host_fd(fd, handle);
   if (e != DOS_OK) {

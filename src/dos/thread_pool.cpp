@@ -2,12 +2,15 @@
 // directories: each statx or getxattr costs 15 us or more here, so a
 // directory of 100,000 files is read by several threads at once.  The pool
 // is created on first use and reused; callers above src/dos never see it.
+// The system may refuse threads (a process limit): the pool then has fewer
+// or none, the caller does the rest, and each later job tries again.
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "core/threads.h"
 #include "dos/dos_internal.h"
 
 namespace kivo::dos {
@@ -26,15 +29,15 @@ class Pool {
  public:
   Pool() {
     unsigned hw = std::thread::hardware_concurrency();
-    unsigned n = std::min(8u, hw == 0 ? 1u : hw);
     // The caller works as well, so one thread fewer.
-    for (unsigned i = 1; i < n; ++i) std::thread([this] { work(); }).detach();
+    wanted_ = std::min(8u, hw == 0 ? 1u : hw) - 1;
   }
   // Never destroyed: the workers end with the process, and a forked child
   // that exits without exec must not wait for threads it does not have.
   ~Pool() = delete;
 
   void run(Job& job) {
+    start_workers();
     {
       std::lock_guard<std::mutex> lock(mutex_);
       job_ = &job;
@@ -55,6 +58,16 @@ class Pool {
       size_t end = std::min(job.count, begin + job.chunk);
       job.body(job.context, begin, end);
       job.done.fetch_add(end - begin);
+    }
+  }
+
+  // Up to the number wanted, until the first refusal.
+  void start_workers() {
+    while (workers_ < wanted_) {
+      std::thread worker;
+      if (!try_start_thread(worker, [this] { work(); })) return;
+      worker.detach();
+      ++workers_;
     }
   }
 
@@ -80,6 +93,8 @@ class Pool {
   Job* job_ = nullptr;
   uint64_t generation_ = 0;
   unsigned active_ = 0;
+  unsigned wanted_ = 0;
+  unsigned workers_ = 0;  // the caller's thread only
 };
 
 }  // namespace

@@ -47,14 +47,18 @@ bool apply_file_steps(Handle entry) {
     pending = true;
     apply_rename(entry);
   }
+  // A file made read-only takes its new date first: once read-only, it
+  // cannot be opened to be given one.
+  const bool dated = e.date_changed != 0 || e.time_changed != 0;
+  const bool made_read_only =
+      e.attribute_changed != 0 && (e.attribute & ATTR_READ_ONLY) != 0 && (e.disk_attribute & ATTR_READ_ONLY) == 0;
+  if (dated && made_read_only) apply_date_time(entry);
   if (e.attribute_changed != 0) {
     pending = true;
     apply_attributes(entry);
   }
-  if (e.date_changed != 0 || e.time_changed != 0) {
-    pending = true;
-    apply_date_time(entry);
-  }
+  if (dated && !made_read_only) apply_date_time(entry);
+  pending = pending || dated;
   // After the rename, which may have set it.
   return pending || e.description_changed != 0;
 }

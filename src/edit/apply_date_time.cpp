@@ -46,6 +46,19 @@ int fat_words(const FileEntry& entry, uint16_t* date, uint16_t* time) {
   return 0;
 }
 
+uint8_t bcd(int value) { return static_cast<uint8_t>((value / 10) << 4 | (value % 10)); }
+
+void show_disk_date_time(FileEntry& entry, uint16_t date, uint16_t time) {
+  entry.year = entry.disk_date[0] = bcd(((date >> 9) + 80) % 100);
+  entry.month = entry.disk_date[1] = bcd((date >> 5) & 0x0F);
+  entry.day = entry.disk_date[2] = bcd(date & 0x1F);
+  entry.hour = entry.disk_time[0] = bcd(time >> 11);
+  entry.minute = entry.disk_time[1] = bcd((time >> 5) & 0x3F);
+  entry.date_changed = 0;
+  entry.time_changed = 0;
+  entry.repaint = 1;
+}
+
 int refuse(Handle handle, int code) {
   set_entry_message(handle, code);
   return code;
@@ -63,7 +76,13 @@ int apply_date_time(Handle handle) {
   uint16_t file = 0;
   if (dos_open(full_name, 2, &file) != DOS_OK) return refuse(handle, ERR_CANNOT_ALTER_DATE_TIME);
   const uint16_t set = dos_set_file_date_time(file, date, time);
+  // The line shows the date and time on disk, whatever the store made of
+  // the change.
+  uint16_t disk_date = 0;
+  uint16_t disk_time = 0;
+  const bool known = dos_get_file_date_time(file, &disk_date, &disk_time) == DOS_OK;
   dos_close(file);
+  if (known) show_disk_date_time(entry, disk_date, disk_time);
   if (set != DOS_OK) return refuse(handle, ERR_CANNOT_ALTER_DATE_TIME);
   entry.date_changed = 0;
   entry.time_changed = 0;

@@ -2,6 +2,10 @@
 // (or made) on every key so that typing always has somewhere to go; a record
 // left blank is released by the main loop when the cursor leaves the entry.
 #include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "edit/apply_changes.h"
 #include "core/edit_state.h"
@@ -11,7 +15,10 @@
 #include "edit/moves.h"
 #include "edit/text_primitives.h"
 #include "core/entries.h"
+#include "console/console.h"
+#include "console/cp437.h"
 #include "console/keys.h"
+#include "core/utf8_text.h"
 #include "screen/list_screen.h"
 #include "core/state.h"
 
@@ -30,6 +37,130 @@ void clear_level_commands() {
   view.painted_top_entry = 0;
 }
 
+// The command field holds UTF-8, since commands go to the shell and the
+// host in it: a character beyond ASCII is stored as its UTF-8 bytes (one of
+// code page 437 as the character it shows), and where the field holds any,
+// the cursor (a byte offset) stands at a character's start and moves,
+// deletes and overtypes whole characters.  On ASCII text the field is the
+// one-byte-a-place field the others are.
+std::string typed_command_text(uint16_t key) {
+  char bytes[4];
+  int n = 0;
+  if (key == KEY_TEXT) {
+    n = utf8_encode(kbd_text(), bytes);
+  } else {
+    const uint8_t c = char_code(key);
+    if (c >= 0x20 && c < 0x7F) return std::string(1, static_cast<char>(c));
+    if (c >= 0x80 && scan_code(key) == 0) n = utf8_encode(cp437_code_point(c), bytes);
+  }
+  return std::string(bytes, static_cast<size_t>(n > 0 ? n : 0));
+}
+
+bool beyond_ascii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
+// Where the characters of text start, and its end.
+std::vector<size_t> character_starts(std::string_view text) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < text.size(); at += utf8_next_grapheme(text.substr(at)).length) starts.push_back(at);
+  starts.push_back(text.size());
+  return starts;
+}
+
+size_t start_at_or_before(const std::vector<size_t>& starts, size_t p) {
+  size_t b = 0;
+  for (size_t s : starts) {
+    if (s > p) break;
+    b = s;
+  }
+  return b;
+}
+
+size_t start_after(const std::vector<size_t>& starts, size_t p) {
+  for (size_t s : starts)
+    if (s > p) return s;
+  return starts.back();
+}
+
+// The field's text without its trailing blanks' room: the bytes up to the
+// last that is not a blank.
+size_t used_length(std::string_view text) {
+  size_t n = text.size();
+  while (n > 0 && text[n - 1] == ' ') --n;
+  return n;
+}
+
+// The keys of a field that holds characters beyond ASCII, or gets one.
+void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& field, TextKey k,
+                       const std::string& typed) {
+  std::string text(record.text, COMMAND_LENGTH);
+  const size_t reach = static_cast<size_t>(field.reach);
+  const std::vector<size_t> starts = character_starts(text);
+  const size_t p = start_at_or_before(starts, std::min<size_t>(editing.field_offset, reach - 1));
+  auto store = [&](std::string changed, size_t offset) {
+    changed.resize(COMMAND_LENGTH, ' ');
+    std::memcpy(record.text, changed.data(), COMMAND_LENGTH);
+    editing.field_offset = static_cast<uint16_t>(offset);
+    repaint_entry(view.cursor_entry);
+    consume(key);
+  };
+  switch (k) {
+    case TEXT_LEFT:
+      editing.field_offset = static_cast<uint16_t>(p > 0 ? start_at_or_before(starts, p - 1) : 0);
+      consume(key);
+      return;
+    case TEXT_RIGHT: {
+      const size_t next = start_after(starts, p);
+      if (next < reach) editing.field_offset = static_cast<uint16_t>(next);
+      consume(key);
+      return;
+    }
+    case TEXT_DELETE: store(text.erase(p, start_after(starts, p) - p), p); return;
+    case TEXT_BACKSPACE: {
+      const size_t before = p > 0 ? start_at_or_before(starts, p - 1) : 0;
+      store(text.erase(before, p - before), before);
+      return;
+    }
+    case TEXT_NONE: break;
+    default: {
+      // The word moves, End and blanking stop at blanks, which are
+      // characters' starts.
+      const int offset = apply_text_key(field, k, p, ' ', editing.insert_mode);
+      const size_t at = start_at_or_before(character_starts(std::string_view(record.text, COMMAND_LENGTH)),
+                                           static_cast<size_t>(offset));
+      if (text_key_changes(k)) {
+        store(std::string(record.text, COMMAND_LENGTH), at);
+      } else {
+        editing.field_offset = static_cast<uint16_t>(at);
+        consume(key);
+      }
+      return;
+    }
+  }
+  // A character that takes no cell of its own (a combining accent) joins the
+  // character before the cursor, in either mode; where it would join
+  // nothing it is not taken.
+  std::string joined = text;
+  joined.insert(p, typed);
+  const std::vector<size_t> now = character_starts(joined);
+  const bool joins = p > 0 && std::find(now.begin(), now.end(), p) == now.end();
+  if (!joins && utf8_next_grapheme(typed).stand_in) {
+    ignore_key();
+    return;
+  }
+  const size_t used = used_length(text);
+  // Overtyping replaces the whole character under the cursor.
+  const size_t replaced = !joins && editing.insert_mode == 0 && p < used ? start_after(starts, p) - p : 0;
+  // Every character must stay within reach, and the cursor after it.
+  if (std::max(used, p) - replaced + typed.size() > reach || p + typed.size() >= reach) {
+    refuse(key);
+    return;
+  }
+  text.replace(p, replaced, typed);
+  store(text, p + typed.size());
+}
+
 void edit_command_text(uint16_t& key, CommandRecord& record) {
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
@@ -37,11 +168,16 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
       std::clamp(static_cast<int>(display.screen_columns) - column_layout.command_column, 1, COMMAND_LENGTH);
   const TextField field{record.text, COMMAND_LENGTH, editable};
   const TextKey k = text_key_of(key);
-  const uint8_t c = char_code(key);
-  if (k == TEXT_NONE && (c < 0x20 || c > 0x7F)) {
+  const std::string typed = k == TEXT_NONE ? typed_command_text(key) : std::string();
+  if (k == TEXT_NONE && typed.empty()) {
     ignore_key();
     return;
   }
+  if (typed.size() > 1 || beyond_ascii(std::string_view(record.text, COMMAND_LENGTH))) {
+    edit_utf8_command(key, record, field, k, typed);
+    return;
+  }
+  const uint8_t c = k == TEXT_NONE ? static_cast<uint8_t>(typed[0]) : char_code(key);
   // A full field refuses the character with the tone: typed on, it would
   // push the last character out or overwrite it, and Enter would run a
   // command other than the one typed.

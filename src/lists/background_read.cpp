@@ -11,12 +11,12 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 #include <thread>
 
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "core/state.h"
+#include "core/threads.h"
 #include "lists/file_list.h"
 
 namespace kivo {
@@ -54,6 +54,9 @@ struct Read {
   std::condition_variable changed;  // a run done, the hold moved, stop
   uint32_t hold_from = UINT32_MAX;
   bool stop = false;
+  // Set with stop and read without the lock between entries: leaving waits
+  // for no more than one entry's read a thread, however slow the store.
+  std::atomic<bool> stopping{false};
   bool launched = false;  // program thread only
   std::vector<std::thread> threads;
 };
@@ -62,6 +65,9 @@ struct Read {
 // the program's own state only until stop_background_read joins it.
 Read* current = nullptr;
 uint32_t test_hold_from = UINT32_MAX;
+bool (*wait_hook)() = nullptr;
+// How often a wait for the rest shows its progress (and the clock).
+constexpr auto WAIT_HOOK_INTERVAL = std::chrono::milliseconds(100);
 
 // One entry's metadata as a slot (VANISHED when it has gone).
 Slot read_slot(const Read& r, uint32_t place) {
@@ -88,7 +94,13 @@ void work(Read* r) {
     const uint32_t first = run * BACKGROUND_CHUNK;
     const uint32_t end = std::min(n, first + BACKGROUND_CHUNK);
     auto* slots = new Slot[end - first];
-    for (uint32_t i = first; i < end; ++i) slots[i - first] = read_slot(*r, i);
+    for (uint32_t i = first; i < end; ++i) {
+      if (r->stopping.load(std::memory_order_relaxed)) {
+        delete[] slots;
+        return;
+      }
+      slots[i - first] = read_slot(*r, i);
+    }
     r->run_slots[run].store(slots, std::memory_order_release);
     { std::lock_guard<std::mutex> lock(r->mutex); }
     r->changed.notify_all();
@@ -133,6 +145,7 @@ void drop(Read& r, Handle h) {
   release_unheld_entries(h, h, level);
   --level.entry_count;
   r.dropped.push_back(h);
+  ++read_progress.counted;
 }
 
 void settle(Read& r, Handle h, const Slot& s) {
@@ -144,6 +157,7 @@ void settle(Read& r, Handle h, const Slot& s) {
   set_entry_metadata(e, s.attribute, s.date, s.time, s.whole_size);
   e.repaint = 1;
   add_to_total(*r.level, e);
+  ++read_progress.counted;
 }
 
 // The group's chain without the dropped entries, the level never empty.
@@ -197,11 +211,13 @@ void end_read() {
   {
     std::lock_guard<std::mutex> lock(r->mutex);
     r->stop = true;
+    r->stopping.store(true, std::memory_order_relaxed);
   }
   r->changed.notify_all();
   for (std::thread& t : r->threads) t.join();
   for (uint32_t run = r->merged_runs; run < r->runs; ++run) delete[] r->run_slots[run].load();
   current = nullptr;
+  read_progress = ReadProgress{};
   delete r;
 }
 
@@ -217,18 +233,20 @@ void launch(Read* r) {
   if (r->launched) return;
   r->launched = true;
   const unsigned threads = std::min<unsigned>(thread_count(), std::max(r->runs, 1u));
-  try {
-    for (unsigned i = 0; i < threads; ++i) r->threads.emplace_back(work, r);
-  } catch (const std::system_error&) {
-    // Fewer threads than asked for (a process limit) read it more slowly; none
-    // at all, and this thread reads it now, as a whole read would.
-    if (r->threads.empty()) {
-      {
-        std::lock_guard<std::mutex> lock(r->mutex);
-        r->hold_from = UINT32_MAX;
-      }
-      work(r);
+  r->threads.reserve(threads);
+  for (unsigned i = 0; i < threads; ++i) {
+    std::thread thread;
+    if (!try_start_thread(thread, [r] { work(r); })) break;
+    r->threads.push_back(std::move(thread));
+  }
+  // Fewer threads than asked for (a process limit) read it more slowly; none
+  // at all, and this thread reads it now, as a whole read would.
+  if (r->threads.empty()) {
+    {
+      std::lock_guard<std::mutex> lock(r->mutex);
+      r->hold_from = UINT32_MAX;
     }
+    work(r);
   }
 }
 
@@ -236,7 +254,7 @@ void launch(Read* r) {
 
 void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vector<uint32_t> host_records,
                            Level& level, uint16_t group) {
-  if (current != nullptr) finish_background_read();
+  finish_background_read();
   // The threads allocate only their slots, a page a run: from the program's
   // one arena, instead of an arena each that would keep its pages after.
   static const bool one_arena = mallopt(M_ARENA_MAX, 1) != 0;
@@ -252,6 +270,7 @@ void start_background_read(std::unique_ptr<EntryMetadataReader> reader, std::vec
   r->merge_entry = level.groups[group].first_entry;
   r->hold_from = test_hold_from;
   current = r;
+  read_progress = ReadProgress{&level, n, 0};
 }
 
 bool background_read_running() { return current != nullptr; }
@@ -313,23 +332,42 @@ bool read_entries_now(Handle first, uint32_t count) {
   return any_dropped;
 }
 
-void finish_background_read() {
+bool finish_background_read() {
   Read* r = current;
-  if (r == nullptr) return;
+  if (r == nullptr) return true;
+  // Shown once before the wait begins, so that the screen says why it waits.
+  if (wait_hook != nullptr && !wait_hook()) {
+    end_read();
+    return false;
+  }
   {
     std::lock_guard<std::mutex> lock(r->mutex);
     r->hold_from = UINT32_MAX;
   }
   r->changed.notify_all();
   launch(r);
+  auto shown = std::chrono::steady_clock::now();
   while (current != nullptr) {
     {
       std::unique_lock<std::mutex> lock(r->mutex);
       r->changed.wait_for(lock, std::chrono::milliseconds(20), [&] { return next_run_ready(*r); });
     }
     merge_background_read();
+    if (current == nullptr || wait_hook == nullptr) continue;
+    const auto now = std::chrono::steady_clock::now();
+    if (now - shown < WAIT_HOOK_INTERVAL) continue;
+    shown = now;
+    if (!wait_hook()) {
+      end_read();
+      return false;
+    }
   }
+  return true;
 }
+
+void set_background_wait_hook(bool (*hook)()) { wait_hook = hook; }
+
+const Level* background_read_level() { return current != nullptr ? current->level : nullptr; }
 
 void stop_background_read() {
   if (current != nullptr) end_read();

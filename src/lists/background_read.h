@@ -4,9 +4,12 @@
 // every entry is written on the program's thread alone: when a slot is merged,
 // or at once when the entry is about to be shown.  An entry that vanished
 // before its metadata was read leaves the list, as if the directory had been
-// read after it went.  Only moves run while the read does; every other key,
-// and any new list, waits for the rest, so that what the user sees once all
-// is read is what a read of the whole directory at once would have shown.
+// read after it went.  Keys run while the read does: the lines they show or
+// edit are read at once.  What needs every entry's metadata (a command, a
+// new list) waits for the rest, so that what the user sees once all is read
+// is what a read of the whole directory at once would have shown; leaving
+// ends the read where it is.  read_progress (core/state.h) says how far it
+// has come.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +41,17 @@ bool background_runs_ready();
 // True when one had vanished and left the list.
 bool read_entries_now(Handle first, uint32_t count);
 // Waits for the whole read and merges it; afterwards no entry is pending.
-// A read held for a test is let go.
-void finish_background_read();
+// The wait hook is called first, before a read held for a test is let go,
+// and then every tenth of a second while it waits.  When the hook says to
+// stop waiting (a hang-up came while changes are applied, and the program
+// is to end), the read is ended where it is, as stop_background_read ends
+// it, and false returned.
+bool finish_background_read();
+// What finish_background_read calls while it waits: it shows how far the
+// read has come, and returns false when waiting should end.
+void set_background_wait_hook(bool (*hook)());
+// The level whose entries are being read (nullptr when no read runs).
+const Level* background_read_level();
 // Ends the read where it is, without merging (leaving the program, a fresh
 // state): the threads are stopped and joined.
 void stop_background_read();

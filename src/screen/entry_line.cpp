@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/description_texts.h"
@@ -97,7 +98,17 @@ void draw_command_area(const LineContext& line, const char* text, int w) {
     return;
   }
   if (w > COMMAND_SHOWN) w = COMMAND_SHOWN;
-  put(line, column_layout.command_column, text, w);
+  const std::string_view shown(text, COMMAND_SHOWN);
+  if (std::none_of(shown.begin(), shown.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; })) {
+    put(line, column_layout.command_column, text, w);
+    return;
+  }
+  // A command holds UTF-8: its characters at their widths, as a name's.
+  if (column_layout.command_column + w > line.width) w = line.width - column_layout.command_column;
+  if (w <= 0) return;
+  scr_goto(column_layout.command_column, line.row);
+  const int used = scr_text_utf8(shown, w);
+  if (used < w) put_blanks(line, column_layout.command_column + used, w - used);
 }
 
 void draw_attribute_letters(const LineContext& line, int column) {

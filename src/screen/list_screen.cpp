@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/up_calls.h"
@@ -264,6 +265,15 @@ void repaint_list() {
     size_t offset = std::min<size_t>(editing.field_offset, name.size());
     size_t start = long_name_window_start(name, offset, column_layout.name_width);
     cursor_column = NAME_COLUMN + static_cast<int>(utf8_display_width(name.substr(start, offset - start)));
+  }
+  if (editing.current_column == FIELD_COMMAND && view.cursor_entry != 0 &&
+      entry_at(view.cursor_entry).command_record != 0) {
+    // Cells, as for the name: a command's characters may take more than a
+    // byte, or two cells.
+    const std::string_view text(command_at(entry_at(view.cursor_entry).command_record).text, COMMAND_LENGTH);
+    cursor_column =
+        column_layout.command_column +
+        static_cast<int>(utf8_display_width(text.substr(0, std::min<size_t>(editing.field_offset, text.size()))));
   }
   if (editing.current_column == FIELD_DESCRIPTION && view.cursor_entry != 0 &&
       description_text(view.cursor_entry) != nullptr) {

@@ -72,6 +72,69 @@ void draw_total_bytes(uint64_t total) {
   write_at(BYTES_LAST_COLUMN - n + 1, text + start, n);
 }
 
+// A total still counting (a background read has not brought every size):
+// the figure and a "+", at least that much.  Its digits end a column early
+// to make room; past eight digits it is in units, rounded down, so that it
+// never says more than was counted ("125M+", "4.1T+").
+constexpr uint64_t COUNTING_DIGITS_LIMIT = 100000000;
+
+void draw_counting_total(uint64_t total) {
+  char text[24];
+  int n = 0;
+  if (total < COUNTING_DIGITS_LIMIT) {
+    char digits[16];
+    int start = sizeof digits;
+    int count = 0;
+    do {
+      if (count == 3 || count == 6) digits[--start] = ',';
+      digits[--start] = static_cast<char>('0' + total % 10);
+      total /= 10;
+      ++count;
+    } while (total != 0);
+    n = static_cast<int>(sizeof digits) - start;
+    std::memcpy(text, digits + start, static_cast<size_t>(n));
+  } else {
+    static const char UNITS[] = "KMGTPE";
+    uint64_t unit = 1;
+    for (const char* u = UNITS; *u != '\0'; ++u) {
+      unit *= 1024;
+      const uint64_t whole = total / unit;
+      if (whole < 10) {
+        const auto tenths = static_cast<uint64_t>(static_cast<unsigned __int128>(total) * 10 / unit);
+        n = std::snprintf(text, sizeof text, "%llu.%llu%c", static_cast<unsigned long long>(tenths / 10),
+                          static_cast<unsigned long long>(tenths % 10), *u);
+        break;
+      }
+      if (whole < 1024 || u[1] == '\0') {
+        n = std::snprintf(text, sizeof text, "%llu%c", static_cast<unsigned long long>(whole), *u);
+        break;
+      }
+    }
+  }
+  text[n++] = '+';
+  write_at(BYTES_LAST_COLUMN - n + 1, text, n);
+}
+
+// Whether the current level's total is still counting.
+bool counting() {
+  return read_progress.level == level_stack.current_level && read_progress.counted < read_progress.entries;
+}
+
+// The version's place says how far a background read of the list has come
+// while it runs ("Reading 37%"), never 100% before its end.
+constexpr int VERSION_WIDTH = 11;
+
+void draw_version_or_reading() {
+  if (!counting()) {
+    write_at(0, TEMPLATE, VERSION_WIDTH);
+    return;
+  }
+  const uint64_t percent = static_cast<uint64_t>(read_progress.counted) * 100 / read_progress.entries;
+  char text[16];
+  std::snprintf(text, sizeof text, "Reading %2u%%", static_cast<unsigned>(percent > 99 ? 99 : percent));
+  write_at(0, text, VERSION_WIDTH);
+}
+
 // Free arena bytes.  Here the arena is far larger than DOS memory ever was:
 // a figure too long for the room after the separator starts right after it
 // instead of over it.
@@ -135,7 +198,12 @@ void draw_notice() {
 }
 
 void draw_total_and_count() {
-  draw_total_bytes(level_stack.current_level->total_bytes);
+  draw_version_or_reading();
+  if (counting()) {
+    draw_counting_total(level_stack.current_level->total_bytes);
+  } else {
+    draw_total_bytes(level_stack.current_level->total_bytes);
+  }
   char count[5];
   format_status_count(count, level_stack.current_level->entry_count);
   write_at(COUNT_COLUMN, count, 4);
@@ -175,17 +243,20 @@ void draw_status_line(int mode) {
 }
 
 void draw_status_totals() {
-  // A notice stands over the totals; the whole line comes back after it.
-  if (!notice.empty()) return;
   const uint16_t column = console.write_column;
   const uint16_t row = console.write_row;
   const uint8_t attr = console.current_attr;
   use_status_colour();
-  // The total's room as the template has it first: a total in units is
-  // shorter than the digits it replaces.
-  constexpr int TOTAL_FIRST_COLUMN = 21;
-  write_at(TOTAL_FIRST_COLUMN, TEMPLATE + TOTAL_FIRST_COLUMN, BYTES_LAST_COLUMN - TOTAL_FIRST_COLUMN + 1);
-  draw_total_and_count();
+  if (!notice.empty()) {
+    // A notice stands over the totals; the whole line comes back after it.
+    draw_version_or_reading();
+  } else {
+    // The total's room as the template has it first: a total in units is
+    // shorter than the digits it replaces.
+    constexpr int TOTAL_FIRST_COLUMN = 21;
+    write_at(TOTAL_FIRST_COLUMN, TEMPLATE + TOTAL_FIRST_COLUMN, BYTES_LAST_COLUMN - TOTAL_FIRST_COLUMN + 1);
+    draw_total_and_count();
+  }
   scr_goto(column, row);
   console.current_attr = attr;
 }

@@ -50,32 +50,11 @@ constexpr FieldDispatch FIELD_DISPATCH[] = {
 };
 
 // While a directory's metadata is still being read: how often the loop
-// looks for what arrived, and the keys that need no more than what they
-// bring on screen.  Any other key waits for the whole read.
+// looks for what arrived.
 constexpr int BACKGROUND_POLL_MS = 50;
 // Runs taken in at a time, about a tenth of a millisecond's work: a key
 // that arrives meanwhile waits no longer than that.
 constexpr uint32_t MERGE_RUNS = 16;
-
-bool is_move_key(uint16_t key) {
-  switch (key) {
-    case KEY_UP:
-    case KEY_DOWN:
-    case KEY_PGUP:
-    case KEY_PGDN:
-    case KEY_CTRL_PGUP:
-    case KEY_CTRL_PGDN:
-    case KEY_CTRL_HOME:
-    case KEY_HOME:
-    case KEY_END:
-    case KEY_LEFT:
-    case KEY_RIGHT:
-    case KEY_TAB:
-    case KEY_SHIFT_TAB:
-    case KEY_INS: return true;
-    default: return false;
-  }
-}
 
 // Up to n entries back from h, stopping at the first.
 Handle back_from(Handle h, uint32_t n) {
@@ -83,30 +62,35 @@ Handle back_from(Handle h, uint32_t n) {
   return h;
 }
 
-// Reads at once the entries a move key can bring on screen, before it moves.
-void read_what_a_move_shows(uint16_t key) {
+// Reads at once the entries a key can bring on screen or edit, before it is
+// handed on: a move's new page, or the lines shown and their neighbours (a
+// key that edits a line, or steps one line on).  What needs more (a command,
+// a new list) waits for the rest itself.
+void read_what_a_key_shows(uint16_t key) {
   const uint32_t rows = display.screen_rows;
   const Level& level = *level_stack.current_level;
   const Handle top = view.top_entry != 0 ? view.top_entry : level.first_entry;
   switch (key) {
-    case KEY_UP:
-    case KEY_DOWN: read_entries_now(back_from(top, 1), rows + 2); break;
     case KEY_PGUP: read_entries_now(back_from(top, rows), 2 * rows); break;
     case KEY_PGDN: read_entries_now(top, 2 * rows + 1); break;
     case KEY_CTRL_PGUP: read_entries_now(level.first_entry, rows); break;
     case KEY_CTRL_PGDN: read_entries_now(back_from(level.last_entry, rows), rows + 1); break;
-    default: read_entries_now(top, rows); break;
+    default: read_entries_now(back_from(top, 1), rows + 2); break;
   }
 }
 
-// The status line's total and count follow the level's, whatever changed
-// them (a background read, a command that waited for one).
+// The status line's total, count and reading progress follow the level's,
+// whatever changed them (a background read, a command that waited for one).
 void show_totals() {
   const Level& level = *level_stack.current_level;
-  if (level.total_bytes == main_loop_state.total_shown && level.entry_count == main_loop_state.count_shown) return;
+  const uint32_t counted = read_progress.level != nullptr ? read_progress.counted : UINT32_MAX;
+  if (level.total_bytes == main_loop_state.total_shown && level.entry_count == main_loop_state.count_shown &&
+      counted == main_loop_state.counted_shown)
+    return;
   draw_status_totals();
   main_loop_state.total_shown = level.total_bytes;
   main_loop_state.count_shown = level.entry_count;
+  main_loop_state.counted_shown = counted;
 }
 
 // Takes in what the background read brought; a list that lost a vanished
@@ -135,13 +119,25 @@ void release_blank_command(Handle entry, Level& level) {
 
 }  // namespace
 
+bool show_read_progress() {
+  // Over the commands' output (an Enter that ran one first) nothing is drawn.
+  if (!scr_in_commands()) {
+    draw_status_line(2);
+    show_totals();
+    scr_update();
+  }
+  // A terminal closed meanwhile is seen here (the keys typed stay waiting).
+  kbd_peek();
+  return !scr_termination_requested();
+}
+
 void dispatch_key(uint16_t& key) {
   uint16_t column = editing.column_table[editing.current_column];
   if (column == 0) return;
   // A character beyond code page 437 means something only to a field that
-  // holds UTF-8 text (a description, or the name in the long-name view); to
-  // any other it is nothing, as if never typed.
-  const bool takes_text = editing.current_column == FIELD_DESCRIPTION ||
+  // holds UTF-8 text (a description, a command, or the name in the
+  // long-name view); to any other it is nothing, as if never typed.
+  const bool takes_text = editing.current_column == FIELD_DESCRIPTION || editing.current_column == FIELD_COMMAND ||
                           (editing.current_column == FIELD_NAME && profile.options.longnames);
   if (key == KEY_TEXT && !takes_text) {
     ignore_key();
@@ -209,15 +205,7 @@ void main_loop() {
 
     if (main_loop_state.pending_key != 0) {
       main_loop_state.pending_key = display.key_since_repaint = kbd_read();
-      if (background_read_running()) {
-        if (is_move_key(main_loop_state.pending_key)) {
-          read_what_a_move_shows(main_loop_state.pending_key);
-        } else {
-          // The cursor's line marked busy while the rest is read.
-          mark_busy();
-          finish_background_read();
-        }
-      }
+      if (background_read_running()) read_what_a_key_shows(main_loop_state.pending_key);
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();

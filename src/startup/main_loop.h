@@ -13,11 +13,18 @@ struct MainLoopState {
   // The level's total and count as the status line last showed them.
   uint64_t total_shown = 0;
   uint32_t count_shown = 0;
+  // How much of a background read the status line showed counted
+  // (UINT32_MAX: none was running).
+  uint32_t counted_shown = UINT32_MAX;
 };
 extern MainLoopState main_loop_state;
 
 void reset_main_loop_state();
 void main_loop();
+// While a command waits for the rest of a background read: the clock, the
+// totals and how far the read has come brought up to date on the terminal.
+// False once the program is to end (a hang-up or SIGTERM held meanwhile).
+bool show_read_progress();
 // Hands one key to the editor of the current field.
 void dispatch_key(uint16_t& key);
 

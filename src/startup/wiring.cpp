@@ -11,6 +11,7 @@
 #include "lists/background_read.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
+#include "startup/main_loop.h"
 
 namespace kivo {
 
@@ -25,6 +26,7 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_command_line_state);
   add_state_reset(reset_follow_disk);
   add_state_reset(stop_background_read);
+  set_background_wait_hook(show_read_progress);
 }
 
 }  // namespace kivo

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+#include "core/message_codes.h"
 #include "commands/builtin_table.h"
 #include "commands/command_line.h"
 #include "commands/find_command.h"
@@ -138,7 +139,7 @@ TEST_F(Find, ErrorsGoOnTheExecutingEntry) {
   }
   list_screen.find_pattern[0] = '\0';
   execute_command("/f =", nth(2));
-  EXPECT_EQ(entry_at(nth(2)).message, -23);
+  EXPECT_EQ(entry_at(nth(2)).message, ERR_TARGET_INVALID);
 }
 
 TEST_F(Find, NotFoundShowsThePatternInFrontOfTheMessage) {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/message_codes.h"
 #include "commands/command_line.h"
 #include "command_fixture.h"
 #include "core/edit_state.h"
@@ -120,8 +121,8 @@ TEST_F(CommandLine, NoEntryMeansTheFirstAndAnEmptyListDoesNothing) {
 TEST_F(CommandLine, ALineThatCannotBeMadeRunsNothing) {
   arena.mem_fnext = arena.arena_last;  // nothing more can be carved
   view.cursor_entry = nth(1);
-  EXPECT_EQ(execute_command("/5", nth(2)), -8);
-  EXPECT_EQ(entry_at(nth(2)).message, -8);
+  EXPECT_EQ(execute_command("/5", nth(2)), ERR_NO_MEMORY);
+  EXPECT_EQ(entry_at(nth(2)).message, ERR_NO_MEMORY);
   EXPECT_EQ(view.cursor_entry, nth(1));
   EXPECT_EQ(entry_at(nth(2)).command_record, 0u);
 }
@@ -163,7 +164,7 @@ TEST_F(CommandLine, AKeyTextRunsOnTheCursorEntryAndLeavesTheDoneMark) {
   view.cursor_entry = nth(4);
   run_key_command("/zz");
   EXPECT_EQ(line_of(nth(4)), "*/zz");
-  EXPECT_EQ(entry_at(nth(4)).message, -14);
+  EXPECT_EQ(entry_at(nth(4)).message, ERR_UNKNOWN_COMMAND);
 
   run_key_command("");
   EXPECT_EQ(line_of(nth(4)), "*/zz");
@@ -188,7 +189,7 @@ TEST_F(CommandLine, TheTextHandedToABuiltinHasItsWordInLowerCase) {
   execute_command(nullptr, nth(1));
   EXPECT_EQ(line_of(nth(1)), "*/a *.TXT");
   // The same group is already listed: the code goes on the first entry.
-  EXPECT_EQ(entry_at(level_stack.current_level->first_entry).message, -19);
+  EXPECT_EQ(entry_at(level_stack.current_level->first_entry).message, ERR_GROUP_ALREADY_IN_LIST);
 }
 
 TEST_F(CommandLine, RepeatDoesNothingOutsideTheCommandField) {

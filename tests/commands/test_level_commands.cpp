@@ -94,7 +94,7 @@ TEST_F(Levels, SwitchingWrapsBothWaysAndAnInactiveNumberIsRefused) {
     set_entry_message(view.cursor_entry, 0);
     command(refused);
     EXPECT_EQ(level_stack.current_level_number, 1);
-    EXPECT_EQ(entry_at(view.cursor_entry).message, -21);
+    EXPECT_EQ(entry_at(view.cursor_entry).message, ERR_LEVEL_NOT_ACTIVE);
   }
 }
 
@@ -114,7 +114,7 @@ TEST_F(Levels, AnEleventhLevelIsRefused) {
   command("/l C:\\SUB\\*.*");
   EXPECT_EQ(level_stack.active_level_count, LEVEL_COUNT);
   EXPECT_EQ(level_stack.current_level_number, 9);
-  EXPECT_EQ(entry_at(view.cursor_entry).message, -22);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, ERR_MAXIMUM_LEVELS);
 }
 
 TEST_F(Levels, ANewLevelTakesTheFirstFreeNumberAboveTheCurrentOne) {
@@ -173,7 +173,7 @@ TEST_F(Levels, AddAndReReadGroups) {
   EXPECT_EQ(names(), (std::vector<std::string>{"ALPHA.TXT", "BETA.TXT", "OTHER", "SUB", "ONE.TXT", "TWO.TXT"}));
   EXPECT_EQ(entry_at(level_stack.current_level->first_entry).message, 0);
   command("/a C:\\SUB\\*.TXT");
-  EXPECT_EQ(entry_at(level_stack.current_level->first_entry).message, -19);
+  EXPECT_EQ(entry_at(level_stack.current_level->first_entry).message, ERR_GROUP_ALREADY_IN_LIST);
 
   dir.file("sub/zero.txt", "x");
   dir.file("gamma.txt", "x");

@@ -7,8 +7,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +21,7 @@
 #include "lists/background_read.h"
 #include "lists/file_list.h"
 #include "program_fixture.h"
+#include "screen/list_screen.h"
 
 namespace kivo::test {
 namespace {
@@ -202,31 +205,123 @@ TEST_F(ProgramBackgroundRead, AnAddedLargeDirectoryIsReadAfterTheEnter) {
   EXPECT_EQ(level_stack.current_level->total_bytes, small_total + big_total);
 }
 
-// The status line's total as it grows past ten digits into units: the room
-// of the digits is cleared, and the line ends as a whole read's.
-TEST_F(ProgramBackgroundRead, TheTotalGrowsIntoUnitsWithNoDigitsLeftOver) {
+// The status line's total while it is still counting: marked with a "+" and
+// never more than counted, the version's place saying how far the read has
+// come, also while a command waits for the rest; once all is read, the
+// line of a whole read, its room cleared of the counting form.
+TEST_F(ProgramBackgroundRead, TheTotalIsMarkedUntilEverySizeIsIn) {
   dir.sized_file(file_name(0), 9999000000ull);
   dir.sized_file(file_name(2900), 40000000000ull);
   hold_background_read(1);
   begin();
   run();
   ASSERT_TRUE(background_read_running());
-  EXPECT_NE(screen[0].find("9999,0"), std::string::npos) << screen[0];
-  // The main loop takes the rest in as it comes, drawing only the totals.
-  release_background_read();
-  std::string grown;
-  backend.on_idle = [&grown] {
-    if (background_read_running()) return;
-    grown = row_text(0);
-    session.quit_requested = true;
-  };
-  session.quit_requested = false;
-  main_loop();
+  EXPECT_EQ(screen[0].substr(0, 8), "Reading ") << screen[0];
+  EXPECT_EQ(screen[0][10], '%') << screen[0];
+  // The first file's 9,999,000,000 bytes and a few more, rounded down.
+  EXPECT_NE(screen[0].find("\xDD      9.3G+ bytes in 3000 files"), std::string::npos) << screen[0];
+
+  // A command waits for the rest, saying so before it waits.
+  static std::vector<std::string> shown_while_waiting;
+  shown_while_waiting.clear();
+  set_background_wait_hook([] {
+    shown_while_waiting.push_back(row_text(0));
+    return show_read_progress();
+  });
+  type_line("/ss");
+  run();
+  EXPECT_FALSE(background_read_running());
+  ASSERT_FALSE(shown_while_waiting.empty());
+  EXPECT_EQ(shown_while_waiting[0].substr(0, 8), "Reading ") << shown_while_waiting[0];
+  EXPECT_NE(shown_while_waiting[0].find("+ bytes in 3000 files"), std::string::npos) << shown_while_waiting[0];
+  const std::string settled = screen[0];
+  EXPECT_EQ(settled.substr(0, 10), "KIVO V1.10") << settled;
+  EXPECT_NE(settled.find("\xDD        47G bytes in 3000 files"), std::string::npos) << settled;
+
   set_background_read_threshold(UINT32_MAX);
   begin();
+  type_line("/ss");
   run();
-  EXPECT_EQ(grown, screen[0]);
-  EXPECT_NE(grown.find("47G bytes"), std::string::npos) << grown;
+  EXPECT_EQ(settled, screen[0]);
+}
+
+// Keys while the threads are held and nothing past the screen is read:
+// typing into a line, Esc, a rename applied with Enter, and /q each take
+// effect at once.  A key that waited for the rest would let the hold go and
+// read the whole directory.
+TEST_F(ProgramBackgroundRead, KeysOnAShownLineAnswerWhileTheReadIsHeld) {
+  hold_background_read(0);
+  begin();
+  profile.alter_mode[ALTER_NAME] = ALTER_ALLOW;
+  compute_column_layout();
+  ASSERT_TRUE(background_read_running());
+  const auto still_reading = [] {
+    EXPECT_TRUE(background_read_running());
+    EXPECT_LT(read_progress.counted, 100u) << "the key waited for the rest";
+  };
+  const auto cursor_to = [](Handle h) {
+    ASSERT_NE(h, 0u);
+    view.cursor_entry = h;
+    view.painted_top_entry = 0;
+    editing.field_offset = 0;
+  };
+
+  const Handle typed = find_dos("F0005.TXT");
+  cursor_to(typed);
+  backend.type("ab");
+  run();
+  EXPECT_TRUE(contains(row_for(typed), "ab")) << row_for(typed);
+  still_reading();
+
+  backend.push_key(KEY_ESC);
+  run();
+  EXPECT_FALSE(contains(row_for(typed), "ab")) << row_for(typed);
+  EXPECT_EQ(entry_at(typed).command_record, 0u);
+  still_reading();
+
+  const Handle renamed = find_dos("F0006.TXT");
+  cursor_to(renamed);
+  if (editing.current_column != FIELD_NAME) backend.push_key(KEY_SHIFT_TAB);
+  backend.push_key(KEY_CTRL_END);
+  backend.type("G0006");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(dos_name(renamed), "G0006.TXT");
+  EXPECT_TRUE(std::ifstream(dir.host("g0006.txt")).good());
+  EXPECT_FALSE(std::ifstream(dir.host(file_name(6))).good());
+  EXPECT_TRUE(contains(row_for(renamed), "G0006")) << row_for(renamed);
+  still_reading();
+
+  // Leaving ends the read where it is: the rest is never read.
+  set_line(find_dos("F0007.TXT"), "/q");
+  backend.push_key(KEY_ENTER);
+  const auto asked = std::chrono::steady_clock::now();
+  run();
+  EXPECT_LT(std::chrono::steady_clock::now() - asked, std::chrono::seconds(1));
+  EXPECT_FALSE(background_read_running());
+  EXPECT_TRUE(metadata_pending(entry_at(level_stack.current_level->last_entry)));
+}
+
+// A hang-up held while changes are applied ends a wait for the rest: the
+// read stops where it is (its held threads let go) and the command that
+// waited does not run.
+TEST_F(ProgramBackgroundRead, AWaitThatMustEndStopsTheRead) {
+  hold_background_read(1);
+  begin();
+  ASSERT_TRUE(background_read_running());
+  set_background_wait_hook([] { return false; });
+  EXPECT_FALSE(finish_background_read());
+  EXPECT_FALSE(background_read_running());
+  EXPECT_EQ(read_progress.level, nullptr);
+
+  hold_background_read(1);
+  begin();
+  set_background_wait_hook([] { return false; });
+  const uint8_t sort_key = level_stack.current_level->sort_key;
+  type_line("/ss");
+  run();
+  EXPECT_FALSE(background_read_running());
+  EXPECT_EQ(level_stack.current_level->sort_key, sort_key) << "the sort ran on a list half read";
 }
 
 // A directory one may list but not search: no file's metadata can be read,
@@ -275,17 +370,43 @@ TEST_F(ProgramBackgroundRead, ACommandAfterAnAddedListSeesItRead) {
   }
 }
 
-// Leaving while the rest is read: the key waits for the read, then the
-// program ends; a read stopped part way lets its held threads go at once.
+// Leaving while the rest is read: /q of the last level, and /q of the level
+// being read while another stays open, end the read where it is, never
+// waiting for the rest (a wait would call the wait hook first).  A read
+// stopped part way lets its held threads go at once.
 TEST_F(ProgramBackgroundRead, QuitWhileTheRestIsRead) {
-  hold_background_read(1);
-  begin();
-  ASSERT_TRUE(background_read_running());
-  backend.type("/q\r");
-  run();
-  EXPECT_FALSE(background_read_running());
-  for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
-    ASSERT_FALSE(metadata_pending(entry_at(h)));
+  dir.dir("small");
+  dir.file("small/a.txt", "a");
+  static int waits = 0;
+  for (const bool second_level : {false, true}) {
+    SCOPED_TRACE(second_level ? "the level being read, another open" : "the last level");
+    hold_background_read(1);
+    if (second_level) {
+      begin("C:\\SMALL\\*.*");
+      ASSERT_FALSE(background_read_running());
+      type_line("/l C:\\*.*");
+      run();
+      ASSERT_EQ(level_stack.current_level_number, 1);
+    } else {
+      begin();
+    }
+    ASSERT_TRUE(background_read_running());
+    waits = 0;
+    set_background_wait_hook([] {
+      ++waits;
+      return true;
+    });
+    type_line("/q");
+    run();
+    EXPECT_FALSE(background_read_running());
+    EXPECT_EQ(waits, 0) << "/q waited for the rest";
+    if (second_level) {
+      EXPECT_EQ(level_stack.current_level_number, 0);
+      EXPECT_EQ(level_stack.active_level_count, 1);
+    } else {
+      EXPECT_TRUE(metadata_pending(entry_at(level_stack.current_level->last_entry)));
+    }
+  }
 
   hold_background_read(1);
   begin();

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 
+#include "core/message_codes.h"
 #include "exec/substitutions.h"
 #include "core/edit_state.h"
 #include "program_fixture.h"
@@ -57,7 +58,7 @@ TEST_F(ProgramCommands, EntryJumpsAndTheirErrors) {
 TEST_F(ProgramCommands, AnUnknownCommandLeavesItsDoneMark) {
   type_line("/zz");
   run();
-  EXPECT_EQ(entry_at(nth(1)).message, -14);
+  EXPECT_EQ(entry_at(nth(1)).message, ERR_UNKNOWN_COMMAND);
   EXPECT_EQ(line_of(nth(1)), "*/zz");
   // The next key clears the message and shows the line.
   begin();
@@ -255,7 +256,7 @@ TEST_F(ProgramCommands, ACommandFillingTheShellsRoomRunsAndOneMoreRunsNothing) {
     backend.push_key(KEY_ENTER);
     run();
     EXPECT_EQ(fs::exists(dir.host(marker)), extra == 0);
-    EXPECT_EQ(entry_at(view.cursor_entry).message, extra == 0 ? 0 : -34);
+    EXPECT_EQ(entry_at(view.cursor_entry).message, extra == 0 ? 0 : ERR_SUBSTITUTION_TOO_LONG);
     if (extra != 0) {
       EXPECT_TRUE(contains(row_for(view.cursor_entry), "Substitution list is too long"))
           << row_for(view.cursor_entry);
@@ -271,7 +272,7 @@ TEST_F(ProgramCommands, EqualsWhoseLastCommandBeginsWithEqualsNeverRepeats) {
   type_line("=");
   run();
   EXPECT_STREQ(session.last_command, "=x");
-  EXPECT_EQ(entry_at(nth(2)).message, -14);
+  EXPECT_EQ(entry_at(nth(2)).message, ERR_UNKNOWN_COMMAND);
   EXPECT_EQ(line_of(nth(2)), "*=x");
   EXPECT_TRUE(contains(row_for(nth(2)), "Unknown KIVO Command")) << row_for(nth(2));
 }

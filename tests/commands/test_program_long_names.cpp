@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -70,9 +71,10 @@ TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
     int name;     // cells of the name column
     int command;  // cells of the command field
   };
-  // 80: 24 and 20 exactly; 100 (the description shown) and 132 as the rule
-  // in the manual page gives them.
-  for (const Case& c : {Case{80, 24, 20}, Case{100, 11, 10}, Case{132, 29, 24}}) {
+  // 80: 24 and 20 exactly; 100 (the columns of 80, the name as wide, the
+  // command the rest) and 132 (every column) as the rule in the manual page
+  // gives them.
+  for (const Case& c : {Case{80, 24, 20}, Case{100, 24, 40}, Case{132, 29, 24}}) {
     SCOPED_TRACE(c.columns);
     begin_at(c.columns);
     EXPECT_EQ(column_layout.name_width, c.name);
@@ -296,8 +298,47 @@ TEST_F(LongNameSpecs, ReadReplacesAndRereadsByTheSamePattern) {
   EXPECT_EQ(group_names(0), std::vector<std::string>{""}) << "the one placeholder line";
 }
 
+// Many stars against a long name: each split tried in turn would take
+// minutes at four stars and never end at five; the answer comes at once,
+// found or not.
+TEST_F(LongNameSpecs, ManyStarsAgainstALongNameAnswerAtOnce) {
+  const std::string LONG_A(204, 'a');
+  dir.file("DIR/" + LONG_A, "a");
+  backend.set_size(80, 30);
+  begin();
+  run();
+  const auto start = std::chrono::steady_clock::now();
+  type_line("/a DIR//*a*a*a*a*a*a*a*a*a");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  EXPECT_EQ(group_names(1), std::vector<std::string>{LONG_A});
+  type_line("/f *A*A*A*A*A*A*A*A*A");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), LONG_A);
+  type_line("/f *a*a*a*a*a*a*a*a*q");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), LONG_A);
+  EXPECT_TRUE(contains(row_for(view.cursor_entry), "Not Found")) << row_for(view.cursor_entry);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
+}
+
+TEST_F(LongNameSpecs, ManyStarsThatMatchNothingAddNothingAtOnce) {
+  dir.file("DIR/" + std::string(204, 'a'), "a");
+  backend.set_size(80, 30);
+  begin();
+  run();
+  const auto start = std::chrono::steady_clock::now();
+  type_line("/a DIR//*a*a*a*a*a*a*a*a*q");
+  run();
+  EXPECT_EQ(level_stack.current_level->group_count, 1);
+  EXPECT_TRUE(contains(row_for(view.cursor_entry), "No File(s) Selected")) << row_for(view.cursor_entry);
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  EXPECT_LT(took.count(), 5.0);
+}
+
 TEST_F(LongNameSpecs, AnEditedDescriptionKeepsEveryOtherFilesLine) {
-  backend.set_size(100, 30);
+  backend.set_size(132, 30);  // every column, the description among them
   begin();
   profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
   compute_column_layout();

@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "core/message_codes.h"
 #include "program_fixture.h"
 
 namespace kivo::test {
@@ -61,7 +62,7 @@ TEST_F(ProgramSort, NoRoomForTheTableLeavesTheOrderAndSaysSo) {
   backend.push_key(KEY_ENTER);
   run();
   EXPECT_EQ(names(), before);
-  EXPECT_EQ(entry_at(nth(2)).message, -33);
+  EXPECT_EQ(entry_at(nth(2)).message, ERR_SORT_MEMORY);
   EXPECT_TRUE(contains(row_for(nth(2)), "Insufficient memory to build sort table")) << row_for(nth(2));
 }
 
@@ -89,7 +90,7 @@ TEST_F(ProgramSort, ANearlyFullArenaRefusesTheTableOnlyWhenItDoesNotFit) {
       EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
     } else {
       EXPECT_EQ(names(), before);
-      EXPECT_EQ(entry_at(nth(1)).message, -33);
+      EXPECT_EQ(entry_at(nth(1)).message, ERR_SORT_MEMORY);
       EXPECT_TRUE(contains(row_for(nth(1)), "Insufficient memory to build sort table")) << row_for(nth(1));
     }
   }

@@ -88,6 +88,18 @@ TEST_F(ConsoleTextTest, WritingOverHalfAWideCharacterBlanksTheOtherHalf) {
   EXPECT_EQ(row0(), " " + NI);
 }
 
+// The geometry taken again at the same size (the list laid out again while
+// a command's echo is still on the screen) keeps what the cells show; a new
+// size, which lays the grid out anew, does not.
+TEST_F(ConsoleTextTest, TheSameGeometryTakenAgainKeepsTheText) {
+  scr_text_utf8("cat " + NI + ".txt", 80);
+  scr_geometry();
+  EXPECT_EQ(row0(), "cat " + NI + ".txt");
+  backend_.set_size(100, 30);
+  scr_geometry();
+  EXPECT_EQ(row0(), "cat ? .txt") << "the bytes behind the character, once its text is gone";
+}
+
 TEST_F(ConsoleTextTest, ScrollingMovesTextWithItsCells) {
   scr_goto(0, 1);
   scr_text_utf8(NI + "z", 10);

@@ -183,9 +183,10 @@ TEST(TerminalKeys, CharactersBeyondTheCodePageComeWithTheirText) {
        {KEY_TEXT, KEY_TEXT},
        {U'\u20AC', U'\U0001F600'}},
       {"e acute is its byte, no text", "\xc3\xa9", {0x0082}, {}},
-      {"a combining accent alone is no character", "\xcc\x81", {}, {}},
+      // The field joins these to the character before the cursor, or not.
+      {"e then a combining accent", "e\xcc\x81", {0x1265, KEY_TEXT}, {U'\u0301'}},
+      {"a zero-width joiner", "\xe2\x80\x8d", {KEY_TEXT}, {U'\u200D'}},
       {"a C1 control is dropped", "\xc2\x85", {}, {}},
-      {"a zero-width joiner is dropped", "\xe2\x80\x8d", {}, {}},
   };
   for (const Case& c : cases) {
     KeyDecoder d;

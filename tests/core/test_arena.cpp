@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/arena.h"
+#include "core/message_codes.h"
 #include "core/records.h"
 #include "support/fixture.h"
 
@@ -17,7 +18,7 @@ class ArenaTest : public ::testing::Test {
 };
 
 TEST_F(ArenaTest, StartsWithExactly4096ParagraphsAndRefuses4095) {
-  EXPECT_EQ(create_arena_paragraphs(4095), -26);
+  EXPECT_EQ(create_arena_paragraphs(4095), ERR_MINIMUM_MEMORY);
   EXPECT_EQ(free_paragraphs(), 0u);
   EXPECT_EQ(create_arena_paragraphs(4096), 0);
   EXPECT_EQ(free_paragraphs(), 4096u);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/entries.h"
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "support/fixture.h"
 
@@ -94,7 +95,7 @@ TEST_F(EntriesTest, AReusedEntryComesBackCleared) {
   auto e = make(1);
   FileEntry& dirty = entry_at(e[0]);
   std::memcpy(dirty.name, "DIRTY", 6);
-  dirty.message = -7;
+  dirty.message = ERR_NO_FILES_SELECTED;
   dirty.repaint = 1;
   dirty.batch_next = 99;
   release_entries(e[0], e[0], level());
@@ -175,15 +176,15 @@ TEST_F(EntriesTest, ReleasingEntriesReleasesTheirCommandRecords) {
 TEST_F(EntriesTest, SetEntryMessageMarksTheLineAndReturnsTheCode) {
   auto e = make(1);
   entry_at(e[0]).repaint = 0;
-  EXPECT_EQ(set_entry_message(e[0], -7), -7);
-  EXPECT_EQ(entry_at(e[0]).message, -7);
+  EXPECT_EQ(set_entry_message(e[0], ERR_NO_FILES_SELECTED), ERR_NO_FILES_SELECTED);
+  EXPECT_EQ(entry_at(e[0]).message, ERR_NO_FILES_SELECTED);
   EXPECT_EQ(entry_at(e[0]).repaint, 1);
 }
 
 TEST_F(EntriesTest, SetEntryMessageOnAnEmptyLevelChangesNothing) {
   Level other{};
   Handle e = allocate_entry(other);  // an entry that is not in the current level
-  EXPECT_EQ(set_entry_message(e, -3), -3);
+  EXPECT_EQ(set_entry_message(e, ERR_PROFILE_ERRORS), ERR_PROFILE_ERRORS);
   EXPECT_EQ(entry_at(e).message, 0);
   EXPECT_EQ(entry_at(e).repaint, 0);
 }
@@ -197,7 +198,7 @@ TEST(EntriesExhaustion, AllocationFailsCleanlyWhenTheArenaIsFull) {
   EXPECT_EQ(entries, 511);
   Handle last = level_stack.current_level->last_entry;
   EXPECT_EQ(get_command_record(last, *level_stack.current_level), 0u);
-  EXPECT_EQ(entry_at(last).message, -8);
+  EXPECT_EQ(entry_at(last).message, ERR_NO_MEMORY);
   release_arena();
 }
 

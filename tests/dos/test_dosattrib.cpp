@@ -354,7 +354,9 @@ TEST_F(ServerReadOnly, ClearingRClearsTheStoredBit) {
   }
 }
 
-TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
+// With a stored value R is its bit alone, so that a client clearing it
+// clears it for kivo too: the write bits are not the stored value's.
+TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndLeavesTheWriteBits) {
   for (const ServerRecord& r : server_records(false)) {
     store(r.value);
     EXPECT_EQ(shown(), ATTR_ARCHIVE) << r.name;
@@ -362,7 +364,7 @@ TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
     ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE | ATTR_READ_ONLY), DOS_OK) << r.name;
     Bytes after = stored(host());
     EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), ATTR_ARCHIVE | ATTR_READ_ONLY) << r.name;
-    EXPECT_EQ(mode_of(host()), 0444u) << r.name << ": every write bit goes";
+    EXPECT_EQ(mode_of(host()), 0666u) << r.name << ": the write bits stay";
     expect_structure_kept(r);
     dos::DosAttribForm form{};
     dos::DosAttribForm old_form{};
@@ -370,6 +372,22 @@ TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
     if (dos::dosattrib_full_form(r.value.data(), r.value.size(), &old_form)) {
       EXPECT_EQ(form.version, old_form.version) << r.name << ": the version stays";
     }
+    // A client clears R again: kivo no longer shows it, whatever the mode.
+    store(r.value);
+    ASSERT_EQ(chmod(host().c_str(), 0444), 0);
+    EXPECT_EQ(shown(), ATTR_ARCHIVE) << r.name << ": the stored bit alone says R";
+  }
+}
+
+// A file that an earlier R left without write bits gets the owner's back
+// when R is cleared.
+TEST_F(ServerReadOnly, ClearingAStoredRGivesTheOwnerWriteBitBack) {
+  for (const ServerRecord& r : server_records(true)) {
+    store(r.value);
+    ASSERT_EQ(chmod(host().c_str(), 0444), 0);
+    ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE), DOS_OK) << r.name;
+    EXPECT_EQ(mode_of(host()), 0644u) << r.name;
+    EXPECT_EQ(shown(), ATTR_ARCHIVE) << r.name;
   }
 }
 

@@ -83,6 +83,30 @@ TEST_F(FindTest, DotEntriesFirstThenHostByteOrder) {
   EXPECT_EQ(session.last_dos_error, DOS_NO_MORE_FILES);
 }
 
+// Names that share their first sixteen bytes or more (a camera's), and names
+// that are the start of others, still come in byte order.
+TEST_F(FindTest, NamesWithALongCommonStartKeepByteOrder) {
+  fixture.dir("cam");
+  const std::vector<std::string> names = {"IMG_20240101_120",
+                                          "IMG_20240101_1200",
+                                          "IMG_20240101_120000.jpg",
+                                          "IMG_20240101_120000_1.jpg",
+                                          "IMG_20240101_120001.jpg",
+                                          "IMG_20240101_12000.jpg",
+                                          "IMG_20240101_12",
+                                          "IMG_20240101_120000.JPG",
+                                          "IMG_20240101_1200009.jpg",
+                                          "IMG_2024",
+                                          "IMG_20240101_120\xc3\xa9.jpg"};
+  for (const auto& name : names) fixture.file("cam/" + name);
+  std::vector<std::string> expected = names;
+  std::sort(expected.begin(), expected.end());
+  expected.insert(expected.begin(), {".", ".."});
+  std::vector<std::string> got;
+  for (const auto& f : find_all("C:\\CAM\\*.*")) got.push_back(f.host_name.empty() ? f.name : f.host_name);
+  EXPECT_EQ(got, expected);
+}
+
 TEST_F(FindTest, RootOfADriveHasNoDotEntries) {
   fixture.file("a.txt");
   EXPECT_EQ(names_of(find_all("C:\\*.*")), (std::vector<std::string>{"A.TXT"}));

@@ -4,8 +4,12 @@
 // failed rename) leaves the old file and no temporary file; a file that is
 // a link is replaced where the link points; and the write seam touches only
 // writes into replacements.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -173,6 +177,85 @@ TEST_F(ReplaceFileTest, TheWriteSeamTouchesOnlyReplacements) {
   EXPECT_EQ(done, 5);
   dos_close(handle);
   EXPECT_EQ(replace("C:\\DOC\\OLD.TXT", "0123456789"), DOS_GENERAL_FAILURE) << "the seam was still armed";
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+// What killed rewrites leave: the next rewrite of the directory removes a
+// temporary file whose maker is gone for sure, and nothing else; a search
+// never lists one.
+class LeftoverTest : public ReplaceFileTest {
+ protected:
+  // This process's temporary name up to its process number, learnt from a
+  // rewrite that is still open.
+  std::string own_prefix() const {
+    uint16_t handle = 0;
+    EXPECT_EQ(dos_create_replacement("C:\\DOC\\OLD.TXT", ATTR_ARCHIVE, &handle), DOS_OK);
+    std::string name;
+    for (const auto& item : std::filesystem::directory_iterator(fixture.host("doc")))
+      if (item.path().filename().string().rfind(".kivo-new-", 0) == 0) name = item.path().filename().string();
+    dos_abandon_replacement(handle);
+    const std::string pid = "-" + std::to_string(getpid()) + "-";
+    const size_t at = name.find(pid);
+    EXPECT_NE(at, std::string::npos) << name;
+    return at == std::string::npos ? "" : name.substr(0, at + 1);  // ".kivo-new-MMMMMMMM-BBBBBBBB-"
+  }
+  static pid_t dead_pid() {
+    pid_t child = fork();
+    if (child == 0) _exit(0);
+    waitpid(child, nullptr, 0);
+    return child;
+  }
+};
+
+TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
+  const std::string prefix = own_prefix();
+  ASSERT_FALSE(prefix.empty());
+  const std::string machine = prefix.substr(0, prefix.size() - 9);  // ".kivo-new-MMMMMMMM-"
+  pid_t sleeper = fork();
+  if (sleeper == 0) {
+    pause();
+    _exit(0);
+  }
+  const pid_t dead = dead_pid();
+  struct Case {
+    std::string name;
+    bool removed;
+  };
+  const Case cases[] = {
+      {prefix + std::to_string(dead) + "-a1b2c3", true},                    // this boot, the process is gone
+      {machine + "0badb007-" + std::to_string(sleeper) + "-d4e5f6", true},  // an earlier boot
+      {prefix + std::to_string(sleeper) + "-g7h8i9", false},                // a live process
+      {prefix + std::to_string(getpid()) + "-j0k1l2", false},               // this one
+      {".kivo-new-00000000-" + prefix.substr(prefix.size() - 9) + std::to_string(dead) + "-m3n4o5",
+       false},                                             // another machine
+      {".kivo-new-p6q7r8", false},                         // no maker in the name
+      {prefix + std::to_string(dead) + "-locked", false},  // its writer holds the lock
+  };
+  for (const Case& c : cases) fixture.file("doc/" + c.name, "partial");
+  int lock = open(fixture.host("doc/" + cases[6].name).c_str(), O_RDONLY);
+  ASSERT_GE(lock, 0);
+  ASSERT_EQ(flock(lock, LOCK_EX), 0);
+  dos_init();
+
+  // A search lists none of them.
+  ASSERT_EQ(dos_find_first("C:\\DOC\\*.*", ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY), DOS_OK);
+  int listed = 0;
+  do {
+    ++listed;
+  } while (dos_find_next() == DOS_OK);
+  EXPECT_EQ(listed, 3) << ". .. and OLD.TXT";
+
+  ASSERT_EQ(replace("C:\\DOC\\OLD.TXT", "new contents"), DOS_OK);
+  for (const Case& c : cases)
+    EXPECT_EQ(std::filesystem::exists(fixture.host("doc/" + c.name)), !c.removed) << c.name;
+  close(lock);
+  kill(sleeper, SIGKILL);
+  waitpid(sleeper, nullptr, 0);
 }
 
 }  // namespace

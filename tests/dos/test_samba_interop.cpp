@@ -5,7 +5,8 @@
 // bit is set and cleared through the server (smbclient setmode) and read
 // here, then set and cleared here and read through the server (allinfo).
 // A server's R survives a change of H made here, and so does the creation
-// time it stored.  Skipped where Samba is not installed, or not as root
+// time it stored.  A date, a rename and a description file, each set on one
+// side and read on the other.  Skipped where Samba is not installed, or not as root
 // (smbd must be able to become the user it serves).
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -221,6 +222,66 @@ TEST_F(SambaInterop, AServersReadOnlyAndCreationTimeSurviveAChangeOfHidden) {
   const long after = server_attributes("KEPT.TXT");
   EXPECT_EQ(after & (ATTR_READ_ONLY | ATTR_HIDDEN), ATTR_READ_ONLY | ATTR_HIDDEN) << client("allinfo KEPT.TXT");
   EXPECT_EQ(server_create_time("KEPT.TXT"), created);
+}
+
+// The rest of a file's line: its date, its name and its description, each
+// set on one side and read on the other.
+TEST_F(SambaInterop, ADateARenameAndADescriptionAreReadOnTheOtherSide) {
+  ScopedEnv utc("TZ", "UTC");
+  tzset();
+  client("put " + seed + " D1.TXT; put " + seed + " D2.TXT; put " + seed + " N1.TXT; put " + seed + " N2.TXT");
+  // 4 March 1999 05:06 as FAT words.
+  const uint16_t date = (19 << 9) | (3 << 5) | 4;
+  const uint16_t time = (5 << 11) | (6 << 5);
+  uint16_t handle = 0;
+  ASSERT_EQ(dos_open("C:\\D1.TXT", 2, &handle), DOS_OK);
+  EXPECT_EQ(dos_set_file_date_time(handle, date, time), DOS_OK);
+  dos_close(handle);
+  const std::string info = client("allinfo D1.TXT");
+  const size_t at = info.find("write_time:");
+  const std::string written = at == std::string::npos ? "" : info.substr(at, info.find('\n', at) - at);
+  EXPECT_NE(written.find("Mar  4 05:06:00"), std::string::npos) << info;
+  EXPECT_NE(written.find("1999"), std::string::npos) << info;
+
+  client("utimes D2.TXT -1 -1 98:07:08-09:10:00 -1");
+  ASSERT_EQ(dos_open("C:\\D2.TXT", 0, &handle), DOS_OK);
+  uint16_t got_date = 0;
+  uint16_t got_time = 0;
+  EXPECT_EQ(dos_get_file_date_time(handle, &got_date, &got_time), DOS_OK);
+  dos_close(handle);
+  EXPECT_EQ(got_date, (18 << 9) | (7 << 5) | 8) << client("allinfo D2.TXT");
+  EXPECT_EQ(got_time, (9 << 11) | (10 << 5));
+
+  ASSERT_EQ(dos_rename("C:\\N1.TXT", "C:\\M1.TXT"), DOS_OK);
+  client("rename N2.TXT M2.TXT");
+  const std::string listing = client("ls");
+  EXPECT_NE(listing.find("m1.txt"), std::string::npos) << listing;
+  EXPECT_EQ(listing.find("N1.TXT"), std::string::npos) << listing;
+  uint16_t attributes = 0;
+  EXPECT_EQ(dos_get_file_attributes("C:\\M2.TXT", &attributes), DOS_OK);
+  EXPECT_NE(dos_get_file_attributes("C:\\N2.TXT", &attributes), DOS_OK);
+
+  // kivo's description file, as the server gives it out: its line, hidden.
+  ASSERT_EQ(dos_create_replacement("C:\\DESCRIPT.ION", ATTR_HIDDEN | ATTR_ARCHIVE, &handle), DOS_OK);
+  uint16_t done = 0;
+  ASSERT_EQ(dos_write(handle, "M1.TXT set in kivo\r\n", 20, &done), DOS_OK);
+  ASSERT_EQ(dos_commit_replacement(handle), DOS_OK);
+  const std::string fetched = fixture.host("fetched.ion");
+  client("get DESCRIPT.ION " + fetched);
+  std::ifstream in(fetched);
+  std::string line;
+  std::getline(in, line);
+  EXPECT_EQ(line, "M1.TXT set in kivo\r");
+  EXPECT_EQ(server_attributes("DESCRIPT.ION") & ATTR_HIDDEN, ATTR_HIDDEN);
+  // One the server wrote, as kivo reads it (elsewhere: a client may not
+  // write over a hidden file).
+  std::ofstream(fixture.host("upload.ion")) << "M2.TXT set on the server\r\n";
+  client("mkdir SUB; put " + fixture.host("upload.ion") + " SUB\\DESCRIPT.ION");
+  ASSERT_EQ(dos_open("C:\\SUB\\DESCRIPT.ION", 0, &handle), DOS_OK);
+  char text[64] = {};
+  EXPECT_EQ(dos_read(handle, text, sizeof text - 1, &done), DOS_OK);
+  dos_close(handle);
+  EXPECT_STREQ(text, "M2.TXT set on the server\r\n");
 }
 
 }  // namespace

@@ -58,6 +58,14 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
+# A script that cannot run here (a tool or a device missing) ends as
+# skipped, which ctest reports as such.
+e2e_skip() {
+  E2E_PASSED=1
+  echo "skipped: $1"
+  exit 77
+}
+
 # The last line of every script, after its checks.
 e2e_pass() {
   E2E_PASSED=1
@@ -203,7 +211,8 @@ wait_for_text() {
 wait_started() {
   local name=$1 tries=100
   while [ $tries -gt 0 ]; do
-    if screen_text "$name" | head -n 1 | grep -q "^KIVO V1.10"; then return 0; fi
+    # A large directory still being read says how far it has come instead.
+    if screen_text "$name" | head -n 1 | grep -Eq "^(KIVO V1.10|Reading +[0-9]+%)"; then return 0; fi
     sleep 0.1
     tries=$((tries - 1))
   done

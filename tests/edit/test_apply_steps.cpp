@@ -19,6 +19,7 @@
 #include <memory>
 #include <string>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -158,37 +159,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "TAKEN.TXT"},
         RenameCase{"AllBlank", "alpha.txt", "ALPHA.TXT", "    ", "   ", -35, "alpha.txt", ""},
         RenameCase{"DotFileKeepsItsDot", ".bashrc", "BASHRC", "PROFILE", "", 0, ".profile", "PROFILE"},
-        RenameCase{"AliasBothChanged", "My Long File Name.txt", "MYLON*.TXT", "SHORT", "DOC", 0, "short.doc",
+        RenameCase{"AliasBothChanged", "My Long File Name.txt", "M*.TXT", "SHORT", "DOC", 0, "short.doc",
                    "SHORT.DOC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The kept half is typed as the alias shows it; the line then shows the
-// alias of the new host name, which a re-read gives it too.
+// alias of the new host name, which a re-read gives it too.  An extension
+// too long for an alias shows as none, and keeping none keeps it.
 TEST_F(ApplySteps, AliasKeptExtensionKeepsTheHostExtension) {
-  Handle h = entry_for("notes.markdown", "NOTES*.MAR");
-  ASSERT_STREQ(entry_at(h).ext, "MAR");
-  type_name(h, "TODO", "MAR");
+  Handle h = entry_for("notes.markdown", "N*");
+  ASSERT_STREQ(entry_at(h).ext, "");
+  type_name(h, "TODO", "");
   ASSERT_EQ(apply_rename(h), 0);
   EXPECT_TRUE(fs::exists(dir.host("todo.markdown"))) << listing();
-  EXPECT_EQ(shown(h).substr(shown(h).size() - 4), ".MAR");
+  EXPECT_EQ(shown(h).find('.'), std::string::npos);
+  EXPECT_EQ(shown(h).substr(0, 1), "T");
+  EXPECT_EQ(shown(h).substr(6, 1), "~");
   uint16_t a = 0;
   EXPECT_EQ(dos_get_file_attributes(("C:\\" + shown(h)).c_str(), &a), DOS_OK);
 }
 
 TEST_F(ApplySteps, AliasKeptStemKeepsTheHostStem) {
-  Handle h = entry_for("My Long File Name.txt", "MYLON*.TXT");
+  Handle h = entry_for("My Long File Name.txt", "M*.TXT");
   const std::string alias_stem(entry_at(h).name, strnlen(entry_at(h).name, 8));
   type_name(h, alias_stem.c_str(), "BAK");
   ASSERT_EQ(apply_rename(h), 0);
   EXPECT_TRUE(fs::exists(dir.host("My Long File Name.bak"))) << listing();
   EXPECT_FALSE(fs::exists(dir.host("My Long File Name.txt")));
-  EXPECT_EQ(shown(h).substr(0, 6), "MYLON~");
+  EXPECT_EQ(shown(h).substr(0, 8), alias_stem);
   EXPECT_EQ(shown(h).substr(shown(h).size() - 4), ".BAK");
   // A re-read gives the file the name the line shows.
   dos::clear_directory_cache();
   FindBuffer found{};
   dos_set_dta(&found);
-  ASSERT_EQ(dos_find_first("C:\\MYLON*.BAK", 0), DOS_OK);
+  ASSERT_EQ(dos_find_first("C:\\M*.BAK", 0), DOS_OK);
   dos_set_dta(nullptr);
   EXPECT_EQ(std::string(found.name), shown(h));
 }
@@ -197,7 +201,7 @@ TEST_F(ApplySteps, RefusedRenameKeepsTheNewNameAndACorrectedOneSucceeds) {
   dir.file("taken.txt", "other");
   Handle h = entry_for("alpha.txt", "ALPHA.TXT");
   type_name(h, "taken", "txt");
-  EXPECT_EQ(apply_rename(h), -35);
+  EXPECT_EQ(apply_rename(h), ERR_INVALID_RENAME);
   EXPECT_EQ(shown(h), "TAKEN.TXT");
   // Attributes go to the file on disk, not to the name the line now shows.
   entry_at(h).attribute = ATTR_ARCHIVE | ATTR_READ_ONLY;
@@ -222,14 +226,17 @@ TEST_F(ApplySteps, AttributesThroughModeAndExtendedAttribute) {
   char value[32] = {};
   ASSERT_GT(getxattr(dir.host("alpha.txt").c_str(), "user.DOSATTRIB", value, sizeof value), 0);
   EXPECT_STREQ(value, "0x6");
-  // A refused change (a volume bit) keeps its flag and shows its code.
+  // A refused change (a volume bit) shows its code, and the line the
+  // attributes on disk.
   Handle dot = entry_for("sub/x", "SUB");
   std::strcpy(entry_at(dot).name, "SUB");
   entry_at(dot).attribute = ATTR_DIRECTORY | ATTR_VOLUME;
   entry_at(dot).attribute_changed = 1;
-  EXPECT_EQ(apply_attributes(dot), -36);
-  EXPECT_EQ(entry_at(dot).attribute_changed, 1);
-  EXPECT_EQ(entry_at(dot).message, -36);
+  EXPECT_EQ(apply_attributes(dot), ERR_INVALID_ATTRIBUTE_CHANGE);
+  EXPECT_EQ(entry_at(dot).attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry_at(dot).disk_attribute, ATTR_DIRECTORY);
+  EXPECT_EQ(entry_at(dot).attribute_changed, 0);
+  EXPECT_EQ(entry_at(dot).message, ERR_INVALID_ATTRIBUTE_CHANGE);
 }
 
 struct DateCase {
@@ -293,9 +300,9 @@ TEST_F(ApplySteps, ReadOnlyFileCannotAlterDateTime) {
   Handle h = entry_for("locked.txt", "LOCKED.TXT");
   chmod(dir.host("locked.txt").c_str(), 0444);
   entry_at(h).date_changed = 1;
-  EXPECT_EQ(apply_date_time(h), -37);
+  EXPECT_EQ(apply_date_time(h), ERR_CANNOT_ALTER_DATE_TIME);
   EXPECT_EQ(entry_at(h).date_changed, 1);
-  EXPECT_EQ(entry_at(h).message, -37);
+  EXPECT_EQ(entry_at(h).message, ERR_CANNOT_ALTER_DATE_TIME);
 }
 
 }  // namespace

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "commands/command_fixture.h"
 #include "edit/apply_changes.h"
@@ -17,6 +20,11 @@ namespace kivo::test {
 namespace {
 
 namespace fs = std::filesystem;
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
 
 class ApplyWalk : public CommandFixture {
  protected:
@@ -64,7 +72,9 @@ TEST_F(ApplyWalk, APendingDescriptionWritesTheDescriptionFiles) {
   b.description_changed = 1;
   editing.clipboard_entry = nth(3);
   apply_changes(nullptr, 0);
-  EXPECT_TRUE(fs::exists(dir.host("descript.ion")) || fs::exists(dir.host("DESCRIPT.ION")));
+  // The line is there under the file's host name, and nothing else is.
+  EXPECT_EQ(read_file(dir.host("descript.ion")), "b.txt second file\n");
+  EXPECT_FALSE(fs::exists(dir.host("DESCRIPT.ION")));
   EXPECT_EQ(editing.clipboard_entry, 0u);
   EXPECT_EQ(b.description_changed, 0);
 }

@@ -4,6 +4,7 @@
 // description's Backspace, undo copy and clipboard, Esc in edited and
 // unedited fields, and the command line: typing, the accepted characters,
 // Esc, Ctrl-Esc clearing the level, and an exhausted arena.
+#include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
 
@@ -317,11 +318,11 @@ class CommandEditor : public FieldEditors {};
 
 TEST_F(CommandEditor, TypingGoesIntoTheEntrysCommandLine) {
   backend.type("copy ");
-  backend.push_key(0x0082);  // refused here
-  backend.type("x\x01y");    // Ctrl-A refused too
+  backend.push_key(0x0082);  // e acute through the code page: UTF-8 here
+  backend.type("x\x01y");    // Ctrl-A refused
   run_keys();
-  EXPECT_EQ(command_of(0), padded("copy xy", COMMAND_LENGTH, ' '));
-  EXPECT_EQ(editing.field_offset, 7);
+  EXPECT_EQ(command_of(0), padded("copy \xC3\xA9xy", COMMAND_LENGTH, ' '));
+  EXPECT_EQ(editing.field_offset, 9);
   EXPECT_EQ(editing.field_edited, 0);
 
   // Deletions close the gap over the whole line.
@@ -329,7 +330,76 @@ TEST_F(CommandEditor, TypingGoesIntoTheEntrysCommandLine) {
   backend.push_key(KEY_HOME);
   backend.push_key(KEY_DEL);
   run_keys();
-  EXPECT_EQ(command_of(0), padded("opy xy", COMMAND_LENGTH - 2, ' ') + "Z ");
+  EXPECT_EQ(command_of(0), padded("opy \xC3\xA9xy", COMMAND_LENGTH - 2, ' ') + "Z ");
+}
+
+// Commands go to the shell in UTF-8: a character beyond ASCII is its UTF-8
+// bytes in the field, and the cursor moves, deletes and overtypes whole
+// characters, never half of one.
+TEST_F(CommandEditor, CharactersBeyondAsciiAreWholeCharactersOfTheField) {
+  const std::string E = "\xC3\xA9";       // é
+  const std::string NI = "\xE6\x97\xA5";  // 日
+  const std::string ACCENT = "\xCC\x81";  // a combining acute accent
+  struct Step {
+    uint16_t key;  // 0: the character below
+    char32_t text;
+  };
+  struct Case {
+    const char* what;
+    std::string before;
+    int offset;
+    bool insert;
+    std::vector<Step> steps;
+    std::string after;
+    int after_offset;
+  };
+  const Case cases[] = {
+      {"Left steps over a character", "a" + E + "b", 4, true, {{KEY_LEFT, 0}, {KEY_LEFT, 0}}, "a" + E + "b", 1},
+      {"Right steps over a character", "a" + NI + "b", 1, true, {{KEY_RIGHT, 0}}, "a" + NI + "b", 4},
+      {"Backspace takes the whole character", "a" + NI + "b", 4, true, {{KEY_BACKSPACE, 0}}, "ab", 1},
+      {"Delete takes the whole character", "a" + E + "b", 1, true, {{KEY_DEL, 0}}, "ab", 1},
+      {"overtyping replaces the whole character", "a" + NI + "b", 1, false, {{0, U'x'}}, "axb", 2},
+      {"a CJK character typed in", "ab", 1, true, {{KEY_TEXT, U'\u65E5'}}, "a" + NI + "b", 4},
+      {"a combining accent joins the letter before", "e", 1, false, {{KEY_TEXT, U'\u0301'}}, "e" + ACCENT, 3},
+      {"a combining accent at the start is not taken", "e", 0, true, {{KEY_TEXT, U'\u0301'}}, "e", 0},
+      {"End goes past the last character", "a" + E, 0, true, {{KEY_END, 0}}, "a" + E, 3},
+  };
+  for (const Case& c : cases) {
+    Handle record = get_command_record(entries[0], *level_stack.current_level);
+    ASSERT_NE(record, 0u);
+    std::memset(command_at(record).text, ' ', COMMAND_LENGTH);
+    std::memcpy(command_at(record).text, c.before.data(), c.before.size());
+    editing.field_offset = static_cast<uint16_t>(c.offset);
+    editing.insert_mode = c.insert ? 1 : 0;
+    for (const Step& s : c.steps) {
+      if (s.key == KEY_TEXT)
+        backend.push_text(s.text);
+      else if (s.key == 0)
+        backend.type(std::string(1, static_cast<char>(s.text)));
+      else
+        backend.push_key(s.key);
+    }
+    run_keys();
+    EXPECT_EQ(command_of(0), padded(c.after, COMMAND_LENGTH, ' ')) << c.what;
+    EXPECT_EQ(editing.field_offset, c.after_offset) << c.what;
+  }
+}
+
+TEST_F(CommandEditor, ACharacterThatDoesNotFitWholeIsRefused) {
+  // 80 columns: the cursor reaches place 61.  From place 59 on, a
+  // three-byte character would leave the cursor past it; a two-byte one fits.
+  Handle record = get_command_record(entries[0], *level_stack.current_level);
+  std::memset(command_at(record).text, ' ', COMMAND_LENGTH);
+  std::memset(command_at(record).text, 'x', 59);
+  editing.field_offset = 59;
+  const int bells = backend.bells;
+  backend.push_text(U'\u65E5');
+  run_keys();
+  EXPECT_EQ(command_of(0), padded(std::string(59, 'x'), COMMAND_LENGTH, ' '));
+  EXPECT_GT(backend.bells, bells) << "refused with the tone";
+  backend.push_key(0x0082);
+  run_keys();
+  EXPECT_EQ(command_of(0), padded(std::string(59, 'x') + "\xC3\xA9", COMMAND_LENGTH, ' ')) << "two bytes fit";
 }
 
 TEST_F(CommandEditor, TheCursorRunsToTheScreensRightEdge) {
@@ -371,7 +441,7 @@ TEST_F(CommandEditor, CtrlEscClearsEveryCommandAndMessageOfTheLevel) {
     ASSERT_NE(r, 0u);
     command_at(r).text[0] = 'x';
   }
-  entry(1).message = -12;
+  entry(1).message = ERR_INVALID_NAME;
   entry(3).message = 5;
   view.top_entry = entries[1];
   view.cursor_entry = entries[3];
@@ -394,7 +464,7 @@ TEST_F(CommandEditor, ExhaustedArenaShowsTheErrorAndStillLetsTheCursorMove) {
   backend.type("d");
   run_keys();
   EXPECT_EQ(entry(0).command_record, 0u);
-  EXPECT_EQ(entry(0).message, -8);
+  EXPECT_EQ(entry(0).message, ERR_NO_MEMORY);
   backend.push_key(KEY_DOWN);
   backend.push_key(KEY_TAB);
   run_keys();

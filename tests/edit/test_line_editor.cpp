@@ -4,6 +4,7 @@
 // y/Y/n/N answering it, n restoring the value read from disk; the beep
 // only with sound on), function keys and macros leaving the edit pending,
 // and which keys are Alt-key macros.
+#include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
 
@@ -214,7 +215,7 @@ TEST_F(LineEditor, AMessageGoesWithTheNextKeyEvenOneTheFieldIgnores) {
   for (const Case& c : cases) {
     make_level(5);
     enter_field(c.field);
-    set_entry_message(entries[0], -12);
+    set_entry_message(entries[0], ERR_INVALID_NAME);
     view.painted_top_entry = 0;
     display.key_since_repaint = 1;  // the first pass draws the message
     backend.push_key(c.key, c.key == KEY_ESC ? SHIFT_CTRL : 0);

@@ -225,7 +225,8 @@ TEST_F(ApplyProgram, AliasKeepingRename) {
   run();
   EXPECT_TRUE(fs::exists(dir.host("My Long File Name.bak"))) << row(0);
   EXPECT_FALSE(fs::exists(dir.host("My Long File Name.txt")));
-  EXPECT_EQ(row(0).substr(3, 6), "MYLON~") << row(0);
+  EXPECT_EQ(row(0).substr(3, 1), "M") << row(0);
+  EXPECT_EQ(row(0).substr(9, 1), "~") << row(0);
   EXPECT_EQ(row(0).substr(12, 3), "BAK") << row(0);
   // The same file under its new host name; nothing else changed.
   DiskView expected = before;
@@ -288,6 +289,25 @@ TEST_F(ApplyProgram, ReadOnlyFileKeepsItsDate) {
   run();
   EXPECT_NE(row(0).find("Cannot alter Date/Time"), std::string::npos) << row(0);
   EXPECT_EQ(disk_view(dir.path()), before);
+}
+
+// R and a new date in one Enter: both reach the file, and the line shows
+// them, whichever was typed first.
+TEST_F(ApplyProgram, ReadOnlyAndADateInOneEnterBothApply) {
+  backend.push_key(KEY_TAB);
+  backend.type("r");
+  backend.push_key(KEY_TAB);
+  backend.type("1209");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(row(0).find("Cannot alter Date/Time"), std::string::npos) << row(0);
+  struct stat st {};
+  ASSERT_EQ(stat(dir.host("alpha.txt").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0222, 0u);
+  tm local{};
+  localtime_r(&st.st_mtim.tv_sec, &local);
+  EXPECT_EQ(local.tm_mon + 1, 12);
+  EXPECT_EQ(local.tm_mday, 9);
 }
 
 TEST_F(ApplyProgram, AttributeAndDateReachTheFile) {

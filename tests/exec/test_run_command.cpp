@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
 #include "exec/run_command.h"
@@ -330,7 +331,7 @@ TEST_F(Runner, ChdirIntoADirectoryThatIsGoneRunsNothing) {
   make_entry("C:", "\\GONE\\");
   EXPECT_EQ(run("true#true"), 1);
   EXPECT_TRUE(starts().empty());
-  EXPECT_EQ(entry_at(entry).message, -4);
+  EXPECT_EQ(entry_at(entry).message, ERR_INVALID_PATH);
   char directory[65];
   dos_get_current_directory(0, directory);
   EXPECT_STREQ(directory, "");
@@ -341,9 +342,9 @@ TEST_F(Runner, PauseEscapeRunsNothingAndOtherKeyRuns) {
   profile.options.pause = true;
   profile.options.echo = false;
   backend.push_key(KEY_ESC);
-  EXPECT_EQ(run("true#true"), -17);
+  EXPECT_EQ(run("true#true"), ERR_NOT_EXECUTED_ESC);
   EXPECT_EQ(starts().size(), 0u);
-  EXPECT_EQ(entry_at(entry).message, -17);
+  EXPECT_EQ(entry_at(entry).message, ERR_NOT_EXECUTED_ESC);
   // Shown before the prompt even with echo off.
   EXPECT_EQ(row_text(0).substr(0, 5), "true ");
 
@@ -379,7 +380,9 @@ TEST_F(Runner, ShellThatCannotStart) {
   // An executable file that is no program (no #! line, no binary format).
   tools.file("noformat", "just text\n");
   chmod(tools.host("noformat").c_str(), 0755);
-  const Case cases[] = {{tools.host("missing"), -2}, {tools.host("plain"), -5}, {tools.host("noformat"), -11}};
+  const Case cases[] = {{tools.host("missing"), ERR_COMMAND_NOT_FOUND},
+                        {tools.host("plain"), ERR_ACCESS_DENIED},
+                        {tools.host("noformat"), ERR_INVALID_FORMAT}};
   for (const Case& c : cases) {
     ScopedEnv shell("COMSPEC", c.comspec);
     set_entry_message(entry, 0);

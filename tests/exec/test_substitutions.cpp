@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <string>
 
+#include "core/message_codes.h"
 #include "exec/substitutions.h"
 #include "commands/command_fixture.h"
 
@@ -217,7 +218,7 @@ TEST_F(Substitutions, CodesGiveDosNamesForTheProgram) {
   Handle alias = find_host("CMakeLists.txt");
   ASSERT_NE(alias, 0u);
   EXPECT_EQ(expand(alias, "", -1, SUBSTITUTE_FOR_PROGRAM, 128), " C:\\" + dos_name(alias));
-  EXPECT_EQ(dos_name(alias).substr(0, 6), "CMAKE~");
+  EXPECT_EQ(dos_name(alias), "CFYGVS~P.TXT");
   // Mode 1 never appends; mode 0 and -1 do unless a code was used.
   Handle report = find_host("report.txt");
   EXPECT_EQ(expand(report, "dir", 1, SUBSTITUTE_FOR_PROGRAM, 128), "dir");
@@ -245,18 +246,18 @@ TEST_F(Substitutions, AnExpansionThatDoesNotFitGivesNothing) {
   EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
   // One more and nothing at all is left to run; -34 goes on the cursor's line.
   EXPECT_EQ(expand(report, text + "x"), "");
-  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, ERR_SUBSTITUTION_TOO_LONG);
   EXPECT_EQ(entry_at(report).message, 0);
 
   // A DOS command tail of 135: 134 characters leave no room for the name.
   set_entry_message(view.cursor_entry, 0);
   std::string long_text(134, 'y');
   EXPECT_EQ(expand(report, long_text, 0, SUBSTITUTE_FOR_PROGRAM, 135), "");
-  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, ERR_SUBSTITUTION_TOO_LONG);
   set_entry_message(view.cursor_entry, 0);
   EXPECT_EQ(expand(report, long_text, 1, SUBSTITUTE_FOR_PROGRAM, 135), long_text);
   EXPECT_EQ(expand(report, std::string(130, 'z') + " /n", 0, SUBSTITUTE_FOR_PROGRAM, 135), "");
-  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, ERR_SUBSTITUTION_TOO_LONG);
 }
 
 struct SynonymCase {
@@ -301,7 +302,7 @@ TEST_F(Substitutions, ASynonymThatDoesNotFitLeavesNothingToRun) {
   char buffer[8] = "ed abc";  // "edlin abc" needs 10
   EXPECT_STREQ(apply_synonym(buffer, sizeof buffer), "");
   EXPECT_STREQ(buffer, "");
-  EXPECT_EQ(entry_at(view.cursor_entry).message, -34);
+  EXPECT_EQ(entry_at(view.cursor_entry).message, ERR_SUBSTITUTION_TOO_LONG);
 }
 
 }  // namespace

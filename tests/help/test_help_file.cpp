@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "help_text.h"
 
 namespace kivo::test {
@@ -189,7 +190,7 @@ TEST(HelpReader, RecordsFullStopsReading) {
   // Room for a topic and one line: the second line and the next topic are
   // not stored, and the reader stays stopped.
   ReadHelp help(".t a\n.x\none\ntwo\n.x\n.t b\n.x\n.x\n", 2);
-  EXPECT_EQ(help.status, -8);
+  EXPECT_EQ(help.status, ERR_NO_MEMORY);
   ASSERT_EQ(help.file.topic_count, 1u);
   EXPECT_EQ(help.lines(0), std::vector<std::string>{"one"});
   EXPECT_EQ(help.file.used, 2u);
@@ -197,21 +198,21 @@ TEST(HelpReader, RecordsFullStopsReading) {
 
 TEST(HelpReader, RecordsFullOnATopicCountsNoTopic) {
   ReadHelp help(".t a\n.x\n.x\n.t b\n.x\n.x\n", 1);
-  EXPECT_EQ(help.status, -8);
+  EXPECT_EQ(help.status, ERR_NO_MEMORY);
   EXPECT_EQ(help.file.topic_count, 1u);
   EXPECT_EQ(help.file.topic(0)->next, 0u);
 }
 
 TEST(HelpReader, RecordsFullOnAContinuationDropsTheTenthName) {
   ReadHelp help(".t a\n.r 1 2 3 4 5 6 7 8 9 10 11\n.x\n.x\n", 1);
-  EXPECT_EQ(help.status, -8);
+  EXPECT_EQ(help.status, ERR_NO_MEMORY);
   EXPECT_EQ(help.related(0).size(), 9u);
   EXPECT_EQ(help.file.name_records(help.file.topic_handle(0)), 1u);
 }
 
 TEST(HelpReader, NoRoomAtAll) {
   ReadHelp help(".t a\n.x\n.x\n", 0);
-  EXPECT_EQ(help.status, -8);
+  EXPECT_EQ(help.status, ERR_NO_MEMORY);
   EXPECT_EQ(help.file.topic_count, 0u);
   ReadHelp empty("", 0);
   EXPECT_EQ(empty.status, 0);

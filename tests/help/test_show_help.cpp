@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "core/arena.h"
 #include "core/state.h"
 #include "dos/dos.h"
@@ -142,7 +143,7 @@ TEST_F(ShowHelp, HelpfileNotFound) {
   std::strcpy(session.help_file_name, "nosuch.hlp");
   EXPECT_EQ(show_help(nullptr, entry), 0);
   EXPECT_TRUE(backend.waits.empty()) << "no help screen";
-  EXPECT_EQ(entry_at(entry).message, -18);
+  EXPECT_EQ(entry_at(entry).message, ERR_HELPFILE_NOT_FOUND);
 }
 
 TEST_F(ShowHelp, NoRoomForOneRecord) {
@@ -151,7 +152,7 @@ TEST_F(ShowHelp, NoRoomForOneRecord) {
   arena.mem_fnext = arena.arena_last - 5;
   EXPECT_EQ(show_help(nullptr, entry), 0);
   EXPECT_TRUE(backend.waits.empty());
-  EXPECT_EQ(entry_at(entry).message, -8);
+  EXPECT_EQ(entry_at(entry).message, ERR_NO_MEMORY);
 }
 
 // The free paragraphs from mem_fnext to arena_last against a file of three
@@ -204,7 +205,7 @@ TEST_F(ShowHelp, ArenaFullWhileReadingShowsWhatWasRead) {
   EXPECT_EQ(backend.waits[0].text(2).substr(2, 18), "ONE               ");
   EXPECT_EQ(backend.waits[1].text(2).substr(0, 4), "line");
   EXPECT_EQ(backend.waits[3].cursor_column, 2) << "there is no second topic to move to";
-  EXPECT_EQ(entry_at(entry).message, -8);
+  EXPECT_EQ(entry_at(entry).message, ERR_NO_MEMORY);
 }
 
 TEST_F(ShowHelp, AHugeFileFillsTheFreeSpaceAndStops) {
@@ -222,7 +223,7 @@ TEST_F(ShowHelp, AHugeFileFillsTheFreeSpaceAndStops) {
   ASSERT_LT(records, 20000u) << "the file must be larger than the free space";
   backend.keys({KEY_ENTER, KEY_PGDN, KEY_ESC, KEY_ESC});
   EXPECT_EQ(show_help(nullptr, entry), 0);
-  EXPECT_EQ(entry_at(entry).message, -8);
+  EXPECT_EQ(entry_at(entry).message, ERR_NO_MEMORY);
   ASSERT_EQ(backend.waits.size(), 4u);
   EXPECT_EQ(backend.waits[0].text(2).substr(0, 22), "  BIG                 ");
   const Screen& topic = backend.waits[1];

@@ -9,6 +9,7 @@
 
 #include <string>
 
+#include "core/message_codes.h"
 #include "lists/description_test_support.h"
 
 namespace kivo::test {
@@ -48,7 +49,7 @@ TEST_P(DescriptionFaultTest, TheOldFileSurvivesAndTheChangeStaysPending) {
   edit(a, "changed");
   dos_fail_replacement_write(f.failing_write);
   dos_fail_replacement_rename(f.failing_rename);
-  EXPECT_EQ(rewrite(), -32) << f.what;
+  EXPECT_EQ(rewrite(), ERR_DESCRIPTION_WRITE) << f.what;
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), OLD_FILE) << f.what;
   EXPECT_TRUE(leftovers("doc").empty()) << f.what;
   expect_pending_after_failure(a, -32);
@@ -86,7 +87,7 @@ TEST_F(DescriptionTest, AFullFileSystemLeavesTheOldFile) {
   list("C:\\SMALL\\*.*");
   Handle a = find_listed("A", "TXT");
   edit(a, "changed");
-  EXPECT_EQ(rewrite(), -32);
+  EXPECT_EQ(rewrite(), ERR_DESCRIPTION_WRITE);
   EXPECT_EQ(text_of("small/DESCRIPT.ION"), old);
   EXPECT_TRUE(leftovers("small").empty());
   expect_pending_after_failure(a, -32);
@@ -100,7 +101,7 @@ TEST_F(DescriptionTest, AnOldFileThatCannotBeReadIsNotReplaced) {
   list("C:\\DOC\\*.*");
   Handle a = find_listed("A", "TXT");
   edit(a, "changed");
-  EXPECT_EQ(rewrite(), -30);
+  EXPECT_EQ(rewrite(), ERR_DESCRIPTION_OPEN);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION/inside"), "kept");
   EXPECT_TRUE(leftovers("doc").empty());
   expect_pending_after_failure(a, -30);
@@ -120,7 +121,7 @@ TEST_F(DescriptionTest, AMergeListThatDoesNotFitLeavesTheOldFile) {
   Handle a = find_listed("A", "TXT");
   EXPECT_EQ(description_of(a), "alpha");
   edit(a, "changed");
-  EXPECT_EQ(rewrite(), -8);
+  EXPECT_EQ(rewrite(), ERR_NO_MEMORY);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), old);
   expect_pending_after_failure(a, -8);
 }

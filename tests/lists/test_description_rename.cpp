@@ -7,6 +7,7 @@
 // the next try; a list read again forgets it.
 #include <string>
 
+#include "core/message_codes.h"
 #include "edit/apply_changes.h"
 #include "lists/description_test_support.h"
 
@@ -98,7 +99,7 @@ TEST_F(DescriptionTest, AFailedRewriteKeepsTheMoveForTheNextTry) {
   Handle h = find_listed("OLD", "TXT");
   rename_to(h, "MID");
   dos_fail_replacement_rename(true);
-  EXPECT_EQ(rewrite(), -32);
+  EXPECT_EQ(rewrite(), ERR_DESCRIPTION_WRITE);
   dos_fail_replacement_rename(false);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"), old);
   // Renamed once more before the next try: the line still bears OLD.TXT.

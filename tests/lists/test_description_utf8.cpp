@@ -371,8 +371,8 @@ TEST_F(Utf8DescriptionProgram, TheFortyCharacterLimitCountsCharacters) {
 }
 
 TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOnly) {
-  // alpha's UTF-8 description takes 日 and €; in the command field they are
-  // nothing (the command stays as typed).
+  // alpha's UTF-8 description takes 日 and €; so does the command field,
+  // whose commands go to the shell in UTF-8.
   dir.file("DESCRIPT.ION", "ALPHA.TXT \xC3\xA9\n");
   backend.push_key(KEY_SHIFT_TAB);
   backend.push_key(KEY_END);
@@ -387,7 +387,9 @@ TEST_F(Utf8DescriptionProgram, CharactersBeyondTheCodePageAreTypedIntoUtf8TextOn
   backend.type("ho");
   run();
   EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt \xC3\xA9\xE6\x97\xA5\xE2\x82\xAC!\n");
-  EXPECT_NE(screen_rows_text().find("echo"), std::string::npos) << screen_rows_text();
+  std::string all_shown;
+  for (const std::string& r : shown) all_shown += r + "\n";
+  EXPECT_NE(all_shown.find("ec\xE6\x97\xA5ho"), std::string::npos) << all_shown;
 }
 
 TEST_F(Utf8DescriptionProgram, ATypedCombiningAccentJoinsTheCharacterBeforeTheCursor) {

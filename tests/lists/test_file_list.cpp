@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "core/edit_state.h"
 #include "lists/file_list.h"
 #include "lists/list_fixture.h"
@@ -205,7 +206,7 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
   // description file: both are "no files selected".
   for (const char* spec : {"C:\\LIST\\*.ZZZ", "D:\\*.*", "C:\\NOWHERE\\*.*"}) {
     SCOPED_TRACE(spec);
-    EXPECT_EQ(build_file_list(spec, LIST_REPLACE), -7);
+    EXPECT_EQ(build_file_list(spec, LIST_REPLACE), ERR_NO_FILES_SELECTED);
     const Level& level = *level_stack.current_level;
     ASSERT_EQ(list_length(), 1);
     const FileEntry& placeholder = entry_at(level.first_entry);
@@ -229,7 +230,7 @@ TEST_F(FileListTest, NoMatchInReplaceModeLeavesPlaceholderAndOldCounters) {
 
 TEST_F(FileListTest, NoMatchOnALevelNeverReadGivesAPlaceholderWithoutDrive) {
   start();
-  EXPECT_EQ(build_file_list("C:\\LIST\\*.ZZZ", LIST_REPLACE), -7);
+  EXPECT_EQ(build_file_list("C:\\LIST\\*.ZZZ", LIST_REPLACE), ERR_NO_FILES_SELECTED);
   ASSERT_EQ(list_length(), 1);
   const FileEntry& placeholder = entry_at(level_stack.current_level->first_entry);
   EXPECT_STREQ(placeholder.name, ".");
@@ -245,7 +246,7 @@ TEST_F(FileListTest, NoMatchInAddModeChangesNothing) {
   Handle last = level_stack.current_level->last_entry;
   view.cursor_entry = last;
   view.painted_top_entry = 5;
-  EXPECT_EQ(build_file_list("C:\\OTHER\\*.ZZZ", LIST_ADD), -7);
+  EXPECT_EQ(build_file_list("C:\\OTHER\\*.ZZZ", LIST_ADD), ERR_NO_FILES_SELECTED);
   EXPECT_EQ(level_stack.current_level->first_entry, first);
   EXPECT_EQ(level_stack.current_level->last_entry, last);
   EXPECT_EQ(level_stack.current_level->group_count, 1);
@@ -287,8 +288,8 @@ TEST_F(FileListTest, AddRefusesASecondGroupOfTheSameDirectoryAndATenthGroup) {
   start();
   ASSERT_EQ(build_file_list("C:\\LIST\\*.TXT", LIST_REPLACE), 0);
   // Patterns are not compared: same drive and path is the same group.
-  EXPECT_EQ(build_file_list("C:\\LIST\\*.DAT", LIST_ADD), -19);
-  EXPECT_EQ(build_file_list("c:\\list", LIST_ADD), -19);
+  EXPECT_EQ(build_file_list("C:\\LIST\\*.DAT", LIST_ADD), ERR_GROUP_ALREADY_IN_LIST);
+  EXPECT_EQ(build_file_list("c:\\list", LIST_ADD), ERR_GROUP_ALREADY_IN_LIST);
   EXPECT_EQ(level_stack.current_level->group_count, 1);
   EXPECT_EQ(level_stack.current_level->entry_count, 1u);
 
@@ -298,7 +299,7 @@ TEST_F(FileListTest, AddRefusesASecondGroupOfTheSameDirectoryAndATenthGroup) {
   }
   ASSERT_EQ(level_stack.current_level->group_count, 9);
   uint32_t count = level_stack.current_level->entry_count;
-  EXPECT_EQ(build_file_list("C:\\G9\\*.*", LIST_ADD), -20);
+  EXPECT_EQ(build_file_list("C:\\G9\\*.*", LIST_ADD), ERR_MAXIMUM_GROUPS);
   EXPECT_EQ(level_stack.current_level->group_count, 9);
   EXPECT_EQ(level_stack.current_level->entry_count, count);
   // Replace mode starts over with one group.
@@ -317,8 +318,10 @@ TEST_F(FileListTest, BadSpecificationsAreMappedAndChangeNothing) {
   };
   const std::string too_long = "C:\\" + std::string(62, 'P') + "\\" + std::string(61, 'Q') + "\\*.*";
   const ErrorCase cases[] = {
-      {"AB:", -6},   {"1:*.*", -6},          {"C:\\LIST\\", -4}, {"C:\\NOPE\\..\\*.*", -4},
-      {".TXT", -12}, {"C:\\ABCDEFGHI", -12}, {"A.TEXT", -13},    {too_long.c_str(), -4},
+      {"AB:", ERR_INVALID_DRIVE},        {"1:*.*", ERR_INVALID_DRIVE},
+      {"C:\\LIST\\", ERR_INVALID_PATH},  {"C:\\NOPE\\..\\*.*", ERR_INVALID_PATH},
+      {".TXT", ERR_INVALID_NAME},        {"C:\\ABCDEFGHI", ERR_INVALID_NAME},
+      {"A.TEXT", ERR_INVALID_EXTENSION}, {too_long.c_str(), ERR_INVALID_PATH},
   };
   for (const ErrorCase& t : cases) {
     SCOPED_TRACE(t.text);
@@ -359,7 +362,7 @@ TEST_F(FileListTest, RunningOutOfEntriesKeepsThoseReadSoFar) {
   FindBuffer callers_dta{};
   dos_set_dta(&callers_dta);
 
-  EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_REPLACE), -8);
+  EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_REPLACE), ERR_NO_MEMORY);
   const Level& level = *level_stack.current_level;
   int kept = list_length();
   EXPECT_GT(kept, 400);
@@ -392,7 +395,7 @@ TEST_F(FileListTest, RunningOutOfEntriesInAddModeLeavesTheLevelsCounters) {
   Handle first = level_stack.current_level->first_entry;
   Names before = listed_names();
 
-  EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_ADD), -8);
+  EXPECT_EQ(build_file_list("C:\\MANY\\*.*", LIST_ADD), ERR_NO_MEMORY);
   const Level& level = *level_stack.current_level;
   EXPECT_EQ(list_length(), static_cast<int>(before.size()));
   EXPECT_EQ(listed_names(), before);
@@ -466,7 +469,7 @@ TEST_F(FileListTest, AnUnreadableDirectoryGivesNoFilesSelected) {
   c.file("locked/secret", "s");
   start();
   ASSERT_EQ(chmod(c.host("locked").c_str(), 0), 0);
-  EXPECT_EQ(build_file_list("C:\\LOCKED\\*.*", LIST_REPLACE), -7);
+  EXPECT_EQ(build_file_list("C:\\LOCKED\\*.*", LIST_REPLACE), ERR_NO_FILES_SELECTED);
   ASSERT_EQ(list_length(), 1);
   EXPECT_STREQ(entry_at(level_stack.current_level->first_entry).name, ".");
 }
@@ -477,11 +480,11 @@ TEST_F(FileListTest, ADirectoryThatVanishedIsNoFilesSelected) {
   ASSERT_EQ(build_file_list("C:\\GONE\\*.*", LIST_REPLACE), 0);
   std::filesystem::remove_all(c.host("gone"));
   // The parse needs nothing from DOS for this text; the search finds nothing.
-  EXPECT_EQ(build_file_list("C:\\GONE\\*.*", LIST_REPLACE), -7);
+  EXPECT_EQ(build_file_list("C:\\GONE\\*.*", LIST_REPLACE), ERR_NO_FILES_SELECTED);
   ASSERT_EQ(list_length(), 1);
   EXPECT_STREQ(entry_at(level_stack.current_level->first_entry).name, ".");
   EXPECT_STREQ(level_stack.current_level->groups[0].path, "\\GONE\\");
-  EXPECT_EQ(build_file_list("C:\\GONE", LIST_REPLACE), -7);
+  EXPECT_EQ(build_file_list("C:\\GONE", LIST_REPLACE), ERR_NO_FILES_SELECTED);
 }
 
 TEST_F(FileListTest, LinkLoopsAndDanglingLinksAreListedAsPlainFiles) {
@@ -497,8 +500,8 @@ TEST_F(FileListTest, LinkLoopsAndDanglingLinksAreListedAsPlainFiles) {
   EXPECT_EQ(entry_at(find_listed("DANGLING")).attribute & ATTR_DIRECTORY, 0);
   EXPECT_NE(entry_at(find_listed("UP")).attribute & ATTR_DIRECTORY, 0);
   // Through the loop there is no directory to search.
-  EXPECT_EQ(build_file_list("C:\\LINKS\\LOOP\\*.*", LIST_REPLACE), -7);
-  EXPECT_EQ(build_file_list("C:\\LINKS\\DANGLING\\*.*", LIST_REPLACE), -7);
+  EXPECT_EQ(build_file_list("C:\\LINKS\\LOOP\\*.*", LIST_REPLACE), ERR_NO_FILES_SELECTED);
+  EXPECT_EQ(build_file_list("C:\\LINKS\\DANGLING\\*.*", LIST_REPLACE), ERR_NO_FILES_SELECTED);
 }
 
 TEST_F(FileListTest, ControlBytesInHostNamesNeverReachTheEntries) {

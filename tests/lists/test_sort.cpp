@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/message_codes.h"
 #include "core/state.h"
 #include "core/entries.h"
 #include "lists/sort.h"
@@ -293,7 +294,7 @@ TEST_F(Sort, TheTableMustFitTheFreeSpace) {
   arena.mem_fnext = arena.arena_last;
   Handle cursor = view.cursor_entry = level_stack.current_level->last_entry;
   EXPECT_EQ(sorted_by('n'), (std::vector<std::string>{"C:C", "C:B", "C:A", "C:0"}));
-  EXPECT_EQ(entry_at(cursor).message, -33);
+  EXPECT_EQ(entry_at(cursor).message, ERR_SORT_MEMORY);
   // Two paragraphs: it fits again.
   set_entry_message(cursor, 0);
   arena.mem_fnext = arena.arena_last - 1;

@@ -2,6 +2,7 @@
 // a key that goes no further, then the key labels back in place.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -44,11 +45,21 @@ TEST(Diagnostics, TwoPagesThenTheLabels) {
   show_diagnostics();
 
   ASSERT_GE(backend.pages.size(), 2u);
-  char line[96];
-  std::snprintf(line, sizeof line,
-                "     psp\x10    0  mem_fnext\x10 %4x   lvl_bot\x10 %4x    lvl_top\x10 %4x video\x10 5",
-                static_cast<unsigned>(arena.mem_fnext), static_cast<unsigned>(first), static_cast<unsigned>(last));
-  std::string text = line;
+  // The values in lower-case hex, right-aligned in four places, written out
+  // here rather than through the display's own format.
+  auto hex4 = [](unsigned value) {
+    std::string digits;
+    do {
+      digits.insert(digits.begin(), "0123456789abcdef"[value % 16]);
+      value /= 16;
+    } while (value != 0);
+    return std::string(4 - std::min<size_t>(4, digits.size()), ' ') + digits;
+  };
+  ASSERT_LT(arena.mem_fnext, 0x10000u);
+  ASSERT_LT(last, 0x10000u);
+  std::string text = "     psp\x10    0  mem_fnext\x10 " + hex4(arena.mem_fnext) + "   lvl_bot\x10 " +
+                     hex4(first) + "    lvl_top\x10 " + hex4(last) + " video\x10 5";
+  ASSERT_NE(arena.mem_fnext, 0u) << "a list of two entries has used the arena";
   EXPECT_EQ(backend.pages[0][0], text + std::string(80 - text.size(), ' '));
   text = "DIR_PARA\x10    8  DIR_PARAW\x10   14  CMD_PARA\x10    9  CMD_PARAW\x10   14";
   EXPECT_EQ(backend.pages[0][1], text + std::string(80 - text.size(), ' '));

@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "core/message_codes.h"
 #include "core/edit_state.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
@@ -179,7 +180,7 @@ TEST_F(ListScreenTest, ALongMessageLeavesTheAttributesOfAWideScreen) {
   add_entry("CURSOR", "", 0, 1);
   view.cursor_entry = level_stack.current_level->last_entry;
   std::memcpy(entry_at(denied).description, "hidden for a while", 18);
-  entry_at(denied).message = -5;
+  entry_at(denied).message = ERR_ACCESS_DENIED;
   entry_at(two).message = 2;
   draw_first_screen();
   ASSERT_EQ(column_layout.command_width, 8);
@@ -317,8 +318,8 @@ TEST_F(ListScreenTest, MessagesOverTheCommandArea) {
   test::set_command(two, "some command text");
   entry_at(two).message = 2;
   entry_at(big).message = 258;
-  entry_at(denied).message = -5;
-  entry_at(missing).message = -24;
+  entry_at(denied).message = ERR_ACCESS_DENIED;
+  entry_at(missing).message = ERR_NOT_FOUND;
   std::strcpy(list_screen.find_pattern, "*.BAK");
   draw_first_screen();
 

@@ -82,6 +82,54 @@ TEST_F(StatusLineTest, ByteTotals) {
   }
 }
 
+// While a background read still counts the level's total: the figure and a
+// "+", never more than counted (units rounded down), in the total's room
+// cleared of what stood there; the version's place says how far the read
+// has come, 99% at most until its end.  A read of another level, or one
+// whose every entry is counted, leaves the line as it is without one.
+TEST_F(StatusLineTest, ATotalStillCountingIsMarked) {
+  struct Case {
+    uint64_t total;
+    uint32_t counted;
+    bool other_level;
+    const char* version;
+    const char* bytes;  // columns 21 to 38
+  } cases[] = {
+      {84, 25, false, "Reading  2%", "\xDD        84+ bytes"},
+      {99999999, 370, false, "Reading 37%",
+       "\xDD"
+       "99,999,999+ bytes"},
+      {100000000, 999, false, "Reading 99%", "\xDD       95M+ bytes"},
+      {131244430, 0, false, "Reading  0%", "\xDD      125M+ bytes"},
+      // 4.19T: one decimal below ten, rounded down.
+      {4606997385236ull, 500, false, "Reading 50%", "\xDD      4.1T+ bytes"},
+      {UINT64_MAX, 1, false, "Reading  0%", "\xDD       15E+ bytes"},
+      {131244430, 1000, false, "KIVO V1.10 ",
+       "\xDD"
+       "131,244,430 bytes"},
+      {131244430, 10, true, "KIVO V1.10 ",
+       "\xDD"
+       "131,244,430 bytes"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.total);
+    start(80);
+    Level& level = *level_stack.current_level;
+    level.total_bytes = 4294967295u;  // twelve characters, over the separator
+    draw_status_line(1);
+    level.total_bytes = c.total;
+    read_progress = ReadProgress{c.other_level ? &level_stack.levels[1] : &level, 1000, c.counted};
+    draw_status_totals();
+    EXPECT_EQ(field(0, 11), c.version);
+    EXPECT_EQ(field(21, 18), c.bytes);
+    // The whole line says the same.
+    draw_status_line(1);
+    EXPECT_EQ(field(0, 11), c.version);
+    EXPECT_EQ(field(21, 18), c.bytes);
+    read_progress = ReadProgress{};
+  }
+}
+
 TEST_F(StatusLineTest, NoEntriesShowBlankCountAndPosition) {
   start(80);
   draw_status_line(1);

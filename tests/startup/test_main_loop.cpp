@@ -4,6 +4,7 @@
 // without reaching an editor, and Ctrl-C is an ordinary key.
 #include <gtest/gtest.h>
 
+#include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "core/entries.h"
 #include "console/keys.h"
@@ -16,12 +17,12 @@ namespace {
 class MainLoopTest : public test::EditFixture {};
 
 TEST_F(MainLoopTest, AMessageOnTheCursorLineGoesWithTheNextKey) {
-  set_entry_message(entries[0], -7);
+  set_entry_message(entries[0], ERR_NO_FILES_SELECTED);
   set_entry_message(entries[1], -9);
   backend.push_key(KEY_F1 | 0);  // a function key with no definition: does nothing else
   run_keys();
   EXPECT_EQ(entry(0).message, 0);
-  EXPECT_EQ(entry(1).message, -9) << "only the cursor entry's message is cleared";
+  EXPECT_EQ(entry(1).message, ERR_UNEXPECTED_DOS_ERROR) << "only the cursor entry's message is cleared";
 }
 
 TEST_F(MainLoopTest, ABlankCommandLineIsReleasedWhenTheCursorLeaves) {

@@ -12,16 +12,30 @@
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
 #include "startup/wiring.h"
+#include "screen/screen_builder.h"
+#include "support/fixture.h"
 
 namespace kivo {
 namespace {
 
-TEST(Wiring, FillsTheUpCallsWithTheInterpreter) {
+TEST(Wiring, TheEditorsReachTheInterpreterThroughTheUpCalls) {
+  HeadlessBackend backend(80, 25);
+  test::fresh_state(backend);
   up_calls = UpCalls{};
   wire_program();
-  EXPECT_EQ(up_calls.execute_command, &execute_command);
-  EXPECT_EQ(up_calls.run_key_command, &run_key_command);
-  EXPECT_EQ(up_calls.read_pending_entries, &read_entries_now);
+  // A command line run from below the interpreter is interpreted: /q on the
+  // only level ends the program, a key's command likewise.
+  test::add_group("C:", "\\", "*", ".*");
+  Handle entry = test::add_entry("A", "TXT", 0, 0);
+  session.quit_requested = false;
+  EXPECT_EQ(up_execute_command("/q", entry), 0);
+  EXPECT_TRUE(session.quit_requested);
+  session.quit_requested = false;
+  up_run_key_command("/q");
+  EXPECT_TRUE(session.quit_requested);
+  // The list screen's read of pending lines reaches the read: in a list
+  // read whole no line is pending, so none vanishes.
+  EXPECT_FALSE(up_read_pending_entries(entry, 1));
 }
 
 TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
