@@ -65,7 +65,8 @@ void take_watched_set() {
   for (int i = 0; i < LEVEL_COUNT; ++i) {
     if (!level_stack.level_active[i]) continue;
     const Level& level = level_stack.levels[i];
-    for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g) dirs.push_back(group_directory(level.groups[g]));
+    for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g)
+      dirs.push_back(group_directory(level.groups[g]));
   }
   watch_directories(dirs);
 }

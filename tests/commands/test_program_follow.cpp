@@ -82,8 +82,7 @@ class Follow : public ::testing::Test {
 };
 
 TEST_F(Follow, AFileACommandMadeAppearsAfterItsEnter) {
-  run(
-      "follow",
+  run("follow",
       [](HeadlessBackend& b) {
         b.type("touch c.txt");
         b.push_key(KEY_ENTER);
@@ -94,13 +93,13 @@ TEST_F(Follow, AFileACommandMadeAppearsAfterItsEnter) {
   // The command's line keeps its done mark on the file it ran on.
   bool done_mark = false;
   for (const std::string& row : last())
-    if (row.find("C1 b.txt") != std::string::npos && row.find("*touch c.txt") != std::string::npos) done_mark = true;
+    if (row.find("C1 b.txt") != std::string::npos && row.find("*touch c.txt") != std::string::npos)
+      done_mark = true;
   EXPECT_TRUE(done_mark);
 }
 
 TEST_F(Follow, AnotherProcessAddingAndRemovingFilesIsFollowedWhileIdle) {
-  run(
-      "follow",
+  run("follow",
       [](HeadlessBackend& b) {
         b.push_key(KEY_DOWN);
         b.push_key(KEY_DOWN);  // on f.txt
@@ -115,31 +114,27 @@ TEST_F(Follow, AnotherProcessAddingAndRemovingFilesIsFollowedWhileIdle) {
 }
 
 TEST_F(Follow, TheCursorGoesToTheNextFileWhenItsOwnGoes) {
-  run(
-      "follow", [](HeadlessBackend& b) { b.push_key(KEY_DOWN); },  // on d.txt
+  run("follow", [](HeadlessBackend& b) { b.push_key(KEY_DOWN); },  // on d.txt
       {shell("rm d.txt")});
   EXPECT_FALSE(shows(last(), "d.txt"));
   EXPECT_EQ(cursor_name, "f.txt");
 }
 
 TEST_F(Follow, ALevelWithAnEditPendingIsNotReadAgainUntilItsEnter) {
-  run(
-      "follow",
+  run("follow",
       [](HeadlessBackend& b) {
-        b.push_key(KEY_TAB);
-        b.push_key(KEY_TAB);
-        b.push_key(KEY_TAB);
-        b.push_key(KEY_TAB);  // the description field
-        b.type("kept words");
+        b.push_key(KEY_SHIFT_TAB);  // the name field of b.txt
+        b.type("k");                // k.txt, pending
       },
       {shell("touch a.txt"), [](HeadlessBackend&) {}, [](HeadlessBackend& b) { b.push_key(KEY_ENTER); }});
   ASSERT_EQ(screens.size(), 4u);
   EXPECT_FALSE(shows(screens[2], "a.txt"));
   EXPECT_NE(screens[2][0].find("Directory changed on disk"), std::string::npos) << screens[2][0];
-  EXPECT_NE(screens[2][4].find("kept words"), std::string::npos) << screens[2][4];
-  // Enter applied the description, and the change came in after it.
+  EXPECT_TRUE(shows(screens[2], "k.txt"));
+  // Enter renamed the file, and the change came in after it.
   EXPECT_TRUE(shows(last(), "a.txt"));
-  EXPECT_EQ(std::system(("grep -q 'b.txt kept words' '" + dir.host("descript.ion") + "'").c_str()), 0);
+  EXPECT_TRUE(shows(last(), "k.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir.host("k.txt")));
 }
 
 TEST_F(Follow, WithoutTheOptionTheListStaysAsRead) {
