@@ -86,8 +86,14 @@ enum MessageCode : int {
   EDITOR_FILE_FAILED = -59,
   EDITOR_CHANGES_PENDING = -60,
   EDITOR_SOME_LEFT_OUT = -61,
+  // The undo of the last Enter, again.
+  UNDO_CHANGED_SINCE = -62,
+  UNDO_CHANGED_SINCE_LEFT = -63,
+  UNDO_TORN = -64,
+  UNDO_OTHER_KIVO = -65,
+  UNDO_CHANGED_LINE = -66,
   // A listed directory that changed on disk while its level has pending edits.
-  FOLLOW_DIRECTORY_CHANGED = -62,
+  FOLLOW_DIRECTORY_CHANGED = -67,
   LAST_MESSAGE_CODE = FOLLOW_DIRECTORY_CHANGED,
 };
 

@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "core/records.h"
 #include "core/state.h"
 #include "support/fixture.h"
@@ -222,6 +223,16 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
     _exit(0);
   }
   const pid_t dead = dead_pid();
+  // Ended but not reaped: gone all the same.
+  const pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat_file("/proc/" + std::to_string(zombie) + "/stat");
+    std::string line;
+    std::getline(stat_file, line);
+    if (line.find(") Z") != std::string::npos) break;
+    usleep(5000);
+  }
   struct Case {
     std::string name;
     bool removed;
@@ -232,9 +243,10 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
       {prefix + std::to_string(sleeper) + "-g7h8i9", false},                // a live process
       {prefix + std::to_string(getpid()) + "-j0k1l2", false},               // this one
       {".kivo-new-00000000-" + prefix.substr(prefix.size() - 9) + std::to_string(dead) + "-m3n4o5",
-       false},                                             // another machine
-      {".kivo-new-p6q7r8", false},                         // no maker in the name
-      {prefix + std::to_string(dead) + "-locked", false},  // its writer holds the lock
+       false},                                              // another machine
+      {".kivo-new-p6q7r8", false},                          // no maker in the name
+      {prefix + std::to_string(dead) + "-locked", false},   // its writer holds the lock
+      {prefix + std::to_string(zombie) + "-zombie", true},  // ended, not yet reaped
   };
   for (const Case& c : cases) fixture.file("doc/" + c.name, "partial");
   int lock = open(fixture.host("doc/" + cases[6].name).c_str(), O_RDONLY);
@@ -254,8 +266,46 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
   for (const Case& c : cases)
     EXPECT_EQ(std::filesystem::exists(fixture.host("doc/" + c.name)), !c.removed) << c.name;
   close(lock);
+  waitpid(zombie, nullptr, 0);
   kill(sleeper, SIGKILL);
   waitpid(sleeper, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST(ReplacementName, TheMakerIsReadOnlyFromAWholeName) {
+  struct Case {
+    const char* name;
+    bool parsed;
+    uint32_t machine, boot;
+    long pid;
+  };
+  const Case cases[] = {
+      {".kivo-new-0a1b2c3d-ffffffff-4242-Ab12Cd", true, 0x0a1b2c3d, 0xffffffff, 4242},
+      {".kivo-new-0-1-7-xxxxxx", true, 0, 1, 7},
+      {".kivo-new-AbCdEf", false, 0, 0, 0},                                // the old form
+      {".kivo-new-0a1b2c3d-ffffffff-4242-Ab12C", false, 0, 0, 0},          // five letters
+      {".kivo-new-0a1b2c3d-ffffffff-4242-Ab12Cde", false, 0, 0, 0},        // seven
+      {".kivo-new-0a1b2c3d-ffffffff--Ab12Cd", false, 0, 0, 0},             // no process
+      {".kivo-new-0a1b2c3d-ffffffff-0-Ab12Cd", false, 0, 0, 0},            // process 0
+      {".kivo-new-0a1b2c3d-ffffffff-12x4-Ab12Cd", false, 0, 0, 0},         // not decimal
+      {".kivo-new-0a1b2c3dd-ffffffff-4242-Ab12Cd", false, 0, 0, 0},        // nine hex digits
+      {".kivo-new-0a1b2c3d-ffffffff-99999999999-Ab12Cd", false, 0, 0, 0},  // too large
+      {".kivo-new-0a1b2c3d-ffffffff-4242-5-Ab12Cd", false, 0, 0, 0},       // a field too many
+      {"kivo-new-0a1b2c3d-ffffffff-4242-Ab12Cd", false, 0, 0, 0},          // not the prefix
+  };
+  for (const Case& c : cases) {
+    dos::ReplacementMaker m{};
+    ASSERT_EQ(dos::parse_replacement_name(c.name, &m), c.parsed) << c.name;
+    if (!c.parsed) continue;
+    EXPECT_EQ(m.machine, c.machine) << c.name;
+    EXPECT_EQ(m.boot, c.boot) << c.name;
+    EXPECT_EQ(m.pid, c.pid) << c.name;
+  }
 }
 
 }  // namespace
