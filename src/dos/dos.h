@@ -203,6 +203,16 @@ struct DosDirectoryNames {
   std::vector<char> host_names;
 };
 uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out);
+// The other short names the directory's files are known by, for lines that
+// other programs (or earlier releases) wrote under them: in server, the
+// alias a file server gives each file whose DOS name here is another (its
+// own name, a dot file's name, a rehash, the store's short name); in
+// earlier, the alias each file had in earlier releases, where it differs.
+struct DosOtherNames {
+  DosDirectoryNames server;
+  DosDirectoryNames earlier;
+};
+uint16_t dos_directory_other_names(const char* dos_directory, DosOtherNames* out);
 // True when a file of the directory whose host name is an upper-case 8.3
 // name has another DOS name, because an entry before it in host order (a
 // dot file, an alias) holds that name: a name as written then has to be

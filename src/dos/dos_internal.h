@@ -38,9 +38,18 @@ bool is_dos_name(std::string_view name);
 // is one; else the first alias.  Returns true when the entry is hidden by
 // its leading dot.
 bool base_dos_name(std::string_view host, FcbName out);
-// The alias for attempt n (0 = first).  Later attempts lengthen the hash part
-// once the two-character space is crowded, so that a name is always found.
+// The alias for attempt n.  Attempt 0 is the short name a Samba server with
+// its default mangling gives the name ("CMakeLists.txt" is "CFYGVS~P.TXT");
+// later attempts rehash in the same form, for names that collide.
 void alias_dos_name(std::string_view host, uint32_t attempt, FcbName out);
+// Whether a file server gives the name an alias at all: not for a name it
+// takes as 8.3 as it stands (which may hold blanks' neighbours such as '`',
+// or be ".git"), but for a device name such as CON.TXT.
+bool server_gives_alias(std::string_view host);
+// The alias form of earlier releases ("CMAKE~K7.TXT"), still recognised in
+// description files, and base_dos_name as it was with it.
+void earlier_alias_dos_name(std::string_view host, uint32_t attempt, FcbName out);
+bool earlier_base_dos_name(std::string_view host, FcbName out);
 // "NAME.EXT" (no dot without extension) into a 13-byte buffer.
 void fcb_to_text(const FcbName fcb, char* out);
 // A DOS path component (upper-cased) into directory-entry form; false when it

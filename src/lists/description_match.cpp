@@ -216,9 +216,40 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
       }
     }
   }
+  if (found == NONE) found = entry_of_host(lookup_other_name(*line));
   if (found == NONE) return 0;
   *slot = found;
   return entries_[found];
+}
+
+uint32_t DescriptionMatcher::lookup_other_name(const DescriptionLine& line) {
+  if (line.error != LINE_OK || !line.dos_form || std::memchr(line.dos_name, '~', sizeof line.dos_name) == nullptr)
+    return NONE;
+  load_host_names();
+  if (!other_names_loaded_) {
+    other_names_loaded_ = true;
+    // A directory that cannot be read has no other names to give.
+    if (dos_directory_other_names(directory_.c_str(), &other_names_) == DOS_OK) {
+      auto index = [this](const DosDirectoryNames& names, NameMap* map) {
+        map->reserve(names.entries.size());
+        for (const DosHostName& item : names.entries) {
+          auto host =
+              by_host_.find(std::string_view(names.host_names.data() + item.host_offset, item.host_length));
+          if (host != by_host_.end()) map->emplace(std::string_view(item.dos_name), host->second);
+        }
+      };
+      index(other_names_.server, &by_server_alias_);
+      index(other_names_.earlier, &by_earlier_alias_);
+    }
+  }
+  char key[KEY_LENGTH];
+  std::memcpy(key, line.dos_name, 8);
+  std::memcpy(key + 8, line.dos_ext, 3);
+  const std::string text = key_to_dos_text(key);
+  auto server = by_server_alias_.find(text);
+  if (server != by_server_alias_.end()) return server->second;
+  auto earlier = by_earlier_alias_.find(text);
+  return earlier != by_earlier_alias_.end() ? earlier->second : NONE;
 }
 
 void DescriptionMatcher::add_former_name(Handle entry, const char key[KEY_LENGTH], std::string_view host_name) {
@@ -307,7 +338,7 @@ bool DescriptionMatcher::names_existing_file(const uint8_t* data, const Descript
     std::memcpy(key + 8, line.dos_ext, 3);
     if (by_dos_text_.count(key_to_dos_text(key)) != 0) return true;
   }
-  if (lookup_host(name) != NONE) return true;
+  if (lookup_host(name) != NONE || lookup_other_name(line) != NONE) return true;
   std::string unescaped;
   if (line.quoted) return unescape_host_name(name, &unescaped) && lookup_host(unescaped) != NONE;
   const uint8_t* text = data + line.text_start;

@@ -8,8 +8,12 @@
 // DOS name (upper-cased), as a host name without regard to case, and (for a
 // long name written without quotes) as a host name holding blanks that runs
 // into what looked like the description; a quoted name in the escaped form
-// (description_parser.h) is tried last as the host name it stands for.  The
-// host names are read from the directory only when a line needs them.
+// (description_parser.h) is tried as the host name it stands for.  Last, a
+// name in 8.3 form with a '~' is tried as one of the other short names a
+// file is known by: the alias a file server gives it (a line a client wrote
+// over a share), then the alias earlier releases gave it.  The host names
+// and the other short names are read from the directory only when a line
+// needs them.
 #pragma once
 
 #include <cstdint>
@@ -75,6 +79,9 @@ class DescriptionMatcher {
   uint32_t lookup_host(std::string_view name);
   void load_host_names();
   uint32_t lookup_former_host(std::string_view name) const;
+  // The host name of the file another short name stands for (see above);
+  // NONE when none.
+  uint32_t lookup_other_name(const DescriptionLine& line);
   bool own_name_taken();
 
   MatchNames names_;
@@ -100,6 +107,10 @@ class DescriptionMatcher {
   NameMap by_host_;
   NameMap by_lowered_host_;
   NameMap by_dos_text_;  // index into host_names_.entries
+  bool other_names_loaded_ = false;
+  DosOtherNames other_names_;
+  NameMap by_server_alias_;  // index into host_names_.entries
+  NameMap by_earlier_alias_;
   struct Former {
     Handle entry;
     std::string key;  // 11 bytes

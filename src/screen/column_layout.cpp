@@ -1,8 +1,11 @@
 // Where each column of an entry line sits for the screen width and options.
-// From 97 columns on everything fits, whatever the options say; below that
+// From 97 columns on everything fits, whatever the options say (in the
+// long-name view from the width where the name keeps its room); below that
 // the description, when asked for, displaces the attribute and detail
 // columns, and without it the attribute letters may be left out.
 #include "screen/list_screen.h"
+
+#include <algorithm>
 
 #include "core/state.h"
 
@@ -39,11 +42,15 @@ uint16_t editable(uint16_t column, int slot) { return profile.alter_mode[slot] !
 // the command area, which ends a blank before command_rule as always.  The
 // room the two share is split 24 : 20 up to 44 cells, and what is beyond is
 // shared half and half (the name takes the odd cell).
-void long_name_layout() {
-  const int room = column_layout.command_rule - NAME_COLUMN - 3;
+int long_name_room(int width, const LayoutCase& layout) { return width - layout.command_rule - NAME_COLUMN - 3; }
+
+int long_name_share(int room) {
   const int base = LONG_NAME_MIN + LONG_COMMAND_MIN;
-  int name = room >= base ? LONG_NAME_MIN + (room - base + 1) / 2 : room * LONG_NAME_MIN / base;
-  if (name < 1) name = 1;
+  const int name = room >= base ? LONG_NAME_MIN + (room - base + 1) / 2 : room * LONG_NAME_MIN / base;
+  return name < 1 ? 1 : name;
+}
+
+void long_name_layout(int name) {
   column_layout.name_width = static_cast<uint16_t>(name);
   column_layout.command_rule_left = static_cast<uint16_t>(NAME_COLUMN + name);
   column_layout.command_column = static_cast<uint16_t>(column_layout.command_rule_left + 2);
@@ -57,15 +64,19 @@ void long_name_layout() {
 
 void compute_column_layout() {
   const int width = display.screen_columns;
-  const LayoutCase* layout;
-  if (width >= ALL_COLUMNS_WIDTH) {
-    layout = &WIDE;
-  } else if (profile.options.show_dscr) {
-    layout = &DESCRIPTION_ONLY;
-  } else if (profile.options.show_attr) {
-    layout = &ATTRIBUTES_AND_DETAILS;
-  } else {
-    layout = &DETAILS_ONLY;
+  const LayoutCase* narrow = profile.options.show_dscr   ? &DESCRIPTION_ONLY
+                             : profile.options.show_attr ? &ATTRIBUTES_AND_DETAILS
+                                                         : &DETAILS_ONLY;
+  const LayoutCase* layout = width >= ALL_COLUMNS_WIDTH ? &WIDE : narrow;
+  // A wider screen must never show less of a name: the columns of 80 are
+  // kept, and the name its width at 80 (the command field takes the rest),
+  // until every column fits beside a name at least that wide.
+  int long_name = 0;
+  if (profile.options.longnames) {
+    const int name_at_80 = long_name_share(long_name_room(80, *narrow));
+    if (layout == &WIDE && long_name_share(long_name_room(width, WIDE)) < name_at_80) layout = narrow;
+    const int share = long_name_share(long_name_room(width, *layout));
+    long_name = layout == &WIDE ? share : std::min(share, name_at_80);
   }
   column_layout.command_rule = back_from(width, layout->command_rule);
   column_layout.attr_column = back_from(width, layout->attr);
@@ -81,7 +92,7 @@ void compute_column_layout() {
   column_layout.name_width = 0;
   column_layout.command_rule_left = COMMAND_RULE_LEFT;
   column_layout.command_column = COMMAND_COLUMN;
-  if (profile.options.longnames) long_name_layout();
+  if (profile.options.longnames) long_name_layout(long_name);
 
   editing.column_table[0] = editable(NAME_COLUMN, ALTER_NAME);
   // In the long-name view the name field's mode governs the one name column.

@@ -71,9 +71,10 @@ TEST_F(LongNameProgram, TheNameColumnFollowsTheScreenWidth) {
     int name;     // cells of the name column
     int command;  // cells of the command field
   };
-  // 80: 24 and 20 exactly; 100 (the description shown) and 132 as the rule
-  // in the manual page gives them.
-  for (const Case& c : {Case{80, 24, 20}, Case{100, 11, 10}, Case{132, 29, 24}}) {
+  // 80: 24 and 20 exactly; 100 (the columns of 80, the name as wide, the
+  // command the rest) and 132 (every column) as the rule in the manual page
+  // gives them.
+  for (const Case& c : {Case{80, 24, 20}, Case{100, 24, 40}, Case{132, 29, 24}}) {
     SCOPED_TRACE(c.columns);
     begin_at(c.columns);
     EXPECT_EQ(column_layout.name_width, c.name);
@@ -337,7 +338,7 @@ TEST_F(LongNameSpecs, ManyStarsThatMatchNothingAddNothingAtOnce) {
 }
 
 TEST_F(LongNameSpecs, AnEditedDescriptionKeepsEveryOtherFilesLine) {
-  backend.set_size(100, 30);
+  backend.set_size(132, 30);  // every column, the description among them
   begin();
   profile.alter_mode[ALTER_DESCRIPTION] = ALTER_ALLOW;
   compute_column_layout();

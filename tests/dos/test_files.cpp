@@ -253,7 +253,7 @@ TEST_F(FilesTest, RenameCreatesLowerCaseNames) {
   uint16_t a = 0;
   FindBuffer buffer{};
   dos_set_dta(&buffer);
-  ASSERT_EQ(dos_find_first("C:\\MIXED*.TXT", 0), DOS_OK);
+  ASSERT_EQ(dos_find_first("C:\\M*.TXT", 0), DOS_OK);
   std::string alias = std::string("C:\\") + buffer.name;
   dos_set_dta(nullptr);
   ASSERT_EQ(dos_rename(alias.c_str(), "C:\\NEWNAME.DOC"), DOS_OK);

@@ -5,6 +5,7 @@
 // other files come.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "core/records.h"
 #include "core/state.h"
 #include "support/fixture.h"
@@ -83,14 +85,16 @@ TEST_F(NamesTest, EachHostNameGetsItsDosName) {
   } cases[] = {
       {"hello.c", "HELLO\\.C"},
       {"README.TXT", "README\\.TXT"},
-      {"readme.txt", "READM~[0-9A-Z]{2}\\.TXT"},
-      {"My Long Document.txt", "MYLON~[0-9A-Z]{2}\\.TXT"},
-      {"archive.tar.gz", "ARCHI~[0-9A-Z]{2}\\.GZ"},
+      // Its own name is taken by its upper-case twin: a rehash of the alias.
+      {"readme.txt", "R[0-9A-Z]{5}~[0-9A-Z]\\.TXT"},
+      // The aliases a file server gives these names.
+      {"My Long Document.txt", "M[0-9A-Z]{5}~[0-9A-Z]\\.TXT"},
+      {"archive.tar.gz", "A[0-9A-Z]{5}~[0-9A-Z]\\.GZ"},
       {".bashrc", "BASHRC"},
       {".git", "GIT"},
-      {"caf\xc3\xa9.txt", "CAF__~[0-9A-Z]{2}\\.TXT"},
-      {"bad\x01\x1b[2Jname", "BAD__~[0-9A-Z]{2}"},
-      {LONG_NAME, "QQQQQ~[0-9A-Z]{2}\\.TXT"},
+      {"caf\xc3\xa9.txt", "C[0-9A-Z]{5}~[0-9A-Z]\\.TXT"},
+      {"bad\x01\x1b[2Jname", "B[0-9A-Z]{5}~[0-9A-Z]"},
+      {LONG_NAME, "Q[0-9A-Z]{5}~[0-9A-Z]\\.TXT"},
   };
   for (const auto& c : cases) {
     std::string name = dos_name_of(c.host);
@@ -187,10 +191,75 @@ TEST_F(NamesTest, ManySimilarNamesStayUnique) {
   std::set<std::string> hosts;
   for (const auto& [name, attr] : all) {
     EXPECT_LE(name.size(), 12u);
-    if (name.rfind("SIMIL", 0) == 0 || name.rfind("SIMI~", 0) == 0 || name.rfind("SIM~", 0) == 0)
-      hosts.insert(dos_host_path(("C:\\N\\" + name).c_str()));
+    std::string host = dos_host_path(("C:\\N\\" + name).c_str());
+    if (host.find("/similar_name_") != std::string::npos) hosts.insert(host);
   }
   EXPECT_EQ(hosts.size(), 3000u);
+}
+
+// The table settles names with an index; a plain ordered pass with a set
+// of the names taken so far must give every entry the same DOS name.  The
+// directory holds camera photos (all one lead character, one extension),
+// names that differ only in case (one hash for both), and real names equal
+// to the aliases others would take.
+TEST(NamesTable, EveryNameIsWhatAnOrderedPassGives) {
+  FixtureDir fixture;
+  std::vector<std::string> hosts;
+  unsigned seed = 30;
+  auto next = [&seed](unsigned n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 8) % n;
+  };
+  for (int i = 0; i < 20000; ++i) {
+    char name[40];
+    std::snprintf(name, sizeof name, "IMG_%04u%02u%02u_%02u%02u%02u.jpg", 2015 + next(12), 1 + next(12),
+                  1 + next(28), next(24), next(60), next(60));
+    hosts.push_back(name);
+  }
+  for (const char* twin : {"Photo Album.jpg", "PHOTO ALBUM.jpg", "photo album.JPG", "Notes", "NOTES", "notes"})
+    hosts.push_back(twin);
+  // Real names that are the aliases of others; they sort first.
+  hosts.push_back("PJMSNW~6.JPG");
+  hosts.push_back("CFYGVS~P.TXT");
+  hosts.push_back("CMakeLists.txt");
+  for (const std::string& h : hosts) fixture.file("n/" + h);
+  ScopedEnv drives("KIVO_DRIVES", "C=" + fixture.path());
+  ScopedCwd cwd(fixture.path());
+  dos_init();
+
+  std::set<std::string> unique(hosts.begin(), hosts.end());
+  std::map<std::string, std::string> expected;  // host -> DOS name
+  std::set<std::string> taken;
+  for (const std::string& host : unique) {  // host byte order
+    char fcb[11];
+    char text[13];
+    dos::base_dos_name(host, fcb);
+    dos::fcb_to_text(fcb, text);
+    for (uint32_t attempt = 0; taken.count(text) != 0; ++attempt) {
+      dos::alias_dos_name(host, attempt, fcb);
+      dos::fcb_to_text(fcb, text);
+    }
+    taken.insert(text);
+    expected[host] = text;
+  }
+  FindBuffer buffer{};
+  dos_set_dta(&buffer);
+  size_t seen = 0;
+  size_t differ = 0;
+  for (uint16_t e = dos_find_first("C:\\N\\*.*", 0x37); e == DOS_OK; e = dos_find_next()) {
+    std::string host(buffer.host_name, buffer.host_name_length);
+    if (host == "." || host == "..") continue;
+    ++seen;
+    if (expected[host] != buffer.name && differ++ < 5)
+      ADD_FAILURE() << host << ": " << buffer.name << ", not " << expected[host];
+  }
+  dos_set_dta(nullptr);
+  EXPECT_EQ(seen, unique.size());
+  EXPECT_EQ(differ, 0u);
+  // The twins share one hash: the first in host order has it.
+  EXPECT_EQ(expected["PHOTO ALBUM.jpg"].substr(0, 7), "PJMSNW~");
+  EXPECT_NE(expected["Photo Album.jpg"], expected["PHOTO ALBUM.jpg"]);
+  EXPECT_EQ(expected["CMakeLists.txt"].find("CFYGVS~P"), std::string::npos);
 }
 
 }  // namespace

@@ -35,8 +35,9 @@ wait_for_text "$SESSION" "ALPHA" || fail "the list is not shown" "$SESSION"
 tm send-keys -t "$SESSION" -l "/r"
 tm send-keys -t "$SESSION" Enter
 sleep 0.5
-# To the ESC name (its 8.3 alias begins ESC_) and a command on it.
-tm send-keys -t "$SESSION" -l "/f ESC*"
+# To the ESC name (the only name whose 8.3 alias begins with E) and a
+# command on it.
+tm send-keys -t "$SESSION" -l "/f E*"
 tm send-keys -t "$SESSION" Enter
 sleep 0.3
 tm send-keys -t "$SESSION" -l "echo /"
@@ -52,7 +53,7 @@ sleep 0.3
 title=$(tm display-message -p -t "$SESSION" '#{pane_title}')
 case "$title" in *HACKED*) fail "a name or description set the title" "$SESSION" ;; esac
 grep -q 'esc' "$SEEN" 2>/dev/null || fail "no command reached the shell" "$SESSION"
-grep -q 'ESC_' "$OUT" 2>/dev/null || fail "the terminal's bytes were not captured: the check proves nothing" "$SESSION"
+grep -q 'ALPHA' "$OUT" 2>/dev/null || fail "the terminal's bytes were not captured: the check proves nothing" "$SESSION"
 python3 - "$OUT" "$SEEN" <<'EOF' || exit 1
 import re, sys
 data = open(sys.argv[1], 'rb').read()

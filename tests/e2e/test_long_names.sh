@@ -3,8 +3,9 @@
 # header's host path, CJK characters two cells wide and a combining accent
 # on its letter as the terminal draws them, a name too long cut in the
 # middle keeping its extension, names alike up to their last characters
-# apart, control bytes as visible glyphs, and a rename typed in the name
-# field carried out on the disk with its description line.
+# apart, a wider terminal showing no less of a name (100 and 120 columns),
+# control bytes as visible glyphs, and a rename typed in the name field
+# carried out on the disk with its description line.
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
 rm -f "$FIXTURE/alpha.txt" "$FIXTURE/beta.txt"
@@ -34,6 +35,23 @@ expect_line "日本語" "C1 日本語.txt$(printf '%14s' '')│"
 expect_line "cole.txt" "C1 $(printf 'e\314\201')cole.txt$(printf '%15s' '')│"
 expect_line "ctl" "C1 ctl☺.txt$(printf '%16s' '')│"
 screen_text long | sed -n 3p | grep -qF "C1 $FIXTURE/*.*" || fail "the group header shows no host path" long
+# A wider terminal never shows less of a name: at 100 and 120 columns the
+# photo names are still whole, in the same 24 cells, and the time column
+# still ends at the right edge; back at 80 as before.
+row_cells() { row_of "$1" | LC_ALL=C.UTF-8 wc -m; }
+for columns in 100 120 80; do
+  tm resize-window -t long -x "$columns" -y 25
+  # Every cell of the row is one character: once redrawn, the time's last
+  # digit is the last column.
+  for _ in $(seq 50); do
+    [ "$(row_cells "IMG_20261224_101010")" -eq $((columns + 1)) ] && break
+    sleep 0.1
+  done
+  cells=$(row_cells "IMG_20261224_101010")
+  [ "$cells" -eq $((columns + 1)) ] || fail "at $columns columns no row shows IMG_20261224_101010 whole up to the right edge" long
+  expect_line "IMG_20261224_101010" "C1 IMG_20261224_101010.jpg │"
+  expect_line "IMG_20261224_101011" "C1 IMG_20261224_101011.jpg │"
+done
 # A rename typed in the name field: the cursor to the file by f, then
 # Shift-Tab into the name, "old" deleted and "new" inserted.
 tm send-keys -t long -l "/f old*"

@@ -159,37 +159,40 @@ INSTANTIATE_TEST_SUITE_P(
                    "TAKEN.TXT"},
         RenameCase{"AllBlank", "alpha.txt", "ALPHA.TXT", "    ", "   ", -35, "alpha.txt", ""},
         RenameCase{"DotFileKeepsItsDot", ".bashrc", "BASHRC", "PROFILE", "", 0, ".profile", "PROFILE"},
-        RenameCase{"AliasBothChanged", "My Long File Name.txt", "MYLON*.TXT", "SHORT", "DOC", 0, "short.doc",
+        RenameCase{"AliasBothChanged", "My Long File Name.txt", "M*.TXT", "SHORT", "DOC", 0, "short.doc",
                    "SHORT.DOC"}),
     [](const auto& info) { return std::string(info.param.label); });
 
 // The kept half is typed as the alias shows it; the line then shows the
-// alias of the new host name, which a re-read gives it too.
+// alias of the new host name, which a re-read gives it too.  An extension
+// too long for an alias shows as none, and keeping none keeps it.
 TEST_F(ApplySteps, AliasKeptExtensionKeepsTheHostExtension) {
-  Handle h = entry_for("notes.markdown", "NOTES*.MAR");
-  ASSERT_STREQ(entry_at(h).ext, "MAR");
-  type_name(h, "TODO", "MAR");
+  Handle h = entry_for("notes.markdown", "N*");
+  ASSERT_STREQ(entry_at(h).ext, "");
+  type_name(h, "TODO", "");
   ASSERT_EQ(apply_rename(h), 0);
   EXPECT_TRUE(fs::exists(dir.host("todo.markdown"))) << listing();
-  EXPECT_EQ(shown(h).substr(shown(h).size() - 4), ".MAR");
+  EXPECT_EQ(shown(h).find('.'), std::string::npos);
+  EXPECT_EQ(shown(h).substr(0, 1), "T");
+  EXPECT_EQ(shown(h).substr(6, 1), "~");
   uint16_t a = 0;
   EXPECT_EQ(dos_get_file_attributes(("C:\\" + shown(h)).c_str(), &a), DOS_OK);
 }
 
 TEST_F(ApplySteps, AliasKeptStemKeepsTheHostStem) {
-  Handle h = entry_for("My Long File Name.txt", "MYLON*.TXT");
+  Handle h = entry_for("My Long File Name.txt", "M*.TXT");
   const std::string alias_stem(entry_at(h).name, strnlen(entry_at(h).name, 8));
   type_name(h, alias_stem.c_str(), "BAK");
   ASSERT_EQ(apply_rename(h), 0);
   EXPECT_TRUE(fs::exists(dir.host("My Long File Name.bak"))) << listing();
   EXPECT_FALSE(fs::exists(dir.host("My Long File Name.txt")));
-  EXPECT_EQ(shown(h).substr(0, 6), "MYLON~");
+  EXPECT_EQ(shown(h).substr(0, 8), alias_stem);
   EXPECT_EQ(shown(h).substr(shown(h).size() - 4), ".BAK");
   // A re-read gives the file the name the line shows.
   dos::clear_directory_cache();
   FindBuffer found{};
   dos_set_dta(&found);
-  ASSERT_EQ(dos_find_first("C:\\MYLON*.BAK", 0), DOS_OK);
+  ASSERT_EQ(dos_find_first("C:\\M*.BAK", 0), DOS_OK);
   dos_set_dta(nullptr);
   EXPECT_EQ(std::string(found.name), shown(h));
 }

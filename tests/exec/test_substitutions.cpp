@@ -218,7 +218,7 @@ TEST_F(Substitutions, CodesGiveDosNamesForTheProgram) {
   Handle alias = find_host("CMakeLists.txt");
   ASSERT_NE(alias, 0u);
   EXPECT_EQ(expand(alias, "", -1, SUBSTITUTE_FOR_PROGRAM, 128), " C:\\" + dos_name(alias));
-  EXPECT_EQ(dos_name(alias).substr(0, 6), "CMAKE~");
+  EXPECT_EQ(dos_name(alias), "CFYGVS~P.TXT");
   // Mode 1 never appends; mode 0 and -1 do unless a code was used.
   Handle report = find_host("report.txt");
   EXPECT_EQ(expand(report, "dir", 1, SUBSTITUTE_FOR_PROGRAM, 128), "dir");

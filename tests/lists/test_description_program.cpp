@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
 #include "core/entries.h"
@@ -156,12 +157,21 @@ TEST_F(DescriptionProgram, ADescriptionThatGoesOnIsMarkedInTheFieldsLastCell) {
   EXPECT_EQ(last_cell(1), mark) << shown[FIRST_ENTRY_ROW + 1];
 }
 
-// Host names holding a tab share the stem of their aliases, so clashes are
-// rehashed; when the first forty files go, the aliases of the others change.
-// The lines are keyed by each file's own name and stay with their files.
+// Host names holding a tab, and files whose real names are the aliases
+// those names would take: each tab name is rehashed, and when the first
+// forty files (the real names) go, the aliases of the others change.  The
+// lines are keyed by each file's own name and stay with their files.
 TEST_F(DescriptionProgram, LinesOfControlByteNamesStayWithTheirFilesWhenOthersGo) {
   constexpr int COUNT = 80;
-  auto host = [](int n) { return "tab\t1" + std::to_string(n) + "000.txt"; };
+  auto host = [](int n) {
+    const std::string tabbed = "tab\t1" + std::to_string(n % (COUNT / 2)) + "000.txt";
+    if (n >= COUNT / 2) return tabbed;
+    char alias[11];
+    char text[13];
+    dos::alias_dos_name(tabbed, 0, alias);
+    dos::fcb_to_text(alias, text);
+    return std::string(text);
+  };
   auto note = [](int n) { return "note " + std::string(n < 10 ? "0" : "") + std::to_string(n); };
   // The listed entries in order, each as the number of the file behind its
   // alias (-1 for the others), with its description as shown.
@@ -183,7 +193,7 @@ TEST_F(DescriptionProgram, LinesOfControlByteNamesStayWithTheirFilesWhenOthersGo
       const size_t end = path.rfind("000.txt");
       const int file = tab == std::string::npos || end == std::string::npos || end <= tab + 2
                            ? -1
-                           : std::stoi(path.substr(tab + 2, end - tab - 2));
+                           : std::stoi(path.substr(tab + 2, end - tab - 2)) + COUNT / 2;
       std::string shown(e.description, DESCRIPTION_LENGTH);
       shown.erase(shown.find_last_not_of(std::string(" \0", 2)) + 1);
       out.push_back({file, dos, shown});

@@ -1,8 +1,11 @@
 // Column layout of an entry line: the four width/option cases at their
 // boundary widths, the editable-column table under alter modes, and for
 // every width 80..132 and option set that the columns shown neither overlap
-// nor run past the right edge.
+// nor run past the right edge, in both views, and that in the long-name view
+// a wider screen never shows less of a name.
 #include <gtest/gtest.h>
+
+#include <vector>
 
 #include "screen/list_screen.h"
 #include "core/state.h"
@@ -22,8 +25,9 @@ struct LayoutCase {
 class ColumnLayoutTest : public ::testing::Test {
  protected:
   void SetUp() override { test::fresh_state(backend_); }
-  void layout(int width, int show_attr, int show_dscr) {
+  void layout(int width, int show_attr, int show_dscr, bool long_names = false) {
     display.screen_columns = static_cast<uint16_t>(width);
+    profile.options.longnames = long_names;
     profile.options.show_attr = static_cast<uint8_t>(show_attr);
     profile.options.show_dscr = static_cast<uint8_t>(show_dscr);
     compute_column_layout();
@@ -86,9 +90,9 @@ TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
 // fields and rules, and the last one ends on the last column.
 TEST_F(ColumnLayoutTest, EveryWidthAndOptionSetFitsTheLine) {
   for (int width = 80; width <= 132; ++width) {
-    for (int opts = 0; opts < 4; ++opts) {
+    for (int opts = 0; opts < 8; ++opts) {
       SCOPED_TRACE(testing::Message() << "width " << width << " options " << opts);
-      layout(width, opts & 1, opts >> 1);
+      layout(width, opts & 1, (opts >> 1) & 1, opts >= 4);
       ASSERT_GE(column_layout.command_width, 5);
       int next_free = column_layout.command_rule + 1;
       auto field = [&](int column, int length) {
@@ -112,6 +116,74 @@ TEST_F(ColumnLayoutTest, EveryWidthAndOptionSetFitsTheLine) {
       }
       EXPECT_EQ(next_free, width);
     }
+  }
+}
+
+// The columns right of the command field as offsets back from the right
+// edge, 0 for one not shown.
+std::vector<int> offsets_from_right(int width) {
+  std::vector<int> out;
+  for (int column : {column_layout.command_rule, column_layout.attr_column, column_layout.size_column,
+                     column_layout.date_column, column_layout.time_column, column_layout.desc_rule_column,
+                     column_layout.desc_column})
+    out.push_back(column == 0 ? 0 : width - column);
+  return out;
+}
+
+// The long-name view at every width: the name column never narrower than
+// at 80 columns nor than one column less; the name, its rule and the
+// command field follow each other; the other columns stand where the 8.3
+// view has them at 80 columns or, once everything fits, where it has them
+// with every column shown, and once shown every column stays.
+TEST_F(ColumnLayoutTest, AWiderScreenNeverShowsLessOfALongName) {
+  // The first width with every column shown, by options (the manual page
+  // names them): neither, attributes, description, both.
+  const int all_from[4] = {128, 123, 111, 111};
+  for (int opts = 0; opts < 4; ++opts) {
+    const int show_attr = opts & 1, show_dscr = opts >> 1;
+    SCOPED_TRACE(testing::Message() << "show_attr " << show_attr << " show_dscr " << show_dscr);
+    layout(80, show_attr, show_dscr);
+    const std::vector<int> at_80 = offsets_from_right(80);
+    layout(132, show_attr, show_dscr);
+    const std::vector<int> every_column = offsets_from_right(132);
+    layout(80, show_attr, show_dscr, true);
+    const int name_at_80 = column_layout.name_width;
+    int previous = name_at_80;
+    bool all_shown = false;
+    for (int width = 80; width <= 132; ++width) {
+      SCOPED_TRACE(testing::Message() << "width " << width);
+      layout(width, show_attr, show_dscr, true);
+      const int name = column_layout.name_width;
+      EXPECT_GE(name, name_at_80);
+      EXPECT_GE(name, previous);
+      previous = name;
+      EXPECT_EQ(column_layout.command_rule_left, NAME_COLUMN + name);
+      EXPECT_EQ(column_layout.command_column, column_layout.command_rule_left + 2);
+      EXPECT_GE(column_layout.command_width, 10);
+      EXPECT_EQ(column_layout.command_column + column_layout.command_width + 1, column_layout.command_rule);
+      const std::vector<int> offsets = offsets_from_right(width);
+      if (offsets == every_column) {
+        if (!all_shown) {
+          EXPECT_EQ(width, all_from[opts]) << "every column shown first here";
+        }
+        all_shown = true;
+      } else {
+        EXPECT_FALSE(all_shown) << "every column was shown at a narrower width";
+        EXPECT_EQ(offsets, at_80);
+      }
+    }
+    EXPECT_TRUE(all_shown) << "every column shows at 132";
+  }
+  // With the sample profile's options, as the manual page gives them.
+  struct Width {
+    int columns, name, command;
+  };
+  for (const Width& w : {Width{80, 24, 20}, Width{100, 24, 40}, Width{120, 24, 60}, Width{122, 24, 62},
+                         Width{123, 24, 20}, Width{124, 25, 20}, Width{132, 29, 24}}) {
+    SCOPED_TRACE(w.columns);
+    layout(w.columns, 1, 0, true);
+    EXPECT_EQ(column_layout.name_width, w.name);
+    EXPECT_EQ(column_layout.command_width, w.command);
   }
 }
 

@@ -1,0 +1,74 @@
+// Lines other programs wrote under a file's other short names: the alias a
+// file server gives it (a DOS or Windows client over a share writes that),
+// and the alias earlier releases of kivo gave it.  Each such line is its
+// file's line, shown on it, and an unrelated edit writes it back byte for
+// byte; a line under a short name no file has is still the line of a
+// deleted file, and goes.
+#include <string>
+
+#include "lists/description_test_support.h"
+
+namespace kivo::test {
+namespace {
+
+struct ShortNameCase {
+  const char* what;
+  std::vector<std::string> files;  // host names besides edited.txt
+  std::string old_file;
+  std::string new_file;                                    // after EDITED.TXT's description became "new"
+  std::vector<std::pair<std::string, std::string>> shown;  // host name, description
+};
+
+class DescriptionShortNames : public DescriptionTest, public ::testing::WithParamInterface<ShortNameCase> {};
+
+TEST_P(DescriptionShortNames, EachLineIsItsFilesAndSurvivesARewrite) {
+  const ShortNameCase& t = GetParam();
+  c.file("doc/edited.txt", "x");
+  for (const std::string& name : t.files) c.file("doc/" + name, "x");
+  c.file("doc/DESCRIPT.ION", t.old_file);
+  start();
+  list("C:\\DOC\\*.*");
+  for (const auto& [host, description] : t.shown)
+    EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", host)), description) << t.what << ": " << host;
+  edit(find_listed("EDITED", "TXT"), "new");
+  ASSERT_EQ(rewrite(), 0) << t.what;
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), t.new_file) << t.what;
+}
+
+// The server's names are those recorded from a real smbd
+// (tests/dos/data/samba_altnames.tsv); the earlier ones are what earlier
+// releases showed.
+const ShortNameCase CASES[] = {
+    {"server aliases of files kivo shows by another name",
+     {".bashrc", "con.txt"},
+     "_J265M~E shell setup\r\nCSHOFG~F.TXT console\r\nEDITED.TXT old\r\n",
+     "_J265M~E shell setup\r\nCSHOFG~F.TXT console\r\nedited.txt new\r\n",
+     {{".bashrc", "shell setup"}, {"con.txt", "console"}}},
+    {"a server alias that is kivo's own DOS name",
+     {"Photo Album.jpg", "Chapter 00 - Draft.docx"},
+     "PJMSNW~6.JPG holiday\nCBGQAA~0 first draft\nEDITED.TXT old\n",
+     "PJMSNW~6.JPG holiday\nCBGQAA~0 first draft\nedited.txt new\n",
+     {{"Photo Album.jpg", "holiday"}, {"Chapter 00 - Draft.docx", "first draft"}}},
+    {"aliases of earlier releases",
+     {"CMakeLists.txt", "My Long File Name.txt"},
+     "CMAKE~WT.TXT build\nMYLON~AX.TXT notes\nEDITED.TXT old\n",
+     "CMAKE~WT.TXT build\nMYLON~AX.TXT notes\nedited.txt new\n",
+     {{"CMakeLists.txt", "build"}, {"My Long File Name.txt", "notes"}}},
+    {"the line under a name that is another file's DOS name is that file's",
+     // "CMAKE~WT.TXT" is a real file here: the earlier alias of
+     // CMakeLists.txt comes after every other match.
+     {"CMakeLists.txt", "CMAKE~WT.TXT"},
+     "CMAKE~WT.TXT real one\nEDITED.TXT old\n",
+     "CMAKE~WT.TXT real one\nedited.txt new\n",
+     {{"CMAKE~WT.TXT", "real one"}, {"CMakeLists.txt", ""}}},
+    {"a short name no file has: a deleted file's line goes",
+     {"Photo Album.jpg"},
+     "PJMSNW~6.JPG holiday\nP0000A~1.JPG deleted\nEDITED.TXT old\n",
+     "PJMSNW~6.JPG holiday\nedited.txt new\n",
+     {{"Photo Album.jpg", "holiday"}}},
+};
+
+INSTANTIATE_TEST_SUITE_P(ShortNames, DescriptionShortNames, ::testing::ValuesIn(CASES));
+
+}  // namespace
+}  // namespace kivo::test
