@@ -3,8 +3,9 @@
 # NFS or a disk waking up), on a real terminal: while the rest is read the
 # status line says so and how far it has come, the total is marked as still
 # counting (in a 7-bit locale too), a typed letter and Esc take effect at
-# once, a command waits for the rest with the status line going on, and /q,
-# SIGTERM (also during that wait) and a closed terminal end kivo at once.
+# once, a command waits for the rest with the status line going on (Esc
+# gives it up), and /q, SIGTERM (also during that wait) and a closed
+# terminal end kivo at once.
 # Usage: bash test_keys_during_read.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -82,6 +83,12 @@ sleep 1.2
 second=$(screen_text wait | head -n 1)
 reading wait || fail "a command waiting for the rest does not say the read goes on" wait
 [ "$first" != "$second" ] || fail "the status line stood still while the command waited: $first" wait
+# Esc gives the command up, the read going on; Enter runs it again.
+keys wait Escape
+wait_for_text wait "Not Executed Due To ESC" 1 || fail "Esc did not give up the waiting command" wait
+reading wait || fail "the read ended with the command given up" wait
+keys wait Enter
+sleep 0.3
 kill -TERM "$(child_pid wait)"
 [ "$(exit_status wait 2)" = 143 ] || fail "SIGTERM did not end a command's wait within two seconds" wait
 
