@@ -61,7 +61,7 @@ enum class Kind { NTFS, EXFAT, FAT };
 // One store mounted for the test's length.
 class Mount {
  public:
-  Mount(Kind kind, const std::string& work) : kind_(kind), image_(work + "/store.img"), dir_(work + "/mnt") {
+  Mount(Kind kind, const std::string& work) : image_(work + "/store.img"), dir_(work + "/mnt") {
     mkdir(dir_.c_str(), 0755);
     if (access("/dev/fuse", R_OK | W_OK) != 0) {
       why_ = "/dev/fuse is not usable here";
@@ -139,7 +139,6 @@ class Mount {
     return stat(dir_.c_str(), &here) == 0 && stat((dir_ + "/..").c_str(), &parent) == 0 &&
            here.st_dev != parent.st_dev;
   }
-  Kind kind_;
   std::string image_;
   std::string dir_;
   std::string loop_;
