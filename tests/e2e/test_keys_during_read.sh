@@ -37,9 +37,10 @@ SLOW=(LD_PRELOAD="$E2E_DIR/slow_statx.so" KIVO_SLOW_STATX_US=5000 ASAN_OPTIONS=v
 # Still reading: the status line's progress and a marked total.
 reading() { screen_text "$1" | head -n 1 | grep -Eq '^Reading +[0-9]+%.* [0-9.,]+[KMGTPE]?\+ bytes in'; }
 
+# A process ended (one its parent has yet to reap counts as ended).
 gone_within() {
   local pid=$1 tries=$(($2 * 10))
-  while kill -0 "$pid" 2>/dev/null; do
+  while [ -e "/proc/$pid" ] && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
     [ $tries -gt 0 ] || return 1
     sleep 0.1
     tries=$((tries - 1))
