@@ -338,6 +338,16 @@ int host_fd_of(uint16_t handle);
 void forget_handle(uint16_t handle);
 
 // ---- replace_file.cpp ----------------------------------------------------
+// Who made a rewrite's temporary file, as its name says:
+//   REPLACEMENT_PREFIX MMMMMMMM-BBBBBBBB-PID-XXXXXX
+// (a hash of the machine's name, of its boot, the process, mkstemp's six).
+struct ReplacementMaker {
+  uint32_t machine;
+  uint32_t boot;
+  long pid;
+};
+// False for any other name, the old form without a maker among them.
+bool parse_replacement_name(std::string_view name, ReplacementMaker* out);
 // How many of count bytes written to handle may reach the disk: count, or
 // fewer for the write a test has chosen to fail.
 size_t replacement_write_allowance(uint16_t handle, size_t count);

@@ -22,6 +22,7 @@
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
 #include "dos/journal.h"
+#include "core/char_class.h"
 #include "core/records.h"
 
 namespace kivo::dos {
@@ -132,56 +133,37 @@ bool finish_contents(const Replacement& r, int fd) {
 //   .kivo-new-MMMMMMMM-BBBBBBBB-PID-XXXXXX
 // The writer also holds a lock on the file while it writes, for processes
 // whose numbers this one cannot see (another PID namespace).
-struct Maker {
-  uint32_t machine;
-  uint32_t boot;
-  long pid;
-};
-
 uint32_t text_hash(const std::string& text) {
   uint32_t h = 2166136261u;
   for (unsigned char c : text) h = (h ^ c) * 16777619u;
   return h;
 }
 
-const Maker& this_maker() {
-  static const Maker maker = [] {
+const ReplacementMaker& this_maker() {
+  static const ReplacementMaker maker = [] {
     char host[256] = {};
     gethostname(host, sizeof host - 1);
     std::string boot;
     std::ifstream("/proc/sys/kernel/random/boot_id") >> boot;
-    return Maker{text_hash(host), boot.empty() ? 0u : text_hash(boot), 0};
+    return ReplacementMaker{text_hash(host), boot.empty() ? 0u : text_hash(boot), 0};
   }();
   return maker;
 }
 
 std::string temporary_name() {
-  const Maker& m = this_maker();
+  const ReplacementMaker& m = this_maker();
   char text[64];
   std::snprintf(text, sizeof text, "%s%08x-%08x-%ld-XXXXXX", REPLACEMENT_PREFIX, m.machine, m.boot,
                 static_cast<long>(getpid()));
   return text;
 }
 
-bool parse_maker(const std::string& name, Maker* out) {
-  unsigned machine = 0;
-  unsigned boot = 0;
-  long pid = 0;
-  int used = 0;
-  const char* rest = name.c_str() + sizeof REPLACEMENT_PREFIX - 1;
-  if (std::sscanf(rest, "%8x-%8x-%ld-%n", &machine, &boot, &pid, &used) != 3 || used == 0 || pid <= 0)
-    return false;
-  if (std::strlen(rest + used) != 6) return false;
-  *out = Maker{machine, boot, pid};
-  return true;
-}
-
 // Whether the process that made the file is gone for sure: it ran on this
 // machine, and either in an earlier boot or as a process that no longer
 // exists.  A file of another machine, or in the old form without a maker,
 // is never taken for a leftover.
-bool maker_gone(const Maker& maker) {
-  const Maker& me = this_maker();
+bool maker_gone(const ReplacementMaker& maker) {
+  const ReplacementMaker& me = this_maker();
   if (maker.machine != me.machine) return false;
   if (maker.boot != me.boot) return true;
   if (maker.pid == static_cast<long>(getpid())) return false;
@@ -195,8 +177,8 @@ void remove_leftovers(const std::string& host_dir, bool is_root) {
   TablePtr table = directory_table(host_dir, is_root, &error);
   if (!table) return;
   for (const std::string& name : table->replacement_files) {
-    Maker maker{};
-    if (!parse_maker(name, &maker) || !maker_gone(maker)) continue;
+    ReplacementMaker maker{};
+    if (!parse_replacement_name(name, &maker) || !maker_gone(maker)) continue;
     const std::string path = host_join(host_dir, name);
     int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
@@ -217,6 +199,33 @@ void sync_directory(const std::string& dir) {
 }
 
 }  // namespace
+
+bool parse_replacement_name(std::string_view name, ReplacementMaker* out) {
+  constexpr size_t PREFIX = sizeof REPLACEMENT_PREFIX - 1;
+  constexpr size_t SUFFIX = 6;  // mkstemp's letters
+  if (name.size() <= PREFIX + SUFFIX + 1 || name.substr(0, PREFIX) != REPLACEMENT_PREFIX) return false;
+  // The maker's fields, each a run of hex or decimal digits and its dash.
+  std::string_view rest = name.substr(PREFIX, name.size() - PREFIX - SUFFIX);
+  uint64_t fields[3] = {};
+  const int bases[3] = {16, 16, 10};
+  const size_t widths[3] = {8, 8, 10};
+  for (int f = 0; f < 3; ++f) {
+    size_t digits = 0;
+    while (digits < rest.size() && rest[digits] != '-') {
+      const int value = bases[f] == 16 ? hex_digit_value(static_cast<uint8_t>(rest[digits]))
+                                       : (rest[digits] >= '0' && rest[digits] <= '9' ? rest[digits] - '0' : -1);
+      if (value < 0 || digits >= widths[f]) return false;
+      fields[f] = fields[f] * static_cast<uint64_t>(bases[f]) + static_cast<uint64_t>(value);
+      ++digits;
+    }
+    if (digits == 0 || digits >= rest.size()) return false;
+    rest.remove_prefix(digits + 1);
+  }
+  if (!rest.empty() || fields[2] == 0 || fields[2] > 0x7FFFFFFF) return false;
+  *out = ReplacementMaker{static_cast<uint32_t>(fields[0]), static_cast<uint32_t>(fields[1]),
+                          static_cast<long>(fields[2])};
+  return true;
+}
 
 size_t replacement_write_allowance(uint16_t handle, size_t count) {
   if (writes_until_fault == 0 || find_replacement(handle) == nullptr) return count;

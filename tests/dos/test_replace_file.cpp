@@ -20,6 +20,7 @@
 #include <string>
 
 #include "dos/dos.h"
+#include "dos/dos_internal.h"
 #include "core/records.h"
 #include "core/state.h"
 #include "support/fixture.h"
@@ -256,6 +257,43 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
   close(lock);
   kill(sleeper, SIGKILL);
   waitpid(sleeper, nullptr, 0);
+}
+
+}  // namespace
+}  // namespace kivo
+
+namespace kivo {
+namespace {
+
+TEST(ReplacementName, TheMakerIsReadOnlyFromAWholeName) {
+  struct Case {
+    const char* name;
+    bool parsed;
+    uint32_t machine, boot;
+    long pid;
+  };
+  const Case cases[] = {
+      {".kivo-new-0a1b2c3d-ffffffff-4242-Ab12Cd", true, 0x0a1b2c3d, 0xffffffff, 4242},
+      {".kivo-new-0-1-7-xxxxxx", true, 0, 1, 7},
+      {".kivo-new-AbCdEf", false, 0, 0, 0},                                // the old form
+      {".kivo-new-0a1b2c3d-ffffffff-4242-Ab12C", false, 0, 0, 0},          // five letters
+      {".kivo-new-0a1b2c3d-ffffffff-4242-Ab12Cde", false, 0, 0, 0},        // seven
+      {".kivo-new-0a1b2c3d-ffffffff--Ab12Cd", false, 0, 0, 0},             // no process
+      {".kivo-new-0a1b2c3d-ffffffff-0-Ab12Cd", false, 0, 0, 0},            // process 0
+      {".kivo-new-0a1b2c3d-ffffffff-12x4-Ab12Cd", false, 0, 0, 0},         // not decimal
+      {".kivo-new-0a1b2c3dd-ffffffff-4242-Ab12Cd", false, 0, 0, 0},        // nine hex digits
+      {".kivo-new-0a1b2c3d-ffffffff-99999999999-Ab12Cd", false, 0, 0, 0},  // too large
+      {".kivo-new-0a1b2c3d-ffffffff-4242-5-Ab12Cd", false, 0, 0, 0},       // a field too many
+      {"kivo-new-0a1b2c3d-ffffffff-4242-Ab12Cd", false, 0, 0, 0},          // not the prefix
+  };
+  for (const Case& c : cases) {
+    dos::ReplacementMaker m{};
+    ASSERT_EQ(dos::parse_replacement_name(c.name, &m), c.parsed) << c.name;
+    if (!c.parsed) continue;
+    EXPECT_EQ(m.machine, c.machine) << c.name;
+    EXPECT_EQ(m.boot, c.boot) << c.name;
+    EXPECT_EQ(m.pid, c.pid) << c.name;
+  }
 }
 
 }  // namespace
