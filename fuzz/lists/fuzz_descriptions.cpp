@@ -2,7 +2,8 @@
 // fault into records that tile the file exactly (so that a record can be
 // written back byte for byte), with every name and text inside its record.
 // A file found to be UTF-8 gives each description's first 40 characters back
-// whole from its entry's field and kept text.
+// whole from its entry's field and kept text.  The text an extended-form
+// line shows maps back onto its bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -67,9 +68,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       while (!expected.empty() && expected.back() == ' ') expected.pop_back();
       check(utf8_description(1, entry) == expected);
     }
+    // The extended form: the shown text holds no 04h and ends where the
+    // data starts; every prefix of it comes from a prefix of the text that
+    // does not pass the data.
+    const std::string text = description_shown_text(data, line);
+    const uint32_t data_start = description_data_start(data, line);
+    check(text.find('\x04') == std::string::npos);
+    check(data_start <= line.text_length && text.size() <= data_start);
+    check(line.error != LINE_OK || data_start == line.text_length || data[line.text_start + data_start] == 0x04);
+    check(description_raw_length(data, line, text.size()) == data_start);
+    for (size_t n = 0; n <= text.size(); n += 1 + n / 4) {
+      const uint32_t raw = description_raw_length(data, line, n);
+      check(raw <= data_start && raw >= n && raw <= 2 * n);
+    }
     char shown[40];
     shown_description(data, line, shown);
-    for (size_t i = 0; i < sizeof shown; ++i) check(i >= line.text_length || shown[i] != 0);
+    for (size_t i = 0; i < sizeof shown; ++i) check(i >= text.size() || shown[i] != 0);
     pos = line.end;
   }
   check(pos == size || (lines.empty() && pos <= size));

@@ -144,17 +144,39 @@ struct NameJob {
   const DirTable* table;
   const std::vector<uint32_t>* starts;
   char* dos_names;  // 11 bytes per entry
+  // The store's own short names: NTFS's, asked for each name that is no
+  // DOS name as it stands, or FAT's, read beforehand.
+  ShortNameSource source;
+  const ShortNameMap* fat_names;
+  uint8_t* from_store;  // per entry: its name is the store's
+  std::atomic<bool>* unreadable;
 };
 
 void first_dos_names(void* context, size_t begin, size_t end) {
   auto* job = static_cast<NameJob*>(context);
+  std::string path;
   for (size_t i = begin; i < end; ++i) {
     std::string_view name = job->table->host_name((*job->starts)[i]);
     char* out = job->dos_names + i * 11;
     if (is_dot_entry(name)) {
       dot_fcb(name, out);
-    } else {
-      base_dos_name(name, out);
+      continue;
+    }
+    base_dos_name(name, out);
+    if (job->source == ShortNameSource::None || is_dos_name(name)) continue;
+    if (job->source == ShortNameSource::Fat) {
+      auto it = job->fat_names->find(std::string(name));
+      if (it == job->fat_names->end()) continue;
+      std::memcpy(out, it->second.fcb, 11);
+      job->from_store[i] = 1;
+    } else if (job->source == ShortNameSource::Ntfs) {
+      path = host_join(job->table->host_path, name);
+      FcbName fcb;
+      int got = read_ntfs_short_name(path.c_str(), fcb);
+      if (got < 0) job->unreadable->store(true, std::memory_order_relaxed);
+      if (got <= 0) continue;
+      std::memcpy(out, fcb, 11);
+      job->from_store[i] = 1;
     }
   }
 }
@@ -181,10 +203,17 @@ bool index_insert(std::vector<uint32_t>& index, const char* dos_names, uint32_t 
 }
 
 // The ordered pass: each entry keeps its name unless an earlier one holds it.
-void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* dos_names) {
+void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* dos_names,
+                       const uint8_t* from_store) {
   t.index.assign(t.count + t.count / 4 + 1, 0);
   for (uint32_t i = 0; i < t.count; ++i) {
-    if (index_insert(t.index, dos_names, i)) continue;
+    if (index_insert(t.index, dos_names, i)) {
+      if (from_store != nullptr && from_store[i] != 0) {
+        t.records[starts[i]] = STORE_NAME;
+        std::memcpy(t.store_names[starts[i]].fcb, dos_names + static_cast<size_t>(i) * 11, 11);
+      }
+      continue;
+    }
     char* name = dos_names + static_cast<size_t>(i) * 11;
     char base[11];
     std::memcpy(base, name, 11);
@@ -194,7 +223,7 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
       alias_dos_name(t.host_name(record), attempt, name);
       if (std::memcmp(base, name, 11) == 0) continue;
       if (!index_insert(t.index, dos_names, i)) continue;
-      if (attempt + 1 < LONG_ATTEMPT) {
+      if (attempt + 1 < STORE_NAME) {
         t.records[record] = static_cast<uint8_t>(attempt + 1);
       } else {
         t.records[record] = LONG_ATTEMPT;
@@ -330,6 +359,8 @@ void DirTable::dos_name(uint32_t record, FcbName out) const {
     dot_fcb(name, out);
   } else if (code == 0) {
     base_dos_name(name, out);
+  } else if (code == STORE_NAME) {
+    std::memcpy(out, store_names.at(record).fcb, 11);
   } else {
     alias_dos_name(name, code == LONG_ATTEMPT ? long_attempts.at(record) : code - 1u, out);
   }
@@ -355,7 +386,8 @@ const DirTable::Added* DirTable::find_added(const FcbName dos_name) const {
 
 size_t DirTable::bytes() const {
   size_t total = sizeof *this + host_path.capacity() + records.capacity() + index.capacity() * sizeof(uint32_t) +
-                 run.capacity() * sizeof(SearchEntry) + long_attempts.size() * 2 * sizeof(uint64_t);
+                 run.capacity() * sizeof(SearchEntry) + long_attempts.size() * 2 * sizeof(uint64_t) +
+                 store_names.size() * (sizeof(ShortName) + 3 * sizeof(uint64_t));
   for (const auto& a : added) total += sizeof a + a.host_name.capacity() + 48;  // and its index node
   return total;
 }
@@ -391,6 +423,11 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   }
   int err = 0;
   bool read = collect_names(fd, unsorted, starts, table->replacement_files, &err);
+  ShortNameSource source = read ? short_name_source(fd) : ShortNameSource::None;
+  ShortNameMap fat_names;
+  if (source == ShortNameSource::Fat && !read_fat_short_names(fd, &fat_names))
+    table->short_names_unknowable = true;
+  if (source == ShortNameSource::Unknowable) table->short_names_unknowable = true;
   close(fd);
   if (!read) {
     *error = error_from_errno(err, DOS_PATH_NOT_FOUND);
@@ -400,9 +437,13 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   sort_records(*table, unsorted, starts, is_root ? 0 : 2);
   {
     std::unique_ptr<char[]> dos_names(new char[static_cast<size_t>(table->count) * 11]);
-    NameJob job{table.get(), &starts, dos_names.get()};
+    const bool store_names = source == ShortNameSource::Ntfs || source == ShortNameSource::Fat;
+    std::vector<uint8_t> from_store(store_names ? table->count : 0, 0);
+    std::atomic<bool> unreadable{false};
+    NameJob job{table.get(), &starts, dos_names.get(), source, &fat_names, from_store.data(), &unreadable};
     parallel_for(table->count, NAME_CHUNK, first_dos_names, &job);
-    make_names_unique(*table, starts, dos_names.get());
+    if (unreadable.load()) table->short_names_unknowable = true;
+    make_names_unique(*table, starts, dos_names.get(), store_names ? from_store.data() : nullptr);
   }
   table->id = next_table_id++;
   if (next_table_id == 0) next_table_id = 1;

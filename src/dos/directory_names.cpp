@@ -85,6 +85,16 @@ uint16_t dos_directory_other_names(const char* dos_directory, DosOtherNames* out
   return ok();
 }
 
+bool dos_directory_short_names_unknowable(const char* dos_directory) {
+  int drive = 0;
+  std::string host;
+  std::string dos_form;
+  uint16_t e = resolve_directory(dos_directory, &drive, &host, &dos_form);
+  if (e != DOS_OK) return true;
+  TablePtr table = directory_table(host, dos_form.empty(), &e);
+  return !table || table->short_names_unknowable;
+}
+
 bool dos_directory_own_name_taken(const char* dos_directory) {
   int drive = 0;
   std::string host;

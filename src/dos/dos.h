@@ -213,6 +213,10 @@ struct DosOtherNames {
   DosDirectoryNames earlier;
 };
 uint16_t dos_directory_other_names(const char* dos_directory, DosOtherNames* out);
+// True when the directory's files may have short names kivo cannot know:
+// on an SMB mount (the server gives them), or on a store whose own short
+// names could not all be read.  A line under such a name is then kept.
+bool dos_directory_short_names_unknowable(const char* dos_directory);
 // True when a file of the directory whose host name is an upper-case 8.3
 // name has another DOS name, because an entry before it in host order (a
 // dot file, an alias) holds that name: a name as written then has to be

@@ -62,17 +62,39 @@ bool fcb_matches(const FcbName pattern, const FcbName name);
 // The host name for a DOS name that no entry has yet: lower case.
 std::string host_name_for(const FcbName fcb);
 
+// ---- short_names.cpp --------------------------------------------------------
+// Where a directory's short names come from: kivo's own rules (None), the
+// store's own (Ntfs, Fat), or a server that kivo cannot ask (Unknowable: an
+// SMB mount, whose server may give names other than kivo's).
+enum class ShortNameSource : uint8_t { None, Ntfs, Fat, Unknowable };
+ShortNameSource short_name_source(int dirfd);
+// A test's stand-in for the store of every directory read from now on
+// (null: the host's again), for stores this machine cannot mount.
+void force_short_name_source(const ShortNameSource* source);
+struct ShortName {
+  char fcb[11];
+};
+using ShortNameMap = std::unordered_map<std::string, ShortName>;
+// FAT: the short name of every entry that has a long name, by long name;
+// false when the driver would not give them all.
+bool read_fat_short_names(int dirfd, ShortNameMap* out);
+// NTFS: the short name of the file at path: 1 when it has one (in out), 0
+// when it has none, -1 when it cannot be read.
+int read_ntfs_short_name(const char* path, FcbName out);
+
 // ---- dir_table.cpp -------------------------------------------------------
 // A directory's names are kept as records, one after the other in host byte
 // order ("." and ".." first): a state byte, the name's length, the name's
 // bytes.  The state byte holds ENTRY_GONE and the alias code: 0 for the name
-// base_dos_name gives, n in 1..126 for alias attempt n - 1, LONG_ATTEMPT when
-// the attempt is kept in long_attempts.  A DOS name is computed from the host
+// base_dos_name gives, n in 1..125 for alias attempt n - 1, LONG_ATTEMPT when
+// the attempt is kept in long_attempts, STORE_NAME for the store's own short
+// name, kept in store_names.  A DOS name is computed from the host
 // name when needed, so a table costs little more than its names.
 constexpr uint32_t NO_RECORD = 0xFFFFFFFFu;
 constexpr uint8_t ENTRY_GONE = 0x80;  // removed since the read
 constexpr uint8_t ALIAS_CODE = 0x7F;
 constexpr uint8_t LONG_ATTEMPT = 0x7F;
+constexpr uint8_t STORE_NAME = 0x7E;  // the store's own short name, in store_names
 constexpr size_t RECORD_HEADER = 2;
 
 // What a search reports of one entry; metadata is read when a search comes
@@ -100,6 +122,10 @@ struct DirTable {
   uint32_t count = 0;                                    // records
   std::vector<uint32_t> index;                           // open addressing by DOS name, record + 1
   std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
+  std::unordered_map<uint32_t, ShortName> store_names;   // by record
+  // The store's short names may be others than kivo's, and kivo cannot ask
+  // for them (an SMB mount), or could not read them all.
+  bool short_names_unknowable = false;
   // An upper-case host name that is a DOS name as written took an alias,
   // because an entry earlier in host order (a dot file, an alias) holds its
   // name: that DOS name then does not stand for the file of that host name.

@@ -339,6 +339,11 @@ bool DescriptionMatcher::names_existing_file(const uint8_t* data, const Descript
     if (by_dos_text_.count(key_to_dos_text(key)) != 0) return true;
   }
   if (lookup_host(name) != NONE || lookup_other_name(line) != NONE) return true;
+  if (line.dos_form && std::memchr(line.dos_name, '~', sizeof line.dos_name) != nullptr) {
+    if (short_names_unknowable_ < 0)
+      short_names_unknowable_ = dos_directory_short_names_unknowable(directory_.c_str()) ? 1 : 0;
+    if (short_names_unknowable_ != 0) return true;
+  }
   std::string unescaped;
   if (line.quoted) return unescape_host_name(name, &unescaped) && lookup_host(unescaped) != NONE;
   const uint8_t* text = data + line.text_start;

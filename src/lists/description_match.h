@@ -65,7 +65,9 @@ class DescriptionMatcher {
   Handle find_former(const uint8_t* data, DescriptionLine* line);
 
   static constexpr uint32_t NONE = 0xFFFFFFFFu;
-  // True when the line names a file of the directory that is not in the batch.
+  // True when the line names a file of the directory that is not in the
+  // batch, or may: a short name ('~') where the files may have short names
+  // kivo cannot know.
   bool names_existing_file(const uint8_t* data, const DescriptionLine& line);
   // The host name of the file with this DOS name ("NAME.EXT"); empty when the
   // directory has no such file.
@@ -102,6 +104,7 @@ class DescriptionMatcher {
   void build_index();
   bool host_names_loaded_ = false;
   int own_name_taken_ = -1;  // not yet asked
+  int short_names_unknowable_ = -1;
   DosDirectoryNames host_names_;
   std::string lowered_;  // the host names folded to lower case
   NameMap by_host_;

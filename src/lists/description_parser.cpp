@@ -195,12 +195,64 @@ bool unescape_host_name(std::string_view written, std::string* host_name) {
   return true;
 }
 
+namespace {
+
+constexpr uint8_t DATA_MARK = 0x04;
+constexpr uint8_t SEVERAL_LINES_MARK = 0xC2;
+
+// Whether the data says the text holds line breaks.
+bool several_lines(const uint8_t* data, const DescriptionLine& line, uint32_t data_start) {
+  return data_start + 1 < line.text_length && data[line.text_start + data_start + 1] == SEVERAL_LINES_MARK;
+}
+
+bool line_break_at(const uint8_t* text, uint32_t at, uint32_t end) {
+  return at + 1 < end && text[at] == '\\' && text[at + 1] == 'n';
+}
+
+}  // namespace
+
+uint32_t description_data_start(const uint8_t* data, const DescriptionLine& line) {
+  if (line.error != LINE_OK) return 0;
+  const void* mark = std::memchr(data + line.text_start, DATA_MARK, line.text_length);
+  return mark == nullptr ? line.text_length
+                         : static_cast<uint32_t>(static_cast<const uint8_t*>(mark) - (data + line.text_start));
+}
+
+std::string description_shown_text(const uint8_t* data, const DescriptionLine& line) {
+  const uint32_t end = description_data_start(data, line);
+  const uint8_t* text = data + line.text_start;
+  std::string out;
+  if (line.error != LINE_OK) return out;
+  if (!several_lines(data, line, end)) return std::string(reinterpret_cast<const char*>(text), end);
+  out.reserve(end);
+  for (uint32_t i = 0; i < end; ++i) {
+    if (line_break_at(text, i, end)) {
+      out += ' ';
+      ++i;
+    } else {
+      out += static_cast<char>(text[i]);
+    }
+  }
+  return out;
+}
+
+uint32_t description_raw_length(const uint8_t* data, const DescriptionLine& line, size_t shown_bytes) {
+  const uint32_t end = description_data_start(data, line);
+  const bool breaks = several_lines(data, line, end);
+  const uint8_t* text = data + line.text_start;
+  uint32_t raw = 0;
+  for (size_t shown = 0; shown < shown_bytes && raw < end; ++shown)
+    raw += breaks && line_break_at(text, raw, end) ? 2 : 1;
+  return raw;
+}
+
 void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]) {
   std::memset(out, 0, SHOWN_LIMIT);
   if (line.error != LINE_OK) return;
-  size_t n = line.text_length < SHOWN_LIMIT ? line.text_length : SHOWN_LIMIT;
+  const std::string text = description_shown_text(data, line);
+  size_t n = text.size() < SHOWN_LIMIT ? text.size() : SHOWN_LIMIT;
   for (size_t i = 0; i < n; ++i) {
-    uint8_t c = data[line.text_start + i];
+    uint8_t c = static_cast<uint8_t>(text[i]);
     out[i] = static_cast<char>(c == 0 ? ' ' : c);
   }
 }

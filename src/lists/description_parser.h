@@ -65,8 +65,21 @@ size_t parse_description_record(const uint8_t* data, size_t size, size_t pos, De
 // 4 GiB are not DESCRIPT.ION files; only their first 4 GiB are parsed.
 std::vector<DescriptionLine> parse_description_file(const uint8_t* data, size_t size);
 
-// The description as the list shows it: the first 40 bytes of the text, zero
-// bytes as blanks, the rest of out zero-filled.
+// The extended form other file managers write: an 04h byte ends the text,
+// and program data follows it (04h C2h marks a description of several
+// lines, whose line breaks are written as a backslash and n).  Only the
+// text shows, each such line break as a blank; the bytes stay as they are.
+// Where the data starts in the line's text (text_length when it has none).
+uint32_t description_data_start(const uint8_t* data, const DescriptionLine& line);
+// The text as it shows: what comes before the data, with the line breaks
+// of a description of several lines as blanks.
+std::string description_shown_text(const uint8_t* data, const DescriptionLine& line);
+// How many bytes of the line's text show as the first shown_bytes bytes of
+// its shown text.
+uint32_t description_raw_length(const uint8_t* data, const DescriptionLine& line, size_t shown_bytes);
+
+// The description as the list shows it: the first 40 bytes of the shown
+// text, zero bytes as blanks, the rest of out zero-filled.
 void shown_description(const uint8_t* data, const DescriptionLine& line, char out[40]);
 
 // A host name that no line can carry as it is (a control byte, DEL or a

@@ -245,14 +245,21 @@ void write_changed(const MergeList& list, const DescriptionRecord& r, const std:
     out.entry_line(name, shown);
     return;
   }
+  // What the field showed is replaced; the text it did not show, and the
+  // program data of the extended form, stay as they were.
   std::string_view old(reinterpret_cast<const char*>(list.old_bytes) + line.text_start, line.text_length);
-  std::string_view rest = beyond_field(old, utf8);
+  const std::string old_shown = description_shown_text(list.old_bytes, line);
+  const size_t shown_in_field = old_shown.size() - beyond_field(old_shown, utf8).size();
+  const uint32_t field_end = description_raw_length(list.old_bytes, line, shown_in_field);
+  const uint32_t data_start = std::max(description_data_start(list.old_bytes, line), field_end);
+  std::string_view rest = old.substr(field_end, data_start - field_end);
   std::string text = shown;
   if (!rest.empty()) {
     // The rest follows the field's last place, as it did.
     text.append(DESCRIPTION_LENGTH - std::min<size_t>(shown_places(shown, utf8), DESCRIPTION_LENGTH), ' ');
     text.append(rest.data(), rest.size());
   }
+  text.append(old.substr(data_start));
   out.changed_line(name, text, list.old_bytes, line.text_start + line.text_length, r.end);
 }
 

@@ -59,35 +59,34 @@ bool read_for_attach(std::vector<uint8_t>* bytes) {
 // Renames whose lines have not been moved yet, by entry.
 std::unordered_map<Handle, RenamedEntry> renames;
 
-bool printable_ascii(const uint8_t* data, const DescriptionLine& line) {
-  for (uint32_t i = 0; i < line.text_length; ++i) {
-    const uint8_t c = data[line.text_start + i];
+bool printable_ascii(std::string_view text) {
+  for (char ch : text) {
+    const auto c = static_cast<uint8_t>(ch);
     if (c < 0x20 || c >= 0x7F) return false;
   }
   return true;
 }
 
-// Whether a line's text has more than the field's places.
-bool goes_beyond_field(const uint8_t* data, const DescriptionLine& line, bool utf8) {
-  if (line.text_length <= DESCRIPTION_LENGTH) return false;
+// Whether a line's shown text has more than the field's places.
+bool goes_beyond_field(std::string_view text, bool utf8) {
+  if (text.size() <= DESCRIPTION_LENGTH) return false;
   if (!utf8) return true;
-  std::string_view text(reinterpret_cast<const char*>(data) + line.text_start, line.text_length);
   size_t used = 0;
   for (const std::string& c : description_characters_of(text)) used += c.size();
   return used < text.size();
 }
 
 // The description of a line as its entry's field holds it (and, for UTF-8
-// text, its kept text).
+// text, its kept text): the text that shows, without the program data of
+// the extended form.
 void take_description(const uint8_t* data, const DescriptionLine& line, bool utf8, Handle entry) {
   FileEntry& e = entry_at(entry);
-  e.description_more =
-      line.error == LINE_OK && (line.continued != 0 || goes_beyond_field(data, line, utf8)) ? 1 : 0;
-  if (!utf8 || line.error != LINE_OK || printable_ascii(data, line)) {
+  const std::string text = description_shown_text(data, line);
+  e.description_more = line.error == LINE_OK && (line.continued != 0 || goes_beyond_field(text, utf8)) ? 1 : 0;
+  if (!utf8 || line.error != LINE_OK || printable_ascii(text)) {
     shown_description(data, line, e.description);
     return;
   }
-  std::string_view text(reinterpret_cast<const char*>(data) + line.text_start, line.text_length);
   set_utf8_description(entry, e, text);
 }
 
@@ -129,7 +128,7 @@ bool read_into_scratch(uint16_t handle, uint8_t* scratch, size_t room, size_t* s
 // character the field cannot show.
 bool marked_text_differs(const MergeList* list, const DescriptionLine& line, Handle entry) {
   if (!descriptions_are_utf8(list->form) || description_text(entry) == nullptr) return false;
-  std::string_view text(reinterpret_cast<const char*>(list->old_bytes) + line.text_start, line.text_length);
+  const std::string text = description_shown_text(list->old_bytes, line);
   std::string old_text;
   for (const std::string& c : description_characters_of(text)) old_text += c;
   while (!old_text.empty() && old_text.back() == ' ') old_text.pop_back();
@@ -209,9 +208,9 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
       record.entry = matcher.find_former(scratch, &line);
       if (record.entry != 0) record.flags |= RECORD_FORMER;
     }
-    if (utf8 && !printable_ascii(scratch, line)) {
-      std::string_view text(reinterpret_cast<const char*>(scratch) + line.text_start, line.text_length);
-      utf8_description_field(text, record.description);
+    const std::string shown = description_shown_text(scratch, line);
+    if (utf8 && !printable_ascii(shown)) {
+      utf8_description_field(shown, record.description);
     } else {
       shown_description(scratch, line, record.description);
     }

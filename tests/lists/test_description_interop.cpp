@@ -95,7 +95,7 @@ const InteropCase INTEROP_CASES[] = {
      "FILE.TXT multi\\nline\x04\xC2\nEDITED.TXT old\n\x1A",
      "FILE.TXT multi\\nline\x04\xC2\nedited.txt new\n\x1A",
      "file.txt",
-     "multi\\nline\x04\xC2"},
+     "multi line"},
     {"lines kivo does not parse, and lines of files that are gone in a binary file",
      {},
      "EDITED.TXT old\nNOBLANK\n\n\"unclosed\nGONE.TXT " + JUNK_BEFORE + "\n",

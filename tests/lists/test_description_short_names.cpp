@@ -6,6 +6,7 @@
 // deleted file, and goes.
 #include <string>
 
+#include "dos/dos_internal.h"
 #include "lists/description_test_support.h"
 
 namespace kivo::test {
@@ -69,6 +70,29 @@ const ShortNameCase CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(ShortNames, DescriptionShortNames, ::testing::ValuesIn(CASES));
+
+// On an SMB mount the server gives the short names, and kivo cannot ask for
+// them: a line under a short name that matches no file may be one of the
+// server's, and is kept.  The directory stands in for a mount (no cifs
+// module here), as the store's short names say.
+TEST_F(DescriptionTest, OnAnSmbMountALineUnderAnUnknownShortNameIsKept) {
+  struct Restore {
+    ~Restore() { dos::force_short_name_source(nullptr); }
+  } restore;
+  const dos::ShortNameSource smb = dos::ShortNameSource::Unknowable;
+  dos::force_short_name_source(&smb);
+  c.file("doc/edited.txt", "x");
+  c.file("doc/Photo Album.jpg", "x");
+  c.file("doc/DESCRIPT.ION",
+         "HHH3G1~5.TXT named by the server\nPJMSNW~6.JPG holiday\nGONE.TXT deleted\nEDITED.TXT old\n");
+  start();
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of(entry_of_host("C:\\DOC\\", "Photo Album.jpg")), "holiday");
+  edit(find_listed("EDITED", "TXT"), "new");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"),
+            "HHH3G1~5.TXT named by the server\nPJMSNW~6.JPG holiday\nedited.txt new\n");
+}
 
 }  // namespace
 }  // namespace kivo::test

@@ -1,0 +1,101 @@
+// Descriptions in the extended form other file managers write: an 04h byte
+// ends the text and program data follows (04h C2h: a description of several
+// lines, its line breaks written as a backslash and n).  The field shows the
+// text alone, each such line break as a blank; an unrelated edit keeps every
+// byte, and an edit of the description replaces only the text it showed.
+#include <string>
+
+#include "lists/description_parser.h"
+#include "lists/description_test_support.h"
+
+namespace kivo::test {
+namespace {
+
+TEST(DescriptionExtendedForm, TheShownTextAndWhereItsBytesEnd) {
+  struct Case {
+    const char* what;
+    std::string line;
+    std::string shown;
+    size_t shown_bytes;  // of the shown text ...
+    uint32_t raw;        // ... take this many bytes of the line's text
+  } cases[] = {
+      {"plain text", "A.TXT plain\n", "plain", 5, 5},
+      {"several lines", "A.TXT one\\ntwo\x04\xC2\n", "one two", 4, 5},
+      {"several lines, all of it", "A.TXT one\\ntwo\\n\x04\xC2\n", "one two ", 8, 10},
+      {"program data",
+       "A.TXT text\x04"
+       "EXTRA-DATA\r\n",
+       "text", 4, 4},
+      {"a backslash and n without the mark is text", "A.TXT C:\\new\n", "C:\\new", 6, 6},
+      {"a backslash and n before other data is text", "A.TXT C:\\new\x04X\n", "C:\\new", 6, 6},
+      {"nothing but data", "A.TXT \x04\xC2\n", "", 0, 0},
+      {"a last backslash", "A.TXT end\\\x04\xC2\n", "end\\", 4, 4},
+  };
+  for (const Case& c : cases) {
+    const auto* data = reinterpret_cast<const uint8_t*>(c.line.data());
+    DescriptionLine line;
+    parse_description_record(data, c.line.size(), 0, &line);
+    ASSERT_EQ(line.error, LINE_OK) << c.what;
+    EXPECT_EQ(description_shown_text(data, line), c.shown) << c.what;
+    EXPECT_EQ(description_raw_length(data, line, c.shown_bytes), c.raw) << c.what;
+    char field[40];
+    shown_description(data, line, field);
+    EXPECT_EQ(std::string(field, strnlen(field, 40)), c.shown.substr(0, 40)) << c.what;
+  }
+}
+
+struct ExtendedCase {
+  const char* what;
+  std::string old_file;
+  std::string shown;  // FILE.TXT's description as listed
+  const char* typed;  // its new description, or null for an edit of another file
+  std::string new_file;
+};
+
+class DescriptionExtended : public DescriptionTest, public ::testing::WithParamInterface<ExtendedCase> {};
+
+TEST_P(DescriptionExtended, ShowsTheTextAndKeepsTheBytes) {
+  const ExtendedCase& t = GetParam();
+  c.file("doc/file.txt", "x");
+  c.file("doc/other.txt", "x");
+  c.file("doc/DESCRIPT.ION", t.old_file);
+  start();
+  list("C:\\DOC\\*.*");
+  EXPECT_EQ(description_of("FILE", "TXT"), t.shown) << t.what;
+  if (t.typed != nullptr) {
+    edit(find_listed("FILE", "TXT"), t.typed);
+  } else {
+    edit(find_listed("OTHER", "TXT"), "other");
+  }
+  ASSERT_EQ(rewrite(), 0) << t.what;
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"), t.new_file) << t.what;
+}
+
+const std::string XS(30, 'x');
+const std::string YS(20, 'y');
+
+const ExtendedCase EXTENDED_CASES[] = {
+    {"several lines, another file edited", "FILE.TXT first\\nsecond\x04\xC2\r\nOTHER.TXT old\r\n", "first second",
+     nullptr, "FILE.TXT first\\nsecond\x04\xC2\r\nother.txt other\r\n"},
+    {"program data, another file edited",
+     "FILE.TXT text\x04"
+     "EXTRA-DATA\nOTHER.TXT old\n",
+     "text", nullptr,
+     "FILE.TXT text\x04"
+     "EXTRA-DATA\nother.txt other\n"},
+    {"several lines edited: the data stays", "FILE.TXT first\\nsecond\x04\xC2\nOTHER.TXT old\n", "first second",
+     "one line", "file.txt one line\x04\xC2\nOTHER.TXT old\n"},
+    {"program data edited: the data stays",
+     "FILE.TXT text\x04"
+     "EXTRA-DATA\n",
+     "text", "changed",
+     "file.txt changed\x04"
+     "EXTRA-DATA\n"},
+    {"more lines than the field shows: the rest and the data stay", "FILE.TXT " + XS + "\\n" + YS + "\x04\xC2\n",
+     XS + " " + YS.substr(0, 9), "short", "file.txt short" + std::string(35, ' ') + YS.substr(9) + "\x04\xC2\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(OtherFileManagers, DescriptionExtended, ::testing::ValuesIn(EXTENDED_CASES));
+
+}  // namespace
+}  // namespace kivo::test
