@@ -78,6 +78,7 @@ if [ "$tests" = yes ]; then
   have_program mkfs.fat || want dosfstools "the FAT tests make their image with mkfs.fat"
   have_program mattrib || want mtools "the FAT tests read the unmounted image's attributes and files with mtools"
   have_program fusermount || have_program fusermount3 || want fuse3 "the FUSE store tests unmount with fusermount"
+  have_program strace || want strace "the killed-rewrite test holds kivo's rename with strace and kills it meanwhile"
   have_program getfattr || want attr "the NTFS tests read the driver's attribute word with getfattr and set it with setfattr"
 fi
 

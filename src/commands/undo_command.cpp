@@ -1,11 +1,16 @@
 // The u built-in.  The journal is checked before anything is asked: a
-// journal whose directories are not where it found them any more (a
-// directory removed, or another in its place) is refused whole, since its
-// names would mean other files.  The undo itself goes record by record from
-// the last: the description files first (written last), then each entry's
-// date and time, attributes and rename.  A description file that someone
-// changed since kivo wrote it gets only kivo's lines back, merged into it.
+// journal whose directories are not where the Enter left them (a directory
+// removed, or another in its place) is refused whole, since its names would
+// mean other files.  The undo itself goes record by record from the last:
+// the description files first (written last), then each entry's date and
+// time, attributes and rename, following a directory renamed back to its
+// old path.  What another program changed since the Enter is left as it
+// is, told on its line and counted apart; a description file that someone
+// changed since kivo wrote it gets only kivo's lines back, those still as
+// kivo wrote them.
 #include "commands/undo_command.h"
+
+#include <strings.h>
 
 #include <cstring>
 #include <string>
@@ -67,24 +72,29 @@ bool confirm(Handle entry, uint32_t changes) {
 }
 
 // A description file that no longer holds what kivo wrote: kivo's lines
-// put back into it as it is now.
-UndoStep merge_back(const JournalRecord& record, const std::vector<std::string>& dirs) {
+// put back into it as it is now, those another program changed since left
+// (their names in *left).
+UndoStep merge_back(const JournalRecord& record, const std::vector<std::string>& dirs,
+                    std::vector<std::string>* left) {
   const std::string path = dirs[record.directory] + (dirs[record.directory] == "/" ? "" : "/") + record.path;
   std::string now;
   bool exists = false;
   if (!journal_read_file(path, &now, &exists)) return UndoStep::FAILED;
-  const std::string merged = merge_undone_lines(record.old_bytes, record.new_bytes, now);
-  if (exists && merged == now) return UndoStep::DONE;
-  if (!exists && merged.empty()) return UndoStep::DONE;
-  return journal_write_file(path, merged, record) ? UndoStep::DONE : UndoStep::FAILED;
+  const std::string merged = merge_undone_lines(record.old_bytes, record.new_bytes, now, left);
+  const UndoStep done = left->empty() ? UndoStep::DONE : UndoStep::CHANGED;
+  if (exists && merged == now) return done;
+  if (!exists && merged.empty()) return done;
+  return journal_write_file(path, merged, record) ? done : UndoStep::FAILED;
 }
 
 struct Refusal {
   std::string host_path;  // the file as it is named now
   int code;
+  bool any_case = false;  // a name from a description file
 };
 
 int refusal_code(const JournalRecord& r, UndoStep step) {
+  if (step == UndoStep::CHANGED) return UNDO_CHANGED_LINE;
   if (step == UndoStep::NAME_TAKEN) return ERR_ACCESS_DENIED;
   if (step == UndoStep::REPLACED || step == UndoStep::GONE) return ERR_TARGET_INVALID;
   switch (r.kind) {
@@ -144,7 +154,9 @@ void show_refusals(const std::vector<Refusal>& refusals) {
     build_disk_name(entry_at(e), full);
     const std::string host = dos_host_path(full);
     for (const Refusal& r : refusals)
-      if (r.host_path == host) set_entry_message(e, r.code);
+      if (r.host_path == host || (r.any_case && r.host_path.size() == host.size() &&
+                                  strncasecmp(r.host_path.c_str(), host.c_str(), host.size()) == 0))
+        set_entry_message(e, r.code);
   }
 }
 
@@ -152,64 +164,94 @@ void show_refusals(const std::vector<Refusal>& refusals) {
 
 int undo_command(const char*, Handle entry) {
   // Run from a command line of an Enter: that Enter records no more, so
-  // that the undo's own changes are never taken for its.
+  // that the undo's own changes are never taken for its; what the lines
+  // after this one change goes to a journal of its own, for the next /u.
+  struct Resume {
+    bool on;
+    ~Resume() {
+      if (on) journal_begin();
+    }
+  } resume{journal_active()};
   journal_end();
+  std::vector<std::string> here;
+  for (int g = 0; g < level_stack.current_level->group_count; ++g)
+    here.push_back(group_directory(level_stack.current_level->groups[g]));
   std::vector<JournalRecord> records;
-  bool partial = false;
   UndoContext context;
-  const int loaded = journal_load(&records, &partial, &context.written);
-  if (loaded == JOURNAL_UNSAFE) return notice(UNDO_UNSAFE);
-  if (loaded < 0) return notice(UNDO_UNREADABLE);
+  const JournalLoad loaded = journal_load(&records, here);
+  context.written = loaded.written;
+  if (loaded.status == JOURNAL_UNSAFE) return notice(UNDO_UNSAFE);
+  if (loaded.status < 0) return notice(UNDO_UNREADABLE);
+  if (loaded.status > 0)
+    return loaded.other_pid != 0 ? notice(UNDO_OTHER_KIVO, {loaded.other_pid}) : notice(UNDO_NOTHING);
+  if (!journal_settle(records, context)) return notice(UNDO_MISMATCH);
+  const std::vector<std::string> dirs = context.dirs;  // where the Enter left them
   uint32_t changes = 0;
   uint32_t commands = 0;
-  std::vector<std::string> dirs;
   for (const JournalRecord& r : records) {
-    if (is_change(r)) ++changes;
+    if (is_change(r) && r.state != JournalState::NOT_MADE) ++changes;
     if (r.kind == JournalKind::COMMAND) ++commands;
-    if (r.kind != JournalKind::DIRECTORY) continue;
-    if (!journal_directory_matches(r)) return notice(UNDO_MISMATCH);
-    dirs.push_back(r.path);
-    context.devices.push_back(r.device);
   }
-  if (loaded > 0 || changes == 0) return notice(UNDO_NOTHING);
+  if (changes == 0) return notice(loaded.torn ? UNDO_UNREADABLE : UNDO_NOTHING);
   if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
-  context.dirs = dirs;
   // A hang-up waits until what is left is stored, as during the walk (which
   // holds it already when a command line of an Enter runs u).
   const bool hold = applying_changes == 0;
   if (hold) scr_hold_termination();
 
-  std::vector<bool> left(records.size(), false);
+  // What is left goes back to the journal, for another /u once its way is
+  // clear; what another program changed since is theirs, and goes.
+  std::vector<bool> kept_record(records.size(), true);
   std::vector<Refusal> refusals;
   uint32_t undone = 0;
+  uint32_t changed_since = 0;
   for (size_t i = records.size(); i-- > 0;) {
     const JournalRecord& r = records[i];
     if (!is_change(r)) continue;
+    // The paths of the record's directories as they are now.
+    const std::string name_now = current_name(r, context.dirs);
     UndoStep step = undo_journal_record(r, context);
-    if (step == UndoStep::CONFLICT) step = merge_back(r, dirs);
-    if (step == UndoStep::DONE) {
-      ++undone;
+    std::vector<std::string> lines_left;
+    if (step == UndoStep::CONFLICT) step = merge_back(r, context.dirs, &lines_left);
+    if (step == UndoStep::DONE || step == UndoStep::NOT_MADE) {
+      kept_record[i] = false;
+      if (step == UndoStep::DONE) ++undone;
       continue;
     }
-    left[i] = true;
-    refusals.push_back({current_name(r, dirs), refusal_code(r, step)});
+    if (step == UndoStep::CHANGED || step == UndoStep::REPLACED || step == UndoStep::GONE) {
+      kept_record[i] = false;
+      ++changed_since;
+    }
+    if (lines_left.empty()) {
+      refusals.push_back({name_now, refusal_code(r, step)});
+    } else {
+      for (const std::string& name : lines_left)
+        refusals.push_back({join(context.dirs[r.directory], name), UNDO_CHANGED_LINE, true});
+    }
   }
   std::vector<JournalRecord> kept;
   for (size_t i = 0; i < records.size(); ++i)
-    if (!is_change(records[i]) || left[i]) kept.push_back(records[i]);
+    if (kept_record[i]) kept.push_back(records[i]);
   // A journal that cannot be updated must not offer the undone records
   // again: a second /u would put back what the user has changed since.
-  const bool stored = journal_store(kept, partial, context.written);
+  const bool stored = journal_store(kept, loaded);
   if (!stored) journal_discard();
   if (hold) scr_release_termination();  // ends the program if a hang-up came meanwhile
 
-  mark_levels_stale(dirs);
-  if (level_shows(dirs)) reread_all_groups();
+  std::vector<std::string> every_dir = dirs;
+  every_dir.insert(every_dir.end(), context.dirs.begin(), context.dirs.end());
+  mark_levels_stale(every_dir);
+  if (level_shows(every_dir)) reread_all_groups();
   show_refusals(refusals);
   const uint32_t not_undone = changes - undone;
+  const uint32_t left = not_undone - changed_since;
   if (!stored) return notice(UNDO_NOT_STORED, {undone});
-  if (partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
+  if (loaded.torn) return notice(UNDO_TORN, {undone, changes});
+  if (loaded.partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
+  if (changed_since > 0)
+    return left == 0 ? notice(UNDO_CHANGED_SINCE, {undone, changes, changed_since})
+                     : notice(UNDO_CHANGED_SINCE_LEFT, {undone, changes, changed_since, left});
   if (not_undone == 0)
     return commands == 0 ? notice(UNDO_DONE, {undone}) : notice(UNDO_DONE_COMMANDS, {undone, commands});
   return commands == 0 ? notice(UNDO_PARTLY, {undone, not_undone})

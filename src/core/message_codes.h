@@ -86,7 +86,13 @@ enum MessageCode : int {
   EDITOR_FILE_FAILED = -59,
   EDITOR_CHANGES_PENDING = -60,
   EDITOR_SOME_LEFT_OUT = -61,
-  LAST_MESSAGE_CODE = EDITOR_SOME_LEFT_OUT,
+  // The undo of the last Enter, again.
+  UNDO_CHANGED_SINCE = -62,
+  UNDO_CHANGED_SINCE_LEFT = -63,
+  UNDO_TORN = -64,
+  UNDO_OTHER_KIVO = -65,
+  UNDO_CHANGED_LINE = -66,
+  LAST_MESSAGE_CODE = UNDO_CHANGED_LINE,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -274,14 +274,10 @@ uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   Resolved r;
   if (resolve_path(path, true, &r) != DOS_OK || !r.found || r.host_name.empty())
     return set_file_attributes(path, attributes);
-  journal_prepare();
   const FileBefore before = capture_file(r.host_path, true);
+  const JournalMark mark = journal_attributes_intent(r.host_path, before);
   const uint16_t result = set_file_attributes(path, attributes);
-  const FileBefore after = capture_file(r.host_path, true);
-  if (before.found && after.found && after.inode == before.inode &&
-      (after.mode != before.mode || after.had_dosattrib != before.had_dosattrib ||
-       after.dosattrib != before.dosattrib))
-    journal_attributes(r.host_path, before);
+  journal_attributes_outcome(mark, r.host_path, before);
   return result;
 }
 

@@ -395,10 +395,10 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   FcbName final_fcb;
   renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
   std::string target = host_join(to.host_dir, host_name);
-  journal_prepare();
+  const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, to.host_dir, host_name);
   e = rename_no_replace(from.host_path, target, source_is_dir);
+  journal_rename_outcome(mark, to.host_dir, host_name, e == DOS_OK);
   if (e != DOS_OK) return fail(e);
-  journal_rename(from.host_dir, from.host_name, to.host_dir, host_name);
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
   note_added(to.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
@@ -428,10 +428,10 @@ uint16_t dos_rename_to_host_name(const char* old_path, std::string_view new_host
   FcbName final_fcb;
   renamed_dos_name(to, host_name, old_fcb, true, final_fcb);
   std::string target = host_join(from.host_dir, host_name);
-  journal_prepare();
+  const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, from.host_dir, host_name);
   e = rename_no_replace(from.host_path, target, [&] { return is_directory(from.host_path); });
+  journal_rename_outcome(mark, from.host_dir, host_name, e == DOS_OK);
   if (e != DOS_OK) return fail(e);
-  journal_rename(from.host_dir, from.host_name, from.host_dir, host_name);
   note_removed(from.host_dir, old_fcb, false);
   note_added(from.host_dir, final_fcb, host_name);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
@@ -457,13 +457,13 @@ uint16_t dos_set_file_date_time(uint16_t handle, uint16_t date, uint16_t time) {
   times[1].tv_sec = static_cast<time_t>(host_time_from_fat(date, time));
   times[1].tv_nsec = 0;
   const bool recording = journal_recording();
-  FileBefore before;
-  if (recording) {
-    journal_prepare();
-    before = capture_file(host_paths[handle - FIRST_HANDLE], true);
-  }
-  if (futimens(fd, times) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
-  if (recording) journal_times(host_paths[handle - FIRST_HANDLE], before);
+  const std::string& host_path = host_paths[handle - FIRST_HANDLE];
+  JournalMark mark = NO_MARK;
+  if (recording) mark = journal_times_intent(host_path, capture_file(host_path, true), times[1].tv_sec);
+  const bool made = futimens(fd, times) == 0;
+  const int error = errno;
+  if (recording) journal_times_outcome(mark, host_path, made);
+  if (!made) return fail(error_from_errno(error, DOS_ACCESS_DENIED));
   // What the store kept (FAT keeps even seconds).
   if (fstat(fd, &st) != 0) return fail(error_from_errno(errno, DOS_ACCESS_DENIED));
   const int64_t kept = static_cast<int64_t>(st.st_mtim.tv_sec) - static_cast<int64_t>(times[1].tv_sec);

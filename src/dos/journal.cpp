@@ -1,14 +1,18 @@
 // Recording the undo journal and keeping it on disk (see journal.h).  The
-// file is mapped shared and each record copied into the mapping as soon as
-// its change is made: the pages are the kernel's at once, so nothing is lost
-// when kivo itself ends without warning, and a record costs no system call
-// (a write() per rename cost a sixth of the rename's own time).  No flush to
-// the disk per change either.  The mapping runs ahead of the records in
-// zero bytes; a record's kind byte is stored after the rest of it, so that
-// a record cut short by a crash reads as the end of the journal.
+// file is mapped shared and each record copied into the mapping: the pages
+// are the kernel's at once, so nothing is lost when kivo itself ends without
+// warning (kill -9 included), and a record costs no system call.  No flush
+// to the disk per change either.  The mapping runs ahead of the records in
+// zero bytes; a record's kind byte is stored after the rest of it, and its
+// outcome's state after the outcome, so that a record cut short reads as
+// the end of the journal and an outcome cut short as a change in flight.
+// Nothing here compares with the journal file's own times: a killed writer
+// leaves them behind its last records.
 #include "dos/journal.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -17,6 +21,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <unordered_map>
 #include <vector>
 
@@ -27,7 +32,12 @@ namespace {
 
 constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
 constexpr size_t DOSATTRIB_ROOM = 512;
-constexpr size_t FIRST_MAPPING = 1 << 20;
+constexpr size_t PAGE = 4096;
+constexpr size_t FIRST_MAPPING_LIMIT = 1 << 20;
+constexpr const char* JOURNAL_PREFIX = "journal-";
+// A journal of a kivo no longer running whose Enter is older than this is
+// removed when another kivo looks for one to take over.
+constexpr int64_t ORPHAN_LIFETIME_NS = 30LL * 24 * 3600 * 1000000000LL;
 
 struct Recorder {
   bool recording = false;
@@ -40,6 +50,7 @@ struct Recorder {
   char* map = nullptr;  // the file, shared
   size_t mapped = 0;
   size_t used = 0;
+  size_t expected = 0;
   uint32_t pending_commands = 0;  // run before the first change
   std::unordered_map<std::string, uint32_t> directories;
   std::string last_directory;  // a walk stays in one directory for long
@@ -49,9 +60,13 @@ struct Recorder {
 };
 
 Recorder recorder;
+void (*change_hook)() = nullptr;
 // Set when a journal that is not the last Enter's could neither be removed
 // nor emptied: no undo in this process trusts the file any more.
 bool journal_distrusted = false;
+// This process has made a change in an Enter (or taken a journal over):
+// another kivo's journal is not its last Enter.
+bool enter_made = false;
 
 std::string parent_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -73,6 +88,64 @@ bool write_all(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+std::string first_line(const char* path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+// A process's start in clock ticks after boot (field 22 of its stat); 0
+// when it cannot be read.
+uint64_t process_start(uint64_t pid) {
+  const std::string stat = first_line(("/proc/" + std::to_string(pid) + "/stat").c_str());
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return 0;
+  size_t at = close + 2;  // field 3, the state
+  for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
+  if (at == 0 || at >= stat.size()) return 0;
+  return std::strtoull(stat.c_str() + at, nullptr, 10);
+}
+
+std::string boot_id() {
+  static const std::string id = first_line("/proc/sys/kernel/random/boot_id");
+  return id;
+}
+
+int64_t now_ns() {
+  timespec t{};
+  clock_gettime(CLOCK_REALTIME, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
+
+// This process as a journal's owner (computed again after a fork).
+const JournalOwner& self() {
+  static JournalOwner owner;
+  const uint64_t pid = static_cast<uint64_t>(getpid());
+  if (owner.pid != pid) {
+    owner.pid = pid;
+    owner.start = process_start(pid);
+    owner.boot_id = boot_id();
+  }
+  return owner;
+}
+
+// Whether the kivo that wrote a journal is still running.
+bool owner_alive(const JournalOwner& owner) {
+  if (owner.pid == 0 || owner.boot_id != boot_id()) return false;
+  if (kill(static_cast<pid_t>(owner.pid), 0) != 0 && errno == ESRCH) return false;
+  const uint64_t start = process_start(owner.pid);
+  return start == 0 || owner.start == 0 || start == owner.start;
+}
+
+std::string state_directory() {
+  const char* state = std::getenv("XDG_STATE_HOME");
+  if (state != nullptr && state[0] == '/') return std::string(state) + "/kivo";
+  const char* home = std::getenv("HOME");
+  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/kivo";
+  return {};
 }
 
 // The journal's own directory is a directory (not a link) of the user's
@@ -138,8 +211,8 @@ void discard_journal() {
 void mark_incomplete() {
   recorder.incomplete = true;
   if (recorder.fd < 0) return;
-  const char last = JOURNAL_PARTIAL_MAGIC[JOURNAL_MAGIC_LENGTH - 1];
-  if (pwrite(recorder.fd, &last, 1, JOURNAL_MAGIC_LENGTH - 1) != 1) discard_journal();
+  const char mark = JOURNAL_PARTIAL_MAGIC[JOURNAL_PARTIAL_BYTE];
+  if (pwrite(recorder.fd, &mark, 1, JOURNAL_PARTIAL_BYTE) != 1) discard_journal();
 }
 
 // Allocates [from, to) of the journal file.  Blocks really allocated, not a
@@ -163,11 +236,9 @@ bool allocate(off_t from, off_t to) {
   return true;
 }
 
-// Room for n more bytes: the file and its mapping grown by doubling.
-bool make_room(size_t n) {
-  if (recorder.used + n <= recorder.mapped) return true;
-  size_t size = recorder.mapped == 0 ? FIRST_MAPPING : recorder.mapped;
-  while (recorder.used + n > size) size *= 2;
+size_t round_up(size_t n) { return (n + PAGE - 1) / PAGE * PAGE; }
+
+bool map_to(size_t size) {
   if (!allocate(static_cast<off_t>(recorder.mapped), static_cast<off_t>(size))) return false;
   void* map = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, recorder.fd, 0);
   if (map == MAP_FAILED) return false;
@@ -177,19 +248,58 @@ bool make_room(size_t n) {
   return true;
 }
 
-void append(const JournalRecord& record) {
-  if (!recorder.opened || recorder.broken) return;
+// Room for n more bytes.  The first room is what the walk expects to need
+// (at most a MiB, as little as a page); then doubling, and where a full
+// disk refuses that, just what the record needs.
+bool make_room(size_t n) {
+  if (recorder.used + n <= recorder.mapped) return true;
+  size_t size = recorder.mapped;
+  if (size == 0) {
+    size = round_up(recorder.expected < FIRST_MAPPING_LIMIT ? recorder.expected : FIRST_MAPPING_LIMIT);
+    if (size == 0) size = PAGE;
+  }
+  while (recorder.used + n > size) size *= 2;
+  if (map_to(size)) return true;
+  const size_t least = round_up(recorder.used + n);
+  return least < size && map_to(least);
+}
+
+// Appends a record; its offset, or NO_MARK when it could not be written.
+JournalMark append(const JournalRecord& record) {
+  if (!recorder.opened || recorder.broken) return NO_MARK;
   std::string& bytes = recorder.buffer;
   encode_journal_record_to(record, &bytes);
   if (!make_room(bytes.size())) {
     recorder.broken = true;
     mark_incomplete();
-    return;
+    return NO_MARK;
   }
-  char* at = recorder.map + recorder.used;
+  const size_t offset = recorder.used;
+  char* at = recorder.map + offset;
   std::memcpy(at + 1, bytes.data() + 1, bytes.size() - 1);
   __atomic_store_n(at, bytes[0], __ATOMIC_RELEASE);
   recorder.used += bytes.size();
+  return offset;
+}
+
+// The record at mark's length, from its head.
+size_t record_end(JournalMark mark) {
+  uint32_t length = 0;
+  std::memcpy(&length, recorder.map + mark + 1, 4);
+  return mark + 5 + length;
+}
+
+// The outcome of the change whose intent is at mark.
+void settle(JournalMark mark, const JournalOutcome* made) {
+  if (mark == NO_MARK || recorder.map == nullptr || mark >= recorder.used) return;
+  char* block = recorder.map + record_end(mark) - JOURNAL_OUTCOME_SIZE;
+  if (made == nullptr) {
+    __atomic_store_n(block, static_cast<char>(JournalState::NOT_MADE), __ATOMIC_RELEASE);
+    return;
+  }
+  const std::string bytes = encode_journal_outcome(*made);
+  std::memcpy(block + 1, bytes.data() + 1, bytes.size() - 1);
+  __atomic_store_n(block, bytes[0], __ATOMIC_RELEASE);
 }
 
 // The index of a directory's record, written first when it is new.
@@ -212,7 +322,7 @@ bool directory_index(const std::string& dir, uint32_t* index) {
   record.device = st.st_dev;
   record.inode = st.st_ino;
   record.path = dir;
-  append(record);
+  if (append(record) == NO_MARK) return false;
   *index = static_cast<uint32_t>(recorder.directories.size());
   recorder.directories.emplace(dir, *index);
   recorder.directory_fds.push_back(open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
@@ -221,18 +331,11 @@ bool directory_index(const std::string& dir, uint32_t* index) {
   return true;
 }
 
-// A record for the file at host_path, its directory and name filled in;
-// false when the name is none a record may carry.
-bool file_record(JournalKind kind, const std::string& host_path, JournalRecord* record) {
-  journal_prepare();
-  if (!recorder.opened || recorder.broken) return false;
-  record->kind = kind;
-  record->path = base_of(host_path);
-  return journal_name_valid(record->path) && directory_index(parent_of(host_path), &record->directory);
-}
-
 void copy_before(const FileBefore& before, JournalRecord* record) {
   record->inode = before.inode;
+  record->birth_known = before.birth_known;
+  record->birth_seconds = before.birth_seconds;
+  record->birth_nanoseconds = before.birth_nanoseconds;
   record->mode = before.mode;
   record->mtime_seconds = before.mtime_seconds;
   record->mtime_nanoseconds = before.mtime_nanoseconds;
@@ -240,9 +343,31 @@ void copy_before(const FileBefore& before, JournalRecord* record) {
   record->dosattrib = before.dosattrib;
 }
 
-}  // namespace
+JournalOutcome outcome_of(const FileBefore& now) {
+  JournalOutcome o;
+  o.inode = now.inode;
+  o.mode = now.mode;
+  o.mtime_seconds = now.mtime_seconds;
+  o.mtime_nanoseconds = now.mtime_nanoseconds;
+  o.had_dosattrib = now.had_dosattrib;
+  o.dosattrib_length = static_cast<uint32_t>(now.dosattrib.size());
+  o.dosattrib_hash = journal_hash(now.dosattrib);
+  return o;
+}
 
-bool journal_recording() { return recorder.recording && !recorder.broken; }
+void journal_prepare();
+
+// A change's intent for the file at host_path, its directory and name
+// filled in; NO_MARK when it cannot be written.
+JournalMark file_intent(JournalRecord& record, const std::string& host_path) {
+  journal_prepare();
+  if (!recorder.opened || recorder.broken) return NO_MARK;
+  record.path = base_of(host_path);
+  record.state = JournalState::IN_FLIGHT;
+  if (!journal_name_valid(record.path) || !directory_index(parent_of(host_path), &record.directory))
+    return NO_MARK;
+  return append(record);
+}
 
 void journal_prepare() {
   if (!recorder.recording || recorder.opened || recorder.broken) return;
@@ -254,9 +379,12 @@ void journal_prepare() {
     unlink(previous.c_str());
     recorder.previous_kept = link(path.c_str(), previous.c_str()) == 0;
   }
-  const bool made = replace_journal(JOURNAL_MAGIC, &recorder.fd, [](int fd) {
+  JournalOwner owner = self();
+  owner.began = now_ns();
+  const std::string head = std::string(JOURNAL_MAGIC) + encode_journal_owner(owner);
+  const bool made = replace_journal(head, &recorder.fd, [&head](int fd) {
     recorder.fd = fd;
-    return make_room(JOURNAL_MAGIC_LENGTH);
+    return make_room(head.size());
   });
   if (!made) {
     if (recorder.map != nullptr) munmap(recorder.map, recorder.mapped);
@@ -269,36 +397,51 @@ void journal_prepare() {
     return;
   }
   recorder.opened = true;
-  recorder.used = JOURNAL_MAGIC_LENGTH;
+  recorder.used = head.size();
   JournalRecord command;
   for (; recorder.pending_commands > 0; --recorder.pending_commands) append(command);
 }
 
-// After a change of the walk succeeded: the last Enter's journal is gone
-// for good, and when this walk's could not be started it goes too, since
-// it does not hold this change.
-void journal_changed() {
-  if (!recorder.recording || recorder.changed) return;
+// After a change of the walk reached the disk: the last Enter's journal is
+// gone for good, and when this walk's could not be started it goes too,
+// since it does not hold this change.  mark: the change's intent.
+void journal_changed(JournalMark mark) {
+  if (!recorder.recording) return;
+  if (change_hook != nullptr) change_hook();
+  enter_made = true;
+  if (mark == NO_MARK) recorder.incomplete = true;
+  if (mark == NO_MARK && recorder.fd >= 0) mark_incomplete();
+  if (recorder.changed) return;
   recorder.changed = true;
   if (recorder.opened) {
     if (recorder.previous_kept) unlink(previous_path().c_str());
     recorder.previous_kept = false;
     journal_distrusted = false;  // the file is this walk's journal now
-  } else if (recorder.broken) {
-    recorder.incomplete = true;
+  } else {
     discard_journal();
   }
 }
 
+}  // namespace
+
+bool journal_recording() { return recorder.recording; }
+
 FileBefore capture_file(const std::string& host_path, bool follow) {
   FileBefore before;
-  struct stat st {};
-  if ((follow ? stat(host_path.c_str(), &st) : lstat(host_path.c_str(), &st)) != 0) return before;
+  struct statx sx {};
+  if (statx(AT_FDCWD, host_path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
+            STATX_INO | STATX_MODE | STATX_MTIME | STATX_BTIME, &sx) != 0)
+    return before;
   before.found = true;
-  before.inode = st.st_ino;
-  before.mode = st.st_mode & 07777;
-  before.mtime_seconds = st.st_mtim.tv_sec;
-  before.mtime_nanoseconds = static_cast<uint32_t>(st.st_mtim.tv_nsec);
+  before.inode = sx.stx_ino;
+  before.mode = sx.stx_mode & 07777;
+  before.mtime_seconds = sx.stx_mtime.tv_sec;
+  before.mtime_nanoseconds = sx.stx_mtime.tv_nsec;
+  if ((sx.stx_mask & STATX_BTIME) != 0) {
+    before.birth_known = true;
+    before.birth_seconds = sx.stx_btime.tv_sec;
+    before.birth_nanoseconds = sx.stx_btime.tv_nsec;
+  }
   char value[DOSATTRIB_ROOM];
   const ssize_t n = follow ? getxattr(host_path.c_str(), DOSATTRIB_NAME, value, sizeof value)
                            : lgetxattr(host_path.c_str(), DOSATTRIB_NAME, value, sizeof value);
@@ -309,51 +452,97 @@ FileBefore capture_file(const std::string& host_path, bool follow) {
   return before;
 }
 
-void journal_rename(const std::string& from_dir, const std::string& old_name, const std::string& to_dir,
-                    const std::string& new_name) {
+JournalMark journal_rename_intent(const std::string& from_dir, const std::string& old_name,
+                                  const std::string& to_dir, const std::string& new_name) {
+  if (!recorder.recording) return NO_MARK;
   journal_prepare();
-  journal_changed();
-  if (!journal_recording() || !recorder.opened || !journal_name_valid(old_name) || !journal_name_valid(new_name))
-    return;
+  if (!recorder.opened || recorder.broken || !journal_name_valid(old_name) || !journal_name_valid(new_name))
+    return NO_MARK;
   JournalRecord record;
   record.kind = JournalKind::RENAME;
-  struct stat st {};
+  record.state = JournalState::IN_FLIGHT;
   if (!directory_index(parent_of(host_join(from_dir, old_name)), &record.directory) ||
-      !directory_index(parent_of(host_join(to_dir, new_name)), &record.to_directory) ||
-      fstatat(recorder.directory_fds[record.to_directory], new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0)
-    return;
-  record.inode = st.st_ino;
+      !directory_index(parent_of(host_join(to_dir, new_name)), &record.to_directory))
+    return NO_MARK;
+  const FileBefore before = capture_file(host_join(from_dir, old_name), false);
+  if (!before.found) return NO_MARK;
+  copy_before(before, &record);
   record.path = old_name;
   record.new_name = new_name;
-  append(record);
+  return append(record);
 }
 
-void journal_attributes(const std::string& host_path, const FileBefore& before) {
+void journal_rename_outcome(JournalMark mark, const std::string& to_dir, const std::string& new_name, bool made) {
+  if (!recorder.recording) return;
+  if (!made) return settle(mark, nullptr);
+  journal_changed(mark);
+  // The file under its new name (some file systems number it anew).
+  JournalOutcome outcome;
+  struct stat st {};
+  if (mark != NO_MARK) {
+    uint32_t to = 0;
+    if (directory_index(parent_of(host_join(to_dir, new_name)), &to) &&
+        fstatat(recorder.directory_fds[to], new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
+      outcome.inode = st.st_ino;
+  }
+  settle(mark, &outcome);
+}
+
+JournalMark journal_attributes_intent(const std::string& host_path, const FileBefore& before) {
+  if (!recorder.recording || !before.found) return NO_MARK;
   JournalRecord record;
-  journal_changed();
-  if (!journal_recording() || !before.found || !file_record(JournalKind::ATTRIBUTES, host_path, &record)) return;
+  record.kind = JournalKind::ATTRIBUTES;
   copy_before(before, &record);
-  append(record);
+  return file_intent(record, host_path);
 }
 
-void journal_times(const std::string& host_path, const FileBefore& before) {
+void journal_attributes_outcome(JournalMark mark, const std::string& host_path, const FileBefore& before) {
+  if (!recorder.recording) return;
+  const FileBefore after = capture_file(host_path, true);
+  if (!after.found || after.inode != before.inode ||
+      (after.mode == before.mode && after.had_dosattrib == before.had_dosattrib &&
+       after.dosattrib == before.dosattrib))
+    return settle(mark, nullptr);
+  journal_changed(mark);
+  const JournalOutcome outcome = outcome_of(after);
+  settle(mark, &outcome);
+}
+
+JournalMark journal_times_intent(const std::string& host_path, const FileBefore& before, int64_t new_seconds) {
+  if (!recorder.recording || !before.found) return NO_MARK;
   JournalRecord record;
-  journal_changed();
-  if (!journal_recording() || !before.found || !file_record(JournalKind::TIMES, host_path, &record)) return;
+  record.kind = JournalKind::TIMES;
   copy_before(before, &record);
-  append(record);
+  record.new_mtime_seconds = new_seconds;
+  return file_intent(record, host_path);
 }
 
-void journal_file(const std::string& host_path, const FileBefore& before, std::string old_bytes,
-                  std::string new_bytes) {
+void journal_times_outcome(JournalMark mark, const std::string& host_path, bool made) {
+  if (!recorder.recording) return;
+  if (!made) return settle(mark, nullptr);
+  journal_changed(mark);
+  const JournalOutcome outcome = outcome_of(capture_file(host_path, true));
+  settle(mark, &outcome);
+}
+
+JournalMark journal_file_intent(const std::string& host_path, const FileBefore& before, std::string old_bytes,
+                                std::string new_bytes) {
+  if (!recorder.recording) return NO_MARK;
   JournalRecord record;
-  journal_changed();
-  if (!journal_recording() || !file_record(JournalKind::FILE, host_path, &record)) return;
+  record.kind = JournalKind::FILE;
   copy_before(before, &record);
   record.existed = before.found;
   record.old_bytes = std::move(old_bytes);
   record.new_bytes = std::move(new_bytes);
-  append(record);
+  return file_intent(record, host_path);
+}
+
+void journal_file_outcome(JournalMark mark, bool made) {
+  if (!recorder.recording) return;
+  if (!made) return settle(mark, nullptr);
+  journal_changed(mark);
+  const JournalOutcome outcome;
+  settle(mark, &outcome);
 }
 
 }  // namespace kivo::dos
@@ -362,18 +551,130 @@ namespace kivo {
 
 using namespace dos;
 
-std::string journal_path() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/kivo/journal";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/kivo/journal";
-  return {};
+namespace {
+
+// A journal file named for its owner: "journal-PID-START", digits only.
+bool owner_name(const std::string& name) {
+  if (name.rfind(JOURNAL_PREFIX, 0) != 0) return false;
+  const std::string rest = name.substr(std::strlen(JOURNAL_PREFIX));
+  const size_t dash = rest.find('-');
+  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return false;
+  for (size_t i = 0; i < rest.size(); ++i)
+    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
+  return true;
 }
 
-void journal_begin() {
+// Opens a journal file of the user's own, never through a link: its bytes,
+// or the load status when it cannot be taken.
+int read_private(const std::string& path, std::string* bytes, timespec* written) {
+  bytes->clear();
+  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+  if (fd < 0) {
+    if (errno == ENOENT || errno == ENOTDIR) return 1;
+    return errno == ELOOP ? JOURNAL_UNSAFE : -1;
+  }
+  struct stat st {};
+  const bool stated = fstat(fd, &st) == 0;
+  if (!stated || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0600 ||
+      !state_directory_safe(parent_of(path))) {
+    close(fd);
+    return stated ? JOURNAL_UNSAFE : -1;
+  }
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      close(fd);
+      return -1;
+    }
+    if (n == 0) break;
+    bytes->append(chunk, static_cast<size_t>(n));
+  }
+  close(fd);
+  *written = st.st_mtim;
+  return bytes->empty() ? 1 : 0;
+}
+
+JournalParse parse_bytes(const std::string& bytes) {
+  return parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+}
+
+// A journal's owner and directories, for choosing one to take over.
+struct Candidate {
+  std::string path;
+  JournalOwner owner;
+  bool alive = false;
+  bool here = false;
+};
+
+// The journals in the state directory other than this process's own:
+// those of kivos still running, and those of kivos gone, of which the ones
+// too old and stray temporary files are removed.  The release before kept
+// one journal, "journal", without owner: it counts as one of a kivo gone.
+std::vector<Candidate> other_journals(const std::vector<std::string>& here) {
+  std::vector<Candidate> out;
+  const std::string dir = state_directory();
+  if (dir.empty() || !state_directory_safe(dir)) return out;
+  DIR* d = opendir(dir.c_str());
+  if (d == nullptr) return out;
+  const std::string own = base_of(journal_path());
+  std::vector<std::string> names;
+  while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
+  closedir(d);
+  const int64_t now = now_ns();
+  for (const std::string& name : names) {
+    if (name == own || (!owner_name(name) && name != "journal")) continue;
+    const std::string path = dir + "/" + name;
+    std::string bytes;
+    timespec written{};
+    if (read_private(path, &bytes, &written) != 0) continue;
+    const JournalParse parse = parse_bytes(bytes);
+    if (parse.error == JournalError::BAD_HEADER) continue;
+    Candidate c;
+    c.path = path;
+    if (parse.has_owner) {
+      c.owner = parse.owner;
+      c.alive = owner_alive(parse.owner);
+    } else {
+      c.owner.began = static_cast<int64_t>(written.tv_sec) * 1000000000LL + written.tv_nsec;
+    }
+    if (!c.alive && now - c.owner.began > ORPHAN_LIFETIME_NS) {
+      unlink(path.c_str());
+      continue;
+    }
+    for (const JournalRecord& r : parse.records)
+      if (r.kind == JournalKind::DIRECTORY)
+        for (const std::string& h : here)
+          if (r.path == h) c.here = true;
+    out.push_back(std::move(c));
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string journal_path() {
+  const std::string dir = state_directory();
+  if (dir.empty()) return {};
+  const JournalOwner& owner = self();
+  return dir + "/" + JOURNAL_PREFIX + std::to_string(owner.pid) + "-" + std::to_string(owner.start);
+}
+
+void journal_set_change_hook(void (*hook)()) { change_hook = hook; }
+
+void reset_journal_state() {
+  enter_made = false;
+  journal_distrusted = false;
+}
+
+void journal_begin(size_t expected) {
   journal_end();
   recorder.recording = true;
+  recorder.expected = expected + JOURNAL_MAGIC_LENGTH + 128;
 }
+
+bool journal_active() { return recorder.recording; }
 
 bool journal_end() {
   for (int fd : recorder.directory_fds)
@@ -407,49 +708,59 @@ void journal_note_command() {
   append(JournalRecord());
 }
 
-int journal_load(std::vector<JournalRecord>* records, bool* partial, timespec* written) {
+JournalLoad journal_load(std::vector<JournalRecord>* records, const std::vector<std::string>& here) {
   records->clear();
-  *partial = false;
-  *written = timespec{};
-  if (journal_distrusted) return -1;
+  JournalLoad load;
+  if (journal_distrusted) {
+    load.status = -1;
+    return load;
+  }
   const std::string path = journal_path();
-  if (path.empty()) return 1;
-  // Never through a link, and only the user's own private file.
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return 1;
-    return errno == ELOOP ? JOURNAL_UNSAFE : -1;
-  }
-  struct stat st {};
-  const bool stated = fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0600 ||
-      !state_directory_safe(parent_of(path))) {
-    close(fd);
-    return stated ? JOURNAL_UNSAFE : -1;
-  }
+  if (path.empty()) return load;
   std::string bytes;
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return -1;
+  load.status = read_private(path, &bytes, &load.written);
+  if (load.status == 1) {
+    // None of this kivo's own.  Another kivo's journal is never touched
+    // while it runs; of those gone, one of the directories shown, else the
+    // latest, becomes this one's (by a rename, which only one kivo wins).
+    const std::vector<Candidate> others = other_journals(here);
+    const Candidate* best = nullptr;
+    const Candidate* running = nullptr;
+    for (const Candidate& c : others) {
+      if (c.alive) {
+        if (running == nullptr || c.owner.began > running->owner.began) running = &c;
+        continue;
+      }
+      if (best == nullptr || (c.here && !best->here) ||
+          (c.here == best->here && c.owner.began > best->owner.began))
+        best = &c;
     }
-    if (n == 0) break;
-    bytes.append(chunk, static_cast<size_t>(n));
+    if (best != nullptr && !enter_made && make_state_directory(parent_of(path)) &&
+        rename(best->path.c_str(), path.c_str()) == 0) {
+      enter_made = true;
+      load.status = read_private(path, &bytes, &load.written);
+    } else if (running != nullptr) {
+      load.other_pid = running->owner.pid;
+      return load;
+    }
   }
-  close(fd);
-  if (bytes.empty()) return 1;
-  *written = st.st_mtim;
-  JournalParse parse = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-  if (parse.error != JournalError::NONE && parse.error != JournalError::TRUNCATED) return -1;
+  if (load.status != 0) return load;
+  JournalParse parse = parse_bytes(bytes);
+  if (parse.error != JournalError::NONE && parse.error != JournalError::TRUNCATED) {
+    load.status = -1;
+    return load;
+  }
+  load.torn = parse.error == JournalError::TRUNCATED;
+  if (parse.version == 2 && parse.has_owner) {
+    load.written.tv_sec = static_cast<time_t>(parse.owner.began / 1000000000LL);
+    load.written.tv_nsec = static_cast<long>(parse.owner.began % 1000000000LL);
+  }
   *records = std::move(parse.records);
-  *partial = parse.partial;
-  return 0;
+  load.partial = parse.partial;
+  return load;
 }
 
-bool journal_store(const std::vector<JournalRecord>& records, bool partial, const timespec& written) {
+bool journal_store(const std::vector<JournalRecord>& records, const JournalLoad& load) {
   bool changes = false;
   for (const JournalRecord& r : records)
     if (r.kind != JournalKind::DIRECTORY && r.kind != JournalKind::COMMAND) changes = true;
@@ -457,11 +768,23 @@ bool journal_store(const std::vector<JournalRecord>& records, bool partial, cons
     const std::string path = journal_path();
     return path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT;
   }
-  std::string bytes = partial ? JOURNAL_PARTIAL_MAGIC : JOURNAL_MAGIC;
-  for (const JournalRecord& r : records) bytes += encode_journal_record(r);
-  return replace_journal(bytes, nullptr, [&written](int fd) {
-    const timespec times[2] = {written, written};
-    return futimens(fd, times) == 0;
+  // A journal of the release before stays one, its time kept: its undo
+  // compares with when it was written.
+  const bool legacy = records.front().legacy;
+  std::string bytes;
+  if (legacy) {
+    bytes = load.partial ? JOURNAL_PARTIAL_MAGIC_V1 : JOURNAL_MAGIC_V1;
+    for (const JournalRecord& r : records) bytes += encode_journal_record_v1(r);
+  } else {
+    JournalOwner owner = self();
+    owner.began = static_cast<int64_t>(load.written.tv_sec) * 1000000000LL + load.written.tv_nsec;
+    bytes = load.partial ? JOURNAL_PARTIAL_MAGIC : JOURNAL_MAGIC;
+    bytes += encode_journal_owner(owner);
+    for (const JournalRecord& r : records) bytes += encode_journal_record(r);
+  }
+  return replace_journal(bytes, nullptr, [&](int fd) {
+    const timespec times[2] = {load.written, load.written};
+    return !legacy || futimens(fd, times) == 0;
   });
 }
 

@@ -1,10 +1,13 @@
 // Putting one journal record back.  A record is applied only to the file it
-// names: a rename goes back only when its new name still holds the same
-// file (device, inode, born before the journal was written) and the old
-// name is free (and never over a file: the no-replace rename); attributes
-// and times only on the same file, unchanged since; a whole file only when
-// it still holds exactly what kivo wrote.  Every change invalidates the
-// directory's cached table, so the next look-up reads it again.
+// names and only while it is as the change left it: a rename goes back only
+// when its new name still holds the same file (device, inode, birth time)
+// and the old name is free (and never over a file: the no-replace rename);
+// attributes and times only while the file's mode, stored value or time are
+// still those the change left; a whole file only when it still holds
+// exactly what kivo wrote.  A journal of the release before, which kept no
+// outcome, is compared with when it was written, as that release did.
+// Every change invalidates the directory's cached table, so the next
+// look-up reads it again.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -32,13 +35,14 @@ bool after(const statx_timestamp& t, const timespec& limit) {
   return t.tv_sec > limit.tv_sec || (t.tv_sec == limit.tv_sec && static_cast<long>(t.tv_nsec) > limit.tv_nsec);
 }
 
-// The file at path is still the record's: the same inode, on directory's
-// device when the entry itself is looked at, and not born after the
-// journal was written.  unchanged: nor changed since (its change time),
-// for a record that puts back a mode or time over what kivo set, and for
-// every record where the file system keeps no birth time.  *id: the file.
-UndoStep same_file(const std::string& path, const JournalRecord& record, bool follow, uint32_t directory,
-                   bool unchanged, UndoContext& context, std::pair<uint64_t, uint64_t>* id) {
+// A journal of the release before: the file at path is still the record's
+// when it has the same inode, on directory's device when the entry itself
+// is looked at, and was not born after the journal was written.
+// unchanged: nor changed since (its change time), for a record that puts
+// back a mode or time over what kivo set, and for every record where the
+// file system keeps no birth time.  *id: the file.
+UndoStep same_file_legacy(const std::string& path, const JournalRecord& record, bool follow, uint32_t directory,
+                          bool unchanged, UndoContext& context, std::pair<uint64_t, uint64_t>* id) {
   struct statx sx {};
   if (statx(AT_FDCWD, path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME | STATX_CTIME,
             &sx) != 0)
@@ -57,6 +61,34 @@ UndoStep same_file(const std::string& path, const JournalRecord& record, bool fo
   return UndoStep::DONE;
 }
 
+// The file at path is the one the record names: the inode the change left
+// it with, on directory's device when the entry itself is looked at, born
+// when it was (where the file system keeps birth times).  *now: the file.
+UndoStep same_file(const std::string& path, const JournalRecord& record, uint64_t inode, bool follow,
+                   uint32_t directory, const UndoContext& context, FileBefore* now) {
+  *now = capture_file(path, follow);
+  if (!now->found) return UndoStep::GONE;
+  if (now->inode != inode) return UndoStep::REPLACED;
+  if (!follow && directory < context.devices.size()) {
+    struct stat st {};
+    if (lstat(path.c_str(), &st) != 0 || st.st_dev != context.devices[directory]) return UndoStep::REPLACED;
+  }
+  if (record.birth_known && now->birth_known &&
+      (now->birth_seconds != record.birth_seconds || now->birth_nanoseconds != record.birth_nanoseconds))
+    return UndoStep::REPLACED;
+  return UndoStep::DONE;
+}
+
+// The file as the change left it: its mode and stored attributes (for an
+// attribute change), its modification time (for a date change).
+bool attributes_as_left(const FileBefore& now, const JournalOutcome& o) {
+  return now.mode == o.mode && now.had_dosattrib == o.had_dosattrib &&
+         now.dosattrib.size() == o.dosattrib_length && journal_hash(now.dosattrib) == o.dosattrib_hash;
+}
+bool time_as_left(const FileBefore& now, const JournalOutcome& o) {
+  return now.mtime_seconds == o.mtime_seconds && now.mtime_nanoseconds == o.mtime_nanoseconds;
+}
+
 bool put_dosattrib(const std::string& path, const JournalRecord& record) {
   if (record.had_dosattrib)
     return setxattr(path.c_str(), DOSATTRIB_NAME, record.dosattrib.data(), record.dosattrib.size(), 0) == 0;
@@ -71,47 +103,84 @@ timespec old_mtime(const JournalRecord& record) {
   return t;
 }
 
+// Every directory path at or below from now at or below to.
+void move_paths(std::vector<std::string>& dirs, const std::string& from, const std::string& to) {
+  for (std::string& d : dirs)
+    if (d == from || (d.size() > from.size() && d.compare(0, from.size(), from) == 0 && d[from.size()] == '/'))
+      d = to + d.substr(from.size());
+}
+
+UndoStep rename_back(const std::string& from, const std::string& to) {
+  if (renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE) == 0) return UndoStep::DONE;
+  if (errno == EEXIST) return UndoStep::NAME_TAKEN;
+  if (errno != EINVAL && errno != ENOSYS) return UndoStep::FAILED;
+  // No no-replace form here: a link cannot replace either.
+  struct stat st {};
+  if (lstat(from.c_str(), &st) == 0) return UndoStep::NAME_TAKEN;
+  if (link(to.c_str(), from.c_str()) == 0) {
+    unlink(to.c_str());
+  } else if (errno == EEXIST) {
+    return UndoStep::NAME_TAKEN;
+  } else if (rename(to.c_str(), from.c_str()) != 0) {
+    return UndoStep::FAILED;
+  }
+  return UndoStep::DONE;
+}
+
 UndoStep undo_rename(const JournalRecord& record, UndoContext& context) {
-  const std::vector<std::string>& dirs = context.dirs;
+  std::vector<std::string>& dirs = context.dirs;
   const std::string from = host_join(dirs[record.directory], record.path);
   const std::string to = host_join(dirs[record.to_directory], record.new_name);
-  std::pair<uint64_t, uint64_t> id;
-  const UndoStep same = same_file(to, record, false, record.to_directory, false, context, &id);
-  if (same != UndoStep::DONE) {
-    // Already back (an undo cut short before it could store what was left).
+  bool back = false;  // already under its old name (an undo cut short before it could store what was left)
+  if (record.legacy) {
+    std::pair<uint64_t, uint64_t> id;
+    const UndoStep same = same_file_legacy(to, record, false, record.to_directory, false, context, &id);
     if (same == UndoStep::GONE &&
-        same_file(from, record, false, record.directory, false, context, &id) == UndoStep::DONE)
-      return UndoStep::DONE;
-    return same;
-  }
-  context.touched.insert(id);
-  if (renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE) != 0) {
-    if (errno == EEXIST) return UndoStep::NAME_TAKEN;
-    if (errno != EINVAL && errno != ENOSYS) return UndoStep::FAILED;
-    // No no-replace form here: a link cannot replace either.
-    struct stat st {};
-    if (lstat(from.c_str(), &st) == 0) return UndoStep::NAME_TAKEN;
-    if (link(to.c_str(), from.c_str()) == 0) {
-      unlink(to.c_str());
-    } else if (errno == EEXIST) {
-      return UndoStep::NAME_TAKEN;
-    } else if (rename(to.c_str(), from.c_str()) != 0) {
-      return UndoStep::FAILED;
+        same_file_legacy(from, record, false, record.directory, false, context, &id) == UndoStep::DONE)
+      back = true;
+    else if (same != UndoStep::DONE)
+      return same;
+    context.touched.insert(id);
+  } else {
+    FileBefore now;
+    const uint64_t inode = record.outcome.inode != 0 ? record.outcome.inode : record.inode;
+    const UndoStep same = same_file(to, record, inode, false, record.to_directory, context, &now);
+    if (same == UndoStep::GONE) {
+      if (same_file(from, record, record.inode, false, record.directory, context, &now) != UndoStep::DONE &&
+          same_file(from, record, inode, false, record.directory, context, &now) != UndoStep::DONE)
+        return same;
+      back = true;
+    } else if (same != UndoStep::DONE) {
+      return same;
     }
   }
+  if (!back) {
+    const UndoStep step = rename_back(from, to);
+    if (step != UndoStep::DONE) return step;
+  }
+  // Back under its old name: the records of a directory find it there.
+  move_paths(dirs, to, from);
   invalidate_directory(dirs[record.directory]);
   invalidate_directory(dirs[record.to_directory]);
   return UndoStep::DONE;
 }
 
-// The file an attribute or time record names, when it is still the one the
-// journal saw; it is then marked as touched by this undo.
+// The file an attribute or time record names, when it is still as the
+// change left it.
 UndoStep claim_recorded_file(const JournalRecord& record, UndoContext& context, std::string* path) {
   *path = host_join(context.dirs[record.directory], record.path);
-  std::pair<uint64_t, uint64_t> id;
-  const UndoStep same = same_file(*path, record, true, record.directory, true, context, &id);
-  if (same == UndoStep::DONE) context.touched.insert(id);
-  return same;
+  if (record.legacy) {
+    std::pair<uint64_t, uint64_t> id;
+    const UndoStep same = same_file_legacy(*path, record, true, record.directory, true, context, &id);
+    if (same == UndoStep::DONE) context.touched.insert(id);
+    return same;
+  }
+  FileBefore now;
+  const UndoStep same = same_file(*path, record, record.inode, true, record.directory, context, &now);
+  if (same != UndoStep::DONE) return same;
+  const bool as_left = record.kind == JournalKind::ATTRIBUTES ? attributes_as_left(now, record.outcome)
+                                                              : time_as_left(now, record.outcome);
+  return as_left ? UndoStep::DONE : UndoStep::CHANGED;
 }
 
 UndoStep undo_attributes(const JournalRecord& record, UndoContext& context) {
@@ -208,18 +277,110 @@ namespace kivo {
 
 using namespace dos;
 
-bool journal_directory_matches(const JournalRecord& directory) {
+namespace {
+
+bool directory_matches(const std::string& path, const JournalRecord& directory) {
   struct stat st {};
-  return stat(directory.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == directory.device &&
+  return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == directory.device &&
          st.st_ino == directory.inode;
 }
 
+// A change in flight when its writer ended: made or not, by what the disk
+// holds.  Attributes that differ from before are taken as made (kivo ended
+// between the host's answer and its outcome, a moment in which no other
+// program is likely to have changed the same file).
+void settle_in_flight(JournalRecord& r, const std::vector<std::string>& dirs) {
+  if (r.state != JournalState::IN_FLIGHT) return;
+  const std::string path = host_join(dirs[r.directory], r.path);
+  r.outcome = JournalOutcome();
+  r.state = JournalState::MADE;
+  switch (r.kind) {
+    case JournalKind::RENAME: {
+      const FileBefore old_name = capture_file(path, false);
+      const FileBefore new_name = capture_file(host_join(dirs[r.to_directory], r.new_name), false);
+      if (old_name.found && old_name.inode == r.inode && !(new_name.found && new_name.inode == r.inode)) {
+        r.state = JournalState::NOT_MADE;
+      } else {
+        // Some file systems number a renamed file anew.
+        r.outcome.inode = new_name.found && !old_name.found ? new_name.inode : r.inode;
+      }
+      break;
+    }
+    case JournalKind::ATTRIBUTES: {
+      const FileBefore now = capture_file(path, true);
+      if (now.found && now.mode == r.mode && now.had_dosattrib == r.had_dosattrib &&
+          now.dosattrib == r.dosattrib) {
+        r.state = JournalState::NOT_MADE;
+      } else {
+        r.outcome.inode = now.inode;
+        r.outcome.mode = now.mode;
+        r.outcome.had_dosattrib = now.had_dosattrib;
+        r.outcome.dosattrib_length = static_cast<uint32_t>(now.dosattrib.size());
+        r.outcome.dosattrib_hash = journal_hash(now.dosattrib);
+      }
+      break;
+    }
+    case JournalKind::TIMES: {
+      const FileBefore now = capture_file(path, true);
+      if (now.found && now.mtime_seconds == r.mtime_seconds && now.mtime_nanoseconds == r.mtime_nanoseconds) {
+        r.state = JournalState::NOT_MADE;
+      } else {
+        // The time asked for, as the file system keeps it (FAT: in steps
+        // of two seconds); any other is another program's.
+        const int64_t off = now.mtime_seconds - r.new_mtime_seconds;
+        const bool asked = now.found && off >= -2 && off <= 2;
+        r.outcome.mtime_seconds = asked ? now.mtime_seconds : r.new_mtime_seconds;
+        r.outcome.mtime_nanoseconds = asked ? now.mtime_nanoseconds : r.new_mtime_nanoseconds;
+      }
+      break;
+    }
+    case JournalKind::FILE: {
+      std::string bytes;
+      bool exists = false;
+      const bool read = journal_read_file(path, &bytes, &exists);
+      if (read && exists == r.existed && (!exists || bytes == r.old_bytes)) r.state = JournalState::NOT_MADE;
+      break;
+    }
+    case JournalKind::OWNER:
+    case JournalKind::DIRECTORY:
+    case JournalKind::COMMAND: break;
+  }
+}
+
+}  // namespace
+
+bool journal_settle(std::vector<JournalRecord>& records, UndoContext& context) {
+  // The Enter's walk again, on paths: each directory where the renames of
+  // the directories above it left it.
+  std::vector<std::string>& dirs = context.dirs;
+  dirs.clear();
+  context.devices.clear();
+  std::vector<const JournalRecord*> directories;
+  for (JournalRecord& r : records) {
+    if (r.kind == JournalKind::DIRECTORY) {
+      dirs.push_back(r.path);
+      context.devices.push_back(r.device);
+      directories.push_back(&r);
+      continue;
+    }
+    if (r.kind == JournalKind::COMMAND) continue;
+    settle_in_flight(r, dirs);
+    if (r.kind == JournalKind::RENAME && r.state == JournalState::MADE)
+      move_paths(dirs, host_join(dirs[r.directory], r.path), host_join(dirs[r.to_directory], r.new_name));
+  }
+  for (size_t i = 0; i < dirs.size(); ++i)
+    if (!directory_matches(dirs[i], *directories[i])) return false;
+  return true;
+}
+
 UndoStep undo_journal_record(const JournalRecord& record, UndoContext& context) {
+  if (record.state == JournalState::NOT_MADE) return UndoStep::NOT_MADE;
   switch (record.kind) {
     case JournalKind::RENAME: return undo_rename(record, context);
     case JournalKind::ATTRIBUTES: return undo_attributes(record, context);
     case JournalKind::TIMES: return undo_times(record, context);
     case JournalKind::FILE: return undo_file(record, context.dirs);
+    case JournalKind::OWNER:
     case JournalKind::DIRECTORY:
     case JournalKind::COMMAND: break;
   }

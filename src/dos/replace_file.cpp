@@ -167,7 +167,16 @@ bool maker_gone(const ReplacementMaker& maker) {
   if (maker.machine != me.machine) return false;
   if (maker.boot != me.boot) return true;
   if (maker.pid == static_cast<long>(getpid())) return false;
-  return kill(static_cast<pid_t>(maker.pid), 0) != 0 && errno == ESRCH;
+  if (kill(static_cast<pid_t>(maker.pid), 0) != 0) return errno == ESRCH;
+  // A killed process whose parent has not reaped it (a container's first
+  // process may never do so) is gone all the same.
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/%ld/stat", maker.pid);
+  std::ifstream stat_file(path);
+  std::string line;
+  std::getline(stat_file, line);
+  const size_t end = line.rfind(')');
+  return end != std::string::npos && end + 2 < line.size() && (line[end + 2] == 'Z' || line[end + 2] == 'X');
 }
 
 // Removes what killed rewrites left in the directory.  The table lists the
@@ -325,20 +334,25 @@ uint16_t dos_commit_replacement(uint16_t handle) {
   std::string old_bytes;
   std::string new_bytes;
   bool readable = true;
+  JournalMark mark = NO_MARK;
   if (recording) {
-    journal_prepare();
     before = capture_file(r->target, true);
     bool exists = false;
     readable = journal_read_file(r->target, &old_bytes, &exists) && exists == before.found &&
                journal_read_file(r->temporary, &new_bytes, &exists);
+    if (readable) mark = journal_file_intent(r->target, before, std::move(old_bytes), std::move(new_bytes));
   }
-  if (rename_fault || rename(r->temporary.c_str(), r->target.c_str()) != 0) {
-    uint16_t e = rename_fault ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_ACCESS_DENIED);
+  const bool renamed = !rename_fault && rename(r->temporary.c_str(), r->target.c_str()) == 0;
+  const int error = errno;
+  // Not readable, the change is made without its record: the journal says
+  // it is incomplete.
+  if (recording) journal_file_outcome(mark, renamed);
+  if (!renamed) {
+    uint16_t e = rename_fault ? DOS_ACCESS_DENIED : error_from_errno(error, DOS_ACCESS_DENIED);
     unlink(r->temporary.c_str());
     release(*r);
     return fail(e);
   }
-  if (recording && readable) journal_file(r->target, before, std::move(old_bytes), std::move(new_bytes));
   sync_directory(parent_of(r->target));
   // Keep the cached table in step: a new name is noted; a replaced file's
   // cached size and attributes are stale, so the table is read again.

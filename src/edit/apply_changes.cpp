@@ -62,6 +62,21 @@ bool apply_file_steps(Handle entry) {
   return pending || e.description_changed != 0;
 }
 
+// The room the walk's journal takes, as far as the edits tell it before
+// the walk: a bound per pending change (host names up to 255 bytes, a
+// stored attribute value up to 512) and per directory.  Description files
+// are measured as they are written.
+size_t expected_journal_bytes(const Level& level) {
+  size_t bytes = static_cast<size_t>(level.group_count) * 512;
+  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next) {
+    const FileEntry& f = entry_at(e);
+    if (f.name_changed != 0 || f.ext_changed != 0) bytes += 700;
+    if (f.attribute_changed != 0) bytes += 700;
+    if (f.date_changed != 0 || f.time_changed != 0) bytes += 200;
+  }
+  return bytes;
+}
+
 void rewrite_descriptions(Level& level) {
   if (display.repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
@@ -78,10 +93,10 @@ int apply_changes(const char*, Handle) {
   apply_walk_ends = false;
   scr_hold_termination();
   mark_busy();
-  // What this walk changes goes to the undo journal as it is changed.
-  journal_begin();
-
   Level* const level = level_stack.current_level;
+  // What this walk changes goes to the undo journal as it is changed.
+  journal_begin(expected_journal_bytes(*level));
+
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
   bool file_changes = false;
   bool list_kept = true;

@@ -15,8 +15,10 @@ namespace kivo {
 namespace {
 
 struct Record {
-  std::string key;  // the name upper-cased; "" for a line with no name
+  std::string key;   // the name upper-cased; "" for a line with no name
+  std::string name;  // as written
   std::string bytes;
+  std::string rest;  // after the name: what a line says of its file
 };
 
 std::vector<Record> records_of(const std::string& file, size_t* bom) {
@@ -27,7 +29,9 @@ std::vector<Record> records_of(const std::string& file, size_t* bom) {
     Record r;
     r.bytes = file.substr(line.start, line.end - line.start);
     if (line.error == LINE_OK) {
-      r.key = file.substr(line.name_start, line.name_length);
+      r.name = file.substr(line.name_start, line.name_length);
+      r.rest = file.substr(line.name_start + line.name_length, line.end - line.name_start - line.name_length);
+      r.key = r.name;
       for (char& c : r.key) c = ascii_upper(c);
     }
     out.push_back(std::move(r));
@@ -43,17 +47,27 @@ std::map<std::string, std::string> by_name(const std::vector<Record>& records) {
   return out;
 }
 
+// The same for what each line says after its name.
+std::map<std::string, std::string> rest_by_name(const std::vector<Record>& records) {
+  std::map<std::string, std::string> out;
+  for (const Record& r : records)
+    if (!r.key.empty()) out.emplace(r.key, r.rest);
+  return out;
+}
+
 bool ends_line(const std::string& text) { return text.empty() || text.back() == '\n'; }
 
 }  // namespace
 
-std::string merge_undone_lines(const std::string& before, const std::string& written, const std::string& now) {
+std::string merge_undone_lines(const std::string& before, const std::string& written, const std::string& now,
+                               std::vector<std::string>* left) {
   size_t before_bom = 0;
   size_t written_bom = 0;
   size_t now_bom = 0;
   const std::vector<Record> old_records = records_of(before, &before_bom);
   const std::map<std::string, std::string> old_lines = by_name(old_records);
-  const std::map<std::string, std::string> new_lines = by_name(records_of(written, &written_bom));
+  const std::vector<Record> new_records = records_of(written, &written_bom);
+  const std::map<std::string, std::string> new_lines = by_name(new_records);
   const std::vector<Record> now_records = records_of(now, &now_bom);
 
   // The names whose line kivo's rewrite made different.
@@ -64,6 +78,37 @@ std::string merge_undone_lines(const std::string& before, const std::string& wri
   }
   for (const auto& [key, bytes] : new_lines)
     if (old_lines.find(key) == old_lines.end()) changed.insert(key);
+  // Of those, the lines another program has changed since (or removed, or
+  // written where kivo had removed one): theirs now, left as they are.  A
+  // name written in another case is the same line.
+  const std::map<std::string, std::string> new_rest = rest_by_name(new_records);
+  const std::map<std::string, std::string> now_rest = rest_by_name(now_records);
+  for (auto key = changed.begin(); key != changed.end();) {
+    const auto in_new = new_rest.find(*key);
+    const auto in_now = now_rest.find(*key);
+    const bool as_written = in_new == new_rest.end()
+                                ? in_now == now_rest.end()
+                                : in_now != now_rest.end() && in_now->second == in_new->second;
+    if (as_written) {
+      ++key;
+      continue;
+    }
+    if (left != nullptr) {
+      for (const Record& r : now_records)
+        if (r.key == *key) {
+          left->push_back(r.name);
+          break;
+        }
+      if (in_now == now_rest.end()) {
+        for (const Record& r : new_records)
+          if (r.key == *key) {
+            left->push_back(r.name);
+            break;
+          }
+      }
+    }
+    key = changed.erase(key);
+  }
 
   std::string out = now.substr(0, now_bom);
   std::set<std::string> placed;

@@ -6,11 +6,16 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace kivo {
 
 // before: the file before kivo's rewrite; written: what kivo wrote; now: the
-// file as it is.  A line is known by its name (compared without case).
-std::string merge_undone_lines(const std::string& before, const std::string& written, const std::string& now);
+// file as it is.  A line is known by its name (compared without case).  A
+// line kivo wrote that another program has changed or removed since stays
+// as it is now; *left (when given) gets the names of those lines, as they
+// are written in the file.
+std::string merge_undone_lines(const std::string& before, const std::string& written, const std::string& now,
+                               std::vector<std::string>* left = nullptr);
 
 }  // namespace kivo

@@ -6,6 +6,7 @@
 
 #include "commands/command_line.h"
 #include "core/state.h"
+#include "dos/journal.h"
 #include "edit/apply_changes.h"
 #include "lists/background_read.h"
 #include "screen/list_screen.h"
@@ -24,6 +25,7 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_apply_changes_state);
   add_state_reset(reset_command_line_state);
   add_state_reset(stop_background_read);
+  add_state_reset(reset_journal_state);
   set_background_wait_hook(show_read_progress);
 }
 

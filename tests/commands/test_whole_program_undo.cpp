@@ -141,7 +141,11 @@ class UndoProgram : public ::testing::Test {
 
   std::string status() const { return rows.empty() ? "" : rows[0]; }
   std::string row(int index) const { return rows[4 + index]; }
-  std::string journal() const { return state.host("kivo/journal"); }
+  // This process's journal: one kivo, started again and again.
+  std::string journal() const {
+    ScopedEnv state_home("XDG_STATE_HOME", state.path());
+    return journal_path();
+  }
 };
 
 // From the command field (where the list starts): the fields to the left
@@ -419,7 +423,7 @@ TEST_F(UndoProgram, ARenamedFileReplacedSinceKeepsItsName) {
   dir.file("omega.new", "a stranger");
   fs::rename(dir.host("omega.new"), dir.host("omega.txt"));
   undo_yes();
-  EXPECT_NE(status().find("1 left as they were"), std::string::npos) << status();
+  EXPECT_NE(status().find("Undone: 0 of 1 changes; 1 changed since"), std::string::npos) << status();
   EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
   EXPECT_EQ(read_bytes(dir.host("omega.txt")), "a stranger");
   // alpha, delta, gamma, omega.
@@ -464,24 +468,24 @@ TEST_F(UndoProgram, ANewFileThatWasGivenTheRenamedFilesInodeIsRefused) {
   const std::string bytes = read_bytes(journal());
   JournalParse parsed = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
   ASSERT_EQ(parsed.error, JournalError::NONE);
-  std::string forged = JOURNAL_MAGIC;
+  // Only a birth time tells the two files apart.
+  struct statx sx {};
+  if (statx(AT_FDCWD, dir.host("omega.txt").c_str(), 0, STATX_BTIME, &sx) != 0 || (sx.stx_mask & STATX_BTIME) == 0)
+    GTEST_SKIP() << "the file system keeps no birth time";
+  std::string forged = std::string(JOURNAL_MAGIC) + encode_journal_owner(parsed.owner);
   int renames = 0;
   for (JournalRecord& r : parsed.records) {
     if (r.kind == JournalKind::RENAME) {
       r.inode = st.st_ino;
+      r.outcome.inode = st.st_ino;
       ++renames;
     }
     forged += encode_journal_record(r);
   }
   ASSERT_EQ(renames, 1);
-  // Rewritten in place, its time kept: it is still the journal of then.
-  struct stat written {};
-  ASSERT_EQ(stat(journal().c_str(), &written), 0);
   std::ofstream(journal(), std::ios::binary | std::ios::trunc) << forged;
-  const timespec times[2] = {written.st_atim, written.st_mtim};
-  ASSERT_EQ(utimensat(AT_FDCWD, journal().c_str(), times, 0), 0);
   undo_yes();
-  EXPECT_NE(status().find("Undone: 0 change(s); 1 left as they were"), std::string::npos) << status();
+  EXPECT_NE(status().find("Undone: 0 of 1 changes; 1 changed since"), std::string::npos) << status();
   EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
   EXPECT_EQ(read_bytes(dir.host("omega.txt")), "a stranger");
   EXPECT_NE(row(3).find("Target Missing Or Invalid"), std::string::npos) << row(3);
@@ -505,12 +509,12 @@ TEST_F(UndoProgram, AModeOrTimeChangedSinceKivoSetItIsLeft) {
   // beta.txt's date is left as kivo set it.
   chmod(dir.host("alpha.txt").c_str(), 0600);
   undo_yes();
-  EXPECT_NE(status().find("Undone: 1 change(s); 1 left as they were"), std::string::npos) << status();
+  EXPECT_NE(status().find("Undone: 1 of 2 changes; 1 changed since"), std::string::npos) << status();
   ASSERT_EQ(stat(dir.host("alpha.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   ASSERT_EQ(stat(dir.host("beta.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 700000000);
-  EXPECT_NE(row(0).find("Invalid attribute change attempt"), std::string::npos) << row(0);
+  EXPECT_NE(row(0).find("Changed since the Enter"), std::string::npos) << row(0);
 }
 
 TEST_F(UndoProgram, ADescriptionFileChangedSinceGetsOnlyKivosLinesBack) {

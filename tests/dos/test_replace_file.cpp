@@ -223,6 +223,16 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
     _exit(0);
   }
   const pid_t dead = dead_pid();
+  // Ended but not reaped: gone all the same.
+  const pid_t zombie = fork();
+  if (zombie == 0) _exit(0);
+  for (int i = 0; i < 200; ++i) {
+    std::ifstream stat_file("/proc/" + std::to_string(zombie) + "/stat");
+    std::string line;
+    std::getline(stat_file, line);
+    if (line.find(") Z") != std::string::npos) break;
+    usleep(5000);
+  }
   struct Case {
     std::string name;
     bool removed;
@@ -233,9 +243,10 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
       {prefix + std::to_string(sleeper) + "-g7h8i9", false},                // a live process
       {prefix + std::to_string(getpid()) + "-j0k1l2", false},               // this one
       {".kivo-new-00000000-" + prefix.substr(prefix.size() - 9) + std::to_string(dead) + "-m3n4o5",
-       false},                                             // another machine
-      {".kivo-new-p6q7r8", false},                         // no maker in the name
-      {prefix + std::to_string(dead) + "-locked", false},  // its writer holds the lock
+       false},                                              // another machine
+      {".kivo-new-p6q7r8", false},                          // no maker in the name
+      {prefix + std::to_string(dead) + "-locked", false},   // its writer holds the lock
+      {prefix + std::to_string(zombie) + "-zombie", true},  // ended, not yet reaped
   };
   for (const Case& c : cases) fixture.file("doc/" + c.name, "partial");
   int lock = open(fixture.host("doc/" + cases[6].name).c_str(), O_RDONLY);
@@ -255,6 +266,7 @@ TEST_F(LeftoverTest, OnlyFilesOfGoneProcessesAreRemoved) {
   for (const Case& c : cases)
     EXPECT_EQ(std::filesystem::exists(fixture.host("doc/" + c.name)), !c.removed) << c.name;
   close(lock);
+  waitpid(zombie, nullptr, 0);
   kill(sleeper, SIGKILL);
   waitpid(sleeper, nullptr, 0);
 }

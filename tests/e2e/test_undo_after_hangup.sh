@@ -53,8 +53,11 @@ kill -0 "$pid" 2>/dev/null && fail "kivo still running after the hang-up"
 renamed=$(find "$FIXTURE" -maxdepth 1 -name 'g*.txt' | wc -l)
 echo "renamed $renamed of $COUNT before the hang-up took effect"
 [ "$renamed" -gt 0 ] || fail "nothing renamed"
-[ -e "$E2E_DIR/state/kivo/journal" ] || fail "no journal after the hang-up"
-[ "$(stat -c %a "$E2E_DIR/state/kivo/journal")" = 600 ] || fail "the journal is not private"
+# The journal of that kivo, by its pid.
+journal=$(ls "$E2E_DIR/state/kivo" 2>/dev/null | grep -E "^journal-$pid-[0-9]+$")
+[ -n "$journal" ] || fail "no journal after the hang-up"
+journal="$E2E_DIR/state/kivo/$journal"
+[ "$(stat -c %a "$journal")" = 600 ] || fail "the journal is not private"
 
 # A new kivo in the same directory; the walk's renames and the description
 # file it wrote: one change more than renames.
@@ -71,7 +74,7 @@ expect_screen "what was undone" "Undone: $((renamed + 1)) change\(s\)" 120 || fa
 ls -a "$FIXTURE" > "$E2E_DIR/names.after"
 cmp -s "$E2E_DIR/names.before" "$E2E_DIR/names.after" || fail "the names are not those before the Enter"
 cmp -s "$E2E_DIR/descript.before" "$FIXTURE/DESCRIPT.ION" || fail "DESCRIPT.ION is not the one before the Enter"
-[ ! -e "$E2E_DIR/state/kivo/journal" ] || fail "the journal was not consumed"
+[ -z "$(ls "$E2E_DIR/state/kivo" | grep -E '^journal-[0-9]+-[0-9]+$')" ] || fail "the journal was not consumed"
 
 text "/u"
 keys Enter

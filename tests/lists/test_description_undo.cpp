@@ -2,7 +2,8 @@
 // since kivo wrote it: the lines kivo's rewrite added, changed or removed
 // go back to what they were before it (a renamed file's line back under its
 // old name, continuation lines and all), and every line the other program
-// wrote stays byte for byte, in the file's own line ends.
+// wrote stays byte for byte, in the file's own line ends; so does a line
+// kivo wrote that the other program changed or removed since.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -19,6 +20,7 @@ struct Case {
   std::string written;  // what kivo wrote
   std::string now;      // the file as another program left it
   std::string expected;
+  std::vector<std::string> left = {};  // the names of the lines left as they are now
 };
 
 TEST(DescriptionUndo, OnlyKivosLinesGoBack) {
@@ -36,14 +38,32 @@ TEST(DescriptionUndo, OnlyKivosLinesGoBack) {
        "A.TXT alpha\r\nQ.TXT q", "A.TXT alpha\r\nQ.TXT q\r\nB.TXT beta\r\n"},
       {"lines without a name are left alone", "A.TXT a\nnonsense\n", "A.TXT b\nnonsense\n",
        "\xEF\xBB\xBFnonsense\nA.TXT b\n\n", "\xEF\xBB\xBFnonsense\nA.TXT a\n\n"},
-      {"kivo's line edited since goes back too", "A.TXT alpha\n", "A.TXT kivo's\n", "A.TXT someone's\n",
-       "A.TXT alpha\n"},
+      {"kivo's line edited since stays as it is now",
+       "A.TXT alpha\nB.TXT beta\n",
+       "A.TXT kivo's\nB.TXT b2\n",
+       "A.TXT someone's\nB.TXT b2\n",
+       "A.TXT someone's\nB.TXT beta\n",
+       {"A.TXT"}},
+      {"kivo's added line removed since is not added back",
+       "A.TXT a\n",
+       "A.TXT a\nN.TXT new\n",
+       "A.TXT a\n",
+       "A.TXT a\n",
+       {"N.TXT"}},
+      {"a line kivo removed and another program wrote again stays",
+       "A.TXT a\nB.TXT b\n",
+       "A.TXT a\n",
+       "A.TXT a\nb.txt theirs\n",
+       "A.TXT a\nb.txt theirs\n",
+       {"b.txt"}},
       {"nothing changed by kivo changes nothing", "A.TXT a\n", "A.TXT a\n", "B.TXT b\nA.TXT a\n",
        "B.TXT b\nA.TXT a\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EQ(merge_undone_lines(c.before, c.written, c.now), c.expected);
+    std::vector<std::string> left;
+    EXPECT_EQ(merge_undone_lines(c.before, c.written, c.now, &left), c.expected);
+    EXPECT_EQ(left, c.left);
   }
 }
 

@@ -1,0 +1,423 @@
+// Undo that keeps its word where others act too, through the whole program:
+// what another program changed after the Enter (a name, a mode, a date, a
+// description line) is left as it is and counted apart; a file and its
+// directory renamed in one Enter go back in reverse order; the changes after
+// a /u line of an Enter are journalled; a journal whose last record is torn
+// still gives back the records before it; a state directory with little
+// room still journals a small Enter; a kivo killed between a change and its
+// record leaves that change undoable; another process's journal is not
+// this one's to undo.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "core/state.h"
+#include "dos/journal.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
+
+void set_mtime_ns(const std::string& path, time_t seconds, long nanoseconds) {
+  timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = seconds;
+  times[1].tv_nsec = nanoseconds;
+  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+}
+
+timespec mtime_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mtim;
+}
+
+mode_t mode_of(const std::string& path) {
+  struct stat st {};
+  stat(path.c_str(), &st);
+  return st.st_mode & 07777;
+}
+
+void to_name(HeadlessBackend& b) {
+  b.push_key(KEY_SHIFT_TAB);
+  b.push_key(KEY_SHIFT_TAB);
+}
+void to_field_right(HeadlessBackend& b, int tabs) {
+  for (int i = 0; i < tabs; ++i) b.push_key(KEY_TAB);
+}
+void down(HeadlessBackend& b, int n) {
+  for (int i = 0; i < n; ++i) b.push_key(KEY_DOWN);
+}
+
+class UndoTrust : public ::testing::Test {
+ protected:
+  FixtureDir dir;
+  FixtureDir tools;
+  FixtureDir state;
+  std::vector<std::string> rows;
+  std::string start_dir;  // the working directory kivo starts in (default: dir)
+
+  void SetUp() override {
+    // Host order: alpha, beta, delta, gamma.
+    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"}) {
+      dir.file(name, name);
+      set_mtime_ns(dir.host(name), 700000000, 123456789);
+    }
+    tools.file("test.pro",
+               "alter name allow\nalter ext allow\nalter attribute allow\nalter date allow\nalter time allow\n"
+               "option nohold\ndefine f12 = [Undo] /u\n");
+  }
+
+  void run(const std::function<void(HeadlessBackend&)>& keys) {
+    HeadlessBackend backend{132, 25};
+    keys(backend);
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv shell("COMSPEC", "/bin/sh");
+    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+    ScopedEnv state_home("XDG_STATE_HOME", state.path());
+    ScopedCwd cwd(start_dir.empty() ? dir.path() : start_dir);
+    rows.clear();
+    backend.on_idle = [this] {
+      rows.clear();
+      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      session.quit_requested = true;
+    };
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+    ASSERT_FALSE(rows.empty());
+  }
+
+  void undo_yes() {
+    run([](HeadlessBackend& b) {
+      b.push_key(KEY_F12);
+      b.type("y");
+    });
+  }
+  void undo_unasked() {
+    run([](HeadlessBackend& b) { b.push_key(KEY_F12); });
+  }
+  std::string status() const { return rows.empty() ? "" : rows[0]; }
+  std::string row(int index) const { return rows[4 + index]; }
+  std::string screen() const {
+    std::string out;
+    for (const std::string& r : rows) out += r + "\n";
+    return out;
+  }
+  // Every journal file in the state directory (none of the temporary ones).
+  std::vector<std::string> journals() const {
+    std::vector<std::string> out;
+    if (!fs::exists(state.host("kivo"))) return out;
+    for (const auto& e : fs::directory_iterator(state.host("kivo"))) {
+      const std::string name = e.path().filename().string();
+      if (name.rfind("journal", 0) == 0 && name.find('.') == std::string::npos) out.push_back(e.path().string());
+    }
+    return out;
+  }
+};
+
+// The Enter renames beta, hides alpha, dates gamma and describes delta;
+// then another program renames omega on, makes alpha writable again, dates
+// gamma and edits delta's description.  Nothing of theirs is undone, each
+// is told on its line, and the status line counts them apart.
+TEST_F(UndoTrust, WhatAnotherProgramChangedSinceIsLeftAndCountedApart) {
+  dir.file("descript.ion", "GAMMA.TXT gamma\n");
+  run([](HeadlessBackend& b) {
+    to_field_right(b, 1);
+    b.type("r");  // alpha read-only
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_SHIFT_TAB);
+    b.push_key(KEY_SHIFT_TAB);
+    b.push_key(KEY_SHIFT_TAB);
+    b.type("OMEGA");  // beta to omega
+    b.push_key(KEY_DOWN);
+    to_field_right(b, 6);
+    b.push_key(KEY_CTRL_END);
+    b.type("kivo's delta");  // delta described
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_SHIFT_TAB);
+    b.push_key(KEY_SHIFT_TAB);
+    b.type("1209");  // gamma dated
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_TRUE(fs::exists(dir.host("omega.txt"))) << status();
+  ASSERT_EQ(mode_of(dir.host("alpha.txt")) & 0222, 0u) << status();
+  ASSERT_NE(mtime_of(dir.host("gamma.txt")).tv_sec, 700000000) << status();
+  const std::string written = read_bytes(dir.host("descript.ion"));
+  ASSERT_NE(written.find("kivo's delta"), std::string::npos) << written;
+  // Another program, at once (the same clock tick as the Enter).
+  chmod(dir.host("alpha.txt").c_str(), 0604);
+  set_mtime_ns(dir.host("gamma.txt"), 800000000, 5);
+  std::string edited = written;
+  edited.replace(edited.find("kivo's delta"), 12, "their delta");
+  dir.file("descript.ion", edited);
+  undo_yes();
+  // Only the rename is undone; three changes are another program's now.
+  EXPECT_NE(status().find("Undone: 1 of 4 changes; 3 changed since"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_EQ(mode_of(dir.host("alpha.txt")), 0604u);
+  EXPECT_EQ(mtime_of(dir.host("gamma.txt")).tv_sec, 800000000);
+  EXPECT_EQ(read_bytes(dir.host("descript.ion")), edited);
+  // alpha, beta, delta, gamma: each left change says so on its line.
+  for (int i : {0, 2, 3}) EXPECT_NE(row(i).find("Changed since the Enter"), std::string::npos) << i << row(i);
+}
+
+// A renamed file that another program renamed on since: its name is theirs.
+TEST_F(UndoTrust, ARenameTakenFurtherByAnotherProgramIsLeft) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_HOME);
+    b.type("ZETA ");  // delta to zeta
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_TRUE(fs::exists(dir.host("zeta.txt"))) << status();
+  fs::rename(dir.host("omega.txt"), dir.host("theirs.txt"));
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 of 2 changes; 1 changed since"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("theirs.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("beta.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("delta.txt")));
+}
+
+// Two groups: the subdirectory's files first, then the directory holding
+// it.  The Enter renames a file inside SUB and then SUB itself.
+TEST_F(UndoTrust, AFileAndItsDirectoryRenamedInOneEnterGoBack) {
+  dir.file("sub/inner.txt", "inner");
+  start_dir = dir.host("sub");
+  run([](HeadlessBackend& b) {
+    b.type("/a C:\\*.*");
+    b.push_key(KEY_ENTER);
+    // ., .., inner.txt, then alpha, beta, delta, gamma, SUB.
+    down(b, 2);
+    to_name(b);
+    b.type("OUTER");
+    down(b, 5);
+    b.push_key(KEY_HOME);
+    b.type("DIR2");
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_TRUE(fs::exists(dir.host("dir2/outer.txt"))) << screen();
+  start_dir.clear();
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 2 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(read_bytes(dir.host("sub/inner.txt")), "inner");
+  EXPECT_FALSE(fs::exists(dir.host("dir2")));
+}
+
+// A /u on the first line of an Enter undoes the Enter before, in another
+// directory (the list is not read again); what the lines after it change
+// is journalled, and the next /u undoes it.
+TEST_F(UndoTrust, ChangesAfterAnUndoLineAreJournalled) {
+  dir.file("sub/inner.txt", "inner");
+  dir.file("sub/other.txt", "other");
+  run([](HeadlessBackend& b) {
+    to_name(b);
+    b.type("ZETA ");  // alpha to zeta
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_TRUE(fs::exists(dir.host("zeta.txt"))) << screen();
+  start_dir = dir.host("sub");
+  run([](HeadlessBackend& b) {
+    // ., .., inner.txt, other.txt: /u on inner's line, other to theta.
+    down(b, 2);
+    b.type("/u");
+    b.push_key(KEY_DOWN);
+    to_name(b);
+    b.type("THETA");
+    b.push_key(KEY_ENTER);
+    b.push_pause();
+    b.type("y");  // the undo's question
+  });
+  ASSERT_TRUE(fs::exists(dir.host("alpha.txt"))) << screen();
+  ASSERT_TRUE(fs::exists(dir.host("sub/theta.txt"))) << screen();
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("sub/other.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("sub/theta.txt")));
+}
+
+// The records of a journal file: where each begins (after the 8-byte
+// header), as a writer frames them: a kind byte, a 32-bit length, the body.
+std::vector<size_t> record_offsets(const std::string& bytes) {
+  std::vector<size_t> out;
+  for (size_t at = 8; at + 5 <= bytes.size() && bytes[at] != 0;) {
+    uint32_t length = 0;
+    std::memcpy(&length, bytes.data() + at + 1, 4);
+    out.push_back(at);
+    at += 5 + length;
+  }
+  return out;
+}
+
+// A power cut can leave the last record's head on disk and its body as
+// zeros: the renames before it go back, and the status line says the last
+// change could not be read.
+TEST_F(UndoTrust, ATornLastRecordLeavesTheRecordsBeforeIt) {
+  run([](HeadlessBackend& b) {
+    to_name(b);
+    for (const char* name : {"ZETA ", "ETA  ", "THETA"}) {
+      b.push_key(KEY_HOME);
+      b.type(name);
+      b.push_key(KEY_DOWN);
+    }
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_TRUE(fs::exists(dir.host("theta.txt"))) << screen();
+  const std::vector<std::string> files = journals();
+  ASSERT_EQ(files.size(), 1u);
+  std::string bytes = read_bytes(files[0]);
+  const std::vector<size_t> offsets = record_offsets(bytes);
+  ASSERT_FALSE(offsets.empty());
+  std::fill(bytes.begin() + static_cast<long>(offsets.back()) + 5, bytes.end(), '\0');
+  std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes;
+  undo_yes();
+  EXPECT_NE(status().find("the last change of that Enter could not be read"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("alpha.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("theta.txt")));
+}
+
+// The state directory on a file system with far less than a MiB free: one
+// rename's journal fits, so the Enter says nothing and /u undoes it.
+TEST_F(UndoTrust, ASmallEnterIsJournalledWithLittleRoom) {
+  if (geteuid() != 0) GTEST_SKIP() << "mounting a tmpfs needs root";
+  fs::create_directories(state.host("kivo"));
+  if (mount("kivo-test", state.host("kivo").c_str(), "tmpfs", 0, "size=256k,mode=0700") != 0)
+    GTEST_SKIP() << "cannot mount a tmpfs";
+  struct Unmount {
+    std::string path;
+    ~Unmount() { umount2(path.c_str(), MNT_DETACH); }
+  } unmount{state.host("kivo")};
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_EQ(status().find("The undo journal cannot be written"), std::string::npos) << status();
+  ASSERT_TRUE(fs::exists(dir.host("omega.txt")));
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+}
+
+// A kivo killed between a rename and its record (a child process, killed
+// by the seam right after its second rename): both renames that reached
+// the disk are undone by the next kivo.
+TEST_F(UndoTrust, TheRenameInFlightAtAKillIsUndoable) {
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    static int changes = 0;
+    journal_set_change_hook([] {
+      if (++changes == 2) raise(SIGKILL);
+    });
+    run([](HeadlessBackend& b) {
+      to_name(b);
+      b.type("ZETA ");
+      b.push_key(KEY_DOWN);
+      b.push_key(KEY_HOME);
+      b.type("ETA  ");
+      b.push_key(KEY_DOWN);
+      b.push_key(KEY_HOME);
+      b.type("THETA");
+      b.push_key(KEY_ENTER);
+    });
+    _exit(0);
+  }
+  int status_word = 0;
+  ASSERT_EQ(waitpid(child, &status_word, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status_word) && WTERMSIG(status_word) == SIGKILL) << status_word;
+  ASSERT_TRUE(fs::exists(dir.host("zeta.txt")));
+  ASSERT_TRUE(fs::exists(dir.host("eta.txt")));
+  ASSERT_TRUE(fs::exists(dir.host("delta.txt")));
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 2 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("alpha.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+}
+
+// A writer killed outright leaves its journal file's modification time
+// behind its last records (stores through a shared mapping stamp the file
+// only now and then).  Made so by hand here: every change is still undone.
+TEST_F(UndoTrust, AJournalFileTimeBehindItsRecordsChangesNothing) {
+  run([](HeadlessBackend& b) {
+    to_field_right(b, 1);
+    b.type("r");  // alpha read-only
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_TAB);
+    b.type("1209");  // beta dated
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_EQ(mode_of(dir.host("alpha.txt")) & 0222, 0u) << status();
+  const std::vector<std::string> files = journals();
+  ASSERT_EQ(files.size(), 1u);
+  set_mtime_ns(files[0], 600000000, 0);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 2 change(s)"), std::string::npos) << status();
+  EXPECT_EQ(mode_of(dir.host("alpha.txt")) & 0200, 0200u);
+  EXPECT_EQ(mtime_of(dir.host("beta.txt")).tv_sec, 700000000);
+  EXPECT_EQ(mtime_of(dir.host("beta.txt")).tv_nsec, 123456789);
+}
+
+// The release before kept one journal, "journal", in version 1: a kivo
+// that has made no Enter takes it over and undoes it.
+TEST_F(UndoTrust, AJournalOfTheReleaseBeforeIsUndone) {
+  run([](HeadlessBackend& b) {
+    down(b, 1);
+    to_name(b);
+    b.type("OMEGA");
+    b.push_key(KEY_ENTER);
+  });
+  const std::vector<std::string> files = journals();
+  ASSERT_EQ(files.size(), 1u);
+  const std::string bytes = read_bytes(files[0]);
+  const JournalParse parsed = parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+  ASSERT_EQ(parsed.error, JournalError::NONE);
+  std::string old = JOURNAL_MAGIC_V1;
+  for (const JournalRecord& r : parsed.records) {
+    JournalRecord v1 = r;
+    if (r.kind == JournalKind::RENAME) v1.inode = r.outcome.inode;
+    old += encode_journal_record_v1(v1);
+  }
+  fs::remove(files[0]);
+  std::ofstream(state.host("kivo/journal"), std::ios::binary) << old;
+  chmod(state.host("kivo/journal").c_str(), 0600);
+  // Written a while after the Enter, as that release's journal was.
+  set_mtime_ns(state.host("kivo/journal"), time(nullptr) + 5, 0);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
+  EXPECT_FALSE(fs::exists(dir.host("omega.txt")));
+  EXPECT_TRUE(journals().empty());
+}
+
+}  // namespace
+}  // namespace kivo::test
