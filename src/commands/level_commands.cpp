@@ -68,6 +68,7 @@ int switch_to(int number) {
 void clear_lists(Level& level) {
   level.group_count = 0;
   level.first_entry = level.last_entry = 0;
+  ++entry_links_version;
   level.saved_top = level.saved_bottom = level.saved_cursor = 0;
   level.first_command_record = level.last_command_record = 0;
   level.entry_count = 0;

@@ -10,10 +10,10 @@
 namespace kivo {
 
 ArenaBounds arena;
+uint8_t* arena_memory = nullptr;
 
 namespace {
 
-uint8_t* arena_memory = nullptr;
 size_t arena_bytes = 0;
 
 // Room for a directory of two million files (128 bytes an entry) with its
@@ -72,10 +72,6 @@ uint32_t free_paragraphs() {
 }
 
 Handle scratch_start() { return arena.mem_fnext; }
-
-uint8_t* far_pointer(Handle h, uint32_t offset) {
-  return arena_memory + static_cast<size_t>(h - arena.arena_base) * PARAGRAPH + offset;
-}
 
 uint8_t far_read_byte(Handle h, uint32_t offset) { return *far_pointer(h, offset); }
 

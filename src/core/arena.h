@@ -40,9 +40,15 @@ Handle carve(uint32_t n);
 uint32_t free_paragraphs();
 Handle scratch_start();
 
+// The arena's first byte (null while there is none); far_pointer's alone.
+extern uint8_t* arena_memory;
+
 // Far memory: byte k of a record is at (handle, k).  Offsets may run past one
-// paragraph; they simply carry into the following ones.
-uint8_t* far_pointer(Handle h, uint32_t offset = 0);
+// paragraph; they simply carry into the following ones.  Inline: a walk
+// along a list's links takes one for every entry.
+inline uint8_t* far_pointer(Handle h, uint32_t offset = 0) {
+  return arena_memory + static_cast<size_t>(h - arena.arena_base) * PARAGRAPH + offset;
+}
 uint8_t far_read_byte(Handle h, uint32_t offset);
 uint16_t far_read_word(Handle h, uint32_t offset);
 void far_write_byte(Handle h, uint32_t offset, uint8_t value);

@@ -45,7 +45,10 @@ Handle pop_free(Handle& top) {
 
 }  // namespace
 
+uint64_t entry_links_version = 0;
+
 Handle allocate_entry(Level& level) {
+  ++entry_links_version;
   Handle e = pop_free<FileEntry>(free_stacks.free_entries);
   if (e == 0) e = carve(DIR_PARA);
   if (e == 0) return 0;
@@ -71,6 +74,7 @@ void release_entries(Handle first, Handle last, Level& level) {
 
 void release_unheld_entries(Handle first, Handle last, Level& level) {
   if (first == 0 || last == 0) return;
+  ++entry_links_version;
   FileEntry& f = entry_at(first);
   FileEntry& l = entry_at(last);
   if (f.prev == 0) {
@@ -159,10 +163,53 @@ Handle step_back(Handle entry, uint32_t n) {
   return entry;
 }
 
+namespace {
+
+// A place found, valid while no link has changed since.
+struct KnownPlace {
+  Handle first = 0;
+  Handle entry = 0;
+  uint32_t place = 0;
+  uint64_t version = 0;
+};
+// One for walks from a list's first entry, one for walks from the top of
+// the screen, which the drawing asks for in turn.
+KnownPlace known_places[2];
+size_t next_known = 0;
+// Steps taken each way from a known place before walking from the start.
+constexpr uint32_t NEAR_STEPS = 64;
+
+}  // namespace
+
 uint32_t position_of(Handle first, Handle target) {
   if (first == 0 || target == 0) return 0;
+  KnownPlace* known = nullptr;
+  for (KnownPlace& k : known_places)
+    if (k.first == first && k.version == entry_links_version && k.entry != 0) known = &k;
+  if (known != nullptr) {
+    Handle ahead = known->entry;
+    Handle behind = known->entry;
+    for (uint32_t step = 0; step <= NEAR_STEPS && (ahead != 0 || behind != 0); ++step) {
+      if (ahead == target || behind == target) {
+        known->place = ahead == target ? known->place + step : known->place - step;
+        known->entry = target;
+        return known->place;
+      }
+      if (ahead != 0) ahead = entry_at(ahead).next;
+      // Never back past first: what lies before it is not on its chain.
+      if (behind != 0) behind = behind == first ? 0 : entry_at(behind).prev;
+    }
+  }
   uint32_t count = 1;
-  for (Handle e = first; e != 0 && e != target; e = entry_at(e).next) ++count;
+  Handle e = first;
+  for (; e != 0 && e != target; e = entry_at(e).next) ++count;
+  if (e == target && count > NEAR_STEPS) {
+    if (known == nullptr) {
+      known = &known_places[next_known];
+      next_known = (next_known + 1) % (sizeof known_places / sizeof known_places[0]);
+    }
+    *known = KnownPlace{first, target, count, entry_links_version};
+  }
   return count;
 }
 

@@ -39,6 +39,14 @@ Handle get_command_record(Handle entry, Level& level);
 void release_command_record(Handle entry, Level& level);
 Handle step_forward(Handle entry, uint32_t n);
 Handle step_back(Handle entry, uint32_t n);
+// The place of target counting first as 1 (one past the last when target
+// is not on the chain from first).  Remembers the places it found, so that
+// the next call near one of them costs a few steps instead of a walk from
+// the start: the status line asks for the cursor's place after every key.
 uint32_t position_of(Handle first, Handle target);
+// Counts every change of any list's links; a place remembered under an
+// older count is not used.  Whatever relinks entries outside this file
+// (a sort, a cleared level) adds one.
+extern uint64_t entry_links_version;
 
 }  // namespace kivo

@@ -419,6 +419,7 @@ const KeySorter& sorter_for(char key) {
 }
 
 void relink(Level& level, const Handle* table, uint32_t n) {
+  ++entry_links_version;
   Handle prev = 0;
   for (uint32_t i = 0; i < n; ++i) {
     if (i + PREFETCH_AHEAD < n) __builtin_prefetch(far_pointer(table[i + PREFETCH_AHEAD]), 1);

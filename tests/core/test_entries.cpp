@@ -130,6 +130,50 @@ TEST_F(EntriesTest, StepsAndPositions) {
   EXPECT_EQ(position_of(e[0], 0), 0u);
 }
 
+// The places position_of remembers must never outlive the links they were
+// found on: after every kind of change, and from either start it is asked
+// from, each answer is the one a walk from first gives.
+TEST_F(EntriesTest, RememberedPositionsFollowEveryChangeOfTheLinks) {
+  auto e = make(400);
+  auto walk = [](Handle first, Handle target) {
+    uint32_t n = 1;
+    Handle h = first;
+    for (; h != 0 && h != target; h = entry_at(h).next) ++n;
+    return n;
+  };
+  auto check_around = [&](const char* after) {
+    const Handle first = level().first_entry;
+    const Handle top = step_forward(first, 150);
+    // Far, then near, ahead and back, from the first entry and from a "top".
+    for (uint32_t i : {300u, 301u, 299u, 250u, 380u, 5u, 399u, 200u, 201u}) {
+      const Handle target = step_forward(first, i);
+      if (target == 0) continue;
+      ASSERT_EQ(position_of(first, target), walk(first, target)) << after << ", entry " << i;
+      ASSERT_EQ(position_of(top, target), walk(top, target)) << after << ", entry " << i << " from the top";
+    }
+  };
+  check_around("a fresh list");
+  // An entry before the remembered ones leaves: every place after it moves.
+  release_entries(e[10], e[12], level());
+  check_around("three entries released");
+  allocate_entry(level());
+  check_around("one added at the end");
+  // Relinked in reverse, as a sort would.
+  std::vector<Handle> order;
+  for (Handle h = level().last_entry; h != 0; h = entry_at(h).prev) order.push_back(h);
+  Handle prev = 0;
+  for (Handle h : order) {
+    entry_at(h).prev = prev;
+    if (prev != 0) entry_at(prev).next = h;
+    prev = h;
+  }
+  entry_at(prev).next = 0;
+  level().first_entry = order.front();
+  level().last_entry = prev;
+  ++entry_links_version;
+  check_around("the list reversed");
+}
+
 TEST_F(EntriesTest, NewCommandRecordIs124BlanksAndATerminator) {
   auto e = make(1);
   Handle r = get_command_record(e[0], level());
