@@ -35,6 +35,9 @@ class ConsoleBackend {
   // Waits until input may be ready or timeout_ms passes (-1: no limit).
   // Returns true when read_key may now deliver something.
   virtual bool wait_input(int timeout_ms) = 0;
+  // A descriptor whose input also ends wait_input (-1: none), so that the
+  // main loop's wait for a key wakes when a followed directory changes.
+  virtual void set_extra_wake(int fd) { (void)fd; }
   // The BIOS shift-flags word (bit 0 right Shift, 1 left Shift, 2 Ctrl,
   // 3 Alt, 4 Scroll Lock, ...).
   virtual uint16_t shift_flags() = 0;

@@ -505,6 +505,16 @@ uint16_t kbd_wait_timeout(int timeout_ms) {
   return kbd_peek();
 }
 
+uint16_t kbd_wait_timeout_or(int timeout_ms, int fd) {
+  if (backend == nullptr || fd < 0) return kbd_wait_timeout(timeout_ms);
+  // Only this wait wakes on it: another (a prompt's) would find it ready
+  // again at once, with nobody to take its input.
+  backend->set_extra_wake(fd);
+  const uint16_t key = kbd_wait_timeout(timeout_ms);
+  backend->set_extra_wake(-1);
+  return key;
+}
+
 bool kbd_store(uint16_t key) {
   if (key_count == KEY_BUFFER_SIZE) return false;
   key_buffer[(key_head + key_count) % KEY_BUFFER_SIZE] = key;

@@ -126,6 +126,8 @@ void kbd_wait();
 // Waits at most timeout_ms for a key (the main loop's idle sleep); returns
 // kbd_peek() afterwards.
 uint16_t kbd_wait_timeout(int timeout_ms);
+// The same, and it also ends when the descriptor fd has input (-1: none).
+uint16_t kbd_wait_timeout_or(int timeout_ms, int fd);
 // The enhanced keyboard test: pushes 0101h and reads until it comes back.
 bool kbd_detect_enhanced();
 // Puts a key code into the keyboard buffer as the BIOS store service does.

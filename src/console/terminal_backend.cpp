@@ -588,8 +588,9 @@ bool TerminalBackend::wait_input(int timeout_ms) {
     // A lone Esc waits only for the rest of its timeout, then is a key.
     int esc = t.decoder.ms_until_timeout(now);
     if (esc >= 0 && (wait < 0 || esc < wait)) wait = esc;
-    pollfd fds[2] = {{t.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}};
-    int r = poll(fds, wake_pipe[0] >= 0 ? 2 : 1, wait);
+    // poll passes over a negative descriptor: a missing one waits for nothing.
+    pollfd fds[3] = {{t.in_fd, POLLIN, 0}, {wake_pipe[0], POLLIN, 0}, {extra_wake_, POLLIN, 0}};
+    int r = poll(fds, 3, wait);
     if (r < 0 && errno != EINTR) return false;
     if (r > 0 && (fds[1].revents & POLLIN)) {
       drain_wake_pipe();
@@ -613,6 +614,7 @@ bool TerminalBackend::wait_input(int timeout_ms) {
       return true;
     }
     if (r < 0 && resize_pending) return true;
+    if (r > 0 && (fds[2].revents & POLLIN)) return true;
     if (r > 0 && fds[0].revents != 0) {
       if (fds[0].revents & POLLIN) {
         t.pump(0);

@@ -29,6 +29,7 @@ class TerminalBackend : public ConsoleBackend {
   bool read_key(uint16_t& key) override;
   char32_t key_text() override;
   bool wait_input(int timeout_ms) override;
+  void set_extra_wake(int fd) override { extra_wake_ = fd; }
   uint16_t shift_flags() override;
   void bell() override;
   void sleep_ms(int ms) override;
@@ -60,6 +61,7 @@ class TerminalBackend : public ConsoleBackend {
  private:
   struct Impl;
   std::unique_ptr<Impl> impl_;
+  int extra_wake_ = -1;
 };
 
 }  // namespace kivo

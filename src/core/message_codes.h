@@ -92,7 +92,9 @@ enum MessageCode : int {
   UNDO_TORN = -64,
   UNDO_OTHER_KIVO = -65,
   UNDO_CHANGED_LINE = -66,
-  LAST_MESSAGE_CODE = UNDO_CHANGED_LINE,
+  // A listed directory that changed on disk while its level has pending edits.
+  FOLLOW_DIRECTORY_CHANGED = -67,
+  LAST_MESSAGE_CODE = FOLLOW_DIRECTORY_CHANGED,
 };
 
 // The index rule: where code's text sits in the message table.

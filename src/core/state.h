@@ -28,6 +28,9 @@ struct Options {
   // The long-name view: one name column of host names instead of the 8.3
   // view's name and extension.
   bool longnames = false;
+  // Lists follow the disk: a listed directory that changed is read again
+  // while its level has nothing pending.
+  bool follow = false;
   // A byte of 0 or FFh, as the adapter detection wanted it.
   uint8_t retrace = 0;
 };

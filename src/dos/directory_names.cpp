@@ -4,7 +4,6 @@
 // these host names.
 #include <cstring>
 #include <string>
-#include <unordered_set>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -50,39 +49,25 @@ uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out) 
   return ok();
 }
 
-uint16_t dos_directory_other_names(const char* dos_directory, DosOtherNames* out) {
-  *out = DosOtherNames();
+int dos_other_short_name(const char* dos_directory, std::string_view dos_text, std::string* host_name) {
+  FcbName fcb;
+  if (!text_to_fcb(dos_text, fcb)) return 0;
   int drive = 0;
   std::string host;
   std::string dos_form;
   uint16_t e = resolve_directory(dos_directory, &drive, &host, &dos_form);
-  if (e != DOS_OK) return fail(e);
+  if (e != DOS_OK) return 0;
   TablePtr table = directory_table(host, dos_form.empty(), &e);
-  if (!table) return fail(e);
-  // The earlier names are settled as they were: in host order, the first
-  // entry keeping a name and later ones taking the next free alias.
-  std::unordered_set<std::string> taken;
-  taken.reserve(table->count);
-  for (uint32_t i = 0, record = 0; i < table->count; ++i, record = table->next_record(record)) {
-    std::string_view name = table->host_name(record);
-    if (name == "." || name == "..") continue;
-    FcbName current;
-    table->dos_name(record, current);
-    FcbName fcb;
-    alias_dos_name(name, 0, fcb);
-    if (server_gives_alias(name) && std::memcmp(fcb, current, 11) != 0 && !table->gone(record))
-      add_name(&out->server, fcb, name);
-    FcbName base;
-    earlier_base_dos_name(name, base);
-    std::memcpy(fcb, base, 11);
-    for (uint32_t attempt = 0; taken.count(std::string(fcb, 11)) != 0; ++attempt) {
-      earlier_alias_dos_name(name, attempt, fcb);
-      if (std::memcmp(fcb, base, 11) == 0) earlier_alias_dos_name(name, ++attempt, fcb);
-    }
-    taken.emplace(fcb, 11);
-    if (std::memcmp(fcb, current, 11) != 0 && !table->gone(record)) add_name(&out->earlier, fcb, name);
+  if (!table) return 0;
+  uint32_t record = table->find_server_alias(fcb);
+  int kind = 1;
+  if (record == NO_RECORD) {
+    record = table->find_earlier_alias(fcb);
+    kind = 2;
   }
-  return ok();
+  if (record == NO_RECORD) return 0;
+  *host_name = std::string(table->host_name(record));
+  return kind;
 }
 
 bool dos_directory_short_names_unknowable(const char* dos_directory) {

@@ -203,16 +203,13 @@ struct DosDirectoryNames {
   std::vector<char> host_names;
 };
 uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out);
-// The other short names the directory's files are known by, for lines that
-// other programs (or earlier releases) wrote under them: in server, the
-// alias a file server gives each file whose DOS name here is another (its
-// own name, a dot file's name, a rehash, the store's short name); in
-// earlier, the alias each file had in earlier releases, where it differs.
-struct DosOtherNames {
-  DosDirectoryNames server;
-  DosDirectoryNames earlier;
-};
-uint16_t dos_directory_other_names(const char* dos_directory, DosOtherNames* out);
+// The file of the directory that another of its short names ("NAME.EXT")
+// stands for, for lines other programs (or earlier releases) wrote under
+// it: 1 when it is the alias a file server gives a file whose DOS name here
+// is another (its own name, a dot file's name, a rehash, the store's short
+// name), else 2 when it is the alias a file had in earlier releases; its
+// host name in *host_name.  0 when no file has that name.
+int dos_other_short_name(const char* dos_directory, std::string_view dos_text, std::string* host_name);
 // True when the directory's files may have short names kivo cannot know:
 // on an SMB mount (the server gives them), or on a store whose own short
 // names could not all be read.  A line under such a name is then kept.

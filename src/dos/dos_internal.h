@@ -126,6 +126,21 @@ struct DirTable {
   // The store's short names may be others than kivo's, and kivo cannot ask
   // for them (an SMB mount), or could not read them all.
   bool short_names_unknowable = false;
+  // The other short names of the entries (other_names.cpp), indexed when a
+  // description line first asks: by the alias a file server gives, for the
+  // entries whose DOS name is another, and by the alias earlier releases
+  // gave.  Slots hold entry + 1; an entry's record is in starts, its
+  // earlier alias attempt in earlier_codes (0 for its base name, n for
+  // attempt n - 1, 255 for one kept in earlier_long).
+  struct OtherNames {
+    bool built = false;
+    std::vector<uint32_t> starts;
+    std::vector<uint32_t> server_slots;
+    std::vector<uint32_t> earlier_slots;
+    std::vector<uint8_t> earlier_codes;
+    std::unordered_map<uint32_t, uint32_t> earlier_long;
+  };
+  OtherNames other_names;
   // An upper-case host name that is a DOS name as written took an alias,
   // because an entry earlier in host order (a dot file, an alias) holds its
   // name: that DOS name then does not stand for the file of that host name.
@@ -170,6 +185,10 @@ struct DirTable {
   // The search is over: its run's metadata is let go.
   void end_search();
   size_t bytes() const;
+  // The record that another short name stands for (see other_names), or
+  // NO_RECORD: the alias a file server gives, the alias of earlier releases.
+  uint32_t find_server_alias(const FcbName name);
+  uint32_t find_earlier_alias(const FcbName name);
 };
 using TablePtr = std::shared_ptr<DirTable>;
 

@@ -20,6 +20,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "console/console.h"
+#include "dos/directory_watch.h"
 #include "dos/journal.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
@@ -96,6 +97,9 @@ int apply_changes(const char*, Handle) {
   Level* const level = level_stack.current_level;
   // What this walk changes goes to the undo journal as it is changed.
   journal_begin(expected_journal_bytes(*level));
+  // What changed on disk before the walk is another program's doing.
+  watch_collect();
+  bool commands_ran = false;
 
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
   bool file_changes = false;
@@ -114,6 +118,7 @@ int apply_changes(const char*, Handle) {
     }
     if (apply_file_steps(e)) file_changes = true;
     if (entry_at(e).command_record != 0) {
+      commands_ran = true;
       dos_end_batch();
       up_execute_command(nullptr, e);
       dos_begin_batch();
@@ -129,6 +134,9 @@ int apply_changes(const char*, Handle) {
   }
   dos_end_batch();
   if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
+  // Without a command, what changed meanwhile is the walk's own doing,
+  // which the list already shows; a command may have made anything.
+  if (!commands_ran) watch_discard();
 
   // Told on the message line: /u cannot put all of this Enter back.
   if (!journal_end()) set_status_notice(message_with_numbers(JOURNAL_NOT_WRITTEN, {}));

@@ -225,31 +225,14 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
 uint32_t DescriptionMatcher::lookup_other_name(const DescriptionLine& line) {
   if (line.error != LINE_OK || !line.dos_form || std::memchr(line.dos_name, '~', sizeof line.dos_name) == nullptr)
     return NONE;
-  load_host_names();
-  if (!other_names_loaded_) {
-    other_names_loaded_ = true;
-    // A directory that cannot be read has no other names to give.
-    if (dos_directory_other_names(directory_.c_str(), &other_names_) == DOS_OK) {
-      auto index = [this](const DosDirectoryNames& names, NameMap* map) {
-        map->reserve(names.entries.size());
-        for (const DosHostName& item : names.entries) {
-          auto host =
-              by_host_.find(std::string_view(names.host_names.data() + item.host_offset, item.host_length));
-          if (host != by_host_.end()) map->emplace(std::string_view(item.dos_name), host->second);
-        }
-      };
-      index(other_names_.server, &by_server_alias_);
-      index(other_names_.earlier, &by_earlier_alias_);
-    }
-  }
   char key[KEY_LENGTH];
   std::memcpy(key, line.dos_name, 8);
   std::memcpy(key + 8, line.dos_ext, 3);
-  const std::string text = key_to_dos_text(key);
-  auto server = by_server_alias_.find(text);
-  if (server != by_server_alias_.end()) return server->second;
-  auto earlier = by_earlier_alias_.find(text);
-  return earlier != by_earlier_alias_.end() ? earlier->second : NONE;
+  std::string host;
+  if (dos_other_short_name(directory_.c_str(), key_to_dos_text(key), &host) == 0) return NONE;
+  load_host_names();
+  auto it = by_host_.find(host);
+  return it == by_host_.end() ? NONE : it->second;
 }
 
 void DescriptionMatcher::add_former_name(Handle entry, const char key[KEY_LENGTH], std::string_view host_name) {

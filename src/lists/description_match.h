@@ -110,10 +110,7 @@ class DescriptionMatcher {
   NameMap by_host_;
   NameMap by_lowered_host_;
   NameMap by_dos_text_;  // index into host_names_.entries
-  bool other_names_loaded_ = false;
-  DosOtherNames other_names_;
-  NameMap by_server_alias_;  // index into host_names_.entries
-  NameMap by_earlier_alias_;
+
   struct Former {
     Handle entry;
     std::string key;  // 11 bytes

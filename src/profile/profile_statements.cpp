@@ -185,6 +185,7 @@ constexpr OptionWord OPTIONS[] = {
     {"show_dscr", "noshow_dscr", &Options::show_dscr},
     {"x_dscr", "nox_dscr", &Options::x_dscr},
     {"longnames", "nolongnames", &Options::longnames},
+    {"follow", "nofollow", &Options::follow},
 };
 
 // option word...: each word switches one option on, or with "no" off.

@@ -88,6 +88,7 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_TORN, "Undone: # of # changes; the last change of that Enter could not be read"},
     {UNDO_OTHER_KIVO, "Nothing to undo: last Enter by kivo #, still running"},
     {UNDO_CHANGED_LINE, "Changed since the Enter: left as it is"},
+    {FOLLOW_DIRECTORY_CHANGED, "Directory changed on disk: read once nothing is pending"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

@@ -4,6 +4,7 @@
 // and only when nothing is waiting to be repainted.
 #include "startup/main_loop.h"
 
+#include "commands/follow_disk.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
 #include "core/edit_state.h"
@@ -172,6 +173,7 @@ void main_loop() {
     draw_status_line(2);
     show_totals();
 
+    follow_watch();
     Handle starting_entry = view.cursor_entry;
     Level* starting_level = level_stack.current_level;
 
@@ -183,10 +185,12 @@ void main_loop() {
         merge_background();
         if (repaint_due()) continue;
       }
+      // A listed directory another program changed is read again now.
+      if (follow_disk()) continue;
       int timeout = milliseconds_to_next_second();
       if (background_read_running() && timeout > BACKGROUND_POLL_MS)
         timeout = background_runs_ready() ? 0 : BACKGROUND_POLL_MS;
-      main_loop_state.pending_key = kbd_wait_timeout(timeout);
+      main_loop_state.pending_key = kbd_wait_timeout_or(timeout, follow_wait_handle());
       // A key that arrives with a resize is taken after the new layout is
       // drawn, so that it goes to the field the user now sees.
       if (scr_take_resize()) {

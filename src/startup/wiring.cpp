@@ -4,6 +4,7 @@
 // floor.
 #include "startup/wiring.h"
 
+#include "commands/follow_disk.h"
 #include "commands/command_line.h"
 #include "core/state.h"
 #include "dos/journal.h"
@@ -24,6 +25,7 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_status_line_state);
   add_state_reset(reset_apply_changes_state);
   add_state_reset(reset_command_line_state);
+  add_state_reset(reset_follow_disk);
   add_state_reset(stop_background_read);
   add_state_reset(reset_journal_state);
   set_background_wait_hook(show_read_progress);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -260,6 +261,47 @@ TEST(NamesTable, EveryNameIsWhatAnOrderedPassGives) {
   EXPECT_EQ(expected["PHOTO ALBUM.jpg"].substr(0, 7), "PJMSNW~");
   EXPECT_NE(expected["Photo Album.jpg"], expected["PHOTO ALBUM.jpg"]);
   EXPECT_EQ(expected["CMakeLists.txt"].find("CFYGVS~P"), std::string::npos);
+}
+
+// The aliases of earlier releases still name their files: each file of a
+// directory where most of them rehashed in that form (thousands of names
+// with one stem, which two hash characters cannot tell apart) is found by
+// the name an ordered pass of that form gives it.
+TEST(NamesTable, EveryEarlierAliasFindsItsFile) {
+  FixtureDir fixture;
+  std::set<std::string> hosts = {".bashrc", "BASHRC", "CMakeLists.txt", "README", "readme"};
+  for (int i = 0; i < 3000; ++i) hosts.insert("similar_name_" + std::to_string(i) + ".txt");
+  for (const std::string& h : hosts) fixture.file("n/" + h);
+  ScopedEnv drives("KIVO_DRIVES", "C=" + fixture.path());
+  ScopedCwd cwd(fixture.path());
+  dos_init();
+  std::set<std::string> taken = {".", ".."};
+  size_t checked = 0;
+  size_t rehashed = 0;
+  for (const std::string& host : hosts) {  // host byte order
+    char base[11];
+    char fcb[11];
+    char text[13];
+    dos::earlier_base_dos_name(host, base);
+    std::memcpy(fcb, base, 11);
+    dos::fcb_to_text(fcb, text);
+    for (uint32_t attempt = 0; taken.count(text) != 0; ++attempt) {
+      dos::earlier_alias_dos_name(host, attempt, fcb);
+      if (std::memcmp(fcb, base, 11) == 0) continue;
+      dos::fcb_to_text(fcb, text);
+      if (attempt > 0) ++rehashed;
+    }
+    taken.insert(text);
+    if (dos_host_path(("C:\\N\\" + std::string(text)).c_str()) == fixture.host("n/" + host)) continue;
+    std::string found;
+    EXPECT_EQ(dos_other_short_name("C:\\N\\", text, &found), 2) << host << " as " << text;
+    EXPECT_EQ(found, host) << text;
+    ++checked;
+  }
+  EXPECT_GT(checked, 2900u);
+  EXPECT_GT(rehashed, 1000u) << "the fixture shows no rehash";
+  std::string found;
+  EXPECT_EQ(dos_other_short_name("C:\\N\\", "NOSUC~H1.TXT", &found), 0);
 }
 
 }  // namespace

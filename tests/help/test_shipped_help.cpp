@@ -132,7 +132,7 @@ TEST_F(ShippedHelp, EveryProfileStatementAndOptionIsExplained) {
   const std::vector<std::string_view> statements = profile_statement_keywords();
   const std::vector<std::string_view> option_words = profile_option_words();
   ASSERT_EQ(statements.size(), 10u);
-  ASSERT_EQ(option_words.size(), 13u);
+  ASSERT_EQ(option_words.size(), 14u);
   for (std::string_view s : statements) EXPECT_TRUE(mentions_word(std::string(s))) << s;
   for (std::string_view o : option_words) EXPECT_TRUE(mentions_word(std::string(o))) << o;
 

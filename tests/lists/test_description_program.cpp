@@ -94,6 +94,28 @@ TEST_F(DescriptionProgram, ATypedDescriptionIsWrittenAndReadBack) {
   EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(DESCRIPTION_COLUMN, 10), "first file") << screen();
 }
 
+// Lines of the extended form other file managers write show their text on
+// the screen (a line break as a blank, nothing of the data after 04h), and
+// a line typed on another file leaves their bytes as they were.
+TEST_F(DescriptionProgram, TheExtendedFormShowsItsTextOnTheScreen) {
+  const std::string old_file =
+      "ALPHA.TXT first\\nsecond\x04\xC2\nBETA.TXT text\x04"
+      "EXTRA-DATA\n";
+  dir.file("DESCRIPT.ION", old_file);
+  dir.file("gamma.txt", "x");
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_SHIFT_TAB);  // the description of gamma
+  backend.type("third");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(DESCRIPTION_COLUMN, 13), "first second ") << screen();
+  EXPECT_EQ(rows[FIRST_ENTRY_ROW + 1].substr(DESCRIPTION_COLUMN, 6), "text  ") << screen();
+  EXPECT_EQ(screen().find("EXTRA"), std::string::npos) << screen();
+  EXPECT_EQ(screen().find("\\n"), std::string::npos) << screen();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), old_file + "gamma.txt third\n");
+}
+
 TEST_F(NarrowDescriptionProgram, ARenamedFileTakesItsDescriptionAlong) {
   FixtureDir tools;
   tools.file("test.pro", "alter name allow\n");

@@ -191,12 +191,17 @@ TEST_F(LoadProfileTest, TheSampleIsFoundInTheDataDirectoryAndKeepsTheDefaults) {
   EXPECT_STREQ(t.function_key_table[3].command, "cp / /dpn.bak");
   EXPECT_STREQ(t.macro_table[4].command, "/t");  // Alt-T
   EXPECT_EQ(t.startup_command_given, 0);
-  // A newcomer sees long names and may rename in place.
+  // A newcomer sees long names, may rename in place, and the lists follow
+  // the disk; F11 puts the list in an editor.
   EXPECT_TRUE(t.options.longnames);
+  EXPECT_TRUE(t.options.follow);
   EXPECT_EQ(t.alter_mode[ALTER_NAME], ALTER_ALLOW);
+  EXPECT_STREQ(t.function_key_table[10].command, "/v");
+  EXPECT_STREQ(t.function_key_table[10].label, "Editor");
   // Everything else as built in.
   Profile expected = defaults_;
   expected.options.longnames = true;
+  expected.options.follow = true;
   expected.alter_mode[ALTER_NAME] = ALTER_ALLOW;
   EXPECT_EQ(std::memcmp(t.alter_mode, expected.alter_mode, sizeof t.alter_mode), 0);
   EXPECT_EQ(std::memcmp(t.colour_table, defaults_.colour_table, sizeof t.colour_table), 0);

@@ -1,0 +1,34 @@
+// Following directories on disk: which of the listed directories another
+// program (or a command) changed since kivo last looked.  Linux's inotify
+// stands below this interface; nothing here ever waits, and the key wait
+// wakes on watch_wait_handle() instead of polling.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace kivo {
+
+// Starts watching (once); false when the host offers no watches.
+bool watch_open();
+// Stops watching and forgets every directory and change.
+void watch_close();
+bool watch_is_open();
+// What the key wait also waits on while watching; -1 when not watching.
+int watch_wait_handle();
+
+// The watched directories become dirs (host paths without a trailing
+// slash, "/" for the root): watches are added and dropped to match.  A
+// directory that cannot be watched is left out.
+void watch_directories(const std::vector<std::string>& dirs);
+
+// Takes in what has arrived: the directories it names count as changed.
+void watch_collect();
+// Throws away what has arrived since the last watch_collect: kivo's own
+// changes, which its list already shows.
+void watch_discard();
+// The directories that changed since the last call, each once; a queue
+// that overflowed counts every watched directory.
+std::vector<std::string> watch_take_changed();
+
+}  // namespace kivo

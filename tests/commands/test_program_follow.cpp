@@ -1,0 +1,147 @@
+// Lists that follow the disk (option follow) through the whole program: a
+// file a command of an Enter made appears after that Enter, files another
+// process adds and removes while kivo waits for a key appear and go, the
+// cursor staying on its file (or the one after it); a level with an edit
+// pending is not read again, the status line says its directory changed,
+// and the Enter that applies the edit brings the change in.  Without the
+// option the list stays as it was read.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "console/console.h"
+#include "console/headless_backend.h"
+#include "console/keys.h"
+#include "core/entries.h"
+#include "core/host_names.h"
+#include "core/state.h"
+#include "support/fixture.h"
+
+namespace kivo::test {
+namespace {
+
+using Step = std::function<void(HeadlessBackend&)>;
+
+class Follow : public ::testing::Test {
+ protected:
+  FixtureDir dir;
+  FixtureDir tools;
+  FixtureDir state;
+  std::vector<std::vector<std::string>> screens;  // the screen at each settling
+  std::string cursor_name;                        // the cursor's file at the end
+
+  void SetUp() override {
+    for (const char* name : {"b.txt", "d.txt", "f.txt"}) dir.file(name, name);
+  }
+
+  // One start of kivo: keys, then at each settling of the screen the next
+  // step (another process's change, more keys); the screen is kept each time.
+  void run(const std::string& options, const Step& keys, const std::vector<Step>& later) {
+    tools.file("test.pro", "option longnames nohold " + options + "\nalter name allow\nalter description allow\n");
+    HeadlessBackend backend{100, 25};
+    keys(backend);
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv shell("COMSPEC", "/bin/sh");
+    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+    ScopedEnv state_home("XDG_STATE_HOME", state.path());
+    ScopedCwd cwd(dir.path());
+    screens.clear();
+    size_t next = 0;
+    backend.on_idle = [&] {
+      std::vector<std::string> rows;
+      for (int r = 0; r < console.rows; ++r) rows.push_back(scr_row_utf8(r));
+      screens.push_back(rows);
+      if (next < later.size()) {
+        later[next++](backend);
+        return;
+      }
+      cursor_name = view.cursor_entry != 0 ? std::string(host_name_of(entry_at(view.cursor_entry))) : "";
+      session.quit_requested = true;
+    };
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+  }
+
+  // Another process changes the directory.
+  Step shell(const std::string& command) {
+    return [this, command](HeadlessBackend&) {
+      const std::string line = "cd '" + dir.path() + "' && " + command;
+      ASSERT_EQ(std::system(line.c_str()), 0) << command;
+    };
+  }
+
+  static bool shows(const std::vector<std::string>& screen, const std::string& name) {
+    for (size_t r = 4; r + 3 < screen.size(); ++r)
+      if (screen[r].find("C1 " + name) != std::string::npos) return true;
+    return false;
+  }
+  const std::vector<std::string>& last() const { return screens.back(); }
+};
+
+TEST_F(Follow, AFileACommandMadeAppearsAfterItsEnter) {
+  run("follow",
+      [](HeadlessBackend& b) {
+        b.type("touch c.txt");
+        b.push_key(KEY_ENTER);
+      },
+      {});
+  ASSERT_FALSE(screens.empty());
+  EXPECT_TRUE(shows(last(), "c.txt"));
+  // The command's line keeps its done mark on the file it ran on.
+  bool done_mark = false;
+  for (const std::string& row : last())
+    if (row.find("C1 b.txt") != std::string::npos && row.find("*touch c.txt") != std::string::npos)
+      done_mark = true;
+  EXPECT_TRUE(done_mark);
+}
+
+TEST_F(Follow, AnotherProcessAddingAndRemovingFilesIsFollowedWhileIdle) {
+  run("follow",
+      [](HeadlessBackend& b) {
+        b.push_key(KEY_DOWN);
+        b.push_key(KEY_DOWN);  // on f.txt
+      },
+      {shell("touch a.txt e.txt && rm d.txt"), [](HeadlessBackend&) {}});
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_TRUE(shows(screens[0], "d.txt"));
+  EXPECT_FALSE(shows(screens[0], "a.txt"));
+  for (const char* name : {"a.txt", "e.txt"}) EXPECT_TRUE(shows(last(), name)) << name;
+  EXPECT_FALSE(shows(last(), "d.txt"));
+  EXPECT_EQ(cursor_name, "f.txt");
+}
+
+TEST_F(Follow, TheCursorGoesToTheNextFileWhenItsOwnGoes) {
+  run("follow", [](HeadlessBackend& b) { b.push_key(KEY_DOWN); },  // on d.txt
+      {shell("rm d.txt")});
+  EXPECT_FALSE(shows(last(), "d.txt"));
+  EXPECT_EQ(cursor_name, "f.txt");
+}
+
+TEST_F(Follow, ALevelWithAnEditPendingIsNotReadAgainUntilItsEnter) {
+  run("follow",
+      [](HeadlessBackend& b) {
+        b.push_key(KEY_SHIFT_TAB);  // the name field of b.txt
+        b.type("k");                // k.txt, pending
+      },
+      {shell("touch a.txt"), [](HeadlessBackend&) {}, [](HeadlessBackend& b) { b.push_key(KEY_ENTER); }});
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_FALSE(shows(screens[2], "a.txt"));
+  EXPECT_NE(screens[2][0].find("Directory changed on disk"), std::string::npos) << screens[2][0];
+  EXPECT_TRUE(shows(screens[2], "k.txt"));
+  // Enter renamed the file, and the change came in after it.
+  EXPECT_TRUE(shows(last(), "a.txt"));
+  EXPECT_TRUE(shows(last(), "k.txt"));
+  EXPECT_TRUE(std::filesystem::exists(dir.host("k.txt")));
+}
+
+TEST_F(Follow, WithoutTheOptionTheListStaysAsRead) {
+  run("nofollow", [](HeadlessBackend&) {}, {shell("touch a.txt")});
+  ASSERT_EQ(screens.size(), 2u);
+  EXPECT_FALSE(shows(last(), "a.txt"));
+}
+
+}  // namespace
+}  // namespace kivo::test
