@@ -306,6 +306,11 @@ bool fat_date_exists(uint16_t date, uint16_t time);
 int64_t host_time_from_fat(uint16_t date, uint16_t time);
 
 // ---- dosattrib.cpp --------------------------------------------------------
+// The extended attribute that keeps DOS attributes where the store has no
+// word of its own, as file servers name it, and room for any value a server
+// writes (its full form is under 100 bytes; the old version 2 adds a name).
+constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
+constexpr size_t DOSATTRIB_ROOM = 512;
 // Where a full user.DOSATTRIB value keeps its parts.
 struct DosAttribForm {
   uint16_t version;      // 1-5

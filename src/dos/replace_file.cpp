@@ -29,7 +29,6 @@ namespace kivo::dos {
 namespace {
 
 constexpr int REPLACEMENT_SLOTS = 4;
-constexpr const char* DOSATTRIB = "user.DOSATTRIB";
 
 struct Replacement {
   uint16_t handle = 0;  // 0: slot free
@@ -106,7 +105,7 @@ void store_attributes(const Replacement& r, int fd) {
   }
   // The same value the attribute code writes: its text and a NUL.
   std::vector<uint8_t> value = dosattrib_encode(nullptr, 0, r.attributes & STORED);
-  fsetxattr(fd, DOSATTRIB, value.data(), value.size(), 0);
+  fsetxattr(fd, DOSATTRIB_NAME, value.data(), value.size(), 0);
 }
 
 // A file system that keeps no modes (FAT under FUSE) refuses to set one;
