@@ -386,6 +386,11 @@ uint16_t adopt_host_fd(int fd, uint16_t* handle);
 int host_fd_of(uint16_t handle);
 // Forgets a handle without closing its descriptor.
 void forget_handle(uint16_t handle);
+// What a file about to be made must pass, whether it is made in place or
+// through a replacement: its path resolves, its last part is an 8.3 name
+// (not "." or ".."), and the attributes asked for are a file's.  Fills r
+// and fcb; returns the DOS error (last_dos_error untouched).
+uint16_t resolve_new_file(const char* path, uint16_t attributes, Resolved* r, FcbName fcb);
 
 // ---- replace_file.cpp ----------------------------------------------------
 // Who made a rewrite's temporary file, as its name says:

@@ -197,6 +197,14 @@ uint16_t adopt_host_fd(int fd, uint16_t* handle) {
 
 int host_fd_of(uint16_t handle) { return host_fd(handle); }
 
+uint16_t resolve_new_file(const char* path, uint16_t attributes, Resolved* r, FcbName fcb) {
+  uint16_t e = resolve_path(path, true, r);
+  if (e != DOS_OK) return e;
+  if (r->last.empty() || !text_to_fcb(r->last, fcb) || fcb[0] == '.') return DOS_PATH_NOT_FOUND;
+  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return DOS_ACCESS_DENIED;
+  return DOS_OK;
+}
+
 void forget_handle(uint16_t handle) {
   int i = handle - FIRST_HANDLE;
   if (i >= 0 && i < HANDLE_COUNT) {
@@ -249,11 +257,9 @@ bool dos_file_is_trusted(uint16_t handle) {
 
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
   Resolved r;
-  uint16_t e = resolve_path(path, true, &r);
-  if (e != DOS_OK) return fail(e);
   FcbName fcb;
-  if (r.last.empty() || !text_to_fcb(r.last, fcb) || fcb[0] == '.') return fail(DOS_PATH_NOT_FOUND);
-  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return fail(DOS_ACCESS_DENIED);
+  uint16_t e = resolve_new_file(path, attributes, &r, fcb);
+  if (e != DOS_OK) return fail(e);
   if (!r.found) return fail(create_new(r.drive, r.host_dir, r.dos_dir, fcb, attributes, handle));
   if (is_dir(r.attribute) || is_read_only(r.attribute)) return fail(DOS_ACCESS_DENIED);
   e = open_host(r.host_path, O_RDWR | O_TRUNC, 0, handle);
