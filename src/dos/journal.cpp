@@ -426,6 +426,25 @@ void journal_changed(JournalMark mark) {
 
 bool journal_recording() { return recorder.recording; }
 
+FileBefore capture_identity(const std::string& host_path) {
+  FileBefore before;
+  struct statx sx {};
+  if (statx(AT_FDCWD, host_path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MODE | STATX_MTIME | STATX_BTIME,
+            &sx) != 0)
+    return before;
+  before.found = true;
+  before.inode = sx.stx_ino;
+  before.mode = sx.stx_mode & 07777;
+  before.mtime_seconds = sx.stx_mtime.tv_sec;
+  before.mtime_nanoseconds = sx.stx_mtime.tv_nsec;
+  if ((sx.stx_mask & STATX_BTIME) != 0) {
+    before.birth_known = true;
+    before.birth_seconds = sx.stx_btime.tv_sec;
+    before.birth_nanoseconds = sx.stx_btime.tv_nsec;
+  }
+  return before;
+}
+
 FileBefore capture_file(const std::string& host_path, bool follow) {
   FileBefore before;
   struct statx sx {};
@@ -464,7 +483,7 @@ JournalMark journal_rename_intent(const std::string& from_dir, const std::string
   if (!directory_index(parent_of(host_join(from_dir, old_name)), &record.directory) ||
       !directory_index(parent_of(host_join(to_dir, new_name)), &record.to_directory))
     return NO_MARK;
-  const FileBefore before = capture_file(host_join(from_dir, old_name), false);
+  const FileBefore before = capture_identity(host_join(from_dir, old_name));
   if (!before.found) return NO_MARK;
   copy_before(before, &record);
   record.path = old_name;
@@ -739,7 +758,7 @@ JournalLoad journal_load(std::vector<JournalRecord>* records, const std::vector<
         rename(best->path.c_str(), path.c_str()) == 0) {
       enter_made = true;
       load.status = read_private(path, &bytes, &load.written);
-    } else if (running != nullptr) {
+    } else if (running != nullptr && !enter_made) {
       load.other_pid = running->owner.pid;
       return load;
     }

@@ -66,7 +66,7 @@ UndoStep same_file_legacy(const std::string& path, const JournalRecord& record, 
 // when it was (where the file system keeps birth times).  *now: the file.
 UndoStep same_file(const std::string& path, const JournalRecord& record, uint64_t inode, bool follow,
                    uint32_t directory, const UndoContext& context, FileBefore* now) {
-  *now = capture_file(path, follow);
+  *now = follow ? capture_file(path, true) : capture_identity(path);
   if (!now->found) return UndoStep::GONE;
   if (now->inode != inode) return UndoStep::REPLACED;
   if (!follow && directory < context.devices.size()) {
