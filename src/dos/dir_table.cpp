@@ -275,6 +275,67 @@ struct SortKey {
 
 constexpr size_t KEY_BYTES = 16;
 
+struct KeyOrder {
+  const uint8_t* data;
+  bool operator()(const SortKey& a, const SortKey& b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    // Equal keys: both names are longer than the key, or the same name.
+    size_t la = data[a.start + 1];
+    size_t lb = data[b.start + 1];
+    if (la <= KEY_BYTES || lb <= KEY_BYTES) return la < lb;
+    int c = std::memcmp(data + a.start + RECORD_HEADER + KEY_BYTES, data + b.start + RECORD_HEADER + KEY_BYTES,
+                        std::min(la, lb) - KEY_BYTES);
+    return c != 0 ? c < 0 : la < lb;
+  }
+};
+
+// A large directory's keys are sorted in parts by the pool, and the parts
+// merged pairwise, a round at a time, each round's merges in parallel too.
+constexpr size_t PARALLEL_SORT_FROM = 1 << 15;
+constexpr size_t SORT_PARTS = 8;
+
+struct SortJob {
+  SortKey* from;
+  SortKey* to;
+  size_t count;
+  size_t width;  // parts per sorted run before this round
+  KeyOrder less;
+  size_t bound(size_t part) const { return std::min(part, SORT_PARTS) * count / SORT_PARTS; }
+};
+
+void sort_parts(void* context, size_t begin, size_t end) {
+  auto* job = static_cast<SortJob*>(context);
+  for (size_t part = begin; part < end; ++part)
+    std::sort(job->from + job->bound(part), job->from + job->bound(part + 1), job->less);
+}
+
+void merge_runs(void* context, size_t begin, size_t end) {
+  auto* job = static_cast<SortJob*>(context);
+  for (size_t run = begin; run < end; ++run) {
+    const size_t first = job->bound(run * 2 * job->width);
+    const size_t middle = job->bound(run * 2 * job->width + job->width);
+    const size_t last = job->bound((run + 1) * 2 * job->width);
+    std::merge(job->from + first, job->from + middle, job->from + middle, job->from + last, job->to + first,
+               job->less);
+  }
+}
+
+void sort_keys(std::vector<SortKey>& keys, const uint8_t* data) {
+  if (keys.size() < PARALLEL_SORT_FROM) {
+    std::sort(keys.begin(), keys.end(), KeyOrder{data});
+    return;
+  }
+  std::vector<SortKey> other(keys.size());
+  SortJob job{keys.data(), other.data(), keys.size(), 1, KeyOrder{data}};
+  parallel_for(SORT_PARTS, 1, sort_parts, &job);
+  for (; job.width < SORT_PARTS; job.width *= 2) {
+    parallel_for((SORT_PARTS + 2 * job.width - 1) / (2 * job.width), 1, merge_runs, &job);
+    std::swap(job.from, job.to);
+  }
+  if (job.from != keys.data()) keys.swap(other);
+}
+
 // The records again in host byte order ("." and ".." stay first), packed
 // into a block of their exact size; starts follows them.  The sort compares
 // the keys' first bytes, and the rest of the names only when those tie, so
@@ -287,17 +348,7 @@ void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint3
       const uint8_t* record = data + starts[i];
       keys[i - first] = {name_bytes(record, 0), name_bytes(record, 8), starts[i]};
     }
-    std::sort(keys.begin(), keys.end(), [data](const SortKey& a, const SortKey& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
-      // Equal keys: both names are longer than the key, or the same name.
-      size_t la = data[a.start + 1];
-      size_t lb = data[b.start + 1];
-      if (la <= KEY_BYTES || lb <= KEY_BYTES) return la < lb;
-      int c = std::memcmp(data + a.start + RECORD_HEADER + KEY_BYTES, data + b.start + RECORD_HEADER + KEY_BYTES,
-                          std::min(la, lb) - KEY_BYTES);
-      return c != 0 ? c < 0 : la < lb;
-    });
+    sort_keys(keys, data);
     for (size_t i = first; i < starts.size(); ++i) starts[i] = keys[i - first].start;
   }
   t.records.resize(unsorted.size());
