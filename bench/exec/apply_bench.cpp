@@ -25,6 +25,7 @@
 #include "core/arena.h"
 #include "core/state.h"
 #include "dos/dos.h"
+#include "dos/journal.h"
 #include "edit/apply_changes.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -237,8 +238,11 @@ void BM_ApplyRenamesJournalPaired(benchmark::State& state) {
     pair_ratios.push_back(first_with ? a / b : b / a);
     state.SetIterationTime((a + b) / 1000.0);
   }
-  if (!control && !std::filesystem::exists(state_home + "/kivo/journal"))
-    state.SkipWithError("no journal was written");
+  // This process's journal, in the state directory of the journalled arm.
+  setenv("XDG_STATE_HOME", state_home.c_str(), 1);
+  const bool written = std::filesystem::exists(kivo::journal_path());
+  setenv("XDG_STATE_HOME", bench_state_home.c_str(), 1);
+  if (!control && !written) state.SkipWithError("no journal was written");
   state.counters["with_ms"] = with / round;
   state.counters["without_ms"] = without / round;
   state.counters["ratio"] = without > 0 ? with / without : 0;

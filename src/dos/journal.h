@@ -129,6 +129,8 @@ struct FileBefore {
 };
 // follow: through a symbolic link, as the change goes.
 FileBefore capture_file(const std::string& host_path, bool follow);
+// The entry itself, without its stored attributes (a rename's file).
+FileBefore capture_identity(const std::string& host_path);
 
 JournalMark journal_rename_intent(const std::string& from_dir, const std::string& old_name,
                                   const std::string& to_dir, const std::string& new_name);

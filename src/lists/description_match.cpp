@@ -169,6 +169,37 @@ uint32_t DescriptionMatcher::lookup_host(std::string_view name) {
   return loose != by_lowered_host_.end() ? loose->second : NONE;
 }
 
+bool DescriptionMatcher::named_exactly(uint32_t host) {
+  if (file_ == nullptr) return false;
+  if (!exact_names_scanned_) {
+    exact_names_scanned_ = true;
+    load_host_names();
+    named_exactly_.assign(host_names_.entries.size(), 0);
+    DescriptionLine line;
+    std::string unescaped;
+    for (size_t pos = description_bom_length(file_, file_size_); pos < file_size_;) {
+      pos = parse_description_record(file_, file_size_, pos, &line);
+      if (line.error != LINE_OK) continue;
+      std::string_view name(reinterpret_cast<const char*>(file_) + line.name_start, line.name_length);
+      auto exact = by_host_.find(name);
+      if (exact != by_host_.end()) named_exactly_[exact->second] = 1;
+      if (line.quoted && unescape_host_name(name, &unescaped)) {
+        exact = by_host_.find(unescaped);
+        if (exact != by_host_.end()) named_exactly_[exact->second] = 1;
+      }
+    }
+  }
+  return host < named_exactly_.size() && named_exactly_[host] != 0;
+}
+
+uint32_t DescriptionMatcher::lookup_host_for_line(std::string_view name) {
+  load_host_names();
+  auto exact = by_host_.find(name);
+  if (exact != by_host_.end()) return exact->second;
+  uint32_t loose = lookup_host(name);
+  return loose != NONE && named_exactly(loose) ? NONE : loose;
+}
+
 Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint32_t* slot) {
   *slot = NONE;
   if (line->error != LINE_OK) return 0;
@@ -195,11 +226,17 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
     std::memcpy(key, line->dos_name, 8);
     std::memcpy(key + 8, line->dos_ext, 3);
     found = lookup_key(key);
+    // A name not written as DOS writes one ("Photo.jpg") found its file by
+    // the DOS name alone: not when another line names that file as it is.
+    if (found != NONE && !dos_written) {
+      auto host = by_dos_text_.find(key_to_dos_text(key));
+      if (host != by_dos_text_.end() && named_exactly(host->second)) found = NONE;
+    }
   }
-  if (found == NONE) found = entry_of_host(lookup_host(name));
+  if (found == NONE) found = entry_of_host(lookup_host_for_line(name));
   std::string unescaped;
   if (found == NONE && line->quoted && unescape_host_name(name, &unescaped))
-    found = entry_of_host(lookup_host(unescaped));
+    found = entry_of_host(lookup_host_for_line(unescaped));
   if (found == NONE && !line->quoted) {
     // A long name with blanks written without quotes: the name may run on
     // to any later blank of what looked like its description.
@@ -207,7 +244,7 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
     for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
       if (text[i] != ' ') continue;
       std::string_view longer(name.data(), line->text_start + i - line->name_start);
-      found = entry_of_host(lookup_host(longer));
+      found = entry_of_host(lookup_host_for_line(longer));
       if (found != NONE) {
         line->name_length = static_cast<uint32_t>(longer.size());
         line->text_length -= i + 1;

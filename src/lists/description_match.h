@@ -46,6 +46,14 @@ class DescriptionMatcher {
   // description moves the line's name and text bounds.  *slot names the
   // entry for claim().
   Handle find(const uint8_t* data, DescriptionLine* line, uint32_t* slot);
+  // The whole file the lines come from.  A line that names a file only
+  // without regard to case (the file "Photo.jpg" for a line of a deleted
+  // "photo.jpg") is then not that file's when another line names it as it
+  // is spelt: on a store where both names can exist, that line is its own.
+  void set_file(const uint8_t* data, size_t size) {
+    file_ = data;
+    file_size_ = size;
+  }
   // An entry's first line is its line; later lines for the same file are
   // duplicates.  claim() gives the entry to the record numbered record and
   // returns NONE, or returns the number of the record that has it already.
@@ -79,6 +87,9 @@ class DescriptionMatcher {
   uint32_t lookup_key(const char key[11]);
   uint32_t lookup_dos_text(std::string_view dos_text) const;
   uint32_t lookup_host(std::string_view name);
+  // lookup_host without the files another line names as they are spelt.
+  uint32_t lookup_host_for_line(std::string_view name);
+  bool named_exactly(uint32_t host);
   void load_host_names();
   uint32_t lookup_former_host(std::string_view name) const;
   // The host name of the file another short name stands for (see above);
@@ -103,7 +114,11 @@ class DescriptionMatcher {
   std::vector<Slot> index_;  // open addressing; empty until needed
   void build_index();
   bool host_names_loaded_ = false;
-  int own_name_taken_ = -1;  // not yet asked
+  const uint8_t* file_ = nullptr;
+  size_t file_size_ = 0;
+  bool exact_names_scanned_ = false;
+  std::vector<uint8_t> named_exactly_;  // per host name: a line names it as it is spelt
+  int own_name_taken_ = -1;             // not yet asked
   int short_names_unknowable_ = -1;
   DosDirectoryNames host_names_;
   std::string lowered_;  // the host names folded to lower case

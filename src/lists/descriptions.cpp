@@ -92,6 +92,7 @@ void take_description(const uint8_t* data, const DescriptionLine& line, bool utf
 
 void attach(const uint8_t* data, size_t size, Handle first_entry, bool utf8) {
   DescriptionMatcher matcher(first_entry, MATCH_LISTED_NAMES, description_directory());
+  matcher.set_file(data, size);
   DescriptionLine line;
   uint32_t number = 0;
   for (size_t pos = description_bom_length(data, size); pos < size; ++number) {
@@ -183,6 +184,7 @@ int build_merge_list(DescriptionMatcher& matcher, MergeList* list) {
   if (!fits || size > 0xFFFFFFFFu) return ERR_NO_MEMORY;
   list->old_bytes = scratch;
   list->old_size = size;
+  matcher.set_file(scratch, size);
   list->old_exists = true;
   list->bom = description_bom_length(scratch, size);
   list->form = description_form(scratch, size);

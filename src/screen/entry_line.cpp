@@ -76,6 +76,10 @@ void put_rule(const LineContext& line, int column) {
   put(line, column, &glyph, 1);
 }
 
+bool beyond_ascii(std::string_view text) {
+  return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
+}
+
 // The command area is as wide as the line allows while the cursor is in the
 // command column and the text (or the cursor) reaches past the normal width.
 int command_area_width(const LineContext& line, const char* text) {
@@ -99,7 +103,7 @@ void draw_command_area(const LineContext& line, const char* text, int w) {
   }
   if (w > COMMAND_SHOWN) w = COMMAND_SHOWN;
   const std::string_view shown(text, COMMAND_SHOWN);
-  if (std::none_of(shown.begin(), shown.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; })) {
+  if (!beyond_ascii(shown)) {
     put(line, column_layout.command_column, text, w);
     return;
   }
@@ -217,8 +221,17 @@ void draw_message(const LineContext& line) {
   }
   int k = 0;
   if (code == ERR_NOT_FOUND) {
-    k = static_cast<int>(std::strlen(list_screen.find_pattern));
-    put(line, column_layout.command_column, list_screen.find_pattern, k);
+    const std::string_view pattern(list_screen.find_pattern);
+    k = static_cast<int>(pattern.size());
+    if (beyond_ascii(pattern)) {
+      // A long-name pattern holds UTF-8, as the command it came from.
+      scr_goto(column_layout.command_column, line.row);
+      k = line.width > column_layout.command_column
+              ? scr_text_utf8(pattern, line.width - column_layout.command_column)
+              : 0;
+    } else {
+      put(line, column_layout.command_column, list_screen.find_pattern, k);
+    }
     if (line.width - column_layout.command_rule - column_layout.command_column < k)
       k = column_layout.command_width;
   }

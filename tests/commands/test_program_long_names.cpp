@@ -201,6 +201,24 @@ TEST_F(LongNameOrder, FindMatchesHostNamesWithoutCase) {
   run();
   EXPECT_EQ(view.cursor_entry, before);
   EXPECT_TRUE(contains(row_for(before), "nothing*here")) << row_for(before);
+  // Accented letters typed as a terminal gives them (é through the code
+  // page): the pattern holds them as UTF-8, as the names do, and a pattern
+  // not found shows each as the one character it is.
+  auto type_find = [&](const std::string& before_e, const std::string& after_e) {
+    backend.type("/f " + before_e);
+    backend.push_key(0x0082);
+    backend.type(after_e);
+    backend.push_key(KEY_ENTER);
+  };
+  backend.push_key(KEY_CTRL_PGUP);
+  type_find("", "t*");
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), "\xC3\xA9t\xC3\xA9.txt");
+  before = view.cursor_entry;
+  type_find("x", "*");
+  run();
+  EXPECT_EQ(view.cursor_entry, before);
+  EXPECT_TRUE(contains(row_for(before), "x\x82*")) << row_for(before);
 }
 
 // "/a" and "/r" with a pattern over host names, in a directory of names that

@@ -419,5 +419,57 @@ TEST_F(UndoTrust, AJournalOfTheReleaseBeforeIsUndone) {
   EXPECT_TRUE(journals().empty());
 }
 
+// A journal made here as though another kivo, gone now (another boot),
+// had written it: its Enter renamed from to to in directory path.
+void orphan_journal(const std::string& file, const std::string& path, const std::string& from,
+                    const std::string& to, int64_t began) {
+  struct stat dir_st {};
+  struct stat file_st {};
+  ASSERT_EQ(stat(path.c_str(), &dir_st), 0);
+  ASSERT_EQ(lstat((path + "/" + to).c_str(), &file_st), 0);
+  JournalOwner owner;
+  owner.pid = 1;
+  owner.boot_id = "a boot long gone";
+  owner.began = began;
+  JournalRecord directory;
+  directory.kind = JournalKind::DIRECTORY;
+  directory.device = dir_st.st_dev;
+  directory.inode = dir_st.st_ino;
+  directory.path = path;
+  JournalRecord rename;
+  rename.kind = JournalKind::RENAME;
+  rename.inode = file_st.st_ino;
+  rename.outcome.inode = file_st.st_ino;
+  rename.path = from;
+  rename.new_name = to;
+  std::ofstream(file, std::ios::binary) << JOURNAL_MAGIC << encode_journal_owner(owner)
+                                        << encode_journal_record(directory) << encode_journal_record(rename);
+  chmod(file.c_str(), 0600);
+}
+
+// Journals of kivos gone: one older than a month is removed when /u looks;
+// of two others, the one of the directory shown is taken over even though
+// the other's Enter is later, and the other stays for a kivo there.
+TEST_F(UndoTrust, AKivoGoneLeavesItsJournalToTheNextOneThere) {
+  dir.file("sub/inner.txt", "inner");
+  fs::rename(dir.host("alpha.txt"), dir.host("omega.txt"));
+  fs::rename(dir.host("sub/inner.txt"), dir.host("sub/outer.txt"));
+  fs::rename(dir.host("beta.txt"), dir.host("zeta.txt"));
+  fs::create_directories(state.host("kivo"));
+  chmod(state.host("kivo").c_str(), 0700);
+  const int64_t now = static_cast<int64_t>(time(nullptr)) * 1000000000LL;
+  const int64_t day = 24LL * 3600 * 1000000000LL;
+  orphan_journal(state.host("kivo/journal-11-1"), dir.path(), "alpha.txt", "omega.txt", now - day);
+  orphan_journal(state.host("kivo/journal-12-1"), dir.host("sub"), "inner.txt", "outer.txt", now);
+  orphan_journal(state.host("kivo/journal-13-1"), dir.path(), "beta.txt", "zeta.txt", now - 40 * day);
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("alpha.txt")));
+  EXPECT_TRUE(fs::exists(dir.host("sub/outer.txt")));
+  EXPECT_TRUE(fs::exists(state.host("kivo/journal-12-1")));
+  EXPECT_FALSE(fs::exists(state.host("kivo/journal-13-1")));
+  EXPECT_TRUE(fs::exists(dir.host("zeta.txt")));
+}
+
 }  // namespace
 }  // namespace kivo::test

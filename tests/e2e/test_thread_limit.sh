@@ -39,6 +39,10 @@ script="$E2E_DIR/run-limit.sh"
   echo "cd '$FIXTURE/five' || exit 99"
   printf "env LANG=C.UTF-8 KIVO_DRIVES='C=%s;D=%s' HOME='%s' XDG_STATE_HOME='%s' XDG_CONFIG_HOME='%s' " \
     "$FIXTURE/five" "$FIXTURE/more" "$E2E_DIR/limit-home" "$E2E_DIR/limit-state" "$E2E_DIR/limit-home"
+  # Under the sanitizers the leak check at exit starts a tracer thread of
+  # its own, which the limit refuses: that check is the sanitizer's, not
+  # kivo's, so it is left out here.
+  printf "ASAN_OPTIONS='%s' " "${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0"
   printf "%q " "${as_user[@]}" prlimit --nproc=1 "$E2E_DIR/kivo" -q
   echo
   record_status limit

@@ -94,5 +94,39 @@ TEST_F(DescriptionTest, OnAnSmbMountALineUnderAnUnknownShortNameIsKept) {
             "HHH3G1~5.TXT named by the server\nPJMSNW~6.JPG holiday\nedited.txt new\n");
 }
 
+// Where names that differ only in case can both exist, a line names its
+// file as it is spelt: when one twin goes, its line does not take the
+// other's place, and the other keeps its own line.  The gone twin's line
+// is kept, since it still names a file without regard to case.
+TEST_F(DescriptionTest, ALineOfAGoneCaseTwinDoesNotTakeTheOthersPlace) {
+  struct Case {
+    const char* gone;
+    const char* kept;
+    std::string old_file;
+  } cases[] = {
+      {"Photo.jpg", "photo.jpg", "Photo.jpg upper\nphoto.jpg lower\nEDITED.TXT old\n"},
+      {"TAB\tone.txt", "tab\tone.txt", "\"TAB\\x09one.txt\" upper\n\"tab\\x09one.txt\" lower\nEDITED.TXT old\n"},
+  };
+  for (size_t n = 0; n < std::size(cases); ++n) {
+    const std::string dir = "twins" + std::to_string(n);
+    c.file(dir + "/edited.txt", "x");
+    c.file(dir + "/" + cases[n].kept, "x");
+    c.file(dir + "/DESCRIPT.ION", cases[n].old_file);
+  }
+  start();
+  int n = 0;
+  for (const Case& t : cases) {
+    const std::string dir = "twins" + std::to_string(n++);
+    const std::string dos = "C:\\TWINS" + std::to_string(n - 1) + "\\";
+    list(dos + "*.*");
+    EXPECT_EQ(description_of(entry_of_host(dos, t.kept)), "lower") << t.kept;
+    edit(find_listed("EDITED", "TXT"), "new");
+    ASSERT_EQ(rewrite(), 0);
+    std::string expected = t.old_file;
+    expected.replace(expected.find("EDITED.TXT old"), 14, "edited.txt new");
+    EXPECT_EQ(text_of(dir + "/DESCRIPT.ION"), expected) << t.kept;
+  }
+}
+
 }  // namespace
 }  // namespace kivo::test
