@@ -30,8 +30,6 @@
 namespace kivo::dos {
 namespace {
 
-constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
-constexpr size_t DOSATTRIB_ROOM = 512;
 constexpr size_t PAGE = 4096;
 constexpr size_t FIRST_MAPPING_LIMIT = 1 << 20;
 constexpr const char* JOURNAL_PREFIX = "journal-";

@@ -22,7 +22,6 @@
 namespace kivo::dos {
 namespace {
 
-constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
 constexpr size_t READ_CHUNK = 65536;
 
 std::string parent_of(const std::string& path) {
