@@ -177,6 +177,26 @@ void first_dos_names(void* context, size_t begin, size_t end) {
   }
 }
 
+// NTFS keeps a short name only for files that Windows made where short
+// names are on; ntfs-3g makes none.  Asking for each file of a large
+// directory through FUSE costs seconds, so a large one is sampled first:
+// when none of the sample has a short name, none is asked for (and the
+// directory's short names count as unknown, so that no line under one is
+// dropped).
+constexpr uint32_t NTFS_SAMPLED_FROM = 4096;
+constexpr uint32_t NTFS_SAMPLE = 256;
+
+bool ntfs_short_names_likely(const DirTable& t, const std::vector<uint32_t>& starts) {
+  if (t.count < NTFS_SAMPLED_FROM) return true;
+  for (uint32_t k = 0; k < NTFS_SAMPLE; ++k) {
+    std::string_view name = t.host_name(starts[static_cast<size_t>(k) * t.count / NTFS_SAMPLE]);
+    if (is_dot_entry(name) || is_dos_name(name)) continue;
+    FcbName fcb;
+    if (read_ntfs_short_name(host_join(t.host_path, name).c_str(), fcb) != 0) return true;
+  }
+  return false;
+}
+
 // A host name that its DOS name writes exactly (upper case, 8.3).
 bool written_as_own_dos_name(std::string_view host) {
   if (!is_dos_name(host)) return false;
@@ -484,6 +504,10 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   sort_records(*table, unsorted, starts, is_root ? 0 : 2);
   {
     std::unique_ptr<char[]> dos_names(new char[static_cast<size_t>(table->count) * 11]);
+    if (source == ShortNameSource::Ntfs && !ntfs_short_names_likely(*table, starts)) {
+      source = ShortNameSource::None;
+      table->short_names_unknowable = true;
+    }
     const bool store_names = source == ShortNameSource::Ntfs || source == ShortNameSource::Fat;
     std::vector<uint8_t> from_store(store_names ? table->count : 0, 0);
     std::atomic<bool> unreadable{false};
