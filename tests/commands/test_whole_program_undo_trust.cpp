@@ -183,7 +183,8 @@ TEST_F(UndoTrust, WhatAnotherProgramChangedSinceIsLeftAndCountedApart) {
   EXPECT_EQ(mtime_of(dir.host("gamma.txt")).tv_sec, 800000000);
   EXPECT_EQ(read_bytes(dir.host("descript.ion")), edited);
   // alpha, beta, delta, gamma: each left change says so on its line.
-  for (int i : {0, 2, 3}) EXPECT_NE(row(i).find("Left: changed since the Enter"), std::string::npos) << i << row(i);
+  for (int i : {0, 2, 3})
+    EXPECT_NE(row(i).find("Left: changed since the Enter"), std::string::npos) << i << row(i);
 }
 
 // A renamed file that another program renamed on since: its name is theirs.
