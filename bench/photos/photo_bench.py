@@ -53,6 +53,7 @@ SAMPLE_PROFILE = os.path.join(HERE, "..", "..", "data", "kivo.pro")
 TOTAL = re.compile(r"Level\s+\d+\s+\S\s*(.*?)\s*bytes in")
 MEMORY = re.compile(r"Memory\s+(\d+)")
 CLOCK = re.compile(r"\d{1,2}:\d\d:\d\d\s*$")
+TOTAL_FIELD = re.compile(r"(?<=\u258c)\s*\S*\s*bytes in")
 PLAIN_TOTAL = re.compile(r"^[0-9,. KMGT]*$")
 # While the rest is read the version's place says how far ("Reading 37%").
 READING = re.compile(r"^Reading +\d+%")
@@ -83,6 +84,11 @@ def top_line(text):
     return MEMORY.sub("Memory", CLOCK.sub("", text))
 
 
+def without_total(text):
+    """The status line without its clock, free memory and byte total."""
+    return TOTAL_FIELD.sub("TOTAL bytes in", top_line(text))
+
+
 def total_of(text):
     m = TOTAL.search(text)
     return m.group(1) if m else None
@@ -111,8 +117,9 @@ class Calibration:
         if total != self.total:
             if PLAIN_TOTAL.match(total):
                 return False  # a plain number that is not the final one
-            first = READING.sub("KIVO V1.10 ", first.replace(total, self.total))
-            if top_line(first) != top_line(self.rows[0]):
+            # The field is right-aligned: a marked total of another width
+            # moves its first blank; compared without the field's blanks.
+            if without_total(READING.sub("KIVO V1.10 ", first)) != without_total(self.rows[0]):
                 return False
         elif not self.row_settled(screen, 0):
             return False

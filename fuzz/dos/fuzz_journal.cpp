@@ -33,6 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(r.directory < directories && journal_name_valid(r.path));
       check(r.mtime_nanoseconds < 1000000000u && r.new_mtime_nanoseconds < 1000000000u && r.mode <= 07777);
       check(r.birth_nanoseconds < 1000000000u && r.outcome.mode <= 07777);
+      check(r.outcome.birth_nanoseconds < 1000000000u);
       check(r.legacy == (parsed.version == 1));
       if (r.kind == JournalKind::RENAME) check(r.to_directory < directories && journal_name_valid(r.new_name));
     }

@@ -98,25 +98,40 @@ bool long_name_matches(std::string_view pattern, const FileEntry& e) {
          utf8_glob_match(pattern, name.substr(0, dot));
 }
 
-int find_long_name(const char* argument, size_t length, Handle entry) {
-  if (length == 0 || length > LONG_FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
+// A search from the entry typed on, or with "=" alone the last search again
+// from the entry after it (after the last, from the first).  keep_pattern
+// stores a new pattern in list_screen.find_pattern (false: not a pattern);
+// matches tests an entry against the stored one.
+template <class KeepPattern, class Matches>
+int search(const char* argument, size_t length, Handle entry, KeepPattern keep_pattern, Matches matches) {
   Handle start = entry;
   if (length == 1 && argument[0] == '=') {
     if (list_screen.find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
     start = entry == level_stack.current_level->last_entry ? level_stack.current_level->first_entry
                                                            : next_entry(entry);
-  } else {
-    std::memcpy(list_screen.find_pattern, argument, length);
-    list_screen.find_pattern[length] = '\0';
+  } else if (!keep_pattern()) {
+    return set_entry_message(entry, ERR_TARGET_INVALID);
   }
   for (Handle e = start; e != 0; e = next_entry(e)) {
-    if (!long_name_matches(list_screen.find_pattern, entry_at(e))) continue;
+    if (!matches(entry_at(e))) continue;
     view.cursor_entry = view.top_entry = e;
     view.painted_top_entry = 0;
     set_entry_message(entry, 0);
     return 0;
   }
   return set_entry_message(entry, ERR_NOT_FOUND);
+}
+
+int find_long_name(const char* argument, size_t length, Handle entry) {
+  if (length == 0 || length > LONG_FIND_PATTERN_LENGTH) return set_entry_message(entry, ERR_TARGET_INVALID);
+  return search(
+      argument, length, entry,
+      [&] {
+        std::memcpy(list_screen.find_pattern, argument, length);
+        list_screen.find_pattern[length] = '\0';
+        return true;
+      },
+      [](const FileEntry& e) { return long_name_matches(list_screen.find_pattern, e); });
 }
 
 }  // namespace
@@ -132,26 +147,15 @@ int find_command(const char* text, Handle entry) {
   for (size_t k = 0; k < length; ++k) word[k] = ascii_upper(argument[k]);
   word[length] = '\0';
 
-  Handle start = entry;
-  if (length == 1 && word[0] == '=') {
-    if (list_screen.find_pattern[0] == '\0') return set_entry_message(entry, ERR_TARGET_INVALID);
-    start = entry == level_stack.current_level->last_entry ? level_stack.current_level->first_entry
-                                                           : next_entry(entry);
-  } else {
-    char pattern[FIND_PATTERN_LENGTH + 1];
-    if (!build_find_pattern(word, length, pattern)) return set_entry_message(entry, ERR_TARGET_INVALID);
-    std::memcpy(list_screen.find_pattern, pattern, sizeof pattern);
-  }
-
-  for (Handle e = start; e != 0; e = next_entry(e)) {
-    const FileEntry& candidate = entry_at(e);
-    if (!find_pattern_matches(list_screen.find_pattern, candidate.name, candidate.ext)) continue;
-    view.cursor_entry = view.top_entry = e;
-    view.painted_top_entry = 0;
-    set_entry_message(entry, 0);
-    return 0;
-  }
-  return set_entry_message(entry, ERR_NOT_FOUND);
+  return search(
+      word, length, entry,
+      [&] {
+        char pattern[FIND_PATTERN_LENGTH + 1];
+        if (!build_find_pattern(word, length, pattern)) return false;
+        std::memcpy(list_screen.find_pattern, pattern, sizeof pattern);
+        return true;
+      },
+      [](const FileEntry& e) { return find_pattern_matches(list_screen.find_pattern, e.name, e.ext); });
 }
 
 }  // namespace kivo

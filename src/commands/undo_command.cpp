@@ -21,6 +21,7 @@
 #include "core/message_codes.h"
 #include "core/state.h"
 #include "dos/dos.h"
+#include "dos/directory_watch.h"
 #include "dos/journal.h"
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
@@ -195,6 +196,12 @@ int undo_command(const char*, Handle entry) {
   if (changes == 0) return notice(loaded.torn ? UNDO_UNREADABLE : UNDO_NOTHING);
   if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
+  // Lists that follow the disk: what changed before this is another
+  // program's doing; what the undo changes, its lines show already.
+  watch_collect();
+  struct OwnChanges {
+    ~OwnChanges() { watch_discard(); }
+  } own_changes;
   // A hang-up waits until what is left is stored, as during the walk (which
   // holds it already when a command line of an Enter runs u).
   const bool hold = applying_changes == 0;

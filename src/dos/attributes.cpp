@@ -33,19 +33,14 @@
 namespace kivo::dos {
 namespace {
 
-constexpr const char* DOSATTRIB = "user.DOSATTRIB";
 constexpr uint8_t STORED_BITS = ATTR_ARCHIVE | ATTR_SYSTEM | ATTR_HIDDEN;
 constexpr uint8_t SHOWN_BITS = STORED_BITS | ATTR_READ_ONLY;
-
-// Room for any value a file server writes (its full form is under 100
-// bytes; the old version 2 adds a name).
-constexpr size_t DOSATTRIB_ROOM = 512;
 
 // The whole stored value; false when there is none (or it cannot be read).
 bool read_dosattrib(const char* full_path, bool follow, std::vector<uint8_t>* value) {
   value->resize(DOSATTRIB_ROOM);
-  ssize_t n = follow ? getxattr(full_path, DOSATTRIB, value->data(), value->size())
-                     : lgetxattr(full_path, DOSATTRIB, value->data(), value->size());
+  ssize_t n = follow ? getxattr(full_path, DOSATTRIB_NAME, value->data(), value->size())
+                     : lgetxattr(full_path, DOSATTRIB_NAME, value->data(), value->size());
   if (n < 0) {
     value->clear();
     return false;
@@ -74,13 +69,15 @@ ssize_t get_dosattrib(int dirfd, const char* name, const char* full_path, bool f
                       size_t size) {
   if (!getxattrat_missing.load(std::memory_order_relaxed)) {
     XattrArgs args{reinterpret_cast<uintptr_t>(buffer), static_cast<uint32_t>(size), 0};
-    long n = syscall(GETXATTRAT, dirfd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, DOSATTRIB, &args, sizeof args);
+    long n =
+        syscall(GETXATTRAT, dirfd, name, follow ? 0 : AT_SYMLINK_NOFOLLOW, DOSATTRIB_NAME, &args, sizeof args);
     if (n >= 0 || (errno != ENOSYS && errno != EINVAL && errno != EPERM)) return n;
     // An older kernel, or a filter that refuses the call: the path form,
     // for good unless it was only this call that was refused.
     if (errno != EPERM) getxattrat_missing.store(true, std::memory_order_relaxed);
   }
-  return follow ? getxattr(full_path, DOSATTRIB, buffer, size) : lgetxattr(full_path, DOSATTRIB, buffer, size);
+  return follow ? getxattr(full_path, DOSATTRIB_NAME, buffer, size)
+                : lgetxattr(full_path, DOSATTRIB_NAME, buffer, size);
 }
 
 // The stored attribute word, or -1 when there is no readable value.  A file
@@ -249,7 +246,7 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
     // The kernel lets only a writer change a user attribute: a read-only
     // file is made writable by its owner for as long as the value is written.
     const bool lent = mode_read_only && set_mode(old_mode | S_IWUSR);
-    if (setxattr(host, DOSATTRIB, value.data(), value.size(), 0) != 0) {
+    if (setxattr(host, DOSATTRIB_NAME, value.data(), value.size(), 0) != 0) {
       if (lent) set_mode(old_mode);
       return fail(DOS_ACCESS_DENIED);
     }

@@ -42,17 +42,13 @@ constexpr int MMAP_THRESHOLD = 256 * 1024;
 // The most name room taken at once from a directory's size.
 constexpr uint64_t MAX_NAME_ROOM = 512ULL << 20;
 
-int64_t directory_mtime(int fd) {
+// The directory's time, and its size in bytes (0 when unknown), in one call.
+int64_t directory_mtime(int fd, uint64_t* size) {
   struct statx sx {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME, &sx) != 0) return -1;
+  *size = 0;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME | STATX_SIZE, &sx) != 0) return -1;
+  if ((sx.stx_mask & STATX_SIZE) != 0) *size = sx.stx_size;
   return static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
-}
-
-// The directory's size in bytes (0 when unknown).
-uint64_t directory_size(int fd) {
-  struct statx sx {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &sx) != 0) return 0;
-  return sx.stx_size;
 }
 
 int64_t path_mtime(const char* path) {
@@ -181,6 +177,26 @@ void first_dos_names(void* context, size_t begin, size_t end) {
   }
 }
 
+// NTFS keeps a short name only for files that Windows made where short
+// names are on; ntfs-3g makes none.  Asking for each file of a large
+// directory through FUSE costs seconds, so a large one is sampled first:
+// when none of the sample has a short name, none is asked for (and the
+// directory's short names count as unknown, so that no line under one is
+// dropped).
+constexpr uint32_t NTFS_SAMPLED_FROM = 4096;
+constexpr uint32_t NTFS_SAMPLE = 256;
+
+bool ntfs_short_names_likely(const DirTable& t, const std::vector<uint32_t>& starts) {
+  if (t.count < NTFS_SAMPLED_FROM) return true;
+  for (uint32_t k = 0; k < NTFS_SAMPLE; ++k) {
+    std::string_view name = t.host_name(starts[static_cast<size_t>(k) * t.count / NTFS_SAMPLE]);
+    if (is_dot_entry(name) || is_dos_name(name)) continue;
+    FcbName fcb;
+    if (read_ntfs_short_name(host_join(t.host_path, name).c_str(), fcb) != 0) return true;
+  }
+  return false;
+}
+
 // A host name that its DOS name writes exactly (upper case, 8.3).
 bool written_as_own_dos_name(std::string_view host) {
   if (!is_dos_name(host)) return false;
@@ -255,6 +271,67 @@ struct SortKey {
 
 constexpr size_t KEY_BYTES = 16;
 
+struct KeyOrder {
+  const uint8_t* data;
+  bool operator()(const SortKey& a, const SortKey& b) const {
+    if (a.high != b.high) return a.high < b.high;
+    if (a.low != b.low) return a.low < b.low;
+    // Equal keys: both names are longer than the key, or the same name.
+    size_t la = data[a.start + 1];
+    size_t lb = data[b.start + 1];
+    if (la <= KEY_BYTES || lb <= KEY_BYTES) return la < lb;
+    int c = std::memcmp(data + a.start + RECORD_HEADER + KEY_BYTES, data + b.start + RECORD_HEADER + KEY_BYTES,
+                        std::min(la, lb) - KEY_BYTES);
+    return c != 0 ? c < 0 : la < lb;
+  }
+};
+
+// A large directory's keys are sorted in parts by the pool, and the parts
+// merged pairwise, a round at a time, each round's merges in parallel too.
+constexpr size_t PARALLEL_SORT_FROM = 1 << 15;
+constexpr size_t SORT_PARTS = 8;
+
+struct SortJob {
+  SortKey* from;
+  SortKey* to;
+  size_t count;
+  size_t width;  // parts per sorted run before this round
+  KeyOrder less;
+  size_t bound(size_t part) const { return std::min(part, SORT_PARTS) * count / SORT_PARTS; }
+};
+
+void sort_parts(void* context, size_t begin, size_t end) {
+  auto* job = static_cast<SortJob*>(context);
+  for (size_t part = begin; part < end; ++part)
+    std::sort(job->from + job->bound(part), job->from + job->bound(part + 1), job->less);
+}
+
+void merge_runs(void* context, size_t begin, size_t end) {
+  auto* job = static_cast<SortJob*>(context);
+  for (size_t run = begin; run < end; ++run) {
+    const size_t first = job->bound(run * 2 * job->width);
+    const size_t middle = job->bound(run * 2 * job->width + job->width);
+    const size_t last = job->bound((run + 1) * 2 * job->width);
+    std::merge(job->from + first, job->from + middle, job->from + middle, job->from + last, job->to + first,
+               job->less);
+  }
+}
+
+void sort_keys(std::vector<SortKey>& keys, const uint8_t* data) {
+  if (keys.size() < PARALLEL_SORT_FROM) {
+    std::sort(keys.begin(), keys.end(), KeyOrder{data});
+    return;
+  }
+  std::vector<SortKey> other(keys.size());
+  SortJob job{keys.data(), other.data(), keys.size(), 1, KeyOrder{data}};
+  parallel_for(SORT_PARTS, 1, sort_parts, &job);
+  for (; job.width < SORT_PARTS; job.width *= 2) {
+    parallel_for((SORT_PARTS + 2 * job.width - 1) / (2 * job.width), 1, merge_runs, &job);
+    std::swap(job.from, job.to);
+  }
+  if (job.from != keys.data()) keys.swap(other);
+}
+
 // The records again in host byte order ("." and ".." stay first), packed
 // into a block of their exact size; starts follows them.  The sort compares
 // the keys' first bytes, and the rest of the names only when those tie, so
@@ -267,17 +344,7 @@ void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint3
       const uint8_t* record = data + starts[i];
       keys[i - first] = {name_bytes(record, 0), name_bytes(record, 8), starts[i]};
     }
-    std::sort(keys.begin(), keys.end(), [data](const SortKey& a, const SortKey& b) {
-      if (a.high != b.high) return a.high < b.high;
-      if (a.low != b.low) return a.low < b.low;
-      // Equal keys: both names are longer than the key, or the same name.
-      size_t la = data[a.start + 1];
-      size_t lb = data[b.start + 1];
-      if (la <= KEY_BYTES || lb <= KEY_BYTES) return la < lb;
-      int c = std::memcmp(data + a.start + RECORD_HEADER + KEY_BYTES, data + b.start + RECORD_HEADER + KEY_BYTES,
-                          std::min(la, lb) - KEY_BYTES);
-      return c != 0 ? c < 0 : la < lb;
-    });
+    sort_keys(keys, data);
     for (size_t i = first; i < starts.size(); ++i) starts[i] = keys[i - first].start;
   }
   t.records.resize(unsorted.size());
@@ -403,7 +470,8 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   }
   auto table = std::make_shared<DirTable>();
   table->host_path = host_path;
-  table->mtime_ns = directory_mtime(fd);
+  uint64_t size_hint = 0;
+  table->mtime_ns = directory_mtime(fd, &size_hint);
   table->read_at_ns = now_ns();
   table->is_root = is_root;
   std::vector<uint8_t> unsorted;
@@ -411,7 +479,6 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   // Room for the names at once: growing by doubling would copy them and
   // fault in fresh pages at every step.  Most file systems give a directory
   // a size at least as large as its names; room not used costs nothing.
-  const uint64_t size_hint = directory_size(fd);
   if (size_hint > 0) {
     unsorted.reserve(std::min<uint64_t>(size_hint, MAX_NAME_ROOM));
     starts.reserve(std::min<uint64_t>(size_hint, MAX_NAME_ROOM) / 16);
@@ -437,6 +504,10 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   sort_records(*table, unsorted, starts, is_root ? 0 : 2);
   {
     std::unique_ptr<char[]> dos_names(new char[static_cast<size_t>(table->count) * 11]);
+    if (source == ShortNameSource::Ntfs && !ntfs_short_names_likely(*table, starts)) {
+      source = ShortNameSource::None;
+      table->short_names_unknowable = true;
+    }
     const bool store_names = source == ShortNameSource::Ntfs || source == ShortNameSource::Fat;
     std::vector<uint8_t> from_store(store_names ? table->count : 0, 0);
     std::atomic<bool> unreadable{false};

@@ -15,6 +15,8 @@
 
 struct statfs;
 
+struct __fat_dirent;
+
 namespace kivo::dos {
 
 // ---- errors.cpp ----------------------------------------------------------
@@ -69,8 +71,10 @@ std::string host_name_for(const FcbName fcb);
 enum class ShortNameSource : uint8_t { None, Ntfs, Fat, Unknowable };
 ShortNameSource short_name_source(int dirfd);
 // A test's stand-in for the store of every directory read from now on
-// (null: the host's again), for stores this machine cannot mount.
+// (null: the host's again), for stores this machine cannot mount; and for
+// the FAT driver's VFAT_IOCTL_READDIR_BOTH (null: the kernel's).
 void force_short_name_source(const ShortNameSource* source);
+void set_fat_readdir(int (*readdir)(int fd, struct __fat_dirent* entries));
 struct ShortName {
   char fcb[11];
 };
@@ -306,6 +310,11 @@ bool fat_date_exists(uint16_t date, uint16_t time);
 int64_t host_time_from_fat(uint16_t date, uint16_t time);
 
 // ---- dosattrib.cpp --------------------------------------------------------
+// The extended attribute that keeps DOS attributes where the store has no
+// word of its own, as file servers name it, and room for any value a server
+// writes (its full form is under 100 bytes; the old version 2 adds a name).
+constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
+constexpr size_t DOSATTRIB_ROOM = 512;
 // Where a full user.DOSATTRIB value keeps its parts.
 struct DosAttribForm {
   uint16_t version;      // 1-5
@@ -381,6 +390,11 @@ uint16_t adopt_host_fd(int fd, uint16_t* handle);
 int host_fd_of(uint16_t handle);
 // Forgets a handle without closing its descriptor.
 void forget_handle(uint16_t handle);
+// What a file about to be made must pass, whether it is made in place or
+// through a replacement: its path resolves, its last part is an 8.3 name
+// (not "." or ".."), and the attributes asked for are a file's.  Fills r
+// and fcb; returns the DOS error (last_dos_error untouched).
+uint16_t resolve_new_file(const char* path, uint16_t attributes, Resolved* r, FcbName fcb);
 
 // ---- replace_file.cpp ----------------------------------------------------
 // Who made a rewrite's temporary file, as its name says:

@@ -183,6 +183,26 @@ uint16_t rename_no_replace(const std::string& from, const std::string& target, I
   return DOS_OK;
 }
 
+// The tail both renames share, once the new host name is known: the host
+// rename, journalled, then the directory tables and the caller told of it.
+template <typename IsDir>
+uint16_t rename_resolved(const Resolved& from, const Resolved& to, const std::string& host_name,
+                         const FcbName old_fcb, IsDir source_is_dir, char* final_name,
+                         std::string* old_host_name) {
+  FcbName final_fcb;
+  renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
+  std::string target = host_join(to.host_dir, host_name);
+  const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, to.host_dir, host_name);
+  uint16_t e = rename_no_replace(from.host_path, target, source_is_dir);
+  journal_rename_outcome(mark, to.host_dir, host_name, e == DOS_OK);
+  if (e != DOS_OK) return fail(e);
+  note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
+  note_added(to.host_dir, final_fcb, host_name);
+  if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
+  if (old_host_name != nullptr) *old_host_name = from.host_name;
+  return ok();
+}
+
 }  // namespace
 
 uint16_t adopt_host_fd(int fd, uint16_t* handle) {
@@ -196,6 +216,14 @@ uint16_t adopt_host_fd(int fd, uint16_t* handle) {
 }
 
 int host_fd_of(uint16_t handle) { return host_fd(handle); }
+
+uint16_t resolve_new_file(const char* path, uint16_t attributes, Resolved* r, FcbName fcb) {
+  uint16_t e = resolve_path(path, true, r);
+  if (e != DOS_OK) return e;
+  if (r->last.empty() || !text_to_fcb(r->last, fcb) || fcb[0] == '.') return DOS_PATH_NOT_FOUND;
+  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return DOS_ACCESS_DENIED;
+  return DOS_OK;
+}
 
 void forget_handle(uint16_t handle) {
   int i = handle - FIRST_HANDLE;
@@ -249,11 +277,9 @@ bool dos_file_is_trusted(uint16_t handle) {
 
 uint16_t dos_create(const char* path, uint16_t attributes, uint16_t* handle) {
   Resolved r;
-  uint16_t e = resolve_path(path, true, &r);
-  if (e != DOS_OK) return fail(e);
   FcbName fcb;
-  if (r.last.empty() || !text_to_fcb(r.last, fcb) || fcb[0] == '.') return fail(DOS_PATH_NOT_FOUND);
-  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return fail(DOS_ACCESS_DENIED);
+  uint16_t e = resolve_new_file(path, attributes, &r, fcb);
+  if (e != DOS_OK) return fail(e);
   if (!r.found) return fail(create_new(r.drive, r.host_dir, r.dos_dir, fcb, attributes, handle));
   if (is_dir(r.attribute) || is_read_only(r.attribute)) return fail(DOS_ACCESS_DENIED);
   e = open_host(r.host_path, O_RDWR | O_TRUNC, 0, handle);
@@ -392,18 +418,7 @@ uint16_t dos_rename(const char* old_path, const char* new_path, char* final_name
   // Directories are renamed in place, never moved.
   if (to.host_dir != from.host_dir && source_is_dir()) return fail(DOS_ACCESS_DENIED);
   std::string host_name = renamed_host_name(from.host_name, old_fcb, new_fcb);
-  FcbName final_fcb;
-  renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
-  std::string target = host_join(to.host_dir, host_name);
-  const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, to.host_dir, host_name);
-  e = rename_no_replace(from.host_path, target, source_is_dir);
-  journal_rename_outcome(mark, to.host_dir, host_name, e == DOS_OK);
-  if (e != DOS_OK) return fail(e);
-  note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
-  note_added(to.host_dir, final_fcb, host_name);
-  if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
-  if (old_host_name != nullptr) *old_host_name = from.host_name;
-  return ok();
+  return rename_resolved(from, to, host_name, old_fcb, source_is_dir, final_name, old_host_name);
 }
 
 uint16_t dos_rename_to_host_name(const char* old_path, std::string_view new_host_name, char* final_name,
@@ -424,19 +439,8 @@ uint16_t dos_rename_to_host_name(const char* old_path, std::string_view new_host
     if (final_name != nullptr) fcb_to_text(old_fcb, final_name);
     return ok();
   }
-  Resolved to = from;
-  FcbName final_fcb;
-  renamed_dos_name(to, host_name, old_fcb, true, final_fcb);
-  std::string target = host_join(from.host_dir, host_name);
-  const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, from.host_dir, host_name);
-  e = rename_no_replace(from.host_path, target, [&] { return is_directory(from.host_path); });
-  journal_rename_outcome(mark, from.host_dir, host_name, e == DOS_OK);
-  if (e != DOS_OK) return fail(e);
-  note_removed(from.host_dir, old_fcb, false);
-  note_added(from.host_dir, final_fcb, host_name);
-  if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
-  if (old_host_name != nullptr) *old_host_name = from.host_name;
-  return ok();
+  return rename_resolved(
+      from, from, host_name, old_fcb, [&] { return is_directory(from.host_path); }, final_name, old_host_name);
 }
 
 bool valid_host_name(std::string_view name) {

@@ -30,8 +30,6 @@
 namespace kivo::dos {
 namespace {
 
-constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
-constexpr size_t DOSATTRIB_ROOM = 512;
 constexpr size_t PAGE = 4096;
 constexpr size_t FIRST_MAPPING_LIMIT = 1 << 20;
 constexpr const char* JOURNAL_PREFIX = "journal-";
@@ -483,9 +481,8 @@ JournalMark journal_rename_intent(const std::string& from_dir, const std::string
   if (!directory_index(parent_of(host_join(from_dir, old_name)), &record.directory) ||
       !directory_index(parent_of(host_join(to_dir, new_name)), &record.to_directory))
     return NO_MARK;
-  const FileBefore before = capture_identity(host_join(from_dir, old_name));
-  if (!before.found) return NO_MARK;
-  copy_before(before, &record);
+  // The file's identity comes with the outcome, from its new name: no
+  // look-up of its own before the rename.
   record.path = old_name;
   record.new_name = new_name;
   return append(record);
@@ -497,12 +494,17 @@ void journal_rename_outcome(JournalMark mark, const std::string& to_dir, const s
   journal_changed(mark);
   // The file under its new name (some file systems number it anew).
   JournalOutcome outcome;
-  struct stat st {};
+  struct statx sx {};
   if (mark != NO_MARK) {
     uint32_t to = 0;
     if (directory_index(parent_of(host_join(to_dir, new_name)), &to) &&
-        fstatat(recorder.directory_fds[to], new_name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0)
-      outcome.inode = st.st_ino;
+        statx(recorder.directory_fds[to], new_name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) ==
+            0) {
+      outcome.inode = sx.stx_ino;
+      outcome.birth_known = (sx.stx_mask & STATX_BTIME) != 0;
+      outcome.birth_seconds = outcome.birth_known ? sx.stx_btime.tv_sec : 0;
+      outcome.birth_nanoseconds = outcome.birth_known ? sx.stx_btime.tv_nsec : 0;
+    }
   }
   settle(mark, &outcome);
 }

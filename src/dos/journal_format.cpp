@@ -194,7 +194,11 @@ bool read_outcome(const uint8_t* p, JournalRecord& r) {
   const bool had = flag(body, &o.had_dosattrib);
   o.dosattrib_length = body.u32();
   o.dosattrib_hash = body.u64();
-  return had && o.mode <= 07777 && o.mtime_nanoseconds < NANOSECONDS && body.finished();
+  const bool born = flag(body, &o.birth_known);
+  o.birth_seconds = static_cast<int64_t>(body.u64());
+  o.birth_nanoseconds = body.u32();
+  return had && born && o.mode <= 07777 && o.mtime_nanoseconds < NANOSECONDS &&
+         o.birth_nanoseconds < NANOSECONDS && body.finished();
 }
 
 bool known_kind(uint8_t byte) {
@@ -308,6 +312,9 @@ std::string encode_journal_outcome(const JournalOutcome& o) {
   put8(out, o.had_dosattrib ? 1 : 0);
   put32(out, o.dosattrib_length);
   put64(out, o.dosattrib_hash);
+  put8(out, o.birth_known ? 1 : 0);
+  put64(out, static_cast<uint64_t>(o.birth_seconds));
+  put32(out, o.birth_nanoseconds);
   put32(out, crc32(out, 0, out.size()));
   return out;
 }

@@ -11,7 +11,7 @@
 // an outcome block of fixed size after it:
 //   u8 state (0 in flight, 1 made, 2 not made), u64 inode, u32 mode bits,
 //   i64 mtime seconds, u32 nanoseconds, u8 had user.DOSATTRIB, u32 its
-//   length, u64 its FNV-1a hash, u32 CRC-32 of the block before it.
+//   length, u64 its FNV-1a hash, birth, u32 CRC-32 of the block before it.
 // A change's record is written, with what it will change, before the change
 // is made (the state "in flight"); once the host has answered, its outcome
 // block is filled in place (what the file is now) and the state set last.
@@ -73,6 +73,9 @@ struct JournalOutcome {
   bool had_dosattrib = false;
   uint32_t dosattrib_length = 0;
   uint64_t dosattrib_hash = 0;
+  bool birth_known = false;  // a rename's file: its birth time
+  int64_t birth_seconds = 0;
+  uint32_t birth_nanoseconds = 0;
 };
 
 struct JournalRecord {
@@ -137,7 +140,7 @@ constexpr size_t JOURNAL_MAGIC_LENGTH = sizeof JOURNAL_MAGIC - 1;
 // (which needs no new room on a full disk).
 constexpr size_t JOURNAL_PARTIAL_BYTE = 6;
 // The outcome block's size, at the end of a change's body.
-constexpr size_t JOURNAL_OUTCOME_SIZE = 42;
+constexpr size_t JOURNAL_OUTCOME_SIZE = 55;
 
 // The record's bytes (version 2), kind and length included.
 std::string encode_journal_record(const JournalRecord& record);

@@ -22,7 +22,6 @@
 namespace kivo::dos {
 namespace {
 
-constexpr const char* DOSATTRIB_NAME = "user.DOSATTRIB";
 constexpr size_t READ_CHUNK = 65536;
 
 std::string parent_of(const std::string& path) {
@@ -64,8 +63,35 @@ UndoStep same_file_legacy(const std::string& path, const JournalRecord& record, 
 // The file at path is the one the record names: the inode the change left
 // it with, on directory's device when the entry itself is looked at, born
 // when it was (where the file system keeps birth times).  *now: the file.
-UndoStep same_file(const std::string& path, const JournalRecord& record, uint64_t inode, bool follow,
-                   uint32_t directory, const UndoContext& context, FileBefore* now) {
+struct Identity {
+  uint64_t inode = 0;
+  bool birth_known = false;
+  int64_t birth_seconds = 0;
+  uint32_t birth_nanoseconds = 0;
+};
+
+// What names the record's file: a rename's from its outcome (taken from
+// the new name), the others' from before the change.
+Identity identity_of(const JournalRecord& record) {
+  Identity id;
+  const JournalOutcome& o = record.outcome;
+  if (record.kind == JournalKind::RENAME && o.inode != 0) {
+    id.inode = o.inode;
+    id.birth_known = o.birth_known;
+    id.birth_seconds = o.birth_seconds;
+    id.birth_nanoseconds = o.birth_nanoseconds;
+    return id;
+  }
+  id.inode = record.inode;
+  id.birth_known = record.birth_known;
+  id.birth_seconds = record.birth_seconds;
+  id.birth_nanoseconds = record.birth_nanoseconds;
+  return id;
+}
+
+UndoStep same_file(const std::string& path, const Identity& record, bool follow, uint32_t directory,
+                   const UndoContext& context, FileBefore* now) {
+  const uint64_t inode = record.inode;
   *now = follow ? capture_file(path, true) : capture_identity(path);
   if (!now->found) return UndoStep::GONE;
   if (now->inode != inode) return UndoStep::REPLACED;
@@ -143,12 +169,10 @@ UndoStep undo_rename(const JournalRecord& record, UndoContext& context) {
     context.touched.insert(id);
   } else {
     FileBefore now;
-    const uint64_t inode = record.outcome.inode != 0 ? record.outcome.inode : record.inode;
-    const UndoStep same = same_file(to, record, inode, false, record.to_directory, context, &now);
+    const Identity id = identity_of(record);
+    const UndoStep same = same_file(to, id, false, record.to_directory, context, &now);
     if (same == UndoStep::GONE) {
-      if (same_file(from, record, record.inode, false, record.directory, context, &now) != UndoStep::DONE &&
-          same_file(from, record, inode, false, record.directory, context, &now) != UndoStep::DONE)
-        return same;
+      if (same_file(from, id, false, record.directory, context, &now) != UndoStep::DONE) return same;
       back = true;
     } else if (same != UndoStep::DONE) {
       return same;
@@ -176,7 +200,7 @@ UndoStep claim_recorded_file(const JournalRecord& record, UndoContext& context, 
     return same;
   }
   FileBefore now;
-  const UndoStep same = same_file(*path, record, record.inode, true, record.directory, context, &now);
+  const UndoStep same = same_file(*path, identity_of(record), true, record.directory, context, &now);
   if (same != UndoStep::DONE) return same;
   const bool as_left = record.kind == JournalKind::ATTRIBUTES ? attributes_as_left(now, record.outcome)
                                                               : time_as_left(now, record.outcome);
@@ -296,13 +320,18 @@ void settle_in_flight(JournalRecord& r, const std::vector<std::string>& dirs) {
   r.state = JournalState::MADE;
   switch (r.kind) {
     case JournalKind::RENAME: {
-      const FileBefore old_name = capture_file(path, false);
-      const FileBefore new_name = capture_file(host_join(dirs[r.to_directory], r.new_name), false);
-      if (old_name.found && old_name.inode == r.inode && !(new_name.found && new_name.inode == r.inode)) {
+      // Made when the new name is there and the old one not; anything
+      // else is taken as not made, so that no file another program put
+      // under either name is ever moved.
+      const FileBefore old_name = capture_identity(path);
+      const FileBefore new_name = capture_identity(host_join(dirs[r.to_directory], r.new_name));
+      if (old_name.found || !new_name.found) {
         r.state = JournalState::NOT_MADE;
       } else {
-        // Some file systems number a renamed file anew.
-        r.outcome.inode = new_name.found && !old_name.found ? new_name.inode : r.inode;
+        r.outcome.inode = new_name.inode;
+        r.outcome.birth_known = new_name.birth_known;
+        r.outcome.birth_seconds = new_name.birth_seconds;
+        r.outcome.birth_nanoseconds = new_name.birth_nanoseconds;
       }
       break;
     }

@@ -29,7 +29,6 @@ namespace kivo::dos {
 namespace {
 
 constexpr int REPLACEMENT_SLOTS = 4;
-constexpr const char* DOSATTRIB = "user.DOSATTRIB";
 
 struct Replacement {
   uint16_t handle = 0;  // 0: slot free
@@ -106,7 +105,7 @@ void store_attributes(const Replacement& r, int fd) {
   }
   // The same value the attribute code writes: its text and a NUL.
   std::vector<uint8_t> value = dosattrib_encode(nullptr, 0, r.attributes & STORED);
-  fsetxattr(fd, DOSATTRIB, value.data(), value.size(), 0);
+  fsetxattr(fd, DOSATTRIB_NAME, value.data(), value.size(), 0);
 }
 
 // A file system that keeps no modes (FAT under FUSE) refuses to set one;
@@ -256,11 +255,9 @@ using namespace dos;
 
 uint16_t dos_create_replacement(const char* path, uint16_t attributes, uint16_t* handle) {
   Resolved resolved;
-  uint16_t e = resolve_path(path, true, &resolved);
-  if (e != DOS_OK) return fail(e);
   FcbName fcb;
-  if (resolved.last.empty() || !text_to_fcb(resolved.last, fcb) || fcb[0] == '.') return fail(DOS_PATH_NOT_FOUND);
-  if ((attributes & (ATTR_DIRECTORY | ATTR_VOLUME)) != 0) return fail(DOS_ACCESS_DENIED);
+  uint16_t e = resolve_new_file(path, attributes, &resolved, fcb);
+  if (e != DOS_OK) return fail(e);
   Replacement* slot = nullptr;
   for (Replacement& r : replacements)
     if (r.handle == 0 && slot == nullptr) slot = &r;

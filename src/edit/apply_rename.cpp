@@ -52,6 +52,43 @@ void split_dos_name(const char* text, char* name, char* ext) {
 
 bool holds_path_character(const char* text) { return std::strpbrk(text, "\\/:") != nullptr; }
 
+// The names a file has on disk before its rename, for the line of
+// DESCRIPT.ION that bears one of them.
+struct OldNames {
+  char disk_name[sizeof FileEntry::disk_name];
+  char disk_ext[sizeof FileEntry::disk_ext];
+  std::string host;  // handed back by the rename
+};
+
+void keep_old_names(const FileEntry& entry, OldNames* old) {
+  std::memcpy(old->disk_name, entry.disk_name, sizeof old->disk_name);
+  std::memcpy(old->disk_ext, entry.disk_ext, sizeof old->disk_ext);
+}
+
+// A rename the file system refused: the edit stays for another try.
+int rename_refused(Handle handle) {
+  set_entry_message(handle, ERR_INVALID_RENAME);
+  return ERR_INVALID_RENAME;
+}
+
+// A rename the file system took.  The line shows the name the file has now:
+// the new one, or the alias of a host name that kept its long stem or
+// extension.  Its DESCRIPT.ION line follows when description_follows.
+int rename_taken(Handle handle, const char* final_name, const OldNames& old, bool description_follows) {
+  FileEntry& entry = entry_at(handle);
+  split_dos_name(final_name, entry.name, entry.ext);
+  std::memcpy(entry.disk_name, entry.name, NAME_LENGTH);
+  std::memcpy(entry.disk_ext, entry.ext, EXT_LENGTH);
+  if (description_follows) {
+    entry.description_changed = 1;
+    note_renamed(handle, old.disk_name, old.disk_ext, old.host);
+  }
+  entry.name_changed = 0;
+  entry.ext_changed = 0;
+  entry.repaint = 1;
+  return 0;
+}
+
 // The long-name view: the edited host name, as typed, becomes the file's
 // name in its directory.  An empty name, "." or "..", one holding '/' or
 // NUL, or one past 255 bytes is refused as a name the file system refuses;
@@ -61,28 +98,13 @@ int apply_long_rename(Handle handle) {
   const std::string wanted(host_name_of(entry));
   char old_name[FULL_NAME_ROOM];
   build_disk_name(entry, old_name);
-  char old_disk_name[sizeof entry.disk_name];
-  char old_disk_ext[sizeof entry.disk_ext];
-  std::memcpy(old_disk_name, entry.disk_name, sizeof old_disk_name);
-  std::memcpy(old_disk_ext, entry.disk_ext, sizeof old_disk_ext);
-  std::string old_host;
+  OldNames old;
+  keep_old_names(entry, &old);
   char final_name[13] = {};
-  if (!valid_host_name(wanted) || dos_rename_to_host_name(old_name, wanted, final_name, &old_host) != DOS_OK) {
-    set_entry_message(handle, ERR_INVALID_RENAME);
-    return ERR_INVALID_RENAME;
-  }
-  split_dos_name(final_name, entry.name, entry.ext);
-  std::memcpy(entry.disk_name, entry.name, NAME_LENGTH);
-  std::memcpy(entry.disk_ext, entry.ext, EXT_LENGTH);
+  if (!valid_host_name(wanted) || dos_rename_to_host_name(old_name, wanted, final_name, &old.host) != DOS_OK)
+    return rename_refused(handle);
   host_name_settled(entry, wanted);
-  if (!old_host.empty()) {
-    entry.description_changed = 1;
-    note_renamed(handle, old_disk_name, old_disk_ext, old_host);
-  }
-  entry.name_changed = 0;
-  entry.ext_changed = 0;
-  entry.repaint = 1;
-  return 0;
+  return rename_taken(handle, final_name, old, !old.host.empty());
 }
 
 }  // namespace
@@ -106,30 +128,13 @@ int apply_rename(Handle handle) {
   std::memcpy(entry.name, name, std::strlen(name));
   std::memcpy(entry.ext, ext, std::strlen(ext));
 
-  // The old names, for the file's line in DESCRIPT.ION that bears one of them.
-  char old_disk_name[sizeof entry.disk_name];
-  char old_disk_ext[sizeof entry.disk_ext];
-  std::memcpy(old_disk_name, entry.disk_name, sizeof old_disk_name);
-  std::memcpy(old_disk_ext, entry.disk_ext, sizeof old_disk_ext);
-  std::string old_host;
-
+  OldNames old;
+  keep_old_names(entry, &old);
   char final_name[13] = {};
   if (name[0] == '\0' || holds_path_character(name) || holds_path_character(ext) ||
-      dos_rename(old_name, new_name, final_name, &old_host) != DOS_OK) {
-    set_entry_message(handle, ERR_INVALID_RENAME);
-    return ERR_INVALID_RENAME;
-  }
-  // The name the file has now: the new one, or the alias of a host name
-  // that kept its long stem or extension.
-  split_dos_name(final_name, entry.name, entry.ext);
-  std::memcpy(entry.disk_name, entry.name, NAME_LENGTH);
-  std::memcpy(entry.disk_ext, entry.ext, EXT_LENGTH);
-  entry.description_changed = 1;
-  note_renamed(handle, old_disk_name, old_disk_ext, old_host);
-  entry.name_changed = 0;
-  entry.ext_changed = 0;
-  entry.repaint = 1;
-  return 0;
+      dos_rename(old_name, new_name, final_name, &old.host) != DOS_OK)
+    return rename_refused(handle);
+  return rename_taken(handle, final_name, old, true);
 }
 
 }  // namespace kivo

@@ -4,7 +4,8 @@
 // cursor staying on its file (or the one after it); a level with an edit
 // pending is not read again, the status line says its directory changed,
 // and the Enter that applies the edit brings the change in.  Without the
-// option the list stays as it was read.
+// option the list stays as it was read.  Another level that lists the
+// directory is read again when it becomes current.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -135,6 +136,24 @@ TEST_F(Follow, ALevelWithAnEditPendingIsNotReadAgainUntilItsEnter) {
   EXPECT_TRUE(shows(last(), "a.txt"));
   EXPECT_TRUE(shows(last(), "k.txt"));
   EXPECT_TRUE(std::filesystem::exists(dir.host("k.txt")));
+}
+
+TEST_F(Follow, AnotherLevelListingTheDirectoryIsReadWhenItBecomesCurrent) {
+  dir.file("sub/x.txt", "x");
+  run("follow",
+      [](HeadlessBackend& b) {
+        b.type("/l \\SUB\\*.*");
+        b.push_key(KEY_ENTER);
+      },
+      {shell("touch a.txt"), [](HeadlessBackend& b) {
+         b.type("/l0");
+         b.push_key(KEY_ENTER);
+       }});
+  ASSERT_EQ(screens.size(), 3u);
+  EXPECT_TRUE(shows(screens[1], "x.txt"));  // level 1, which does not list the change
+  EXPECT_NE(screens[1][0].find("Level 1"), std::string::npos) << screens[1][0];
+  EXPECT_NE(last()[0].find("Level 0"), std::string::npos) << last()[0];
+  EXPECT_TRUE(shows(last(), "a.txt"));
 }
 
 TEST_F(Follow, WithoutTheOptionTheListStaysAsRead) {

@@ -2,10 +2,12 @@
 // FCB-style wildcards, the attribute mask, a drive's root without "." and
 // "..", the date clamp, and directories that cannot be read or vanish.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -105,6 +107,35 @@ TEST_F(FindTest, NamesWithALongCommonStartKeepByteOrder) {
   std::vector<std::string> got;
   for (const auto& f : find_all("C:\\CAM\\*.*")) got.push_back(f.host_name.empty() ? f.name : f.host_name);
   EXPECT_EQ(got, expected);
+}
+
+// A directory large enough to be sorted in parts and merged: the same byte
+// order, every name once.
+TEST_F(FindTest, ALargeDirectoryComesInByteOrderToo) {
+  fixture.dir("big");
+  std::vector<std::string> names;
+  uint32_t seed = 12345;
+  for (int i = 0; i < 36000; ++i) {
+    seed = seed * 1103515245u + 12345u;
+    char name[40];
+    // Many share their first sixteen bytes; some are the start of others.
+    std::snprintf(name, sizeof name, "IMG_2024%04u_%06u%s", seed % 1200, (seed >> 8) % 100000,
+                  i % 7 == 0 ? "" : ".jpg");
+    names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  names.erase(std::unique(names.begin(), names.end()), names.end());
+  for (const auto& name : names) {
+    int fd = open((fixture.path() + "/big/" + name).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    ASSERT_GE(fd, 0) << name;
+    close(fd);
+  }
+  names.insert(names.begin(), {".", ".."});
+  std::vector<std::string> got;
+  for (const auto& f : find_all("C:\\BIG\\*.*")) got.push_back(f.host_name.empty() ? f.name : f.host_name);
+  ASSERT_EQ(got.size(), names.size());
+  EXPECT_TRUE(got == names) << "first difference at "
+                            << (std::mismatch(got.begin(), got.end(), names.begin()).first - got.begin());
 }
 
 TEST_F(FindTest, RootOfADriveHasNoDotEntries) {

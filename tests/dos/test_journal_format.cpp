@@ -52,6 +52,9 @@ std::vector<JournalRecord> sample_records() {
   rename.path = std::string("caf\xC3\xA9 \xFF\xFE bad.txt");
   rename.new_name = std::string(255, 'x');
   rename.outcome.inode = 5;
+  rename.outcome.birth_known = true;
+  rename.outcome.birth_seconds = -3;
+  rename.outcome.birth_nanoseconds = 7;
   records.push_back(rename);
   JournalRecord attributes;
   attributes.kind = JournalKind::ATTRIBUTES;
@@ -136,6 +139,9 @@ void expect_same(const JournalRecord& a, const JournalRecord& b) {
     EXPECT_EQ(a.outcome.had_dosattrib, b.outcome.had_dosattrib);
     EXPECT_EQ(a.outcome.dosattrib_length, b.outcome.dosattrib_length);
     EXPECT_EQ(a.outcome.dosattrib_hash, b.outcome.dosattrib_hash);
+    EXPECT_EQ(a.outcome.birth_known, b.outcome.birth_known);
+    EXPECT_EQ(a.outcome.birth_seconds, b.outcome.birth_seconds);
+    EXPECT_EQ(a.outcome.birth_nanoseconds, b.outcome.birth_nanoseconds);
   }
 }
 

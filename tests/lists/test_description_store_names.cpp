@@ -4,13 +4,17 @@
 // the DESCRIPT.ION line a DOS program wrote under it is the file's line and
 // survives a rewrite byte for byte.  A file the store keeps no short name
 // for has the file server's alias.  Skipped where ntfs-3g cannot run.
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
+#include "dos/dos_internal.h"
 #include "lists/description_test_support.h"
 
 namespace kivo::test {
@@ -92,6 +96,39 @@ TEST_F(StoreShortNames, TheStoresShortNameIsTheDosNameAndItsLineStays) {
   ASSERT_EQ(rewrite(), 0);
   EXPECT_EQ(text_of("doc/DESCRIPT.ION"),
             "LONGDOC.TXT notes\r\nMTI6JD~Z.TXT by the server's alias\r\nedited.txt new\r\n");
+}
+
+// A large directory is sampled before each file is asked for its short name
+// (through FUSE each question is slow): where the sample has none, none is
+// asked for, and a line under a short name that matches no file is kept,
+// since a file may still have it; where the sample has them, every file's is
+// read.
+TEST_F(StoreShortNames, ALargeDirectoryIsSampledFirst) {
+  constexpr int COUNT = 4200;
+  auto host = [](int i) { return "IMG_20261224_" + std::to_string(100000 + i) + ".jpg"; };
+  for (int i = 0; i < COUNT; ++i) {
+    int fd = open((mnt + "/" + host(i)).c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    close(fd);
+  }
+  c.file("doc/edited.txt", "x");
+  c.file("doc/DESCRIPT.ION", "IMG000~1.JPG by a short name of a file that may be here\nEDITED.TXT old\n");
+  start();
+  list("C:\\DOC\\*.*");
+  edit(find_listed("EDITED", "TXT"), "new");
+  ASSERT_EQ(rewrite(), 0);
+  EXPECT_EQ(text_of("doc/DESCRIPT.ION"),
+            "IMG000~1.JPG by a short name of a file that may be here\nedited.txt new\n");
+
+  // Short names for all of them, as Windows gives them.
+  for (int i = 0; i < COUNT; ++i) {
+    char dos[13];
+    std::snprintf(dos, sizeof dos, "IMG%05d.JPG", i);
+    ASSERT_EQ(setxattr((mnt + "/" + host(i)).c_str(), "system.ntfs_dos_name", dos, std::strlen(dos), 0), 0);
+  }
+  dos::clear_directory_cache();
+  EXPECT_EQ(dos_host_path("C:\\DOC\\IMG00000.JPG"), mnt + "/" + host(0));
+  EXPECT_EQ(dos_host_path("C:\\DOC\\IMG04199.JPG"), mnt + "/" + host(COUNT - 1));
 }
 
 }  // namespace
