@@ -84,10 +84,10 @@ constexpr MessageText MESSAGES[] = {
     {EDITOR_CHANGES_PENDING, "Editor: # name(s), # description(s) pending"},
     {EDITOR_SOME_LEFT_OUT, "Editor: # name(s), # descr. pending; # file(s) left out"},
     {UNDO_CHANGED_SINCE, "Undone: # of # changes; # changed since"},
-    {UNDO_CHANGED_SINCE_LEFT, "Undone: # of # changes; # changed since, # left, see their lines"},
-    {UNDO_TORN, "Undone: # of # changes; the last change of that Enter could not be read"},
+    {UNDO_CHANGED_SINCE_LEFT, "Undone: # of # changes; # changed since, # left"},
+    {UNDO_TORN, "Undone: # of # changes; last change unreadable"},
     {UNDO_OTHER_KIVO, "Nothing to undo: last Enter by kivo #, still running"},
-    {UNDO_CHANGED_LINE, "Changed since the Enter: left as it is"},
+    {UNDO_CHANGED_LINE, "Left: changed since the Enter"},
     {FOLLOW_DIRECTORY_CHANGED, "Directory changed on disk: read once nothing is pending"},
 };
 

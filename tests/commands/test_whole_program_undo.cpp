@@ -514,7 +514,7 @@ TEST_F(UndoProgram, AModeOrTimeChangedSinceKivoSetItIsLeft) {
   EXPECT_EQ(st.st_mode & 07777, 0600u);
   ASSERT_EQ(stat(dir.host("beta.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mtim.tv_sec, 700000000);
-  EXPECT_NE(row(0).find("Changed since the Enter"), std::string::npos) << row(0);
+  EXPECT_NE(row(0).find("Left: changed since the Enter"), std::string::npos) << row(0);
 }
 
 TEST_F(UndoProgram, ADescriptionFileChangedSinceGetsOnlyKivosLinesBack) {

@@ -183,7 +183,8 @@ TEST_F(UndoTrust, WhatAnotherProgramChangedSinceIsLeftAndCountedApart) {
   EXPECT_EQ(mtime_of(dir.host("gamma.txt")).tv_sec, 800000000);
   EXPECT_EQ(read_bytes(dir.host("descript.ion")), edited);
   // alpha, beta, delta, gamma: each left change says so on its line.
-  for (int i : {0, 2, 3}) EXPECT_NE(row(i).find("Changed since the Enter"), std::string::npos) << i << row(i);
+  for (int i : {0, 2, 3})
+    EXPECT_NE(row(i).find("Left: changed since the Enter"), std::string::npos) << i << row(i);
 }
 
 // A renamed file that another program renamed on since: its name is theirs.
@@ -298,7 +299,7 @@ TEST_F(UndoTrust, ATornLastRecordLeavesTheRecordsBeforeIt) {
   std::fill(bytes.begin() + static_cast<long>(offsets.back()) + 5, bytes.end(), '\0');
   std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes;
   undo_yes();
-  EXPECT_NE(status().find("the last change of that Enter could not be read"), std::string::npos) << status();
+  EXPECT_NE(status().find("Undone: 2 of 2 changes; last change unreadable"), std::string::npos) << status();
   EXPECT_TRUE(fs::exists(dir.host("alpha.txt")));
   EXPECT_TRUE(fs::exists(dir.host("beta.txt")));
   EXPECT_TRUE(fs::exists(dir.host("theta.txt")));
