@@ -3,11 +3,12 @@
 a user meets it: kivo on a pseudo-terminal of 100 x 30 (kivo_pty.py's screen
 model), the first screen drawn, then one letter typed on the cursor's line;
 the figure is the time from the keystroke to the letter on the screen (then
-Esc takes it away); then the same with a letter typed over the name of the
-first file (Down twice, Shift-Tab, a letter, Esc; the profile must allow
-editing names, as the sample does).  On a second start /q and Enter are typed as soon as
-the first screen is drawn: the time from the keystroke to kivo's end.  Each binary
-given runs RUNS times, alternating, on the same directory.
+Esc takes it away).  On a second start the same with a letter typed over
+the name of the first file (Down twice, Shift-Tab, a letter, Esc; the
+profile must allow editing names, as the sample does).  On a third, /q and
+Enter are typed as soon as the first screen is drawn: the time from the
+keystroke to kivo's end.  Each binary given runs RUNS times, alternating,
+on the same directory.
 
 With --slow-statx-us every statx() kivo makes first sleeps that long
 (slow_statx.c, preloaded; a C compiler builds it), as on NFS or a disk
@@ -91,18 +92,23 @@ def start(binary, directory, environment):
 
 
 def one_run(binary, directory, environment):
-    """The letter (and Esc) on one start, /q typed at once on another."""
+    """The letter (and Esc), the letter in a name, and /q, each on a start of its own."""
     figures = {}
     kivo = start(binary, directory, environment)
     try:
         figures["reading"] = reading(kivo.screen)
         figures["letter_s"] = kivo.step(b"x", letter_shown, "the typed letter")
         kivo.step(b"\x1b", lambda s: not letter_shown(s), "Esc")
+    except TimeoutError as timeout:
+        print(timeout, file=sys.stderr)
+    kivo.end()
+    kivo = start(binary, directory, environment)
+    try:
         # A letter typed over a file's name (the third line, the first
         # after . and ..), then Esc puts the name back.
         kivo.step(b"\x1b[B\x1b[B", lambda s: kivo_pty.status_position(s) == "3", "Down")
         kivo.step(b"\x1b[Z", lambda s: True, "Shift-Tab")
-        time.sleep(0.2)
+        time.sleep(0.05)  # the cursor in the name field
         figures["name_letter_s"] = kivo.step(b"Z", lambda s: s.text(6).startswith("C1 Z"), "the letter in the name")
         kivo.step(b"\x1b", lambda s: not s.text(6).startswith("C1 Z"), "Esc in the name")
     except TimeoutError as timeout:

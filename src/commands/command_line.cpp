@@ -190,7 +190,8 @@ bool leaves_the_read(const char* text) {
 // its metadata, not a list still being read (an Enter during the read, the
 // profile's start command, a command line after one that added a large
 // directory), and waits for the rest.  Leaving needs none of it: the read
-// ends where it is.  False when the program is to end before the rest came.
+// ends where it is.  False when the command is not to run: Esc gave up the
+// wait, or the program is to end before the rest came.
 bool read_for_command(const char* text, Handle entry) {
   if (!background_read_running()) return true;
   char buffer[KEY_TEXT_LIMIT + 1];
@@ -212,7 +213,10 @@ bool read_for_command(const char* text, Handle entry) {
     stop_background_read();
     return true;
   }
-  return finish_background_read();
+  if (finish_background_read()) return true;
+  // Given up with Esc: the line stays, to run with a later Enter.
+  if (background_read_running() && entry != 0) set_entry_message(entry, ERR_NOT_EXECUTED_ESC);
+  return false;
 }
 
 // A key text with the cursor mark is put into the cursor's command line for
@@ -242,7 +246,7 @@ void place_key_text(const char* text) {
 }  // namespace
 
 int execute_command(const char* text, Handle entry) {
-  if (!read_for_command(text, entry)) return 0;  // the program is to end before the rest came
+  if (!read_for_command(text, entry)) return 0;
   executed_field_offset = editing.field_offset;
   editing.field_offset = 0;
   if (entry == 0) entry = level_stack.current_level->first_entry;

@@ -65,7 +65,7 @@ struct Read {
 // the program's own state only until stop_background_read joins it.
 Read* current = nullptr;
 uint32_t test_hold_from = UINT32_MAX;
-bool (*wait_hook)() = nullptr;
+ReadWait (*wait_hook)() = nullptr;
 // How often a wait for the rest shows its progress (and the clock).
 constexpr auto WAIT_HOOK_INTERVAL = std::chrono::milliseconds(100);
 
@@ -221,6 +221,13 @@ void end_read() {
   delete r;
 }
 
+// The wait hook's answer; a read to end is ended here.
+bool wait_on() {
+  const ReadWait answer = wait_hook != nullptr ? wait_hook() : ReadWait::ON;
+  if (answer == ReadWait::END) end_read();
+  return answer == ReadWait::ON;
+}
+
 unsigned thread_count() {
   const unsigned hw = std::thread::hardware_concurrency();
   // The program's own thread is mostly idle once the first screen is shown.
@@ -336,10 +343,7 @@ bool finish_background_read() {
   Read* r = current;
   if (r == nullptr) return true;
   // Shown once before the wait begins, so that the screen says why it waits.
-  if (wait_hook != nullptr && !wait_hook()) {
-    end_read();
-    return false;
-  }
+  if (!wait_on()) return false;
   {
     std::lock_guard<std::mutex> lock(r->mutex);
     r->hold_from = UINT32_MAX;
@@ -357,15 +361,12 @@ bool finish_background_read() {
     const auto now = std::chrono::steady_clock::now();
     if (now - shown < WAIT_HOOK_INTERVAL) continue;
     shown = now;
-    if (!wait_hook()) {
-      end_read();
-      return false;
-    }
+    if (!wait_on()) return false;
   }
   return true;
 }
 
-void set_background_wait_hook(bool (*hook)()) { wait_hook = hook; }
+void set_background_wait_hook(ReadWait (*hook)()) { wait_hook = hook; }
 
 const Level* background_read_level() { return current != nullptr ? current->level : nullptr; }
 

@@ -40,16 +40,19 @@ bool background_runs_ready();
 // entries of the list from first on (entries that vanish do not count).
 // True when one had vanished and left the list.
 bool read_entries_now(Handle first, uint32_t count);
+// What the wait hook answers: wait on; stop waiting, the read going on (the
+// user gave up on what waited); or end the read where it is (the program is
+// to end: a hang-up or SIGTERM came while changes are applied).
+enum class ReadWait { ON, GIVE_UP, END };
 // Waits for the whole read and merges it; afterwards no entry is pending.
 // The wait hook is called first, before a read held for a test is let go,
-// and then every tenth of a second while it waits.  When the hook says to
-// stop waiting (a hang-up came while changes are applied, and the program
-// is to end), the read is ended where it is, as stop_background_read ends
-// it, and false returned.
+// and then every tenth of a second while it waits.  False when the hook
+// ended the wait: the read still runs after GIVE_UP; after END it was ended
+// as stop_background_read ends it.
 bool finish_background_read();
 // What finish_background_read calls while it waits: it shows how far the
-// read has come, and returns false when waiting should end.
-void set_background_wait_hook(bool (*hook)());
+// read has come and answers whether to wait on.
+void set_background_wait_hook(ReadWait (*hook)());
 // The level whose entries are being read (nullptr when no read runs).
 const Level* background_read_level();
 // Ends the read where it is, without merging (leaving the program, a fresh

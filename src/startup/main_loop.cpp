@@ -119,16 +119,19 @@ void release_blank_command(Handle entry, Level& level) {
 
 }  // namespace
 
-bool show_read_progress() {
+ReadWait show_read_progress() {
   // Over the commands' output (an Enter that ran one first) nothing is drawn.
   if (!scr_in_commands()) {
     draw_status_line(2);
     show_totals();
     scr_update();
   }
-  // A terminal closed meanwhile is seen here (the keys typed stay waiting).
-  kbd_peek();
-  return !scr_termination_requested();
+  // A terminal closed meanwhile is seen here; keys typed ahead stay waiting.
+  const uint16_t key = kbd_peek();
+  if (scr_termination_requested()) return ReadWait::END;
+  if (key != KEY_ESC) return ReadWait::ON;
+  kbd_read();
+  return ReadWait::GIVE_UP;
 }
 
 void dispatch_key(uint16_t& key) {

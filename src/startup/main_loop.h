@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "lists/background_read.h"
+
 namespace kivo {
 
 // What the main loop keeps between its turns.
@@ -23,8 +25,9 @@ void reset_main_loop_state();
 void main_loop();
 // While a command waits for the rest of a background read: the clock, the
 // totals and how far the read has come brought up to date on the terminal.
-// False once the program is to end (a hang-up or SIGTERM held meanwhile).
-bool show_read_progress();
+// Esc, the next key waiting, gives up the wait (and is taken); a hang-up or
+// SIGTERM held meanwhile ends the read.
+ReadWait show_read_progress();
 // Hands one key to the editor of the current field.
 void dispatch_key(uint16_t& key);
 

@@ -309,19 +309,43 @@ TEST_F(ProgramBackgroundRead, AWaitThatMustEndStopsTheRead) {
   hold_background_read(1);
   begin();
   ASSERT_TRUE(background_read_running());
-  set_background_wait_hook([] { return false; });
+  set_background_wait_hook([] { return ReadWait::END; });
   EXPECT_FALSE(finish_background_read());
   EXPECT_FALSE(background_read_running());
   EXPECT_EQ(read_progress.level, nullptr);
 
   hold_background_read(1);
   begin();
-  set_background_wait_hook([] { return false; });
+  set_background_wait_hook([] { return ReadWait::END; });
   const uint8_t sort_key = level_stack.current_level->sort_key;
   type_line("/ss");
   run();
   EXPECT_FALSE(background_read_running());
   EXPECT_EQ(level_stack.current_level->sort_key, sort_key) << "the sort ran on a list half read";
+}
+
+// Esc while a command waits for the rest gives that command up, the read
+// going on and the line kept with its message; the next Enter runs it.
+TEST_F(ProgramBackgroundRead, EscGivesUpACommandWaitingForTheRest) {
+  hold_background_read(1);
+  begin();
+  const Handle line = find_dos("F0003.TXT");
+  set_line(line, "/ss");
+  view.cursor_entry = line;
+  backend.push_key(KEY_ENTER);
+  backend.push_key(KEY_ESC);
+  run();
+  EXPECT_TRUE(background_read_running());
+  EXPECT_EQ(entry_at(line).message, ERR_NOT_EXECUTED_ESC);
+  EXPECT_TRUE(contains(row_for(line), "Not Executed Due To ESC")) << row_for(line);
+  ASSERT_NE(entry_at(line).command_record, 0u);
+  EXPECT_EQ(std::string(command_at(entry_at(line).command_record).text, 3), "/ss");
+  EXPECT_NE(level_stack.current_level->sort_key, 's');
+
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_FALSE(background_read_running());
+  EXPECT_EQ(level_stack.current_level->sort_key, 's');
 }
 
 // A directory one may list but not search: no file's metadata can be read,
@@ -394,7 +418,7 @@ TEST_F(ProgramBackgroundRead, QuitWhileTheRestIsRead) {
     waits = 0;
     set_background_wait_hook([] {
       ++waits;
-      return true;
+      return ReadWait::ON;
     });
     type_line("/q");
     run();

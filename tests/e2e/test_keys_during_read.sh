@@ -3,7 +3,9 @@
 # NFS or a disk waking up), on a real terminal: while the rest is read the
 # status line says so and how far it has come, the total is marked as still
 # counting (in a 7-bit locale too), a typed letter and Esc take effect at
-# once, and /q, SIGTERM and a closed terminal end kivo at once.
+# once, a command waits for the rest with the status line going on (Esc
+# gives it up), and /q, SIGTERM (also during that wait) and a closed
+# terminal end kivo at once.
 # Usage: bash test_keys_during_read.sh path/to/kivo
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -35,9 +37,10 @@ SLOW=(LD_PRELOAD="$E2E_DIR/slow_statx.so" KIVO_SLOW_STATX_US=5000 ASAN_OPTIONS=v
 # Still reading: the status line's progress and a marked total.
 reading() { screen_text "$1" | head -n 1 | grep -Eq '^Reading +[0-9]+%.* [0-9.,]+[KMGTPE]?\+ bytes in'; }
 
+# A process ended (one its parent has yet to reap counts as ended).
 gone_within() {
   local pid=$1 tries=$(($2 * 10))
-  while kill -0 "$pid" 2>/dev/null; do
+  while [ -e "/proc/$pid" ] && [ "$(awk '{ print $3 }' "/proc/$pid/stat" 2>/dev/null)" != Z ]; do
     [ $tries -gt 0 ] || return 1
     sleep 0.1
     tries=$((tries - 1))
@@ -68,6 +71,27 @@ wait_started term || fail "kivo did not start under LANG=C" term
 reading term || fail "LANG=C: no progress or marked total" term
 kill -TERM "$(child_pid term)"
 [ "$(exit_status term 2)" = 143 ] || fail "SIGTERM did not end kivo within two seconds" term
+
+# A command waits for the rest, the clock and the progress going on; SIGTERM
+# then, held while the Enter applies, ends the wait and kivo at once.
+start_kivo wait 80 25 "${SLOW[@]}" -- 'C:\BIG\*.*'
+wait_started wait || fail "kivo did not start for the waiting command" wait
+text wait "/ss"
+keys wait Enter
+sleep 0.3
+first=$(screen_text wait | head -n 1)
+sleep 1.2
+second=$(screen_text wait | head -n 1)
+reading wait || fail "a command waiting for the rest does not say the read goes on" wait
+[ "$first" != "$second" ] || fail "the status line stood still while the command waited: $first" wait
+# Esc gives the command up, the read going on; Enter runs it again.
+keys wait Escape
+wait_for_text wait "Not Executed Due To ESC" 1 || fail "Esc did not give up the waiting command" wait
+reading wait || fail "the read ended with the command given up" wait
+keys wait Enter
+sleep 0.3
+kill -TERM "$(child_pid wait)"
+[ "$(exit_status wait 2)" = 143 ] || fail "SIGTERM did not end a command's wait within two seconds" wait
 
 # The terminal closed.
 start_kivo hup 80 25 "${SLOW[@]}" -- 'C:\BIG\*.*'
