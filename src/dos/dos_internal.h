@@ -15,6 +15,8 @@
 
 struct statfs;
 
+struct __fat_dirent;
+
 namespace kivo::dos {
 
 // ---- errors.cpp ----------------------------------------------------------
@@ -69,8 +71,10 @@ std::string host_name_for(const FcbName fcb);
 enum class ShortNameSource : uint8_t { None, Ntfs, Fat, Unknowable };
 ShortNameSource short_name_source(int dirfd);
 // A test's stand-in for the store of every directory read from now on
-// (null: the host's again), for stores this machine cannot mount.
+// (null: the host's again), for stores this machine cannot mount; and for
+// the FAT driver's VFAT_IOCTL_READDIR_BOTH (null: the kernel's).
 void force_short_name_source(const ShortNameSource* source);
+void set_fat_readdir(int (*readdir)(int fd, struct __fat_dirent* entries));
 struct ShortName {
   char fcb[11];
 };

@@ -1,8 +1,9 @@
 // The short names a store keeps of its own, which are the DOS names of its
 // files: NTFS keeps one for a file as system.ntfs_dos_name (ntfs-3g and the
 // kernel's ntfs3), the kernel's FAT driver gives each entry's short name
-// beside its long one (VFAT_IOCTL_READDIR_SHORT).  exFAT keeps none.  On an
-// SMB mount the server's short names cannot be asked for.
+// beside its long one (VFAT_IOCTL_READDIR_BOTH; READDIR_SHORT gives the short
+// names alone, which would not say whose they are).  exFAT keeps none.  On
+// an SMB mount the server's short names cannot be asked for.
 #include <fcntl.h>
 #include <linux/msdos_fs.h>
 #include <sys/ioctl.h>
@@ -36,10 +37,19 @@ bool short_name_fcb(const char* text, size_t length, FcbName out) {
   return text_to_fcb(upper, out);
 }
 
+int kernel_fat_readdir(int fd, struct __fat_dirent* entries) {
+  return ioctl(fd, VFAT_IOCTL_READDIR_BOTH, entries);
+}
+int (*fat_readdir)(int fd, struct __fat_dirent* entries) = kernel_fat_readdir;
+
 bool source_forced = false;
 ShortNameSource forced_source = ShortNameSource::None;
 
 }  // namespace
+
+void set_fat_readdir(int (*readdir)(int fd, struct __fat_dirent* entries)) {
+  fat_readdir = readdir != nullptr ? readdir : kernel_fat_readdir;
+}
 
 void force_short_name_source(const ShortNameSource* source) {
   source_forced = source != nullptr;
@@ -66,7 +76,7 @@ bool read_fat_short_names(int dirfd, ShortNameMap* out) {
   if (fd < 0) return false;
   struct __fat_dirent entries[2];
   int got = 0;
-  while ((got = ioctl(fd, VFAT_IOCTL_READDIR_SHORT, entries)) > 0) {
+  while ((got = fat_readdir(fd, entries)) > 0) {
     // Entries without a long name are their own short name.
     if (entries[1].d_reclen == 0) continue;
     ShortName name;
