@@ -165,7 +165,9 @@ TEST(TerminalBackend, RawWhileRunningAndExactModesAfterwards) {
     EXPECT_NE(after.find("\x1b[?7h"), std::string::npos);
     EXPECT_NE(after.find("\x1b>"), std::string::npos);
     // The farewell comes after leaving the alternate screen, so it stays.
-    EXPECT_GT(after.find("Minumum of 64K free required for this program"), left);
+    const size_t farewell = after.find("Minumum of 64K free required for this program");
+    ASSERT_NE(farewell, std::string::npos) << "no farewell written";
+    EXPECT_GT(farewell, left);
   }
   EXPECT_TRUE(same_modes(modes_of(fake.slave()), before));
 }

@@ -5,6 +5,8 @@
 // a wider screen never shows less of a name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "screen/list_screen.h"
@@ -68,22 +70,34 @@ TEST_F(ColumnLayoutTest, CasesAtTheirWidths) {
   }
 }
 
+// A field is in the Tab cycle (its slot holds its column) when its column
+// shows and its alter mode is anything but NOCHANGE; the command field is
+// always there.  Each case starts from its own modes.
 TEST_F(ColumnLayoutTest, ColumnTableFollowsAlterModes) {
-  layout(80, 1, 0);
-  // Defaults: name and extension fixed, attributes, date and time editable.
-  const uint16_t defaults[7] = {0, 0, 18, 52, 66, 75, 0};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], defaults[i]) << "slot " << i;
-
-  for (uint16_t& mode : profile.alter_mode) mode = ALTER_ALLOW;
-  profile.options.show_dscr = true;
-  compute_column_layout();
-  const uint16_t with_description[7] = {3, 12, 18, 0, 0, 0, 40};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], with_description[i]) << "slot " << i;
-
-  profile.alter_mode[ALTER_DATE] = ALTER_NOCHANGE;
-  layout(132, 1, 0);
-  const uint16_t wide[7] = {3, 12, 18, 61, 0, 84, 92};
-  for (int i = 0; i < 7; ++i) EXPECT_EQ(editing.column_table[i], wide[i]) << "slot " << i;
+  constexpr uint16_t N = ALTER_NOCHANGE, A = ALTER_ALLOW, P = ALTER_PROMPT, B = ALTER_BEEP;
+  struct TableCase {
+    const char* what;
+    int width, show_attr, show_dscr;
+    bool long_names;
+    uint16_t modes[6];  // name, extension, attributes, date, time, description
+    std::vector<uint16_t> slots;
+  };
+  const TableCase cases[] = {
+      {"the defaults", 80, 1, 0, false, {N, N, B, B, B, A}, {0, 0, 18, 52, 66, 75, 0}},
+      {"a description allowed but not shown", 80, 1, 0, false, {A, A, A, A, A, A}, {3, 12, 18, 52, 66, 75, 0}},
+      {"the description in place of the details", 80, 1, 1, false, {A, A, A, A, A, A}, {3, 12, 18, 0, 0, 0, 40}},
+      {"the date fixed", 132, 1, 0, false, {A, A, A, N, A, A}, {3, 12, 18, 61, 0, 84, 92}},
+      {"prompt and beep edit too", 97, 0, 0, false, {P, B, P, B, P, B}, {3, 12, 18, 26, 40, 49, 57}},
+      {"only the description fixed", 97, 0, 0, false, {A, A, A, A, A, N}, {3, 12, 18, 26, 40, 49, 0}},
+      {"the long-name view's one name column", 80, 1, 0, true, {A, A, A, A, A, A}, {3, 0, 29, 52, 66, 75, 0}},
+      {"its name fixed by the name's mode", 80, 1, 0, true, {N, A, A, A, A, A}, {0, 0, 29, 52, 66, 75, 0}},
+  };
+  for (const TableCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::copy(std::begin(c.modes), std::end(c.modes), std::begin(profile.alter_mode));
+    layout(c.width, c.show_attr, c.show_dscr, c.long_names);
+    EXPECT_EQ(std::vector<uint16_t>(std::begin(editing.column_table), std::end(editing.column_table)), c.slots);
+  }
 }
 
 // Every field shown lies after the command area, in order, a blank between
