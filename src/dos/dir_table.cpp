@@ -42,17 +42,13 @@ constexpr int MMAP_THRESHOLD = 256 * 1024;
 // The most name room taken at once from a directory's size.
 constexpr uint64_t MAX_NAME_ROOM = 512ULL << 20;
 
-int64_t directory_mtime(int fd) {
+// The directory's time, and its size in bytes (0 when unknown), in one call.
+int64_t directory_mtime(int fd, uint64_t* size) {
   struct statx sx {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME, &sx) != 0) return -1;
+  *size = 0;
+  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_MTIME | STATX_SIZE, &sx) != 0) return -1;
+  if ((sx.stx_mask & STATX_SIZE) != 0) *size = sx.stx_size;
   return static_cast<int64_t>(sx.stx_mtime.tv_sec) * 1000000000LL + sx.stx_mtime.tv_nsec;
-}
-
-// The directory's size in bytes (0 when unknown).
-uint64_t directory_size(int fd) {
-  struct statx sx {};
-  if (statx(fd, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_SIZE, &sx) != 0) return 0;
-  return sx.stx_size;
 }
 
 int64_t path_mtime(const char* path) {
@@ -474,7 +470,8 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   }
   auto table = std::make_shared<DirTable>();
   table->host_path = host_path;
-  table->mtime_ns = directory_mtime(fd);
+  uint64_t size_hint = 0;
+  table->mtime_ns = directory_mtime(fd, &size_hint);
   table->read_at_ns = now_ns();
   table->is_root = is_root;
   std::vector<uint8_t> unsorted;
@@ -482,7 +479,6 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
   // Room for the names at once: growing by doubling would copy them and
   // fault in fresh pages at every step.  Most file systems give a directory
   // a size at least as large as its names; room not used costs nothing.
-  const uint64_t size_hint = directory_size(fd);
   if (size_hint > 0) {
     unsorted.reserve(std::min<uint64_t>(size_hint, MAX_NAME_ROOM));
     starts.reserve(std::min<uint64_t>(size_hint, MAX_NAME_ROOM) / 16);
