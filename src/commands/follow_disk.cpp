@@ -4,10 +4,13 @@
 // cursor's file (or, when it went, the file after it, else the one before)
 // on the same screen row, and each file's done command and its result, so
 // that an Enter whose commands made files still shows which ran and how
-// they ended.
+// they ended.  A level is not read again sooner than a pause after its
+// last reading; a change within it waits for the main loop's next wake,
+// which the clock brings every second.
 #include "commands/follow_disk.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <string>
@@ -39,7 +42,16 @@ struct FollowState {
   bool taken_once = false;
   // A level whose directory changed while it had something pending.
   bool changed_unread[LEVEL_COUNT] = {};
+  // When each level may be read again: a directory that never stops
+  // changing (a log written line by line) would otherwise be read without
+  // a pause, and a large one would keep the keys waiting.
+  std::chrono::steady_clock::time_point next_read[LEVEL_COUNT] = {};
 };
+
+// The pause after a reading: four times what it took, at least a quarter
+// of a second.  The first change after a quiet spell is read at once.
+constexpr std::chrono::milliseconds LEAST_PAUSE{250};
+std::chrono::milliseconds least_pause = LEAST_PAUSE;
 FollowState follow;
 
 std::string group_directory(const Group& group) {
@@ -179,6 +191,8 @@ void read_level_again() {
 
 int follow_wait_handle() { return profile.options.follow ? watch_wait_handle() : -1; }
 
+void set_follow_pause(int ms) { least_pause = ms > 0 ? std::chrono::milliseconds(ms) : LEAST_PAUSE; }
+
 void reset_follow_disk() {
   watch_close();
   follow = FollowState{};
@@ -219,8 +233,12 @@ bool follow_disk() {
     if (status_notice().empty()) set_status_notice(notice);
     return false;
   }
+  const auto start = std::chrono::steady_clock::now();
+  if (start < follow.next_read[current]) return false;  // the clock's next tick comes back
   follow.changed_unread[current] = false;
   read_level_again();
+  const auto took = std::chrono::steady_clock::now() - start;
+  follow.next_read[current] = start + std::max<std::chrono::steady_clock::duration>(least_pause, 4 * took);
   return true;
 }
 

@@ -19,5 +19,8 @@ void follow_watch();
 int follow_wait_handle();
 // Forgets every watch and note (a fresh program state).
 void reset_follow_disk();
+// The least pause between two readings of a level, in milliseconds (0
+// restores the default of 250; tests lengthen it).
+void set_follow_pause(int ms);
 
 }  // namespace kivo

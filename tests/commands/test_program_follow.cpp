@@ -8,14 +8,17 @@
 // directory is read again when it becomes current.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "console/console.h"
 #include "console/headless_backend.h"
+#include "commands/follow_disk.h"
 #include "console/keys.h"
 #include "core/entries.h"
 #include "core/host_names.h"
@@ -154,6 +157,22 @@ TEST_F(Follow, AnotherLevelListingTheDirectoryIsReadWhenItBecomesCurrent) {
   EXPECT_NE(screens[1][0].find("Level 1"), std::string::npos) << screens[1][0];
   EXPECT_NE(last()[0].find("Level 0"), std::string::npos) << last()[0];
   EXPECT_TRUE(shows(last(), "a.txt"));
+}
+
+TEST_F(Follow, ADirectoryThatKeepsChangingIsReadAgainAfterAPause) {
+  // A second's pause, so that a slow machine cannot outlast it by accident.
+  set_follow_pause(1000);
+  run("follow", [](HeadlessBackend&) {},
+      {shell("touch a.txt"), shell("touch c.txt"), [](HeadlessBackend&) {},
+       [](HeadlessBackend&) { std::this_thread::sleep_for(std::chrono::milliseconds(1100)); },
+       [](HeadlessBackend&) {}});
+  set_follow_pause(0);
+  ASSERT_EQ(screens.size(), 6u);
+  EXPECT_TRUE(shows(screens[1], "a.txt"));
+  // The second change, right after the first reading, waits for its pause.
+  EXPECT_FALSE(shows(screens[2], "c.txt"));
+  EXPECT_FALSE(shows(screens[3], "c.txt"));
+  EXPECT_TRUE(shows(last(), "c.txt"));
 }
 
 TEST_F(Follow, WithoutTheOptionTheListStaysAsRead) {
