@@ -482,9 +482,7 @@ TEST_F(UndoTrust, AJournalOfADirectoryNotShownIsNotTakenOver) {
   const int64_t now = static_cast<int64_t>(time(nullptr)) * 1000000000LL;
   orphan_journal(state.host("kivo/journal-12-1"), dir.host("sub"), "inner.txt", "outer.txt", now);
   undo_unasked();
-  EXPECT_NE(status().find("Nothing to undo here: the last Enter was elsewhere"),
-            std::string::npos)
-      << status();
+  EXPECT_NE(status().find("Nothing to undo here: the last Enter was elsewhere"), std::string::npos) << status();
   EXPECT_TRUE(fs::exists(dir.host("sub/outer.txt")));
   EXPECT_TRUE(fs::exists(state.host("kivo/journal-12-1")));
   // A kivo that lists that directory takes it over.
