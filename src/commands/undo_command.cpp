@@ -184,7 +184,8 @@ int undo_command(const char*, Handle entry) {
   if (loaded.status == JOURNAL_UNSAFE) return notice(UNDO_UNSAFE);
   if (loaded.status < 0) return notice(UNDO_UNREADABLE);
   if (loaded.status > 0)
-    return loaded.other_pid != 0 ? notice(UNDO_OTHER_KIVO, {loaded.other_pid}) : notice(UNDO_NOTHING);
+    return loaded.other_pid != 0 ? notice(UNDO_OTHER_KIVO, {loaded.other_pid})
+                                 : notice(loaded.elsewhere ? UNDO_ELSEWHERE : UNDO_NOTHING);
   if (!journal_settle(records, context)) return notice(UNDO_MISMATCH);
   const std::vector<std::string> dirs = context.dirs;  // where the Enter left them
   uint32_t changes = 0;

@@ -94,7 +94,10 @@ enum MessageCode : int {
   UNDO_CHANGED_LINE = -66,
   // A listed directory that changed on disk while its level has pending edits.
   FOLLOW_DIRECTORY_CHANGED = -67,
-  LAST_MESSAGE_CODE = FOLLOW_DIRECTORY_CHANGED,
+  // The undo of the last Enter, once more.
+  UNDO_ELSEWHERE = -68,
+  UNDO_WAITS = -69,
+  LAST_MESSAGE_CODE = UNDO_WAITS,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -742,19 +742,24 @@ JournalLoad journal_load(std::vector<JournalRecord>* records, const std::vector<
   load.status = read_private(path, &bytes, &load.written);
   if (load.status == 1) {
     // None of this kivo's own.  Another kivo's journal is never touched
-    // while it runs; of those gone, one of the directories shown, else the
-    // latest, becomes this one's (by a rename, which only one kivo wins).
+    // while it runs; of those gone, the latest of the directories shown
+    // becomes this one's (by a rename, which only one kivo wins).  One of
+    // directories not shown is never undone from here: its files are not
+    // on the screen to be seen going back.
     const std::vector<Candidate> others = other_journals(here);
     const Candidate* best = nullptr;
     const Candidate* running = nullptr;
+    bool elsewhere = false;
     for (const Candidate& c : others) {
       if (c.alive) {
         if (running == nullptr || c.owner.began > running->owner.began) running = &c;
         continue;
       }
-      if (best == nullptr || (c.here && !best->here) ||
-          (c.here == best->here && c.owner.began > best->owner.began))
-        best = &c;
+      if (!c.here) {
+        elsewhere = true;
+        continue;
+      }
+      if (best == nullptr || c.owner.began > best->owner.began) best = &c;
     }
     if (best != nullptr && !enter_made && make_state_directory(parent_of(path)) &&
         rename(best->path.c_str(), path.c_str()) == 0) {
@@ -762,6 +767,9 @@ JournalLoad journal_load(std::vector<JournalRecord>* records, const std::vector<
       load.status = read_private(path, &bytes, &load.written);
     } else if (running != nullptr && !enter_made) {
       load.other_pid = running->owner.pid;
+      return load;
+    } else if (elsewhere && !enter_made) {
+      load.elsewhere = true;
       return load;
     }
   }

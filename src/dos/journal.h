@@ -10,7 +10,8 @@
 // its pid and start time: two kivos of one user never replace or undo each
 // other's.  A kivo that has made no Enter yet takes over, at its /u, the
 // journal of the latest Enter of a kivo that is no longer running (after a
-// crash or a hang-up), preferring one of the directories it shows.  The
+// crash or a hang-up) in one of the directories it shows; never one of
+// directories it does not show.  The
 // file is private (0600) and replaced atomically when the process's next
 // Enter makes its first change; an Enter that changes no file keeps the
 // journal of the one before.  The undo steps put one record back each,
@@ -57,6 +58,7 @@ struct JournalLoad {
   bool partial = false;    // its writer could not record every change
   bool torn = false;       // its last record could not be read
   uint64_t other_pid = 0;  // none: the latest Enter is of this kivo, still running
+  bool elsewhere = false;  // none: a kivo gone changed only directories not shown
   timespec written{};      // a version 1 journal: when it was last written
 };
 constexpr int JOURNAL_UNSAFE = -2;  // it or its directory is not the user's own private one

@@ -98,28 +98,30 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
   const size_t reach = static_cast<size_t>(field.reach);
   const std::vector<size_t> starts = character_starts(text);
   const size_t p = start_at_or_before(starts, std::min<size_t>(editing.field_offset, reach - 1));
+  // Past the command area the line is drawn to the screen's edge.
+  auto move = [&](size_t offset) {
+    editing.field_offset = static_cast<uint16_t>(offset);
+    if (editing.field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
+    consume(key);
+  };
   auto store = [&](std::string changed, size_t offset) {
     changed.resize(COMMAND_LENGTH, ' ');
     std::memcpy(record.text, changed.data(), COMMAND_LENGTH);
-    editing.field_offset = static_cast<uint16_t>(offset);
     repaint_entry(view.cursor_entry);
-    consume(key);
+    move(offset);
   };
   switch (k) {
-    case TEXT_LEFT:
-      editing.field_offset = static_cast<uint16_t>(p > 0 ? start_at_or_before(starts, p - 1) : 0);
-      consume(key);
-      return;
+    case TEXT_LEFT: move(p > 0 ? start_at_or_before(starts, p - 1) : 0); return;
     case TEXT_RIGHT: {
       const size_t next = start_after(starts, p);
-      if (next < reach) editing.field_offset = static_cast<uint16_t>(next);
-      consume(key);
+      move(next < reach ? next : p);
       return;
     }
     case TEXT_DELETE: store(text.erase(p, start_after(starts, p) - p), p); return;
     case TEXT_BACKSPACE: {
+      // One character left (not before the start), then deleted there.
       const size_t before = p > 0 ? start_at_or_before(starts, p - 1) : 0;
-      store(text.erase(before, p - before), before);
+      store(text.erase(before, start_after(starts, before) - before), before);
       return;
     }
     case TEXT_NONE: break;
@@ -129,12 +131,10 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
       const int offset = apply_text_key(field, k, p, ' ', editing.insert_mode);
       const size_t at = start_at_or_before(character_starts(std::string_view(record.text, COMMAND_LENGTH)),
                                            static_cast<size_t>(offset));
-      if (text_key_changes(k)) {
+      if (text_key_changes(k))
         store(std::string(record.text, COMMAND_LENGTH), at);
-      } else {
-        editing.field_offset = static_cast<uint16_t>(at);
-        consume(key);
-      }
+      else
+        move(at);
       return;
     }
   }

@@ -133,9 +133,7 @@ void forget_released_entries(Level& level) {
   editing.clipboard_entry = 0;
 }
 
-// Nothing matched.  In replace mode the list becomes one "." placeholder
-// (a line to type the next command on) under the old group headers, with
-// the old counters; in add mode nothing changes.
+// The search takes the DTA for a buffer of its own while it runs and gives
 // the caller's back on every way out.
 class DtaScope {
  public:
@@ -148,6 +146,9 @@ class DtaScope {
   FindBuffer* saved_;
 };
 
+// Nothing matched.  In replace mode the list becomes one "." placeholder
+// (a line to type the next command on) under the old group headers, with
+// the old counters; in add mode nothing changes.
 void handle_no_match(Level& level, int mode) {
   if (mode != LIST_REPLACE) return;
   char old_drive[sizeof level.groups[0].drive];
@@ -164,26 +165,11 @@ void handle_no_match(Level& level, int mode) {
   reset_view(level);
 }
 
-}  // namespace
-
-void set_background_read_threshold(uint32_t entries) {
-  background_threshold = entries == 0 ? DEFAULT_BACKGROUND_THRESHOLD : entries;
-}
-
-int build_file_list(const char* text, int mode) {
-  // A list read in the background is completed first: the new one may
-  // replace it, and the two must not be in the middle of one another.
-  finish_background_read();
-  while (*text != '\0' && is_blank(static_cast<uint8_t>(*text))) ++text;
-  // Trailing blanks come with texts cut from blank-padded command lines.
-  size_t length = std::strlen(text);
-  while (length > 0 && is_blank(static_cast<uint8_t>(text[length - 1]))) --length;
-  if (length == 0) return 0;
-
-  Level& level = *level_stack.current_level;
+// The group a specification names, checked against the level it is to
+// join: 0, or the message code it is refused with.
+int check_specification(const char* text, size_t length, int mode, const Level& level, Group& group) {
   if (mode == LIST_ADD && level.group_count >= GROUP_LIMIT) return ERR_MAXIMUM_GROUPS;
 
-  Group group;
   int parsed = parse_file_specification(text, length, group);
   if (parsed != SPEC_OK) return map_parse_result(parsed);
 
@@ -205,123 +191,115 @@ int build_file_list(const char* text, int mode) {
       !compose_path(group, group.name_pattern, group.ext_pattern)) {
     return ERR_INVALID_PATH;
   }
+  return 0;
+}
 
-  uint32_t old_entry_count = level.entry_count;
-  uint64_t running_total = level.total_bytes;
-  uint16_t group_index = mode == LIST_ADD ? level.group_count : 0;
-  uint32_t n = 0;
-  Handle first_added = 0;
-  Handle previous = 0;
+// What one search adds to the level: its entries, linked by batch_next, and
+// the level's byte total with them.
+struct Batch {
+  uint32_t count = 0;
+  Handle first = 0;
+  Handle last = 0;
+  uint64_t total = 0;
   bool out_of_memory = false;
   // A names-only search leaves the metadata to a background read: the
   // entries in the order built, and where each stands in the directory.
   std::unique_ptr<EntryMetadataReader> reader;
   std::vector<uint32_t> pending_records;
-  {
-    FindBuffer find_buffer{};
-    const DtaScope search(&find_buffer);
+};
 
-    const uint32_t names_only_from = sort_reads_metadata(level.sort_key) ? UINT32_MAX : background_threshold;
-    if (dos_find_first_names(session.path_buffer, profile.search_attribute, names_only_from) != DOS_OK) {
-      handle_no_match(level, mode);
-      return ERR_NO_FILES_SELECTED;
+// The first match of the search in session.path_buffer; false when there is
+// none.  A names-only search gets its reader here.
+bool find_first_match(const Level& level, FindBuffer& found, Batch& batch) {
+  const uint32_t names_only_from = sort_reads_metadata(level.sort_key) ? UINT32_MAX : background_threshold;
+  if (dos_find_first_names(session.path_buffer, profile.search_attribute, names_only_from) != DOS_OK) return false;
+  if (found.names_only != 0) {
+    batch.reader = std::make_unique<EntryMetadataReader>(found);
+    // Without the directory open, the names could never get their metadata.
+    if (batch.reader->valid()) {
+      batch.pending_records.reserve(batch.reader->entries());
+    } else {
+      batch.reader.reset();
+      if (dos_find_first(session.path_buffer, profile.search_attribute) != DOS_OK) return false;
     }
-    if (find_buffer.names_only != 0) {
-      reader = std::make_unique<EntryMetadataReader>(find_buffer);
-      // Without the directory open, the names could never get their metadata.
-      if (reader->valid()) {
-        pending_records.reserve(reader->entries());
-      } else {
-        reader.reset();
-        if (dos_find_first(session.path_buffer, profile.search_attribute) != DOS_OK) {
-          handle_no_match(level, mode);
-          return ERR_NO_FILES_SELECTED;
-        }
-      }
-    }
-
-    if (mode == LIST_REPLACE) {
-      release_entries(level.first_entry, level.last_entry, level);
-      forget_released_entries(level);
-      running_total = 0;
-      level.entry_count = 0;
-    }
-
-    FileEntry work;
-    do {
-      convert_match(find_buffer, group, group_index, work);
-      if (profile.options.x_dscr && is_description_file(work)) continue;
-      if (group.host_pattern[0] != '\0' &&
-          !utf8_glob_match(group.host_pattern,
-                           std::string_view(find_buffer.host_name, find_buffer.host_name_length)))
-        continue;
-      Handle entry = allocate_entry(level);
-      if (entry == 0) {
-        // A group added in part would stand under no header, and its edits
-        // would never be applied: it is refused whole, the level as it was.
-        if (mode == LIST_ADD) {
-          if (first_added != 0) release_entries(first_added, previous, level);
-          return ERR_NO_MEMORY;
-        }
-        // A replaced list keeps what was read, but as the group it is: under
-        // the old header it would name, and have its edits applied in, the
-        // directory it replaced.
-        out_of_memory = true;
-        break;
-      }
-      ++n;
-      // Saturated: files past 2^64 bytes together (sparse ones can) must
-      // not wrap the level's total to a small number.
-      if ((work.attribute & ATTR_DIRECTORY) == 0 &&
-          __builtin_add_overflow(running_total, find_buffer.whole_size, &running_total))
-        running_total = UINT64_MAX;
-      if (first_added == 0) {
-        first_added = entry;
-      } else {
-        entry_at(previous).batch_next = entry;
-      }
-      previous = entry;
-      // Every field but the list links, which allocate_entry has set.
-      std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
-      if (reader) {
-        set_entry_size(entry_at(entry), pending_records.size());
-        pending_records.push_back(find_buffer.host_record);
-      }
-      // The long-name view shows, sorts and renames by the host name.
-      if (profile.options.longnames)
-        set_host_name(entry_at(entry), std::string_view(find_buffer.host_name, find_buffer.host_name_length));
-    } while (dos_find_next() == DOS_OK);
   }
+  return true;
+}
 
-  if (previous != 0) entry_at(previous).batch_next = 0;
+// Each match from the one in found on, as an entry of the level; false when
+// the arena ran out in add mode, where the batch is released again.
+bool add_matches(Level& level, int mode, const Group& group, uint16_t group_index, FindBuffer& found,
+                 Batch& batch) {
+  FileEntry work;
+  do {
+    convert_match(found, group, group_index, work);
+    if (profile.options.x_dscr && is_description_file(work)) continue;
+    if (group.host_pattern[0] != '\0' &&
+        !utf8_glob_match(group.host_pattern, std::string_view(found.host_name, found.host_name_length)))
+      continue;
+    Handle entry = allocate_entry(level);
+    if (entry == 0) {
+      // A group added in part would stand under no header, and its edits
+      // would never be applied: it is refused whole, the level as it was.
+      if (mode == LIST_ADD) {
+        if (batch.first != 0) release_entries(batch.first, batch.last, level);
+        return false;
+      }
+      // A replaced list keeps what was read, but as the group it is: under
+      // the old header it would name, and have its edits applied in, the
+      // directory it replaced.
+      batch.out_of_memory = true;
+      break;
+    }
+    ++batch.count;
+    // Saturated: files past 2^64 bytes together (sparse ones can) must
+    // not wrap the level's total to a small number.
+    if ((work.attribute & ATTR_DIRECTORY) == 0 &&
+        __builtin_add_overflow(batch.total, found.whole_size, &batch.total))
+      batch.total = UINT64_MAX;
+    if (batch.first == 0) {
+      batch.first = entry;
+    } else {
+      entry_at(batch.last).batch_next = entry;
+    }
+    batch.last = entry;
+    // Every field but the list links, which allocate_entry has set.
+    std::memcpy(&entry_at(entry), &work, offsetof(FileEntry, batch_next));
+    if (batch.reader) {
+      set_entry_size(entry_at(entry), batch.pending_records.size());
+      batch.pending_records.push_back(found.host_record);
+    }
+    // The long-name view shows, sorts and renames by the host name.
+    if (profile.options.longnames)
+      set_host_name(entry_at(entry), std::string_view(found.host_name, found.host_name_length));
+  } while (dos_find_next() == DOS_OK);
+  return true;
+}
 
-  if (n == 0) {
-    level.entry_count = old_entry_count;
-    handle_no_match(level, mode);
-    reader.reset();
-    return out_of_memory ? ERR_NO_MEMORY : ERR_NO_FILES_SELECTED;
-  }
-
-  level.total_bytes = running_total;
-  group.first_entry = first_added;
-  group.last_entry = previous;
+// The batch becomes the level's group: its descriptions read, the list
+// sorted and shown from the top, and a names-only batch's metadata read in
+// the background from the first screen on.
+int settle_group(Level& level, int mode, Group& group, uint16_t group_index, Batch& batch) {
+  level.total_bytes = batch.total;
+  group.first_entry = batch.first;
+  group.last_entry = batch.last;
 
   compose_path(group, DESCRIPTION_FILE, "");
   bool utf8 = false;
-  read_description_file(first_added, group_index, &utf8);
+  read_description_file(batch.first, group_index, &utf8);
   group.descriptions_utf8 = utf8 ? 1 : 0;
   editing.clipboard_entry = 0;
 
   if (mode == LIST_REPLACE) level.group_count = 0;
   level.groups[level.group_count] = group;
   ++level.group_count;
-  level.entry_count += n;
+  level.entry_count += batch.count;
 
   view.cursor_entry = level.first_entry;
   if (level.sort_key != 0) sort_list();
   reset_view(level);
-  if (reader) {
-    start_background_read(std::move(reader), std::move(pending_records), level, group_index);
+  if (batch.reader) {
+    start_background_read(std::move(batch.reader), std::move(batch.pending_records), level, group_index);
     // The first screen's metadata at once, so that it never waits for a thread.
     read_entries_now(view.top_entry, display.screen_rows);
     // Every file gone before its metadata could be read (a directory one
@@ -330,7 +308,58 @@ int build_file_list(const char* text, int mode) {
         (level.group_count <= group_index || level.groups[group_index].first_entry == 0))
       return ERR_NO_FILES_SELECTED;
   }
-  return out_of_memory ? ERR_NO_MEMORY : 0;
+  return batch.out_of_memory ? ERR_NO_MEMORY : 0;
+}
+
+}  // namespace
+
+void set_background_read_threshold(uint32_t entries) {
+  background_threshold = entries == 0 ? DEFAULT_BACKGROUND_THRESHOLD : entries;
+}
+
+int build_file_list(const char* text, int mode) {
+  // A list read in the background is completed first: the new one may
+  // replace it, and the two must not be in the middle of one another.
+  finish_background_read();
+  while (*text != '\0' && is_blank(static_cast<uint8_t>(*text))) ++text;
+  // Trailing blanks come with texts cut from blank-padded command lines.
+  size_t length = std::strlen(text);
+  while (length > 0 && is_blank(static_cast<uint8_t>(text[length - 1]))) --length;
+  if (length == 0) return 0;
+
+  Level& level = *level_stack.current_level;
+  Group group;
+  const int refused = check_specification(text, length, mode, level, group);
+  if (refused != 0) return refused;
+
+  const uint32_t old_entry_count = level.entry_count;
+  const uint16_t group_index = mode == LIST_ADD ? level.group_count : 0;
+  Batch batch;
+  batch.total = level.total_bytes;
+  {
+    FindBuffer find_buffer{};
+    const DtaScope search(&find_buffer);
+    if (!find_first_match(level, find_buffer, batch)) {
+      handle_no_match(level, mode);
+      return ERR_NO_FILES_SELECTED;
+    }
+    if (mode == LIST_REPLACE) {
+      release_entries(level.first_entry, level.last_entry, level);
+      forget_released_entries(level);
+      batch.total = 0;
+      level.entry_count = 0;
+    }
+    if (!add_matches(level, mode, group, group_index, find_buffer, batch)) return ERR_NO_MEMORY;
+  }
+  if (batch.last != 0) entry_at(batch.last).batch_next = 0;
+
+  if (batch.count == 0) {
+    level.entry_count = old_entry_count;
+    handle_no_match(level, mode);
+    batch.reader.reset();
+    return batch.out_of_memory ? ERR_NO_MEMORY : ERR_NO_FILES_SELECTED;
+  }
+  return settle_group(level, mode, group, group_index, batch);
 }
 
 }  // namespace kivo

@@ -89,6 +89,8 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_OTHER_KIVO, "Nothing to undo: last Enter by kivo #, still running"},
     {UNDO_CHANGED_LINE, "Left: changed since the Enter"},
     {FOLLOW_DIRECTORY_CHANGED, "Directory changed on disk: read once nothing is pending"},
+    {UNDO_ELSEWHERE, "Nothing to undo here: the last Enter was elsewhere"},
+    {UNDO_WAITS, "Waits for the next Enter: this one was an undo"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

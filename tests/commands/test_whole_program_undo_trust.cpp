@@ -472,5 +472,25 @@ TEST_F(UndoTrust, AKivoGoneLeavesItsJournalToTheNextOneThere) {
   EXPECT_TRUE(fs::exists(dir.host("zeta.txt")));
 }
 
+// A kivo gone whose Enter changed only a directory this list does not show
+// leaves its journal alone: /u here says so and touches nothing there.
+TEST_F(UndoTrust, AJournalOfADirectoryNotShownIsNotTakenOver) {
+  dir.file("sub/inner.txt", "inner");
+  fs::rename(dir.host("sub/inner.txt"), dir.host("sub/outer.txt"));
+  fs::create_directories(state.host("kivo"));
+  chmod(state.host("kivo").c_str(), 0700);
+  const int64_t now = static_cast<int64_t>(time(nullptr)) * 1000000000LL;
+  orphan_journal(state.host("kivo/journal-12-1"), dir.host("sub"), "inner.txt", "outer.txt", now);
+  undo_unasked();
+  EXPECT_NE(status().find("Nothing to undo here: the last Enter was elsewhere"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("sub/outer.txt")));
+  EXPECT_TRUE(fs::exists(state.host("kivo/journal-12-1")));
+  // A kivo that lists that directory takes it over.
+  start_dir = dir.host("sub");
+  undo_yes();
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
+  EXPECT_TRUE(fs::exists(dir.host("sub/inner.txt")));
+}
+
 }  // namespace
 }  // namespace kivo::test

@@ -358,6 +358,7 @@ TEST_F(CommandEditor, CharactersBeyondAsciiAreWholeCharactersOfTheField) {
       {"Right steps over a character", "a" + NI + "b", 1, true, {{KEY_RIGHT, 0}}, "a" + NI + "b", 4},
       {"Backspace takes the whole character", "a" + NI + "b", 4, true, {{KEY_BACKSPACE, 0}}, "ab", 1},
       {"Delete takes the whole character", "a" + E + "b", 1, true, {{KEY_DEL, 0}}, "ab", 1},
+      {"Backspace at the start deletes there", NI + "b", 0, true, {{KEY_BACKSPACE, 0}}, "b", 0},
       {"overtyping replaces the whole character", "a" + NI + "b", 1, false, {{0, U'x'}}, "axb", 2},
       {"a CJK character typed in", "ab", 1, true, {{KEY_TEXT, U'\u65E5'}}, "a" + NI + "b", 4},
       {"a combining accent joins the letter before", "e", 1, false, {{KEY_TEXT, U'\u0301'}}, "e" + ACCENT, 3},

@@ -233,7 +233,7 @@ TEST(HelpReader, BinaryBytesNeverPassTheRecords) {
     // Sprinkle commands so that topics, names and lines all occur.
     for (size_t at = 0; at + 4 < bytes.size(); at += 97) bytes.replace(at, 4, round % 2 ? "\n.t " : "\n.x\n");
     ReadHelp help(bytes, 40);
-    EXPECT_TRUE(help.status == 0 || help.status == -8);
+    EXPECT_TRUE(help.status == 0 || help.status == ERR_NO_MEMORY) << help.status;
     EXPECT_LE(help.file.used, 40u);
     uint64_t records = 0;
     for (uint32_t t = 0; t < help.file.topic_count; ++t) {

@@ -1,6 +1,6 @@
 // How a typed file specification becomes a Group: drive, path, name and
-// extension patterns and the "given" flags, the refusals (-1 drive, -2 path,
-// -3 name, -4 extension), the DOS corner cases kept on purpose (a directory
+// extension patterns and the "given" flags, the refusals (a bad drive, path,
+// name or extension), the DOS corner cases kept on purpose (a directory
 // with a trailing backslash is refused, a relative directory stays
 // relative), paths with dots resolved through DOS, and the current drive and
 // directories always put back afterwards.
@@ -54,7 +54,7 @@ const SpecCase SPEC_CASES[] = {
     {"C:\\DOS", 0, "C:", "\\DOS\\", "*", ".*", 0x10, 1, 0, 0, 0},
     {"c:\\dos\\bin", 0, "C:", "\\DOS\\BIN\\", "*", ".*", 0x10, 1, 0, 0, 0},
     // ... with one it is refused.
-    {"C:\\DOS\\", -2},
+    {"C:\\DOS\\", SPEC_BAD_PATH},
     {"\\", 0, "C:", "\\", "*", ".*", 0x10, 0, 1, 0, 0},
     {"C:\\", 0, "C:", "\\", "*", ".*", 0x10, 1, 1, 0, 0},
     // A relative directory stays relative.
@@ -67,7 +67,7 @@ const SpecCase SPEC_CASES[] = {
     {"C:\\DOS\\.", 0, "C:", "\\DOS\\", "*", ".*", 0x10, 1, ANY, 0, 0},
     {"..\\DOS\\*.EXE", 0, "C:", "\\DOS\\", "*", ".EXE", 0, 0, 1, 1, 1},
     {"D:\\DATA\\..\\*.*", 0, "D:", "\\", "*", ".*", 0, 1, 1, 1, 1},
-    {"C:\\NOPE\\..\\*.*", -2},
+    {"C:\\NOPE\\..\\*.*", SPEC_BAD_PATH},
     // Patterns: upper-cased, in the current directory unless a path is given.
     {"*.txt", 0, "C:", "\\WORK\\", "*", ".TXT", 0, 0, 0, 1, 1},
     {"C:\\DOS\\*.EXE", 0, "C:", "\\DOS\\", "*", ".EXE", 0, 1, 1, 1, 1},
@@ -80,19 +80,19 @@ const SpecCase SPEC_CASES[] = {
     {"README.", 0, "C:", "\\WORK\\", "README", ".", ANY, 0, 0, 1, 1},
     {"A.", 0, "C:", "\\WORK\\", "A", ".", ANY, 0, 0, 1, 1},
     // Refusals.
-    {"AB:", -1},
-    {"1:", -1},
-    {":", -1},
-    {"AB:\\DOS", -1},
-    {".TXT", -3},
-    {"\\DOS\\.TXT", -3},
-    {"ABCDEFGHI", -3},
-    {"ABCDEFGHI.TXT", -3},
-    {"A.TEXT", -4},
-    {"C:\\DOS\\A.TEXT", -4},
+    {"AB:", SPEC_BAD_DRIVE},
+    {"1:", SPEC_BAD_DRIVE},
+    {":", SPEC_BAD_DRIVE},
+    {"AB:\\DOS", SPEC_BAD_DRIVE},
+    {".TXT", SPEC_BAD_NAME},
+    {"\\DOS\\.TXT", SPEC_BAD_NAME},
+    {"ABCDEFGHI", SPEC_BAD_NAME},
+    {"ABCDEFGHI.TXT", SPEC_BAD_NAME},
+    {"A.TEXT", SPEC_BAD_EXTENSION},
+    {"C:\\DOS\\A.TEXT", SPEC_BAD_EXTENSION},
     // A drive that is not mapped: refused when DOS must be asked about it.
-    {"Q:", -1},
-    {"Q:*.*", -1},
+    {"Q:", SPEC_BAD_DRIVE},
+    {"Q:*.*", SPEC_BAD_DRIVE},
 };
 
 TEST_F(FileSpecTest, TableOfSpecifications) {
@@ -148,7 +148,7 @@ TEST_F(FileSpecTest, DottedPathOnAnotherDriveRestoresBothDrives) {
             std::filesystem::canonical(c.host("work")));
 
   // A failing change of directory on the other drive puts everything back too.
-  ASSERT_EQ(parse_file_specification("D:\\NOPE\\..\\*.*", g), -2);
+  ASSERT_EQ(parse_file_specification("D:\\NOPE\\..\\*.*", g), SPEC_BAD_PATH);
   EXPECT_EQ(dos_get_current_drive(), 2);
   EXPECT_EQ(current_directory(4), "DATA");
   EXPECT_EQ(std::filesystem::canonical(std::filesystem::current_path()),
@@ -185,18 +185,18 @@ TEST_F(FileSpecTest, DottedPathFromTheRootOfTheCurrentDrive) {
 TEST_F(FileSpecTest, OverlongPartsAreRefusedWithoutOverflow) {
   Group g;
   std::string deep = "C:\\" + std::string(130, 'A') + "\\*.*";
-  EXPECT_EQ(parse_file_specification(deep.c_str(), g), -2);
+  EXPECT_EQ(parse_file_specification(deep.c_str(), g), SPEC_BAD_PATH);
   // A directory part may hold 127 characters, not 128.
   std::string fits = "\\" + std::string(125, 'B') + "\\X";
   ASSERT_EQ(parse_file_specification(fits.c_str(), g), 0);
   EXPECT_EQ(std::strlen(g.path), 127u);
   EXPECT_STREQ(g.name_pattern, "X");
   std::string too_long = "\\" + std::string(126, 'B') + "\\X";
-  EXPECT_EQ(parse_file_specification(too_long.c_str(), g), -2);
+  EXPECT_EQ(parse_file_specification(too_long.c_str(), g), SPEC_BAD_PATH);
   std::string named = "\\" + std::string(200, 'C');
-  EXPECT_EQ(parse_file_specification(named.c_str(), g), -3);
+  EXPECT_EQ(parse_file_specification(named.c_str(), g), SPEC_BAD_NAME);
   std::string long_name = std::string(300, 'N') + ".TXT";
-  EXPECT_EQ(parse_file_specification(long_name.c_str(), g), -3);
+  EXPECT_EQ(parse_file_specification(long_name.c_str(), g), SPEC_BAD_NAME);
 }
 
 TEST_F(FileSpecTest, LengthBoundedFormIgnoresWhatFollows) {
