@@ -20,6 +20,8 @@ screen_text follow | grep -qF "C1 beta.txt" || fail "the list lost a file" follo
 
 # A command typed on a line and not yet run: the list stays as it is.
 text "echo kept"
+# The keys are on the line before the change comes.
+wait_for_text follow "echo kept" || fail "the typed command is not shown" follow
 touch "$FIXTURE/delta.txt"
 wait_for_text follow "Directory changed on disk" 3 || fail "no notice of the change" follow
 screen_text follow | grep -qF "C1 delta.txt" && fail "a list with a typed command was read again" follow
