@@ -105,7 +105,8 @@ reach() {
 }
 
 # The walk's work kept: alpha's description is in its directory's file.
-inside_enter() { case $1 in help | topic | undo | hold | pause | tiny | command) return 0 ;; esac; return 1; }
+# (An Enter holding a /u applies nothing but the undo: see below.)
+inside_enter() { case $1 in help | topic | hold | pause | tiny | command) return 0 ;; esac; return 1; }
 
 declare -A PIDS
 for screen in $SCREENS; do
@@ -174,6 +175,10 @@ fi
 for way in hup term; do
   if ! descriptions "$E2E_DIR/undo-$way/fixture" | grep -q "^beta.txt undoable"; then
     echo "FAIL: undo-$way: the unanswered undo was carried out"
+    FAILURES=$((FAILURES + 1))
+  fi
+  if descriptions "$E2E_DIR/undo-$way/fixture" | grep -q "^alpha.txt kept note"; then
+    echo "FAIL: undo-$way: the Enter holding /u applied another line's description"
     FAILURES=$((FAILURES + 1))
   fi
 done
