@@ -14,7 +14,7 @@
 #include "core/records.h"
 #include "core/utf8_text.h"
 #include "lists/description_parser.h"
-#include "screen/description_text.h"
+#include "lists/description_text.h"
 
 using namespace kivo;
 

@@ -9,13 +9,13 @@
 #include "commands/find_command.h"
 #include "commands/level_commands.h"
 #include "commands/list_commands.h"
+#include "commands/sort_command.h"
 #include "edit/top_bottom.h"
 #include "commands/undo_command.h"
 #include "commands/view_commands.h"
 #include "edit/apply_changes.h"
 #include "exec/run_command.h"
 #include "help/help_viewer.h"
-#include "lists/sort.h"
 
 namespace kivo {
 

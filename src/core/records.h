@@ -45,7 +45,7 @@ struct Group {
   Handle first_entry;
   Handle last_entry;
   // The group's descriptions are UTF-8 text (its DESCRIPT.ION's form, or
-  // the locale's for a new file): screen/description_text.h.
+  // the locale's for a new file): lists/description_text.h.
   uint8_t descriptions_utf8;
   // The long-name view's last component as typed ("IMG_2026*"), matched
   // over host names; empty when the 8.3 patterns above choose the files.

@@ -2,7 +2,7 @@
 // taken at the first change of each edit, and a one-entry clipboard (Alt-L
 // or Alt-Z copy, Alt-C pastes) whose source line the list shows apart.  In
 // a UTF-8 description a character takes one place of the field, whatever
-// its length in bytes (screen/description_text.h).
+// its length in bytes (lists/description_text.h).
 #include <cstring>
 #include <string>
 #include <vector>
@@ -18,7 +18,8 @@
 #include "console/console.h"
 #include "console/cp437.h"
 #include "console/keys.h"
-#include "screen/description_text.h"
+#include "lists/description_text.h"
+#include "screen/description_cells.h"
 #include "core/state.h"
 
 namespace kivo {

@@ -41,7 +41,7 @@
 #include "lists/descriptions.h"
 #include "core/entries.h"
 #include "core/state.h"
-#include "screen/description_text.h"
+#include "lists/description_text.h"
 
 namespace kivo {
 

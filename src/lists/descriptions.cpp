@@ -20,7 +20,7 @@
 #include "lists/description_merge.h"
 #include "lists/description_parser.h"
 #include "core/state.h"
-#include "screen/description_text.h"
+#include "lists/description_text.h"
 
 namespace kivo {
 

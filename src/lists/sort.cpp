@@ -23,7 +23,6 @@
 #include "core/entries.h"
 #include "core/host_names.h"
 #include "core/utf8_text.h"
-#include "screen/status_line.h"
 
 namespace kivo {
 
@@ -462,19 +461,6 @@ void sort_list() {
   table[n] = 0;
   sorter_for(static_cast<char>(level.sort_key)).sort(table, static_cast<uint32_t>(n));
   relink(level, table, static_cast<uint32_t>(n));
-}
-
-int sort_command(const char* text, Handle) {
-  Level& level = *level_stack.current_level;
-  const uint8_t key = static_cast<uint8_t>(text[0] != '\0' && text[1] != '\0' ? text[2] : '\0');
-  if (key == level.sort_key) return 0;
-  mark_busy();
-  level.sort_key = key;
-  sort_list();
-  view.cursor_entry = view.top_entry = level.first_entry;
-  view.bottom_entry = level.last_entry;
-  view.painted_top_entry = 0;
-  return 0;
 }
 
 }  // namespace kivo

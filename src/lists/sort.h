@@ -10,10 +10,6 @@
 
 namespace kivo {
 
-// The sd, se, sg, sn, ss, sx and sa built-ins: the key is the third
-// character of the text.  Nothing happens when the level already has it.
-int sort_command(const char* text, Handle entry);
-
 // Sorts the current level's list by its sort_key.  The table of handles it
 // needs lives in the arena's free space; when that is too small, ERR_SORT_MEMORY
 // goes on view.cursor_entry and the list keeps its order.

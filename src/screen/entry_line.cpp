@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "core/host_names.h"
 #include "core/utf8_text.h"
-#include "screen/description_text.h"
+#include "screen/description_cells.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "core/char_class.h"

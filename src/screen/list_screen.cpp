@@ -18,7 +18,7 @@
 #include "core/host_names.h"
 #include "core/utf8_text.h"
 #include "dos/dos.h"
-#include "screen/description_text.h"
+#include "screen/description_cells.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
 #include "core/state.h"

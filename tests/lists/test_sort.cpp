@@ -13,6 +13,7 @@
 #include "core/state.h"
 #include "core/entries.h"
 #include "lists/sort.h"
+#include "commands/sort_command.h"
 #include "console/headless_backend.h"
 #include "support/fixture.h"
 

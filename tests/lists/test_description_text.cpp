@@ -3,7 +3,7 @@
 // the character kept beside the field; the text comes back whole; a byte an
 // editor writes over a place wins over what was kept there; and the part of
 // a text wider than the field that is shown around the cursor.
-#include "screen/description_text.h"
+#include "lists/description_text.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +13,7 @@
 
 #include "core/arena.h"
 #include "core/description_texts.h"
+#include "screen/description_cells.h"
 #include "support/fixture.h"
 
 namespace kivo {

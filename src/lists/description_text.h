@@ -4,9 +4,8 @@
 // and a combining accent count once, and a CJK ideograph once though it
 // takes two cells); each takes one place of the entry's field, as the
 // code page 437 byte showing it, or DESCRIPTION_TEXT_MARK with the
-// character in the entry's kept text (core/description_texts.h).  A byte
-// written into the field by any editor wins over the kept text at its
-// place, so the two can never disagree about what the user sees.
+// character in the entry's kept text (core/description_texts.h).  How the
+// field is read back as characters and shown: screen/description_cells.h.
 #pragma once
 
 #include <string>
@@ -16,10 +15,6 @@
 #include "core/records.h"
 
 namespace kivo {
-
-// The byte a character takes in the field: the code page 437 byte whose
-// glyph is exactly it, else DESCRIPTION_TEXT_MARK.
-char description_byte_of(std::string_view character);
 
 // The first DESCRIPTION_LENGTH characters of UTF-8 text, a NUL as a blank.
 std::vector<std::string> description_characters_of(std::string_view text);
@@ -34,20 +29,9 @@ void set_utf8_description(Handle handle, FileEntry& entry, std::string_view text
 // Gives the entry these characters (one per place, blanks as " ").
 void set_description_characters(Handle handle, FileEntry& entry, const std::vector<std::string>& characters);
 
-// The DESCRIPTION_LENGTH characters of the entry's field in UTF-8: the kept
-// character where the field holds the mark, the byte's glyph elsewhere
-// (NUL and the PC's blank FFh as blanks).
-std::vector<std::string> description_characters(Handle handle, const FileEntry& entry);
-
 // The description as a UTF-8 file holds it: its characters, trailing
 // blanks dropped.
 std::string utf8_description(Handle handle, const FileEntry& entry);
-
-// The cells characters [from, to) take on screen.
-int description_cells(const std::vector<std::string>& characters, int from, int to);
-// The first character shown when the field must show the character at
-// cursor within its DESCRIPTION_LENGTH cells (wide characters take two).
-int description_first_shown(const std::vector<std::string>& characters, int cursor);
 
 // The field's bytes as a code page 437 file holds them: a mark, which such
 // a file cannot hold, as '?'.
