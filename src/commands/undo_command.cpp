@@ -164,9 +164,10 @@ void show_refusals(const std::vector<Refusal>& refusals) {
 }  // namespace
 
 int undo_command(const char*, Handle entry) {
-  // Run from a command line of an Enter: that Enter records no more, so
-  // that the undo's own changes are never taken for its; what the lines
-  // after this one change goes to a journal of its own, for the next /u.
+  // Run while an Enter records (an Enter holding a /u line applies nothing
+  // else, so only a command of another way in): that Enter records no
+  // more, so that the undo's own changes are never taken for its; what
+  // comes after goes to a journal of its own, for the next /u.
   struct Resume {
     bool on;
     ~Resume() {

@@ -91,7 +91,7 @@ volatile sig_atomic_t termination_held = 0;
 volatile sig_atomic_t held_signal = 0;
 
 // The process group of the command running now (0: none), which a hang-up
-// is passed on to.
+// or SIGTERM is passed on to.
 volatile sig_atomic_t command_group_id = 0;
 
 volatile sig_atomic_t resize_pending = 0;
@@ -157,17 +157,20 @@ void on_continue(int) {
   wake_main_loop();
 }
 
-// Async-signal-safe: kill() only.  The continue wakes a stopped command so
-// that it meets the hang-up, as a shell does for its stopped jobs.
-void hang_up_command() {
+// Async-signal-safe: kill() only.  A hang-up or SIGTERM that ends kivo ends
+// the command it runs too: kivo leaves once the command has, and a command
+// left to run on (an editor, a pager) would hold it for good.  The continue
+// wakes a stopped command so that it meets the signal, as a shell does for
+// its stopped jobs.
+void pass_to_command(int signal_number) {
   const pid_t group = command_group_id;
   if (group <= 0) return;
-  kill(-group, SIGHUP);
+  kill(-group, signal_number);
   kill(-group, SIGCONT);
 }
 
 void on_terminate(int signal_number) {
-  if (signal_number == SIGHUP) hang_up_command();
+  pass_to_command(signal_number);
   if (termination_held) {
     if (held_signal == 0) held_signal = signal_number;
     wake_main_loop();
@@ -322,7 +325,7 @@ struct TerminalBackend::Impl {
   // program ends as on SIGHUP, later when termination is held.
   bool hung_up = false;
   void hang_up() {
-    hang_up_command();
+    pass_to_command(SIGHUP);
     if (termination_held) {
       hung_up = true;
       if (held_signal == 0) held_signal = SIGHUP;
@@ -756,8 +759,9 @@ void TerminalBackend::child_continued() {
 
 void TerminalBackend::command_group(int group) {
   command_group_id = group;
-  // A hang-up that came between the start and now has not reached it yet.
-  if (group > 0 && held_signal == SIGHUP) hang_up_command();
+  // A hang-up or SIGTERM that came between the start and now has not
+  // reached it yet.
+  if (group > 0 && (held_signal == SIGHUP || held_signal == SIGTERM)) pass_to_command(held_signal);
 }
 
 void TerminalBackend::end_commands() {

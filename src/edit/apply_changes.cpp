@@ -3,7 +3,8 @@
 // When any file change was pending anywhere in the level, every group's
 // description file is written afterwards.  A command line may run x again
 // (which then does nothing), switch levels, re-read the list or end the
-// program; the walk stops at once after any of those.
+// program; the walk stops at once after any of those.  An Enter whose lines
+// hold a /u only undoes the last Enter.
 //
 // Once the walk has begun, a hang-up or a request to terminate waits: the
 // walk stops before its next entry, the description files are written for
@@ -12,6 +13,10 @@
 // running meanwhile gets the signal as it would have, and ends first.
 #include "edit/apply_changes.h"
 
+#include <cstring>
+#include <string>
+
+#include "core/char_class.h"
 #include "core/message_codes.h"
 #include "dos/dos.h"
 #include "core/up_calls.h"
@@ -63,6 +68,55 @@ bool apply_file_steps(Handle entry) {
   return pending || e.description_changed != 0;
 }
 
+// Whether the entry's command line, run, undoes the last Enter: "/u", or
+// "=" recalling it (a built-in's line is never split at the separator).
+bool line_runs_undo(Handle entry) {
+  const Handle record = entry_at(entry).command_record;
+  if (record == 0) return false;
+  const CommandRecord& r = command_at(record);
+  std::string text(r.text, strnlen(r.text, sizeof r.text));
+  auto first = [&text] {
+    size_t at = 0;
+    while (at < text.size() && is_blank(static_cast<uint8_t>(text[at]))) ++at;
+    return at;
+  };
+  size_t at = first();
+  if (at < text.size() && text[at] == '=') {
+    text = session.last_command;
+    at = first();
+  }
+  return at + 1 < text.size() && text[at] == profile.special_characters[SPECIAL_COMMAND] &&
+         ascii_lower(text[at + 1]) == 'u';
+}
+
+// Anything the entry's line would make an Enter do.
+bool line_pending(Handle entry) {
+  const FileEntry& f = entry_at(entry);
+  if (f.name_changed != 0 || f.ext_changed != 0 || f.attribute_changed != 0 || f.date_changed != 0 ||
+      f.time_changed != 0 || f.description_changed != 0)
+    return true;
+  if (f.command_record == 0) return false;
+  for (char c : command_at(f.command_record).text) {
+    if (c == '\0') return false;
+    if (!is_blank(static_cast<uint8_t>(c))) return c != '*';
+  }
+  return false;
+}
+
+// An Enter whose lines hold a /u undoes the last Enter and does nothing
+// else: a change made before it would be journalled as this Enter and be
+// what the undo takes back, and the Enter the user saw could not be undone
+// any more.  What else is pending stays on its line for the next Enter.
+void undo_only(Level* level, Handle undo_line) {
+  const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
+  up_execute_command(nullptr, undo_line);
+  // A list read again shows the disk as the undo left it, without edits.
+  if (level_stack.current_level != level || free_stacks.list_generation[level - level_stack.levels] != generation)
+    return;
+  for (Handle e = level->first_entry; e != 0; e = entry_at(e).next)
+    if (e != undo_line && !metadata_pending(entry_at(e)) && line_pending(e)) set_entry_message(e, UNDO_WAITS);
+}
+
 // The room the walk's journal takes, as far as the edits tell it before
 // the walk: a bound per pending change (host names up to 255 bytes, a
 // stored attribute value up to 512) and per directory.  Description files
@@ -95,6 +149,14 @@ int apply_changes(const char*, Handle) {
   scr_hold_termination();
   mark_busy();
   Level* const level = level_stack.current_level;
+  for (Handle e = level->first_entry; e != 0; e = entry_at(e).next) {
+    if (metadata_pending(entry_at(e)) || !line_runs_undo(e)) continue;
+    undo_only(level, e);
+    applying_changes = 0;
+    apply_walk_ends = false;
+    scr_release_termination();
+    return 0;
+  }
   // What this walk changes goes to the undo journal as it is changed.
   journal_begin(expected_journal_bytes(*level));
   // What changed on disk before the walk is another program's doing.

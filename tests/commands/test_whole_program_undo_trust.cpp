@@ -233,9 +233,10 @@ TEST_F(UndoTrust, AFileAndItsDirectoryRenamedInOneEnterGoBack) {
 }
 
 // A /u on the first line of an Enter undoes the Enter before, in another
-// directory (the list is not read again); what the lines after it change
-// is journalled, and the next /u undoes it.
-TEST_F(UndoTrust, ChangesAfterAnUndoLineAreJournalled) {
+// directory (the list is not read again), and applies nothing else: the
+// rename on the line after it waits, saying so, for the next Enter, which
+// is journalled as the last Enter, for the next /u.
+TEST_F(UndoTrust, AnUndoLineAppliesNothingElse) {
   dir.file("sub/inner.txt", "inner");
   dir.file("sub/other.txt", "other");
   run([](HeadlessBackend& b) {
@@ -257,11 +258,47 @@ TEST_F(UndoTrust, ChangesAfterAnUndoLineAreJournalled) {
     b.type("y");  // the undo's question
   });
   ASSERT_TRUE(fs::exists(dir.host("alpha.txt"))) << screen();
+  EXPECT_TRUE(fs::exists(dir.host("sub/other.txt"))) << screen();
+  EXPECT_FALSE(fs::exists(dir.host("sub/theta.txt"))) << screen();
+  EXPECT_NE(screen().find("Waits for the next Enter: this one was an undo"), std::string::npos) << screen();
+  run([](HeadlessBackend& b) {
+    down(b, 3);
+    to_name(b);
+    b.type("THETA");
+    b.push_key(KEY_ENTER);
+  });
   ASSERT_TRUE(fs::exists(dir.host("sub/theta.txt"))) << screen();
   undo_yes();
   EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
   EXPECT_TRUE(fs::exists(dir.host("sub/other.txt")));
   EXPECT_FALSE(fs::exists(dir.host("sub/theta.txt")));
+}
+
+// A rename refused by an Enter stays pending; a /u typed after it undoes
+// that Enter, and the refused rename is not tried again first (it would
+// now succeed, and be taken for the last Enter).
+TEST_F(UndoTrust, AnUndoAfterARefusedRenameUndoesTheEnterSeen) {
+  run([](HeadlessBackend& b) {
+    // alpha to BETA (refused: beta is there), beta to ZETA.
+    to_name(b);
+    b.type("BETA ");
+    b.push_key(KEY_DOWN);
+    b.push_key(KEY_HOME);
+    b.type("ZETA");
+    b.push_key(KEY_ENTER);
+    b.push_pause();
+    b.push_key(KEY_TAB);
+    b.push_key(KEY_TAB);
+    b.type("/u");
+    b.push_key(KEY_ENTER);
+    b.push_pause();
+    b.type("y");
+  });
+  EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << screen();
+  EXPECT_TRUE(fs::exists(dir.host("alpha.txt"))) << screen();
+  EXPECT_TRUE(fs::exists(dir.host("beta.txt"))) << screen();
+  EXPECT_FALSE(fs::exists(dir.host("zeta.txt"))) << screen();
+  EXPECT_EQ(read_bytes(dir.host("beta.txt")), "beta.txt");
 }
 
 // The records of a journal file: where each begins (after the 8-byte

@@ -6,9 +6,10 @@
 # before a command, the hold after it, a window made too small in help, a
 # command still running), the Enter stops and what it did before is kept:
 # the description typed on the line above is in the description file, and
-# the undo asked about is not done.  A command still running is hung up
-# too, as a shell passes a hang-up on to its jobs; that trial runs kivo as
-# the leader of its session, where nobody else would tell the command.
+# the undo asked about is not done.  A command still running gets the
+# hang-up or SIGTERM too and ends with kivo, as a shell passes a hang-up on
+# to its jobs; that trial runs kivo as the leader of its session, where
+# nobody else would tell the command.
 # Each trial runs in a session and a directory of its own, all at once.
 . "$(dirname "$0")/lib.sh" "$1" && e2e_loaded || { echo "FAIL ($0): tests/e2e/lib.sh did not load" >&2; exit 1; }
 
@@ -29,7 +30,7 @@ start_trial() {
   echo beta > "$FIXTURE/beta.txt"
   local profile="$E2E_DIR/none"
   [ "$screen" = pause ] && profile="$E2E_DIR/pause"
-  if [ "$screen" = command ]; then
+  if [ "$screen" = command ] && [ "$way" = hup ]; then
     # kivo as the pane's own program, the leader of its session (as ssh or
     # a terminal's -e starts it): no shell is above it to pass the hang-up
     # on to the command, nor does the kernel while kivo lives.
@@ -95,33 +96,31 @@ reach() {
     command)
       describe_and_run "$name" "/o sleep 30"
       for _ in $(seq 100); do
-        SLEEPER=$(pgrep -x sleep -s "$(tm display-message -p -t "$name" '#{pane_pid}')") && break
+        SLEEPERS[$name]=$(pgrep -x sleep -s "$(tm display-message -p -t "$name" '#{pane_pid}')") && break
         sleep 0.1
       done
-      [ -n "$SLEEPER" ]
+      [ -n "${SLEEPERS[$name]}" ]
       ;;
     diagnostics) tm send-keys -t "$name" M-= && wait_for_text "$name" "mem_fnext" ;;
   esac || fail "$name: the screen did not come" "$name"
 }
 
 # The walk's work kept: alpha's description is in its directory's file.
-inside_enter() { case $1 in help | topic | undo | hold | pause | tiny | command) return 0 ;; esac; return 1; }
+# (An Enter holding a /u applies nothing but the undo: see below.)
+inside_enter() { case $1 in help | topic | hold | pause | tiny | command) return 0 ;; esac; return 1; }
 
-declare -A PIDS
+declare -A PIDS SLEEPERS
 for screen in $SCREENS; do
   for way in hup term; do
-    # SIGTERM while a command runs waits for the command, as a shell would.
-    [ "$screen" = command ] && [ "$way" = term ] && continue
     start_trial "$screen" "$way"
   done
 done
 for screen in $SCREENS; do
   for way in hup term; do
-    [ "$screen" = command ] && [ "$way" = term ] && continue
     name=$screen-$way
     FIXTURE_OF="$E2E_DIR/$name/fixture"
     reach "$screen" "$way"
-    if [ "$screen" = command ]; then
+    if [ "$screen" = command ] && [ "$way" = hup ]; then
       PIDS[$name]=$(tm display-message -p -t "$name" '#{pane_pid}')
     else
       PIDS[$name]=$(child_pid "$name")
@@ -139,7 +138,7 @@ START=$(date +%s%N)
 while [ $(($(date +%s%N) - START)) -lt 2000000000 ]; do
   running=0
   for name in "${!PIDS[@]}"; do kill -0 "${PIDS[$name]}" 2>/dev/null && running=1; done
-  kill -0 "$SLEEPER" 2>/dev/null && running=1
+  for sleeper in "${SLEEPERS[@]}"; do kill -0 "$sleeper" 2>/dev/null && running=1; done
   [ "$running" = 1 ] || break
   sleep 0.05
 done
@@ -165,15 +164,21 @@ for name in "${!PIDS[@]}"; do
     FAILURES=$((FAILURES + 1))
   fi
 done
-if kill -0 "$SLEEPER" 2>/dev/null; then
-  echo "FAIL: command-hup: the command outlived the terminal"
-  FAILURES=$((FAILURES + 1))
-  kill -KILL "$SLEEPER"
-fi
+for name in "${!SLEEPERS[@]}"; do
+  if kill -0 "${SLEEPERS[$name]}" 2>/dev/null; then
+    echo "FAIL: $name: the command outlived kivo"
+    FAILURES=$((FAILURES + 1))
+    kill -KILL "${SLEEPERS[$name]}"
+  fi
+done
 # The undo the prompt asked about was not done: beta keeps its description.
 for way in hup term; do
   if ! descriptions "$E2E_DIR/undo-$way/fixture" | grep -q "^beta.txt undoable"; then
     echo "FAIL: undo-$way: the unanswered undo was carried out"
+    FAILURES=$((FAILURES + 1))
+  fi
+  if descriptions "$E2E_DIR/undo-$way/fixture" | grep -q "^alpha.txt kept note"; then
+    echo "FAIL: undo-$way: the Enter holding /u applied another line's description"
     FAILURES=$((FAILURES + 1))
   fi
 done
