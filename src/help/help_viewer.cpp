@@ -8,9 +8,7 @@
 #include "dos/dos.h"
 #include "core/entries.h"
 #include "profile/locate_file.h"
-#include "console/console.h"
 #include "screen/list_screen.h"
-#include "screen/status_line.h"
 
 namespace kivo {
 
@@ -34,12 +32,7 @@ int read_help_file(uint16_t handle, HelpFile& help) {
 
 void give_screen_back() {
   view.painted_top_entry = 0;
-  console.current_attr = profile.colour_table[COLOUR_FIELD];
-  scr_clear();
-  scr_goto(0, 0);
-  draw_status_line(1);
-  draw_frame_rules();
-  draw_key_labels();
+  draw_list_frame();
 }
 
 }  // namespace

@@ -195,13 +195,7 @@ bool rebuild_screen(int& row_of_cursor) {
     clear_corner_message(NOTICE_HOLDING);
   }
   scr_end_commands();
-
-  console.current_attr = profile.colour_table[COLOUR_FIELD];
-  scr_clear();
-  scr_goto(0, 0);
-  draw_status_line(1);
-  draw_frame_rules();
-  draw_key_labels();
+  draw_list_frame();
   return true;
 }
 
@@ -210,6 +204,15 @@ bool rebuild_screen(int& row_of_cursor) {
 void draw_frame_rules() {
   draw_rule(1, 0);
   draw_rule(display.screen_rows - 3, GLYPH_UP_JUNCTION);
+}
+
+void draw_list_frame() {
+  console.current_attr = profile.colour_table[COLOUR_FIELD];
+  scr_clear();
+  scr_goto(0, 0);
+  draw_status_line(1);
+  draw_frame_rules();
+  draw_key_labels();
 }
 
 void repaint_list() {

@@ -108,6 +108,10 @@ bool take_new_screen_size();
 // again) when repaint_all is set.  Clears key_since_repaint and repaint_all.
 void repaint_list();
 void draw_frame_rules();
+// The list screen's frame on a cleared screen: status line, rules and key
+// labels, the rows between them left for the list's repaint.  Drawn after
+// the commands' screen, and after a screen drawn over the list (help).
+void draw_list_frame();
 // Draws one entry's line on a screen row, from a copy of the entry.
 void draw_entry_line(Handle entry, int row);
 // The long-name view's name field while it is edited: the byte where the
