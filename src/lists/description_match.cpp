@@ -66,6 +66,35 @@ std::string key_to_dos_text(const char key[KEY_LENGTH]) {
   return text;
 }
 
+// The line's name looked up by lookup as the host name it writes: as it
+// stands, unquoted when quoted, and, for a long name with blanks written
+// without quotes, run on to each later blank of what looked like its
+// description, the line then taking the longer name.  find() and
+// find_former() end with the same search, each in its own names.
+template <typename Lookup>
+uint32_t find_by_written_name(const uint8_t* data, DescriptionLine* line, Lookup lookup) {
+  constexpr uint32_t NONE = DescriptionMatcher::NONE;
+  std::string_view name(reinterpret_cast<const char*>(data) + line->name_start, line->name_length);
+  uint32_t found = lookup(name);
+  std::string unescaped;
+  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped)) found = lookup(unescaped);
+  if (found == NONE && !line->quoted) {
+    const uint8_t* text = data + line->text_start;
+    for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
+      if (text[i] != ' ') continue;
+      std::string_view longer(name.data(), line->text_start + i - line->name_start);
+      found = lookup(longer);
+      if (found != NONE) {
+        line->name_length = static_cast<uint32_t>(longer.size());
+        line->text_length -= i + 1;
+        line->text_start += i + 1;
+        line->dos_form = 0;
+      }
+    }
+  }
+  return found;
+}
+
 }  // namespace
 
 void entry_match_key(const FileEntry& entry, MatchNames names, char key[KEY_LENGTH]) {
@@ -233,26 +262,9 @@ Handle DescriptionMatcher::find(const uint8_t* data, DescriptionLine* line, uint
       if (host != by_dos_text_.end() && named_exactly(host->second)) found = NONE;
     }
   }
-  if (found == NONE) found = entry_of_host(lookup_host_for_line(name));
-  std::string unescaped;
-  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped))
-    found = entry_of_host(lookup_host_for_line(unescaped));
-  if (found == NONE && !line->quoted) {
-    // A long name with blanks written without quotes: the name may run on
-    // to any later blank of what looked like its description.
-    const uint8_t* text = data + line->text_start;
-    for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
-      if (text[i] != ' ') continue;
-      std::string_view longer(name.data(), line->text_start + i - line->name_start);
-      found = entry_of_host(lookup_host_for_line(longer));
-      if (found != NONE) {
-        line->name_length = static_cast<uint32_t>(longer.size());
-        line->text_length -= i + 1;
-        line->text_start += i + 1;
-        line->dos_form = 0;
-      }
-    }
-  }
+  if (found == NONE)
+    found = find_by_written_name(data, line,
+                                 [&](std::string_view n) { return entry_of_host(lookup_host_for_line(n)); });
   if (found == NONE) found = entry_of_host(lookup_other_name(*line));
   if (found == NONE) return 0;
   *slot = found;
@@ -309,23 +321,8 @@ Handle DescriptionMatcher::find_former(const uint8_t* data, DescriptionLine* lin
     auto it = former_by_key_.find(std::string(key, KEY_LENGTH));
     if (it != former_by_key_.end()) found = it->second;
   }
-  if (found == NONE) found = lookup_former_host(name);
-  std::string unescaped;
-  if (found == NONE && line->quoted && unescape_host_name(name, &unescaped)) found = lookup_former_host(unescaped);
-  if (found == NONE && !line->quoted) {
-    const uint8_t* text = data + line->text_start;
-    for (uint32_t i = 0; i < line->text_length && found == NONE; ++i) {
-      if (text[i] != ' ') continue;
-      std::string_view longer(name.data(), line->text_start + i - line->name_start);
-      found = lookup_former_host(longer);
-      if (found != NONE) {
-        line->name_length = static_cast<uint32_t>(longer.size());
-        line->text_length -= i + 1;
-        line->text_start += i + 1;
-        line->dos_form = 0;
-      }
-    }
-  }
+  if (found == NONE)
+    found = find_by_written_name(data, line, [&](std::string_view n) { return lookup_former_host(n); });
   return found == NONE ? 0 : formers_[found].entry;
 }
 
