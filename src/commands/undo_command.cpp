@@ -100,7 +100,8 @@ int refusal_code(const JournalRecord& r, UndoStep step) {
   if (step == UndoStep::REPLACED || step == UndoStep::GONE) return ERR_TARGET_INVALID;
   switch (r.kind) {
     case JournalKind::RENAME: return ERR_INVALID_RENAME;
-    case JournalKind::ATTRIBUTES: return ERR_INVALID_ATTRIBUTE_CHANGE;
+    case JournalKind::ATTRIBUTES:
+    case JournalKind::STORE: return ERR_INVALID_ATTRIBUTE_CHANGE;
     case JournalKind::TIMES: return ERR_CANNOT_ALTER_DATE_TIME;
     default: return ERR_DESCRIPTION_WRITE;
   }

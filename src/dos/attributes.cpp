@@ -210,9 +210,22 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
       const uint8_t goal =
           facts.dot_name ? static_cast<uint8_t>((wanted & ~ATTR_HIDDEN) | (word & ATTR_HIDDEN)) : wanted;
       const uint32_t next = (static_cast<uint32_t>(word) & ~static_cast<uint32_t>(SHOWN_BITS)) | goal;
-      if (next != static_cast<uint32_t>(word) && !write_store_attributes(store, host, next))
-        return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+      if (next == static_cast<uint32_t>(word)) return ok();
+      // The undo journal has the word before and the one asked for, and
+      // whether the store's word came out other than before.
+      const JournalMark mark =
+          journal_recording()
+              ? journal_store_intent(r.host_path, capture_file(r.host_path, true), static_cast<uint8_t>(store),
+                                     static_cast<uint32_t>(word), next)
+              : NO_MARK;
+      if (!write_store_attributes(store, host, next)) {
+        const int error = errno;
+        const long now = read_store_attributes(store, host);
+        journal_store_outcome(mark, r.host_path, now >= 0 && (now & SHOWN_BITS) != (word & SHOWN_BITS));
+        return fail(error_from_errno(error) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+      }
       const long after = read_store_attributes(store, host);
+      journal_store_outcome(mark, r.host_path, after < 0 || (after & SHOWN_BITS) != (word & SHOWN_BITS));
       return after >= 0 && (after & SHOWN_BITS) == goal ? ok() : fail(DOS_ACCESS_DENIED);
     }
     // Nothing of the store's own to change: user.DOSATTRIB is never
@@ -265,11 +278,13 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
 }  // namespace
 
 // While Enter records, the file's mode and stored value before the change
-// go to the undo journal when either changed, even if a later step failed.
+// go to the undo journal when either changed, even if a later step failed;
+// on a store of its own, its word (journalled where it is written).
 uint16_t dos_set_file_attributes(const char* path, uint16_t attributes) {
   if (!journal_recording()) return set_file_attributes(path, attributes);
   Resolved r;
-  if (resolve_path(path, true, &r) != DOS_OK || !r.found || r.host_name.empty())
+  if (resolve_path(path, true, &r) != DOS_OK || !r.found || r.host_name.empty() ||
+      store_of_directory(-1, r.host_dir.c_str()) != Store::Plain)
     return set_file_attributes(path, attributes);
   const FileBefore before = capture_file(r.host_path, true);
   const JournalMark mark = journal_attributes_intent(r.host_path, before);

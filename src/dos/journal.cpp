@@ -529,6 +529,26 @@ void journal_attributes_outcome(JournalMark mark, const std::string& host_path, 
   settle(mark, &outcome);
 }
 
+JournalMark journal_store_intent(const std::string& host_path, const FileBefore& before, uint8_t store,
+                                 uint32_t old_word, uint32_t new_word) {
+  if (!recorder.recording || !before.found) return NO_MARK;
+  JournalRecord record;
+  record.kind = JournalKind::STORE;
+  copy_before(before, &record);
+  record.store = store;
+  record.old_word = old_word;
+  record.new_word = new_word;
+  return file_intent(record, host_path);
+}
+
+void journal_store_outcome(JournalMark mark, const std::string& host_path, bool made) {
+  if (!recorder.recording) return;
+  if (!made) return settle(mark, nullptr);
+  journal_changed(mark);
+  const JournalOutcome outcome = outcome_of(capture_file(host_path, true));
+  settle(mark, &outcome);
+}
+
 JournalMark journal_times_intent(const std::string& host_path, const FileBefore& before, int64_t new_seconds) {
   if (!recorder.recording || !before.found) return NO_MARK;
   JournalRecord record;

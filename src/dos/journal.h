@@ -140,6 +140,11 @@ void journal_rename_outcome(JournalMark mark, const std::string& to_dir, const s
 JournalMark journal_attributes_intent(const std::string& host_path, const FileBefore& before);
 // The file as it is now decides: unchanged from before, the change was not made.
 void journal_attributes_outcome(JournalMark mark, const std::string& host_path, const FileBefore& before);
+// A store's own attribute word (NTFS, FAT, SMB): the word before and the
+// one written.  made: the store's word is other than before.
+JournalMark journal_store_intent(const std::string& host_path, const FileBefore& before, uint8_t store,
+                                 uint32_t old_word, uint32_t new_word);
+void journal_store_outcome(JournalMark mark, const std::string& host_path, bool made);
 JournalMark journal_times_intent(const std::string& host_path, const FileBefore& before, int64_t new_seconds);
 void journal_times_outcome(JournalMark mark, const std::string& host_path, bool made);
 JournalMark journal_file_intent(const std::string& host_path, const FileBefore& before, std::string old_bytes,

@@ -96,8 +96,8 @@ bool flag(Body& body, bool* out) {
 }
 
 bool is_change(JournalKind kind) {
-  return kind == JournalKind::RENAME || kind == JournalKind::ATTRIBUTES || kind == JournalKind::TIMES ||
-         kind == JournalKind::FILE;
+  return kind == JournalKind::RENAME || kind == JournalKind::ATTRIBUTES || kind == JournalKind::STORE ||
+         kind == JournalKind::TIMES || kind == JournalKind::FILE;
 }
 
 bool read_birth(Body& body, JournalRecord& r) {
@@ -142,6 +142,16 @@ bool read_fields(Body& body, uint32_t directories, int version, JournalRecord& r
       r.mode = body.u32();
       valid = flag(body, &r.had_dosattrib) && valid && r.mode <= 07777;
       r.dosattrib = body.str();
+      break;
+    case JournalKind::STORE:
+      r.directory = body.u32();
+      r.inode = body.u64();
+      valid = v2 && read_birth(body, r);
+      r.path = body.str();
+      r.store = body.u8();
+      r.old_word = body.u32();
+      r.new_word = body.u32();
+      valid = valid && r.store >= 2 && r.store <= 4;
       break;
     case JournalKind::TIMES:
       r.directory = body.u32();
@@ -206,6 +216,7 @@ bool known_kind(uint8_t byte) {
     case JournalKind::DIRECTORY:
     case JournalKind::RENAME:
     case JournalKind::ATTRIBUTES:
+    case JournalKind::STORE:
     case JournalKind::TIMES:
     case JournalKind::FILE:
     case JournalKind::COMMAND: return true;
@@ -238,6 +249,15 @@ void encode_fields(const JournalRecord& r, bool v2, std::string& body) {
       put32(body, r.mode);
       put8(body, r.had_dosattrib ? 1 : 0);
       put_string(body, r.dosattrib);
+      break;
+    case JournalKind::STORE:
+      put32(body, r.directory);
+      put64(body, r.inode);
+      put_birth(body, r);
+      put_string(body, r.path);
+      put8(body, r.store);
+      put32(body, r.old_word);
+      put32(body, r.new_word);
       break;
     case JournalKind::TIMES:
       put32(body, r.directory);

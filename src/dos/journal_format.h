@@ -8,7 +8,7 @@
 // byte, a 32-bit little-endian body length and the body; numbers are
 // little-endian, a string is a 32-bit length and its bytes.  A body is its
 // fields, a CRC-32 of the kind, length and fields, and for a change (R A T D)
-// an outcome block of fixed size after it:
+// an outcome block of fixed size after it (for R A S T D):
 //   u8 state (0 in flight, 1 made, 2 not made), u64 inode, u32 mode bits,
 //   i64 mtime seconds, u32 nanoseconds, u8 had user.DOSATTRIB, u32 its
 //   length, u64 its FNV-1a hash, birth, u32 CRC-32 of the block before it.
@@ -23,6 +23,9 @@
 //                birth, str old host name, str new host name
 //   A attributes u32 directory, u64 inode, birth, str host name, u32 old mode
 //                bits, u8 had user.DOSATTRIB, str its old value
+//   S store word u32 directory, u64 inode, birth, str host name, u8 store (2
+//                NTFS, 3 FAT/exFAT, 4 SMB), u32 old word, u32 new word: the
+//                DOS attributes of a store that keeps its own (version 2)
 //   T date/time  u32 directory, u64 inode, birth, str host name, i64 old mtime
 //                seconds, u32 nanoseconds, i64 new mtime seconds, u32 ns
 //   D file       u32 directory, str host name, u8 existed, str old bytes,
@@ -54,6 +57,7 @@ enum class JournalKind : uint8_t {
   RENAME = 'R',
   ATTRIBUTES = 'A',
   TIMES = 'T',
+  STORE = 'S',
   FILE = 'D',
   COMMAND = 'C',
 };
@@ -85,8 +89,8 @@ struct JournalRecord {
   uint32_t directory = 0;                   // R: from; A T D: the file's
   uint32_t to_directory = 0;                // R only
   uint64_t device = 0;                      // P only
-  uint64_t inode = 0;                       // P: the directory's; R A T: the file's
-  bool birth_known = false;                 // R A T
+  uint64_t inode = 0;                       // P: the directory's; R A S T: the file's
+  bool birth_known = false;                 // R A S T
   int64_t birth_seconds = 0;
   uint32_t birth_nanoseconds = 0;
   std::string path;      // P: the directory; R: the old name; A T D: the name
@@ -94,6 +98,9 @@ struct JournalRecord {
   uint32_t mode = 0;     // A D: the old permission bits (07777)
   bool had_dosattrib = false;
   std::string dosattrib;  // A D: the old value of user.DOSATTRIB
+  uint8_t store = 0;      // S: which store's word (its number in the file)
+  uint32_t old_word = 0;  // S: the store's word before
+  uint32_t new_word = 0;  // S: the word written
   int64_t mtime_seconds = 0;
   uint32_t mtime_nanoseconds = 0;  // T D: the old modification time
   int64_t new_mtime_seconds = 0;   // T: the time asked for
@@ -122,7 +129,7 @@ enum class JournalError : uint8_t {
 };
 
 struct JournalParse {
-  std::vector<JournalRecord> records;  // P R A T D C, in order
+  std::vector<JournalRecord> records;  // P R A S T D C, in order
   bool partial = false;                // its writer could not record every change
   int version = 0;                     // 1 or 2
   bool has_owner = false;

@@ -228,18 +228,53 @@ UndoStep undo_attributes(const JournalRecord& record, UndoContext& context) {
   return UndoStep::DONE;
 }
 
+// The file's modification time is the one set, as the store keeps it (FAT
+// in steps of two seconds, from a time that came from it).
+bool time_kept(const struct stat& st, const timespec& set) {
+  const int64_t off = static_cast<int64_t>(st.st_mtim.tv_sec) - static_cast<int64_t>(set.tv_sec);
+  return off >= -1 && off <= 1;
+}
+
+// The DOS bits of a store's word; the others are the store's own.
+constexpr uint32_t STORE_SHOWN_BITS = 0x27;  // R H S A
+
+UndoStep undo_store(const JournalRecord& record, UndoContext& context) {
+  const std::string path = host_join(context.dirs[record.directory], record.path);
+  FileBefore now;
+  const UndoStep same = same_file(path, identity_of(record), true, record.directory, context, &now);
+  if (same != UndoStep::DONE) return same;
+  const Store store = static_cast<Store>(record.store);
+  if (store_of_parent(path.c_str()) != store) return UndoStep::FAILED;
+  const long word = read_store_attributes(store, path.c_str());
+  if (word < 0) return UndoStep::FAILED;
+  if ((static_cast<uint32_t>(word) & STORE_SHOWN_BITS) != (record.new_word & STORE_SHOWN_BITS))
+    return UndoStep::CHANGED;
+  const uint32_t back = (static_cast<uint32_t>(word) & ~STORE_SHOWN_BITS) | (record.old_word & STORE_SHOWN_BITS);
+  if (!write_store_attributes(store, path.c_str(), back)) return UndoStep::FAILED;
+  invalidate_directory(context.dirs[record.directory]);
+  // A driver may say yes and keep nothing.
+  const long after = read_store_attributes(store, path.c_str());
+  if (after < 0 || (static_cast<uint32_t>(after) & STORE_SHOWN_BITS) != (record.old_word & STORE_SHOWN_BITS))
+    return UndoStep::FAILED;
+  return UndoStep::DONE;
+}
+
 UndoStep undo_times(const JournalRecord& record, UndoContext& context) {
   const std::vector<std::string>& dirs = context.dirs;
   std::string path;
   const UndoStep same = claim_recorded_file(record, context, &path);
   if (same != UndoStep::DONE) return same;
+  // The access time as it was: FAT and exFAT drivers under FUSE drop a
+  // change that leaves it out, and say it was made; so the time is read
+  // back too.
+  struct stat st {};
+  if (stat(path.c_str(), &st) != 0) return UndoStep::FAILED;
   timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
+  times[0] = st.st_atim;
   times[1] = old_mtime(record);
   if (utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) return UndoStep::FAILED;
   invalidate_directory(dirs[record.directory]);
-  return UndoStep::DONE;
+  return stat(path.c_str(), &st) == 0 && time_kept(st, times[1]) ? UndoStep::DONE : UndoStep::FAILED;
 }
 
 // A temporary file beside path holding bytes, with mode and the stored
@@ -262,13 +297,16 @@ bool replace_whole(const std::string& path, const std::string& bytes, const Jour
   if (good && record.had_dosattrib)
     good = fsetxattr(fd, DOSATTRIB_NAME, record.dosattrib.data(), record.dosattrib.size(), 0) == 0 ||
            errno == ENOTSUP;
-  good = good && fchmod(fd, static_cast<mode_t>(record.mode)) == 0;
+  // A file system that keeps no modes (fusefat) has no fchmod at all.
+  if (good && fchmod(fd, static_cast<mode_t>(record.mode)) != 0) good = errno == ENOSYS;
   if (good && restore_time) {
+    // The access time as it was, and the time read back (see undo_times).
+    struct stat st {};
+    good = fstat(fd, &st) == 0;
     timespec times[2];
-    times[0].tv_sec = 0;
-    times[0].tv_nsec = UTIME_OMIT;
+    times[0] = st.st_atim;
     times[1] = old_mtime(record);
-    good = futimens(fd, times) == 0;
+    good = good && futimens(fd, times) == 0 && fstat(fd, &st) == 0 && time_kept(st, times[1]);
   }
   good = good && fsync(fd) == 0;
   if (close(fd) != 0) good = false;
@@ -349,6 +387,17 @@ void settle_in_flight(JournalRecord& r, const std::vector<std::string>& dirs) {
       }
       break;
     }
+    case JournalKind::STORE: {
+      const FileBefore now = capture_file(path, true);
+      const long word = read_store_attributes(static_cast<Store>(r.store), path.c_str());
+      if (!now.found ||
+          (word >= 0 && (static_cast<uint32_t>(word) & STORE_SHOWN_BITS) == (r.old_word & STORE_SHOWN_BITS))) {
+        r.state = JournalState::NOT_MADE;
+      } else {
+        r.outcome.inode = now.inode;
+      }
+      break;
+    }
     case JournalKind::TIMES: {
       const FileBefore now = capture_file(path, true);
       if (now.found && now.mtime_seconds == r.mtime_seconds && now.mtime_nanoseconds == r.mtime_nanoseconds) {
@@ -407,6 +456,7 @@ UndoStep undo_journal_record(const JournalRecord& record, UndoContext& context) 
   switch (record.kind) {
     case JournalKind::RENAME: return undo_rename(record, context);
     case JournalKind::ATTRIBUTES: return undo_attributes(record, context);
+    case JournalKind::STORE: return undo_store(record, context);
     case JournalKind::TIMES: return undo_times(record, context);
     case JournalKind::FILE: return undo_file(record, context.dirs);
     case JournalKind::OWNER:

@@ -327,6 +327,38 @@ TEST(JournalFormat, WhatNoWriterGivesIsRefused) {
   }
 }
 
+// A store's own attribute word: read back as written; a store number no
+// writer gives, or the record in a journal of the release before, refused.
+TEST(JournalFormat, AStoreWordRecordSurvivesAndIsChecked) {
+  const std::vector<JournalRecord> dir = {directory("/mnt/ntfs", 1, 2)};
+  JournalRecord store;
+  store.kind = JournalKind::STORE;
+  store.inode = 44;
+  store.birth_known = true;
+  store.birth_seconds = 1600000000;
+  store.path = "Long Name File.txt";
+  store.store = 2;
+  store.old_word = 0x80;
+  store.new_word = 0xA2;
+  store.outcome.inode = 44;
+  const JournalParse parsed = parse(with(dir, store));
+  EXPECT_EQ(parsed.error, JournalError::NONE);
+  ASSERT_EQ(parsed.records.size(), 2u);
+  expect_same(parsed.records[1], store);
+  EXPECT_EQ(parsed.records[1].store, 2);
+  EXPECT_EQ(parsed.records[1].old_word, 0x80u);
+  EXPECT_EQ(parsed.records[1].new_word, 0xA2u);
+  for (const uint8_t number : {0, 1, 5}) {
+    JournalRecord other = store;
+    other.store = number;
+    EXPECT_EQ(parse(with(dir, other)).error, JournalError::BAD_RECORD) << int{number};
+  }
+  std::string v1 = JOURNAL_MAGIC_V1;
+  for (const JournalRecord& r : dir) v1 += encode_journal_record_v1(r);
+  v1 += encode_journal_record_v1(store);
+  EXPECT_NE(parse(v1).error, JournalError::NONE);
+}
+
 // The release before wrote "KIVOJNL1" and records without CRC or outcome:
 // read as made, for the undo that compares with the journal's time; a body
 // of zeros is torn there too.

@@ -24,6 +24,7 @@
 #include "core/records.h"
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "dos/journal.h"
 #include "support/fixture.h"
 
 namespace kivo::test {
@@ -351,6 +352,42 @@ TEST_F(StoreFake, ARewrittenDescriptionFileIsHiddenInTheStoresWord) {
     EXPECT_EQ(word("descript.ion") & 0x27, 0x22u) << k.label;
     EXPECT_FALSE(has_dosattrib("descript.ion")) << k.label;
     EXPECT_EQ(shown("C:\\DESCRIPT.ION"), ATTR_HIDDEN | ATTR_ARCHIVE) << k.label;
+  }
+}
+
+// An attribute change on a store of its own leaves a journal: /u puts the
+// store's word back while it is as the change left it, and leaves it (told
+// as changed since) once another program changed it again.
+TEST_F(StoreFake, AStoreWordChangeIsJournalledAndUndoneThroughTheStore) {
+  FixtureDir state_home;
+  ScopedEnv xdg("XDG_STATE_HOME", state_home.path());
+  for (const Kernel& k : {NTFS3_KERNEL, VFAT_KERNEL, CIFS_KERNEL}) {
+    for (const bool changed_since : {false, true}) {
+      as(k);
+      reset_journal_state();
+      word("file.txt") = 0x20;
+      journal_begin();
+      ASSERT_EQ(dos_set_file_attributes("C:\\FILE.TXT", ATTR_ARCHIVE | ATTR_HIDDEN), DOS_OK) << k.label;
+      EXPECT_TRUE(journal_end()) << k.label;
+      ASSERT_EQ(word("file.txt") & 0x27u, 0x22u) << k.label;
+      if (changed_since) word("file.txt") = 0x23;
+      std::vector<JournalRecord> records;
+      const JournalLoad load = journal_load(&records, {fixture.path()});
+      ASSERT_EQ(load.status, 0) << k.label << ": no journal of the change";
+      UndoContext context;
+      ASSERT_TRUE(journal_settle(records, context)) << k.label;
+      int changes = 0;
+      for (size_t i = records.size(); i-- > 0;) {
+        if (records[i].kind == JournalKind::DIRECTORY || records[i].state == JournalState::NOT_MADE) continue;
+        ++changes;
+        EXPECT_EQ(undo_journal_record(records[i], context), changed_since ? UndoStep::CHANGED : UndoStep::DONE)
+            << k.label;
+      }
+      EXPECT_EQ(changes, 1) << k.label;
+      EXPECT_EQ(word("file.txt") & 0x27u, changed_since ? 0x23u : 0x20u) << k.label;
+      EXPECT_FALSE(has_dosattrib("file.txt")) << k.label;
+      journal_discard();
+    }
   }
 }
 

@@ -364,6 +364,31 @@ Operation refused(const char* label, const char* letter) {
           nullptr, nullptr};
 }
 
+// An Enter in a directory of its own on the store, then /u there: the
+// status line says it was undone, and check() finds the disk as before.
+void undo_round(RealStore& test, const Mount& m, const std::string& there,
+                const std::function<void(HeadlessBackend&)>& keys, const std::function<bool()>& changed,
+                const std::function<bool()>& back) {
+  test.kivo_in(m, there, keys);
+  EXPECT_TRUE(changed()) << there << ": the Enter did not change it\n" << test.screen();
+  test.kivo_in(m, there, [](HeadlessBackend& b) {
+    b.type("/u");
+    b.push_key(KEY_ENTER);
+    b.push_pause();
+    b.type("y");
+  });
+  EXPECT_NE(test.rows.empty() ? std::string::npos : test.rows[0].find("Undone: 1 change(s)"), std::string::npos)
+      << there << "\n"
+      << test.screen();
+  EXPECT_TRUE(back()) << there << ": not as before the Enter\n" << test.screen();
+}
+
+// A file's modification time, to the second.
+time_t mtime_of(const std::string& path) {
+  struct stat st {};
+  return stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
+}
+
 TEST_F(RealStore, Ntfs3g) {
   Mount m(Kind::NTFS, work.path());
   if (!m.mounted()) GTEST_SKIP() << m.why();
@@ -399,6 +424,13 @@ TEST_F(RealStore, Ntfs3g) {
   // The description file kivo wrote is hidden for Windows too.
   const long w = ntfs_word(m.path("op6/" + find_name(m.path("op6"), "descript.ion")));
   EXPECT_EQ(w & 0x02, 0x02) << w;
+  // H in the store's own word goes back with /u.
+  ASSERT_EQ(mkdir(m.path("undo").c_str(), 0755), 0);
+  std::ofstream(m.path("undo/f.txt")) << "x";
+  const std::string file = m.path("undo/f.txt");
+  undo_round(
+      *this, m, "undo", [](HeadlessBackend& b) { attribute_keys(b, "h"); },
+      [&] { return (ntfs_word(file) & 0x02) != 0; }, [&] { return (ntfs_word(file) & 0x02) == 0; });
 }
 
 TEST_F(RealStore, ExfatFuse) {
@@ -426,6 +458,39 @@ TEST_F(RealStore, Fusefat) {
         run("MTOOLS_SKIP_CHECK=1 mtype -i " + shell_quoted(m.image()) + " ::/OP6/DESCRIPT.ION");
     EXPECT_NE(text.find("typed in kivo"), std::string::npos) << text;
   }
+}
+
+// A date and a rewritten DESCRIPT.ION go back with /u on fusefat too, whose
+// driver drops a time set without the access time and has no fchmod.
+TEST_F(RealStore, FusefatUndo) {
+  Mount m(Kind::FAT, work.path());
+  if (!m.mounted()) GTEST_SKIP() << m.why();
+  ASSERT_EQ(mkdir(m.path("date").c_str(), 0755), 0);
+  std::ofstream(m.path("date/f.txt")) << "x";
+  run("touch -d '2001-02-03 04:05:06' " + shell_quoted(m.path("date/f.txt")));
+  const time_t before = mtime_of(m.path("date/f.txt"));
+  undo_round(
+      *this, m, "date",
+      [](HeadlessBackend& b) {
+        b.push_key(KEY_TAB);
+        b.push_key(KEY_TAB);
+        b.type("0612");
+      },
+      [&] { return mtime_of(m.path("date/f.txt")) != before; },
+      [&] { return mtime_of(m.path("date/f.txt")) == before; });
+  ASSERT_EQ(mkdir(m.path("text").c_str(), 0755), 0);
+  std::ofstream(m.path("text/f.txt")) << "x";
+  const std::string old_text = "f.txt old words\r\n";
+  std::ofstream(m.path("text/DESCRIPT.ION"), std::ios::binary) << old_text;
+  auto text = [&] { return file_text(m.path("text/" + find_name(m.path("text"), "descript.ion"))); };
+  undo_round(
+      *this, m, "text",
+      [](HeadlessBackend& b) {
+        for (int i = 0; i < 3; ++i) b.push_key(KEY_SHIFT_TAB);
+        b.push_key(KEY_CTRL_END);
+        b.type("new");
+      },
+      [&] { return text() != old_text; }, [&] { return text() == old_text; });
 }
 
 }  // namespace
