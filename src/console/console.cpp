@@ -128,10 +128,8 @@ void console_attach(ConsoleBackend* b) {
   backend = b;
   std::memset(&console, 0, sizeof console);
   console.current_attr = 0x07;
-  console.video_mode = 3;
   console.adapter_type = 5;  // behaves as a VGA: colour, 25 to 60 rows
   console.cursor_shape = 0x0607;
-  console.loops_per_millisecond = 1;
   key_head = key_count = 0;
   last_key_text = 0;
   ending_answers = 0;
@@ -164,7 +162,6 @@ void scr_geometry() {
   console.columns = static_cast<uint16_t>(columns);
   console.rows = static_cast<uint8_t>(rows);
   console.cell_count = static_cast<uint16_t>(columns * rows);
-  console.bytes_per_row = static_cast<uint16_t>(columns * 2);
   if (!same) std::memset(cell_texts, 0, sizeof cell_texts);
 }
 
@@ -530,7 +527,6 @@ bool kbd_detect_enhanced() {
   for (int i = 0; i < 16; ++i) {
     if (kbd_peek() == 0) break;
     if (kbd_read() == 0x0101) {
-      console.enhanced_keyboard = 1;
       return true;
     }
   }
@@ -562,8 +558,6 @@ int sys_delay(unsigned ms) {
   if (backend != nullptr) backend->sleep_ms(static_cast<int>(ms));
   return 0;
 }
-
-void sys_calibrate_delay() { console.loops_per_millisecond = 1; }
 
 TimeOfDay sys_time_of_day() {
   if (backend != nullptr) return backend->time_of_day();

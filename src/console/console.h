@@ -17,24 +17,22 @@ namespace kivo {
 constexpr int MAX_COLUMNS = 132;
 constexpr int MAX_ROWS = 60;
 
+// The grid's geometry, where output goes, the cursor and the shift state.
+// console_attach zeroes it and sets the starting values.
 struct ConsoleState {
   uint16_t columns;
   uint8_t rows;
-  uint16_t cell_count;
-  uint16_t bytes_per_row;
+  uint16_t cell_count;  // columns * rows
   uint8_t current_attr;
   uint16_t write_column;
   uint16_t write_row;
   uint16_t cursor_column;
   uint16_t cursor_row;
   uint16_t cursor_shape;
-  uint8_t video_mode;
-  uint8_t active_page;
+  // Always 5, a VGA (colour, 25 to 60 rows): it stays because start-up
+  // picks the cursor shapes by it and the diagnostics line shows it.
   uint8_t adapter_type;
-  uint8_t retrace;
   uint16_t shift_state;
-  uint8_t enhanced_keyboard;
-  uint16_t loops_per_millisecond;
 };
 
 extern ConsoleState console;
@@ -141,7 +139,6 @@ void spk_tone(unsigned frequency, unsigned ms);
 // refused keys would otherwise stall the program for seconds.
 void spk_key_tone(unsigned frequency, unsigned ms);
 int sys_delay(unsigned ms);
-void sys_calibrate_delay();
 TimeOfDay sys_time_of_day();
 // The BIOS rule for turning a tick count into a time of day.
 TimeOfDay time_of_day_from_ticks(uint32_t ticks);

@@ -210,7 +210,6 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
     list_screen.normal_cursor_shape = 0x060C;
     list_screen.insert_cursor_shape = 0x030C;
   }
-  sys_calibrate_delay();
 
   if (create_arena() != 0) return refuse_start(backend, ERR_MINIMUM_MEMORY);
 

@@ -245,7 +245,6 @@ TEST_F(ConsoleTest, EnhancedKeyboardTestConsumesTypeAhead) {
   backend_.push_key(0x1E61);
   EXPECT_EQ(kbd_peek(), 0x1E61);  // one key already in the buffer
   EXPECT_TRUE(kbd_detect_enhanced());
-  EXPECT_EQ(console.enhanced_keyboard, 1);
   EXPECT_EQ(kbd_peek(), 0) << "the key typed ahead was read by the test";
 }
 
@@ -302,7 +301,6 @@ TEST(ConsoleGeometry, LargeDisplaysShowTheTopLeft132By60) {
     EXPECT_EQ(console.columns, c.want_columns);
     EXPECT_EQ(console.rows, c.want_rows);
     EXPECT_EQ(console.cell_count, c.want_columns * c.want_rows);
-    EXPECT_EQ(console.bytes_per_row, c.want_columns * 2);
   }
 }
 
