@@ -2,8 +2,10 @@
 // and what of a directory still being read must be read before the key is
 // handed on.  A field editor first takes the keys it edits with; what it
 // passes on is looked up here (through handle_common_key), and the main
-// loop asks the same row what the key will bring on screen.  Changing what
-// a key does touches its row and its action, nothing else.
+// loop asks the same row what the key will bring on screen.  Every row
+// applies in all seven fields of the list screen; the help screens, which
+// edit nothing, keep their own move tables.  Changing what a key does
+// touches its row and its action, nothing else.
 #pragma once
 
 #include <cstddef>
