@@ -25,11 +25,13 @@ bool thread_start_allowed() {
 
 void thread_start_refused() { ++refused; }
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 void refuse_threads_after(uint32_t allowed) {
   allowance = allowed;
   refused = 0;
 }
 
 uint32_t threads_refused() { return refused.load(); }
+#endif
 
 }  // namespace kivo

@@ -30,11 +30,13 @@ bool try_start_thread(std::thread& thread, Body&& body) {
   }
 }
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 // Test seam: the next `allowed` starts go ahead and every one after is
 // refused, as a process limit refuses them; UINT32_MAX lets all go ahead.
 void refuse_threads_after(uint32_t allowed);
 // Starts refused since the last refuse_threads_after, by the seam or the
 // system.
 uint32_t threads_refused();
+#endif
 
 }  // namespace kivo

@@ -183,12 +183,14 @@ uint16_t dos_create_replacement(const char* path, uint16_t attributes, uint16_t*
 uint16_t dos_commit_replacement(uint16_t handle);
 // Closes and removes the replacement; the old file is untouched.
 void dos_abandon_replacement(uint16_t handle);
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 // Test seams.  The nth write (1-based, counted from this call) into any
 // replacement writes only part of its bytes and reports the shorter count
 // without an error, as DOS does on a full disk; 0 disarms it.
 void dos_fail_replacement_write(uint32_t nth);
 // While set, committing a replacement fails at the rename.
 void dos_fail_replacement_rename(bool fail);
+#endif
 
 // The names of a directory's entries as the host knows them, for files that
 // other programs describe by their host names.  dos_directory is a drive and

@@ -259,8 +259,10 @@ struct StoreCalls {
   int (*ioctl_set)(int fd, uint32_t attributes);   // FAT_IOCTL_SET_ATTRIBUTES
 };
 extern const StoreCalls* store_calls;
-// null: the host's own calls again.
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
+// A test's own calls; null: the host's own calls again.
 void set_store_calls(const StoreCalls* calls);
+#endif
 // The store of an open directory (dirfd >= 0) or of the directory at dir_path.
 Store store_of_directory(int dirfd, const char* dir_path);
 // The store of the directory that holds path.

@@ -702,7 +702,9 @@ std::string journal_path() {
   return dir + "/" + JOURNAL_PREFIX + std::to_string(owner.pid) + "-" + std::to_string(owner.start);
 }
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 void journal_set_change_hook(void (*hook)()) { change_hook = hook; }
+#endif
 
 void reset_journal_state() {
   enter_made = false;

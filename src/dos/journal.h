@@ -45,9 +45,11 @@ void journal_note_command();
 // This process's journal path ("" when neither XDG_STATE_HOME nor HOME
 // gives one).
 std::string journal_path();
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 // Tests only: called right after each change reaches the disk, before its
 // outcome is written (a test's child process kills itself there).
 void journal_set_change_hook(void (*hook)());
+#endif
 // The program starts again (the headless tests run it many times in one
 // process): it has made no Enter yet.
 void reset_journal_state();

@@ -367,7 +367,9 @@ void dos_abandon_replacement(uint16_t handle) {
   if (r != nullptr) discard(*r);
 }
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 void dos_fail_replacement_write(uint32_t nth) { writes_until_fault = nth; }
 void dos_fail_replacement_rename(bool fail) { rename_fault = fail; }
+#endif
 
 }  // namespace kivo

@@ -67,7 +67,9 @@ int open_for_ioctl(const char* path) { return open(path, O_RDONLY | O_NONBLOCK |
 
 const StoreCalls* store_calls = &HOST_CALLS;
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 void set_store_calls(const StoreCalls* calls) { store_calls = calls != nullptr ? calls : &HOST_CALLS; }
+#endif
 
 Store store_of_directory(int dirfd, const char* dir_path) {
   const StoreCalls& c = *store_calls;

@@ -374,6 +374,7 @@ void stop_background_read() {
   if (current != nullptr) end_read();
 }
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 void hold_background_read(uint32_t from_run) {
   test_hold_from = from_run;
   if (current == nullptr) return;
@@ -390,5 +391,6 @@ void release_background_read() {
   }
   current->changed.notify_all();
 }
+#endif
 
 }  // namespace kivo

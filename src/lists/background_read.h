@@ -59,8 +59,10 @@ const Level* background_read_level();
 // state): the threads are stopped and joined.
 void stop_background_read();
 
+#ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 // For tests: the threads stop before run number from_run until released.
 void hold_background_read(uint32_t from_run);
 void release_background_read();
+#endif
 
 }  // namespace kivo
