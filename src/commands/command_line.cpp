@@ -24,9 +24,9 @@
 
 namespace kivo {
 
-uint16_t executed_field_offset = 0;
+CommandLineState command_line_state;
 
-void reset_command_line_state() { executed_field_offset = 0; }
+void reset_command_line_state() { command_line_state = CommandLineState{}; }
 
 namespace {
 
@@ -247,7 +247,7 @@ void place_key_text(const char* text) {
 
 int execute_command(const char* text, Handle entry) {
   if (!read_for_command(text, entry)) return 0;
-  executed_field_offset = editing.field_offset;
+  command_line_state.executed_field_offset = editing.field_offset;
   editing.field_offset = 0;
   if (entry == 0) entry = level_stack.current_level->first_entry;
   if (entry == 0) return 0;
@@ -307,7 +307,7 @@ void run_key_command(const char* text) {
   if (text[0] == command_char && text[1] == 'w') {
     // The column being left is the cursor's now, not that of some earlier
     // command line.
-    executed_field_offset = editing.field_offset;
+    command_line_state.executed_field_offset = editing.field_offset;
     switch_description_command(text, view.cursor_entry);
     return;
   }

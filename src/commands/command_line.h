@@ -8,9 +8,13 @@
 
 namespace kivo {
 
-// field_offset as it stood when execute_command last began (it then sets
-// field_offset to 0); the w command keeps it for the field it leaves.
-extern uint16_t executed_field_offset;
+// What the interpreter keeps between command lines.
+struct CommandLineState {
+  // field_offset as it stood when execute_command last began (it then sets
+  // field_offset to 0); the w command keeps it for the field it leaves.
+  uint16_t executed_field_offset = 0;
+};
+extern CommandLineState command_line_state;
 
 void reset_command_line_state();
 

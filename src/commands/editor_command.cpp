@@ -204,7 +204,7 @@ int editor_failure(int status) {
 
 int level_editor_command(const char*, Handle) {
   // Edits made here wait for the next Enter, not the one running now.
-  if (applying_changes != 0) apply_walk_ends = true;
+  if (apply_walk.depth != 0) apply_walk.ends = true;
   Level& level = *level_stack.current_level;
   uint32_t left_out = 0;
   const std::vector<Offered> offered = offered_lines(level, &left_out);

@@ -207,7 +207,7 @@ int undo_command(const char*, Handle entry) {
   } own_changes;
   // A hang-up waits until what is left is stored, as during the walk (which
   // holds it already when a command line of an Enter runs u).
-  const bool hold = applying_changes == 0;
+  const bool hold = apply_walk.depth == 0;
   if (hold) scr_hold_termination();
 
   // What is left goes back to the journal, for another /u once its way is

@@ -29,7 +29,7 @@ bool is_dot_name(Handle entry) { return entry != 0 && entry_at(entry).name[0] ==
 int switch_description_command(const char*, Handle) {
   profile.options.show_dscr = !profile.options.show_dscr;
   commit_field();
-  editing.saved_field_offset[editing.current_column] = executed_field_offset;
+  editing.saved_field_offset[editing.current_column] = command_line_state.executed_field_offset;
   if (display.screen_columns < DESCRIPTION_SHARES_COLUMNS) {
     compute_column_layout();
     // The screen shows only the list: a rebuild with nothing to hold.

@@ -33,13 +33,9 @@
 
 namespace kivo {
 
-uint16_t applying_changes = 0;
-bool apply_walk_ends = false;
+ApplyWalk apply_walk;
 
-void reset_apply_changes_state() {
-  applying_changes = 0;
-  apply_walk_ends = false;
-}
+void reset_apply_changes_state() { apply_walk = ApplyWalk{}; }
 
 namespace {
 
@@ -144,16 +140,16 @@ void rewrite_descriptions(Level& level) {
 }  // namespace
 
 int apply_changes(const char*, Handle) {
-  if (applying_changes++ != 0) return 0;
-  apply_walk_ends = false;
+  if (apply_walk.depth++ != 0) return 0;
+  apply_walk.ends = false;
   scr_hold_termination();
   mark_busy();
   Level* const level = level_stack.current_level;
   for (Handle e = level->first_entry; e != 0; e = entry_at(e).next) {
     if (metadata_pending(entry_at(e)) || !line_runs_undo(e)) continue;
     undo_only(level, e);
-    applying_changes = 0;
-    apply_walk_ends = false;
+    apply_walk.depth = 0;
+    apply_walk.ends = false;
     scr_release_termination();
     return 0;
   }
@@ -191,7 +187,7 @@ int apply_changes(const char*, Handle) {
       list_kept = false;
       break;
     }
-    if (apply_walk_ends) break;
+    if (apply_walk.ends) break;
     e = entry_at(e).next;
   }
   dos_end_batch();
@@ -202,8 +198,8 @@ int apply_changes(const char*, Handle) {
 
   // Told on the message line: /u cannot put all of this Enter back.
   if (!journal_end()) set_status_notice(message_with_numbers(JOURNAL_NOT_WRITTEN, {}));
-  applying_changes = 0;
-  apply_walk_ends = false;
+  apply_walk.depth = 0;
+  apply_walk.ends = false;
   scr_release_termination();  // ends the program if a hang-up came meanwhile
   return 0;
 }

@@ -6,14 +6,17 @@
 
 namespace kivo {
 
-// Nonzero while apply_changes runs: an x inside a command line it runs does
-// nothing.
-extern uint16_t applying_changes;
-// Set by a command line the walk runs whose edits are for the next Enter
-// (the v built-in): the walk ends after that line.
-extern bool apply_walk_ends;
-// Puts applying_changes and apply_walk_ends back (registered with the
-// program-state reset).
+// The walk of the x command over the level's entries.
+struct ApplyWalk {
+  // Nonzero while apply_changes runs: an x inside a command line it runs
+  // does nothing.
+  uint16_t depth = 0;
+  // Set by a command line the walk runs whose edits are for the next Enter
+  // (the v built-in): the walk ends after that line.
+  bool ends = false;
+};
+extern ApplyWalk apply_walk;
+// Puts apply_walk back (registered with the program-state reset).
 void reset_apply_changes_state();
 
 int apply_changes(const char* text, Handle entry);

@@ -24,10 +24,12 @@
 
 namespace kivo {
 
-bool new_descriptions_utf8 = false;
+NewDescriptions new_descriptions;
+
+void reset_new_descriptions() { new_descriptions = NewDescriptions{}; }
 
 bool descriptions_are_utf8(DescriptionForm form) {
-  return form == DescriptionForm::UTF8 || (form == DescriptionForm::ASCII && new_descriptions_utf8);
+  return form == DescriptionForm::UTF8 || (form == DescriptionForm::ASCII && new_descriptions.utf8);
 }
 
 namespace {
@@ -281,7 +283,7 @@ bool any_renamed() { return !renames.empty(); }
 
 int read_description_file(Handle first_entry, int group, bool* utf8) {
   if (first_entry != 0) {
-    if (utf8 != nullptr) *utf8 = new_descriptions_utf8;
+    if (utf8 != nullptr) *utf8 = new_descriptions.utf8;
     // A freshly read entry is no renamed one, whatever its handle was.
     if (any_renamed())
       for (Handle h = first_entry; h != 0; h = entry_at(h).batch_next) forget_renamed(h);

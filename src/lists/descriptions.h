@@ -9,10 +9,16 @@
 
 namespace kivo {
 
-// The form a new DESCRIPT.ION, or one of ASCII alone, is written in: UTF-8
-// when the terminal takes UTF-8 (the locale, or the u switch), else code
-// page 437.  Set at start-up.
-extern bool new_descriptions_utf8;
+// How a new DESCRIPT.ION is written.
+struct NewDescriptions {
+  // The form a new DESCRIPT.ION, or one of ASCII alone, is written in: UTF-8
+  // when the terminal takes UTF-8 (the locale, or the u switch), else code
+  // page 437.  Set at start-up.
+  bool utf8 = false;
+};
+extern NewDescriptions new_descriptions;
+// Puts new_descriptions back (registered with the program-state reset).
+void reset_new_descriptions();
 
 // Whether the descriptions of a file of this form are UTF-8 text.
 bool descriptions_are_utf8(DescriptionForm form);

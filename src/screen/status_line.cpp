@@ -14,14 +14,14 @@
 
 namespace kivo {
 
-uint8_t last_clock_second = 0;
+StatusLineState status_line_state;
 
 namespace {
 std::string notice;
 }
 
 void reset_status_line_state() {
-  last_clock_second = 0;
+  status_line_state = StatusLineState{};
   notice.clear();
 }
 
@@ -152,7 +152,7 @@ void draw_free_memory() {
 
 void draw_clock() {
   const TimeOfDay now = sys_time_of_day();
-  if (now.seconds == last_clock_second) return;
+  if (now.seconds == status_line_state.clock_second) return;
   char text[10];
   text[0] = static_cast<char>(GLYPH_HALF_BLOCK);
   text[1] = ' ';
@@ -165,7 +165,7 @@ void draw_clock() {
   text[8] = static_cast<char>('0' + now.seconds / 10);
   text[9] = static_cast<char>('0' + now.seconds % 10);
   write_at(console.columns - CLOCK_OFFSET, text, 10);
-  last_clock_second = now.seconds;
+  status_line_state.clock_second = now.seconds;
 }
 
 // A count in the status line's four places.  Lists can hold far more than

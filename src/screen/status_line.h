@@ -7,7 +7,11 @@
 
 namespace kivo {
 
-extern uint8_t last_clock_second;
+// What the status line keeps between its redraws.
+struct StatusLineState {
+  uint8_t clock_second = 0;  // the second the clock last showed
+};
+extern StatusLineState status_line_state;
 
 void reset_status_line_state();
 

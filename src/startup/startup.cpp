@@ -184,8 +184,6 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   wire_program();
   reset_program_state();
   reset_free_stacks();
-  reset_cmdline_state();
-  reset_main_loop_state();
 
   console_attach(&backend);
   const std::string started_in = host_working_directory();
@@ -220,13 +218,13 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   invocation.arg_list[0] = invocation.program_path;
   tokenise_command_tail(command_tail_from_argv(argc, argv));
   build_char_class_tables();
-  last_clock_second = 0;
+  status_line_state.clock_second = 0;
   level_stack.current_level = &level_stack.levels[0];
   level_stack.current_level_number = 0;
   process_all_switches();
   if (invocation.utf8_output_forced) backend.force_utf8();
   // A new DESCRIPT.ION is written in what the user's terminal shows.
-  new_descriptions_utf8 = backend.shows_utf8();
+  new_descriptions.utf8 = backend.shows_utf8();
   load_profile();
 
   int code = 0;

@@ -9,9 +9,11 @@
 #include "core/state.h"
 #include "dos/journal.h"
 #include "edit/apply_changes.h"
+#include "lists/descriptions.h"
 #include "lists/background_read.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
+#include "startup/cmdline.h"
 #include "startup/main_loop.h"
 
 namespace kivo {
@@ -28,6 +30,9 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_follow_disk);
   add_state_reset(stop_background_read);
   add_state_reset(reset_journal_state);
+  add_state_reset(reset_new_descriptions);
+  add_state_reset(reset_cmdline_state);
+  add_state_reset(reset_main_loop_state);
   set_background_wait_hook(show_read_progress);
 }
 

@@ -45,7 +45,7 @@ TEST_F(ApplyWalk, AReReadOfTheLevelEndsTheWalk) {
   EXPECT_EQ(names(), (std::vector<std::string>{"A.TXT", "B.TXT", "C.TXT", "SUB"}));
   // No line of the new list was written on behalf of a released entry.
   EXPECT_EQ(level_stack.current_level->first_command_record, 0u);
-  EXPECT_EQ(applying_changes, 0);
+  EXPECT_EQ(apply_walk.depth, 0);
 }
 
 TEST_F(ApplyWalk, TheGuardOpensAgainAfterEveryWalk) {
@@ -53,7 +53,7 @@ TEST_F(ApplyWalk, TheGuardOpensAgainAfterEveryWalk) {
   set_line(nth(2), "touch one");
   apply_changes(nullptr, 0);
   EXPECT_TRUE(fs::exists(dir.host("one")));
-  EXPECT_EQ(applying_changes, 0);
+  EXPECT_EQ(apply_walk.depth, 0);
   EXPECT_EQ(line_of(nth(1)), "<none>");  // x succeeded: its line goes
   set_line(nth(3), "touch two");
   apply_changes(nullptr, 0);

@@ -44,7 +44,7 @@ int iconv_says_utf8(const std::string& path) {
 
 class Utf8DescriptionTest : public DescriptionTest {
  protected:
-  void TearDown() override { new_descriptions_utf8 = false; }
+  void TearDown() override { new_descriptions.utf8 = false; }
   static std::string text_of_entry(Handle h) { return utf8_description(h, entry_at(h)); }
   static bool group_utf8() { return level_stack.current_level->groups[0].descriptions_utf8 != 0; }
 };
@@ -172,7 +172,7 @@ TEST_F(Utf8DescriptionTest, AsciiFilesAndNewFilesTakeTheLocalesForm) {
     const Case& k = cases[i];
     SCOPED_TRACE(std::string(k.locale_utf8 ? "UTF-8" : "C") +
                  (k.file_exists ? " locale, ASCII file" : " locale, no file"));
-    new_descriptions_utf8 = k.locale_utf8;
+    new_descriptions.utf8 = k.locale_utf8;
     list("C:\\D" + std::to_string(i) + "\\*.*");
     EXPECT_EQ(group_utf8(), k.locale_utf8);
     edit(find_listed("B", "TXT"), "\x82t\x82");
@@ -232,7 +232,7 @@ TEST_F(Utf8DescriptionTest, ACodePage437FileNeverReadsBackAsUtf8) {
     if (cases[i].old_file != nullptr) c.file(d + "DESCRIPT.ION", cases[i].old_file);
   }
   start();
-  new_descriptions_utf8 = false;
+  new_descriptions.utf8 = false;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const Case& k = cases[i];
     SCOPED_TRACE(k.what);

@@ -51,7 +51,7 @@ TEST_F(StatusLineTest, WholeLineAt80Columns) {
   want.put(0, TEMPLATE, STATUS).put(19, "3", STATUS).put(24, "1,234,567", STATUS).put(43, "   3", STATUS);
   want.put(61, "   3", STATUS).put(70, "\xDD  9:05:07", STATUS);
   EXPECT_TRUE(row_is(0, want));
-  EXPECT_EQ(last_clock_second, 7);
+  EXPECT_EQ(status_line_state.clock_second, 7);
   // Drawn between other output, it leaves the write position and colour.
   EXPECT_EQ(console.write_column, 7);
   EXPECT_EQ(console.write_row, 9);

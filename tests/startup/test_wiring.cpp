@@ -11,6 +11,9 @@
 #include "edit/apply_changes.h"
 #include "screen/list_screen.h"
 #include "screen/status_line.h"
+#include "lists/descriptions.h"
+#include "startup/cmdline.h"
+#include "startup/main_loop.h"
 #include "startup/wiring.h"
 #include "screen/screen_builder.h"
 #include "support/fixture.h"
@@ -40,25 +43,39 @@ TEST(Wiring, TheEditorsReachTheInterpreterThroughTheUpCalls) {
 
 TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
   wire_program();
-  applying_changes = 1;
-  last_clock_second = 42;
+  // A field of every record above the ground floor away from its initial
+  // value; the reset brings each back.
+  apply_walk.depth = 1;
+  apply_walk.ends = true;
+  status_line_state.clock_second = 42;
   list_screen.screen_resized = true;
   column_layout.command_width = 7;
-  executed_field_offset = 9;
+  command_line_state.executed_field_offset = 9;
+  new_descriptions.utf8 = true;
+  invocation.quiet_start = 2;
+  invocation.utf8_output_forced = true;
+  main_loop_state.pending_key = 0x011B;
+  main_loop_state.counted_shown = 5;
   reset_program_state();
-  EXPECT_EQ(applying_changes, 0);
-  EXPECT_EQ(last_clock_second, 0);
+  EXPECT_EQ(apply_walk.depth, 0);
+  EXPECT_FALSE(apply_walk.ends);
+  EXPECT_EQ(status_line_state.clock_second, 0);
   EXPECT_EQ(list_screen.screen_resized, 0);
   EXPECT_EQ(column_layout.command_width, 0);
-  EXPECT_EQ(executed_field_offset, 0);
+  EXPECT_EQ(command_line_state.executed_field_offset, 0);
+  EXPECT_FALSE(new_descriptions.utf8);
+  EXPECT_EQ(invocation.quiet_start, 0);
+  EXPECT_FALSE(invocation.utf8_output_forced);
+  EXPECT_EQ(main_loop_state.pending_key, 0);
+  EXPECT_EQ(main_loop_state.counted_shown, UINT32_MAX);
 }
 
 TEST(Wiring, TwiceIsOnce) {
   wire_program();
   wire_program();
-  executed_field_offset = 3;
+  command_line_state.executed_field_offset = 3;
   reset_program_state();
-  EXPECT_EQ(executed_field_offset, 0);
+  EXPECT_EQ(command_line_state.executed_field_offset, 0);
 }
 
 using WiringDeathTest = ::testing::Test;
