@@ -8,9 +8,9 @@
 
 #include "core/description_texts.h"
 #include "core/up_calls.h"
-#include "edit/top_bottom.h"
 #include "core/edit_state.h"
 #include "core/host_names.h"
+#include "edit/list_keys.h"
 #include "edit/moves.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -76,80 +76,6 @@ uint16_t ask_keep() {
   scr_place_cursor();
   return key;
 }
-
-void mark() {
-  repaint_entry(view.cursor_entry);
-  commit_field();
-}
-
-void key_top() {
-  mark();
-  top_command(nullptr, view.cursor_entry);
-}
-
-void key_bottom() {
-  mark();
-  bottom_command(nullptr, view.cursor_entry);
-  view.cursor_entry = level_stack.current_level->last_entry;
-  repaint_entry(view.cursor_entry);
-}
-
-void key_screen_top() {
-  mark();
-  view.cursor_entry = view.top_entry;
-  repaint_entry(view.cursor_entry);
-}
-
-void key_down() {
-  mark();
-  move_down();
-}
-
-void key_up() {
-  mark();
-  move_up();
-}
-
-void key_page_down() {
-  mark();
-  page_down();
-}
-
-void key_page_up() {
-  mark();
-  page_up();
-}
-
-void key_ctrl_tab() {
-  mark();
-  step_down();
-  editing.field_offset = 0;
-}
-
-void key_home() {
-  editing.field_offset = 0;
-  repaint_entry(view.cursor_entry);
-}
-
-void key_insert() { editing.insert_mode = !editing.insert_mode; }
-
-struct CommonKey {
-  uint8_t scan;
-  void (*action)();
-};
-
-const CommonKey COMMON_KEYS[] = {
-    {scan_code(KEY_UP), key_up},
-    {scan_code(KEY_DOWN), key_down},
-    {scan_code(KEY_PGUP), key_page_up},
-    {scan_code(KEY_PGDN), key_page_down},
-    {scan_code(KEY_CTRL_PGUP), key_top},
-    {scan_code(KEY_CTRL_PGDN), key_bottom},
-    {scan_code(KEY_CTRL_HOME), key_screen_top},
-    {scan_code(KEY_CTRL_TAB), key_ctrl_tab},
-    {scan_code(KEY_HOME), key_home},
-    {scan_code(KEY_INS), key_insert},
-};
 
 // Function keys by scan code: a run of scan codes and the definition number
 // of its first key.
@@ -306,19 +232,11 @@ void undo_field() {
 }
 
 int handle_common_key(uint16_t key) {
-  if (key == KEY_CTRL_ENTER) {
-    mark();
-    move_down();
-    editing.field_offset = 0;
+  if (const ListKey* row = find_list_key(key)) {
+    row->action();
     return 1;
   }
-  uint8_t scan = scan_code(key);
-  for (const CommonKey& k : COMMON_KEYS) {
-    if (k.scan == scan) {
-      k.action();
-      return 1;
-    }
-  }
+  const uint8_t scan = scan_code(key);
   int definition = run_index(FUNCTION_KEYS, sizeof FUNCTION_KEYS / sizeof FUNCTION_KEYS[0], scan);
   if (definition < 0) return 0;
   up_run_key_command(profile.function_key_table[definition].command);

@@ -103,76 +103,77 @@ std::string text_of(char32_t character) {
   return std::string(out, static_cast<size_t>(n));
 }
 
-// The long-name view's name field: the host name as text, the cursor (a
-// byte offset, always at a cluster boundary) moving by character.  Typing
-// inserts or, in overtype mode, replaces the character under the cursor;
-// nothing is checked here, the rename refuses what the host cannot take.
-void edit_long_name(uint16_t& key) {
-  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
-  if (passed_on_keys(key)) return;
+// The boundary after at, or the end of the name.
+size_t next_boundary(const std::vector<size_t>& starts, size_t at, size_t end) {
+  for (size_t s : starts)
+    if (s > at) return s;
+  return end;
+}
 
-  FileEntry& e = cursor_file_entry();
-  std::string name(host_name_of(e));
-  const std::vector<size_t> starts = cluster_starts(name);
-  const size_t p = boundary_at(starts, std::min<size_t>(editing.field_offset, name.size()));
-  auto next = [&](size_t at) {
-    for (size_t s : starts)
-      if (s > at) return s;
-    return name.size();
-  };
-  auto set = [&](const std::string& text, size_t offset) {
-    set_host_name(e, text);
-    editing.field_offset = static_cast<uint16_t>(offset);
-    field_changed();
-    consume(key);
-  };
-  const TextKey k = text_key_of(key);
-  if (is_dot_entry(e) && (k == TEXT_DELETE || k == TEXT_BACKSPACE || k == TEXT_BLANK_TO_END)) {
-    ignore_key();
-    return;
-  }
+// The long-name field after a change: the new host name, the cursor at
+// offset.
+void set_long_name(uint16_t& key, FileEntry& e, const std::string& text, size_t offset) {
+  set_host_name(e, text);
+  editing.field_offset = static_cast<uint16_t>(offset);
+  field_changed();
+  consume(key);
+}
+
+// The cursor moves and the deletions in the long-name field, with the
+// cursor at p; false when k is none of them.
+bool long_name_edit_key(uint16_t& key, TextKey k, FileEntry& e, std::string& name,
+                        const std::vector<size_t>& starts, size_t p) {
   switch (k) {
     case TEXT_LEFT:
       editing.field_offset = static_cast<uint16_t>(p > 0 ? boundary_at(starts, p - 1) : 0);
       repaint_entry(view.cursor_entry);
       consume(key);
-      return;
+      return true;
     case TEXT_RIGHT:
-      editing.field_offset = static_cast<uint16_t>(next(p));
+      editing.field_offset = static_cast<uint16_t>(next_boundary(starts, p, name.size()));
       repaint_entry(view.cursor_entry);
       consume(key);
-      return;
+      return true;
     case TEXT_END:
       editing.field_offset = static_cast<uint16_t>(name.size());
       repaint_entry(view.cursor_entry);
       consume(key);
-      return;
+      return true;
     case TEXT_DELETE:
       if (p < name.size())
-        set(name.erase(p, next(p) - p), p);
+        set_long_name(key, e, name.erase(p, next_boundary(starts, p, name.size()) - p), p);
       else
         consume(key);
-      return;
+      return true;
     case TEXT_BACKSPACE:
       if (p > 0) {
         const size_t before = boundary_at(starts, p - 1);
-        set(name.erase(before, p - before), before);
+        set_long_name(key, e, name.erase(before, p - before), before);
       } else {
         consume(key);
       }
-      return;
-    case TEXT_BLANK_TO_END: set(name.substr(0, p), p); return;
+      return true;
+    case TEXT_BLANK_TO_END: set_long_name(key, e, name.substr(0, p), p); return true;
     case TEXT_WORD_LEFT:
-    case TEXT_WORD_RIGHT: consume(key); return;
-    default: break;
+    case TEXT_WORD_RIGHT: consume(key); return true;
+    default: return false;
   }
-  std::string typed;
-  if (key == KEY_TEXT) {
-    typed = text_of(kbd_text());
-  } else {
-    const uint8_t c = char_code(key);
-    if (scan_code(key) < FIRST_NON_TEXT_SCAN && c >= 0x20 && c != 0x7F) typed = typed_text(c);
-  }
+}
+
+// The character a key types into the long-name field as UTF-8; empty when
+// it types none.
+std::string long_name_typed(uint16_t key) {
+  if (key == KEY_TEXT) return text_of(kbd_text());
+  const uint8_t c = char_code(key);
+  if (scan_code(key) < FIRST_NON_TEXT_SCAN && c >= 0x20 && c != 0x7F) return typed_text(c);
+  return std::string();
+}
+
+// A typed character put into the long-name field at p: inserted or, in
+// overtype mode, replacing the character there.
+void type_into_long_name(uint16_t& key, FileEntry& e, std::string& name, const std::vector<size_t>& starts,
+                         size_t p) {
+  const std::string typed = long_name_typed(key);
   if (typed.empty()) {
     ignore_key();
     return;
@@ -193,7 +194,7 @@ void edit_long_name(uint16_t& key) {
     return;
   }
   if (!joins && editing.insert_mode == 0 && p < name.size()) {
-    name.erase(p, next(p) - p);
+    name.erase(p, next_boundary(starts, p, name.size()) - p);
     name.insert(p, typed);
   } else {
     name = joined;
@@ -207,7 +208,28 @@ void edit_long_name(uint16_t& key) {
       break;
     }
   }
-  set(name, offset);
+  set_long_name(key, e, name, offset);
+}
+
+// The long-name view's name field: the host name as text, the cursor (a
+// byte offset, always at a cluster boundary) moving by character.  Typing
+// inserts or, in overtype mode, replaces the character under the cursor;
+// nothing is checked here, the rename refuses what the host cannot take.
+void edit_long_name(uint16_t& key) {
+  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
+  if (passed_on_keys(key)) return;
+
+  FileEntry& e = cursor_file_entry();
+  std::string name(host_name_of(e));
+  const std::vector<size_t> starts = cluster_starts(name);
+  const size_t p = boundary_at(starts, std::min<size_t>(editing.field_offset, name.size()));
+  const TextKey k = text_key_of(key);
+  if (is_dot_entry(e) && (k == TEXT_DELETE || k == TEXT_BACKSPACE || k == TEXT_BLANK_TO_END)) {
+    ignore_key();
+    return;
+  }
+  if (long_name_edit_key(key, k, e, name, starts, p)) return;
+  type_into_long_name(key, e, name, starts, p);
 }
 
 }  // namespace

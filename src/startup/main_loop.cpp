@@ -7,6 +7,7 @@
 #include "commands/follow_disk.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
+#include "edit/list_keys.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -70,12 +71,12 @@ void read_what_a_key_shows(uint16_t key) {
   const uint32_t rows = display.screen_rows;
   const Level& level = *level_stack.current_level;
   const Handle top = view.top_entry != 0 ? view.top_entry : level.first_entry;
-  switch (key) {
-    case KEY_PGUP: read_entries_now(back_from(top, rows), 2 * rows); break;
-    case KEY_PGDN: read_entries_now(top, 2 * rows + 1); break;
-    case KEY_CTRL_PGUP: read_entries_now(level.first_entry, rows); break;
-    case KEY_CTRL_PGDN: read_entries_now(back_from(level.last_entry, rows), rows + 1); break;
-    default: read_entries_now(back_from(top, 1), rows + 2); break;
+  switch (read_before_key(key)) {
+    case ReadBefore::PAGE_BACK: read_entries_now(back_from(top, rows), 2 * rows); break;
+    case ReadBefore::PAGE_ON: read_entries_now(top, 2 * rows + 1); break;
+    case ReadBefore::FIRST_PAGE: read_entries_now(level.first_entry, rows); break;
+    case ReadBefore::LAST_PAGE: read_entries_now(back_from(level.last_entry, rows), rows + 1); break;
+    case ReadBefore::AROUND_WINDOW: read_entries_now(back_from(top, 1), rows + 2); break;
   }
 }
 

@@ -7,6 +7,7 @@
 #include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
+#include "edit/list_keys.h"
 
 #include <stdexcept>
 
@@ -255,6 +256,32 @@ TEST_F(LineEditor, APromptNobodyCanAnswerAnyMoreIsAnsweredNo) {
   EXPECT_NO_THROW(answer = wait_yes_no());
   EXPECT_EQ(answer, KEY_N);
   console_attach(&backend);
+}
+
+// The key table's two lookups: the action by scan code (a move that arrives
+// with a character is still the move) except Ctrl-Enter, which must not take
+// Enter's scan code; what to read before a key, by the exact code only.
+TEST(ListKeys, ActionsMatchByScanCodeAndReadsByTheWholeKey) {
+  struct Case {
+    uint16_t key;
+    bool has_action;
+    ReadBefore read;
+  };
+  const Case cases[] = {
+      {KEY_CTRL_ENTER, true, ReadBefore::AROUND_WINDOW},
+      {KEY_ENTER, false, ReadBefore::AROUND_WINDOW},
+      {KEY_PGDN, true, ReadBefore::PAGE_ON},
+      {static_cast<uint16_t>(KEY_PGDN | '3'), true, ReadBefore::AROUND_WINDOW},
+      {KEY_PGUP, true, ReadBefore::PAGE_BACK},
+      {KEY_CTRL_PGUP, true, ReadBefore::FIRST_PAGE},
+      {KEY_CTRL_PGDN, true, ReadBefore::LAST_PAGE},
+      {KEY_DOWN, true, ReadBefore::AROUND_WINDOW},
+      {KEY_TAB, false, ReadBefore::AROUND_WINDOW},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(find_list_key(c.key) != nullptr, c.has_action) << std::hex << c.key;
+    EXPECT_EQ(read_before_key(c.key), c.read) << std::hex << c.key;
+  }
 }
 
 }  // namespace
