@@ -22,6 +22,7 @@
 
 #include "console/console.h"
 #include "console/terminal_keys.h"
+#include "console/terminal_modes.h"
 #include "console/terminal_output.h"
 #include "console/terminal_signals.h"
 
@@ -29,53 +30,7 @@ namespace kivo {
 
 namespace {
 
-// The kitty keyboard flags kivo asks for: disambiguate, report event types,
-// alternate keys, all keys as escape codes, associated text.  Event types and
-// all keys give the modifier key events behind the live shift state.
-constexpr const char* KITTY_PUSH = "\x1b[>31u";
-constexpr const char* KITTY_POP = "\x1b[<u";
-constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
-constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
-// Mouse reports and bracketed paste off: kivo asks for neither, but a
-// command that ended without undoing them (a full-screen program killed with
-// Ctrl-C) leaves them on, and each click would then type its report into a
-// command line.
-constexpr const char* MOUSE_AND_PASTE_OFF =
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
-// The modes a command can leave set that would garble what kivo draws next:
-// insert mode, line feed as new line, left and right margins, reverse video,
-// application cursor keys, another character set (both G0 and G1 are made
-// ASCII, so that a shift out left behind changes nothing), a hidden cursor.
-// Each is put back to the terminal's default; nothing here clears the screen
-// or the scrollback (a full reset would).  These leave the cursor where it
-// is; origin mode and the scroll region, reset apart, move it home.
-constexpr const char* RESET_MODES = "\x1b[4l\x1b[20l\x1b[?69l\x1b[?5l\x1b[?1l\x1b(B\x1b)B\x1b[?25h";
-constexpr const char* RESET_MARGINS = "\x1b[?6l\x1b[r";
-// Alternate screen, autowrap off (a glyph in the bottom-right cell must not
-// scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), no mouse reports (as above), blank screen.  The modes
-// are reset on both screens, as a terminal may keep them for each.
-std::string enter_screen_bytes() {
-  std::string s = RESET_MODES;
-  s += "\x1b[?1049h";
-  s += RESET_MODES;
-  s += RESET_MARGINS;
-  s += "\x1b[?7l\x1b=";
-  s += MOUSE_AND_PASTE_OFF;
-  s += "\x1b[0m\x1b[H\x1b[2J";
-  return s;
-}
-
-// The modes reset on the normal screen with its cursor kept at (column,
-// row), when known: the shell's prompt comes back there, and entering the
-// alternate screen saves the origin mode along with the cursor.
-std::string reset_normal_screen(int column, int row) {
-  std::string s = RESET_MODES;
-  if (column < 0 || row < 0) return s;
-  s += RESET_MARGINS;
-  s += "\x1b[" + std::to_string(row + 1) + ";" + std::to_string(column + 1) + "H";
-  return s;
-}
+using namespace terminal_modes;
 
 constexpr int QUERY_TIMEOUT_MS = 100;
 
@@ -89,18 +44,6 @@ int64_t monotonic_ms() {
   timespec ts{};
   clock_gettime(CLOCK_MONOTONIC, &ts);
   return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
-}
-
-termios raw_modes(const termios& cooked) {
-  termios t = cooked;
-  t.c_iflag &= ~static_cast<tcflag_t>(IGNBRK | BRKINT | PARMRK | ISTRIP | INLCR | IGNCR | ICRNL | IXON | IXOFF);
-  t.c_oflag &= ~static_cast<tcflag_t>(OPOST);
-  t.c_lflag &= ~static_cast<tcflag_t>(ECHO | ECHONL | ICANON | ISIG | IEXTEN);
-  t.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB);
-  t.c_cflag |= CS8;
-  t.c_cc[VMIN] = 1;  // reads happen only after poll() saw input
-  t.c_cc[VTIME] = 0;
-  return t;
 }
 
 }  // namespace
