@@ -36,7 +36,9 @@
 
 namespace kivo {
 
-uint16_t saved_cursor_shape = 0;
+StartupState startup_state;
+
+void reset_startup_state() { startup_state = StartupState{}; }
 
 namespace {
 
@@ -128,7 +130,7 @@ void shutdown_sequence(ConsoleBackend& backend, const char* farewell) {
   scr_end_commands();
   console.current_attr = 0x04;
   scr_clear();
-  scr_set_cursor_shape(saved_cursor_shape);
+  scr_set_cursor_shape(startup_state.saved_cursor_shape);
   scr_place_cursor();
   scr_update();
   backend.shutdown(farewell);
@@ -189,7 +191,7 @@ int kivo_main(int argc, const char* const* argv, ConsoleBackend& backend) {
   const std::string started_in = host_working_directory();
   dos_init();
 
-  saved_cursor_shape = scr_get_cursor_shape();
+  startup_state.saved_cursor_shape = scr_get_cursor_shape();
   display.screen_columns = console.columns;
   display.screen_rows = console.rows;
   if (!screen_size_accepted()) return refuse_start(backend, ERR_SCREEN_SIZE);

@@ -13,7 +13,13 @@ constexpr int EXIT_NO_FIRST_LIST = 2;
 constexpr int EXIT_SCREEN_SIZE = 0xE5;
 constexpr int EXIT_LOW_MEMORY = 0xE6;
 
-extern uint16_t saved_cursor_shape;
+// What start-up keeps for the shutdown.
+struct StartupState {
+  uint16_t saved_cursor_shape = 0;  // the terminal's cursor shape at start, given back at the end
+};
+extern StartupState startup_state;
+// Puts startup_state back (registered with the program-state reset).
+void reset_startup_state();
 
 // Runs kivo on the given display with the host's argument vector and returns
 // the exit status.

@@ -15,6 +15,7 @@
 #include "screen/status_line.h"
 #include "startup/cmdline.h"
 #include "startup/main_loop.h"
+#include "startup/startup.h"
 
 namespace kivo {
 
@@ -33,6 +34,7 @@ void wire_program(const UpCalls& calls) {
   add_state_reset(reset_new_descriptions);
   add_state_reset(reset_cmdline_state);
   add_state_reset(reset_main_loop_state);
+  add_state_reset(reset_startup_state);
   set_background_wait_hook(show_read_progress);
 }
 

@@ -14,6 +14,7 @@
 #include "lists/descriptions.h"
 #include "startup/cmdline.h"
 #include "startup/main_loop.h"
+#include "startup/startup.h"
 #include "startup/wiring.h"
 #include "screen/screen_builder.h"
 #include "support/fixture.h"
@@ -56,6 +57,7 @@ TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
   invocation.utf8_output_forced = true;
   main_loop_state.pending_key = 0x011B;
   main_loop_state.counted_shown = 5;
+  startup_state.saved_cursor_shape = 0x0607;
   reset_program_state();
   EXPECT_EQ(apply_walk.depth, 0);
   EXPECT_FALSE(apply_walk.ends);
@@ -68,6 +70,7 @@ TEST(Wiring, HandsEverySubsystemsResetToTheProgramReset) {
   EXPECT_FALSE(invocation.utf8_output_forced);
   EXPECT_EQ(main_loop_state.pending_key, 0);
   EXPECT_EQ(main_loop_state.counted_shown, UINT32_MAX);
+  EXPECT_EQ(startup_state.saved_cursor_shape, 0);
 }
 
 TEST(Wiring, TwiceIsOnce) {
