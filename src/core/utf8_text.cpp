@@ -291,4 +291,20 @@ int utf8_compare_folded(std::string_view a, std::string_view b) {
 
 bool utf8_glob_match(std::string_view pattern, std::string_view text) { return glob(pattern, text); }
 
+std::vector<size_t> utf8_grapheme_starts(std::string_view text) {
+  std::vector<size_t> starts;
+  for (size_t at = 0; at < text.size(); at += utf8_next_grapheme(text.substr(at)).length) starts.push_back(at);
+  starts.push_back(text.size());
+  return starts;
+}
+
+size_t utf8_grapheme_start_at(const std::vector<size_t>& starts, size_t p) {
+  size_t b = 0;
+  for (size_t s : starts) {
+    if (s > p) break;
+    b = s;
+  }
+  return b;
+}
+
 }  // namespace kivo

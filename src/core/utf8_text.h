@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 namespace kivo {
 
@@ -37,6 +38,12 @@ struct Grapheme {
 // The grapheme cluster (or stand-in) that starts bytes; {0, 0, false} when
 // bytes is empty.
 Grapheme utf8_next_grapheme(std::string_view bytes);
+
+// Byte offsets where the grapheme clusters of text start, then its end: the
+// places a cursor may stand in a field of UTF-8 text.
+std::vector<size_t> utf8_grapheme_starts(std::string_view text);
+// The cluster start at or before byte p (0 when none is).
+size_t utf8_grapheme_start_at(const std::vector<size_t>& starts, size_t p);
 
 // The cells that all of bytes takes, cluster by cluster.
 uint32_t utf8_display_width(std::string_view bytes);

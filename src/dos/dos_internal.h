@@ -15,7 +15,8 @@
 
 struct statfs;
 
-struct __fat_dirent;
+struct __fat_dirent;  // NOLINT(bugprone-reserved-identifier): the kernel's name for VFAT_IOCTL_READDIR_BOTH's
+                      // record
 
 namespace kivo::dos {
 

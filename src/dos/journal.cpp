@@ -424,26 +424,7 @@ void journal_changed(JournalMark mark) {
 
 bool journal_recording() { return recorder.recording; }
 
-FileBefore capture_identity(const std::string& host_path) {
-  FileBefore before;
-  struct statx sx {};
-  if (statx(AT_FDCWD, host_path.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_MODE | STATX_MTIME | STATX_BTIME,
-            &sx) != 0)
-    return before;
-  before.found = true;
-  before.inode = sx.stx_ino;
-  before.mode = sx.stx_mode & 07777;
-  before.mtime_seconds = sx.stx_mtime.tv_sec;
-  before.mtime_nanoseconds = sx.stx_mtime.tv_nsec;
-  if ((sx.stx_mask & STATX_BTIME) != 0) {
-    before.birth_known = true;
-    before.birth_seconds = sx.stx_btime.tv_sec;
-    before.birth_nanoseconds = sx.stx_btime.tv_nsec;
-  }
-  return before;
-}
-
-FileBefore capture_file(const std::string& host_path, bool follow) {
+FileBefore capture_identity(const std::string& host_path, bool follow) {
   FileBefore before;
   struct statx sx {};
   if (statx(AT_FDCWD, host_path.c_str(), follow ? 0 : AT_SYMLINK_NOFOLLOW,
@@ -459,6 +440,12 @@ FileBefore capture_file(const std::string& host_path, bool follow) {
     before.birth_seconds = sx.stx_btime.tv_sec;
     before.birth_nanoseconds = sx.stx_btime.tv_nsec;
   }
+  return before;
+}
+
+FileBefore capture_file(const std::string& host_path, bool follow) {
+  FileBefore before = capture_identity(host_path, follow);
+  if (!before.found) return before;
   char value[DOSATTRIB_ROOM];
   const ssize_t n = follow ? getxattr(host_path.c_str(), DOSATTRIB_NAME, value, sizeof value)
                            : lgetxattr(host_path.c_str(), DOSATTRIB_NAME, value, sizeof value);
@@ -666,7 +653,9 @@ std::vector<Candidate> other_journals(const std::vector<std::string>& here) {
   const int64_t now = now_ns();
   for (const std::string& name : names) {
     if (name == own || (!owner_name(name) && name != "journal")) continue;
-    const std::string path = dir + "/" + name;
+    std::string path = dir;
+    path += '/';
+    path += name;
     std::string bytes;
     timespec written{};
     if (read_private(path, &bytes, &written) != 0) continue;

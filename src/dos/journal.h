@@ -134,7 +134,7 @@ struct FileBefore {
 // follow: through a symbolic link, as the change goes.
 FileBefore capture_file(const std::string& host_path, bool follow);
 // The entry itself, without its stored attributes (a rename's file).
-FileBefore capture_identity(const std::string& host_path);
+FileBefore capture_identity(const std::string& host_path, bool follow = false);
 
 JournalMark journal_rename_intent(const std::string& from_dir, const std::string& old_name,
                                   const std::string& to_dir, const std::string& new_name);

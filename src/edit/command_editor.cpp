@@ -60,23 +60,6 @@ bool beyond_ascii(std::string_view text) {
   return std::any_of(text.begin(), text.end(), [](char c) { return static_cast<uint8_t>(c) >= 0x80; });
 }
 
-// Where the characters of text start, and its end.
-std::vector<size_t> character_starts(std::string_view text) {
-  std::vector<size_t> starts;
-  for (size_t at = 0; at < text.size(); at += utf8_next_grapheme(text.substr(at)).length) starts.push_back(at);
-  starts.push_back(text.size());
-  return starts;
-}
-
-size_t start_at_or_before(const std::vector<size_t>& starts, size_t p) {
-  size_t b = 0;
-  for (size_t s : starts) {
-    if (s > p) break;
-    b = s;
-  }
-  return b;
-}
-
 size_t start_after(const std::vector<size_t>& starts, size_t p) {
   for (size_t s : starts)
     if (s > p) return s;
@@ -96,8 +79,8 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
                        const std::string& typed) {
   std::string text(record.text, COMMAND_LENGTH);
   const size_t reach = static_cast<size_t>(field.reach);
-  const std::vector<size_t> starts = character_starts(text);
-  const size_t p = start_at_or_before(starts, std::min<size_t>(editing.field_offset, reach - 1));
+  const std::vector<size_t> starts = utf8_grapheme_starts(text);
+  const size_t p = utf8_grapheme_start_at(starts, std::min<size_t>(editing.field_offset, reach - 1));
   // Past the command area the line is drawn to the screen's edge.
   auto move = [&](size_t offset) {
     editing.field_offset = static_cast<uint16_t>(offset);
@@ -111,7 +94,7 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
     move(offset);
   };
   switch (k) {
-    case TEXT_LEFT: move(p > 0 ? start_at_or_before(starts, p - 1) : 0); return;
+    case TEXT_LEFT: move(p > 0 ? utf8_grapheme_start_at(starts, p - 1) : 0); return;
     case TEXT_RIGHT: {
       const size_t next = start_after(starts, p);
       move(next < reach ? next : p);
@@ -120,7 +103,7 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
     case TEXT_DELETE: store(text.erase(p, start_after(starts, p) - p), p); return;
     case TEXT_BACKSPACE: {
       // One character left (not before the start), then deleted there.
-      const size_t before = p > 0 ? start_at_or_before(starts, p - 1) : 0;
+      const size_t before = p > 0 ? utf8_grapheme_start_at(starts, p - 1) : 0;
       store(text.erase(before, start_after(starts, before) - before), before);
       return;
     }
@@ -128,9 +111,9 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
     default: {
       // The word moves, End and blanking stop at blanks, which are
       // characters' starts.
-      const int offset = apply_text_key(field, k, p, ' ', editing.insert_mode);
-      const size_t at = start_at_or_before(character_starts(std::string_view(record.text, COMMAND_LENGTH)),
-                                           static_cast<size_t>(offset));
+      const int offset = apply_text_key(field, k, static_cast<int>(p), ' ', editing.insert_mode);
+      const size_t at = utf8_grapheme_start_at(utf8_grapheme_starts(std::string_view(record.text, COMMAND_LENGTH)),
+                                               static_cast<size_t>(offset));
       if (text_key_changes(k))
         store(std::string(record.text, COMMAND_LENGTH), at);
       else
@@ -143,7 +126,7 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
   // nothing it is not taken.
   std::string joined = text;
   joined.insert(p, typed);
-  const std::vector<size_t> now = character_starts(joined);
+  const std::vector<size_t> now = utf8_grapheme_starts(joined);
   const bool joins = p > 0 && std::find(now.begin(), now.end(), p) == now.end();
   if (!joins && utf8_next_grapheme(typed).stand_in) {
     ignore_key();

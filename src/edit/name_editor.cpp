@@ -68,24 +68,6 @@ void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) 
   consume(key);
 }
 
-// Byte offsets where the grapheme clusters of text start, and its end.
-std::vector<size_t> cluster_starts(std::string_view text) {
-  std::vector<size_t> starts;
-  for (size_t at = 0; at < text.size(); at += utf8_next_grapheme(text.substr(at)).length) starts.push_back(at);
-  starts.push_back(text.size());
-  return starts;
-}
-
-// The cluster boundary at or before p.
-size_t boundary_at(const std::vector<size_t>& starts, size_t p) {
-  size_t b = 0;
-  for (size_t s : starts) {
-    if (s > p) break;
-    b = s;
-  }
-  return b;
-}
-
 // A typed character as UTF-8: ASCII as itself, a code page 437 byte as the
 // character it shows.
 std::string typed_text(uint8_t c) {
@@ -125,7 +107,7 @@ bool long_name_edit_key(uint16_t& key, TextKey k, FileEntry& e, std::string& nam
                         const std::vector<size_t>& starts, size_t p) {
   switch (k) {
     case TEXT_LEFT:
-      editing.field_offset = static_cast<uint16_t>(p > 0 ? boundary_at(starts, p - 1) : 0);
+      editing.field_offset = static_cast<uint16_t>(p > 0 ? utf8_grapheme_start_at(starts, p - 1) : 0);
       repaint_entry(view.cursor_entry);
       consume(key);
       return true;
@@ -147,7 +129,7 @@ bool long_name_edit_key(uint16_t& key, TextKey k, FileEntry& e, std::string& nam
       return true;
     case TEXT_BACKSPACE:
       if (p > 0) {
-        const size_t before = boundary_at(starts, p - 1);
+        const size_t before = utf8_grapheme_start_at(starts, p - 1);
         set_long_name(key, e, name.erase(before, p - before), before);
       } else {
         consume(key);
@@ -187,7 +169,7 @@ void type_into_long_name(uint16_t& key, FileEntry& e, std::string& name, const s
   // nothing it would be a stand-in, so it is not taken.
   std::string joined = name;
   joined.insert(p, typed);
-  const std::vector<size_t> now = cluster_starts(joined);
+  const std::vector<size_t> now = utf8_grapheme_starts(joined);
   const bool joins = p > 0 && std::find(now.begin(), now.end(), p) == now.end();
   if (!joins && utf8_next_grapheme(typed).stand_in) {
     ignore_key();
@@ -200,7 +182,7 @@ void type_into_long_name(uint16_t& key, FileEntry& e, std::string& name, const s
     name = joined;
   }
   // The cursor goes past the whole cluster the typed character ended in.
-  const std::vector<size_t> after = cluster_starts(name);
+  const std::vector<size_t> after = utf8_grapheme_starts(name);
   size_t offset = p + typed.size();
   for (size_t s : after) {
     if (s >= offset) {
@@ -221,8 +203,8 @@ void edit_long_name(uint16_t& key) {
 
   FileEntry& e = cursor_file_entry();
   std::string name(host_name_of(e));
-  const std::vector<size_t> starts = cluster_starts(name);
-  const size_t p = boundary_at(starts, std::min<size_t>(editing.field_offset, name.size()));
+  const std::vector<size_t> starts = utf8_grapheme_starts(name);
+  const size_t p = utf8_grapheme_start_at(starts, std::min<size_t>(editing.field_offset, name.size()));
   const TextKey k = text_key_of(key);
   if (is_dot_entry(e) && (k == TEXT_DELETE || k == TEXT_BACKSPACE || k == TEXT_BLANK_TO_END)) {
     ignore_key();
