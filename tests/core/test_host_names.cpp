@@ -18,7 +18,11 @@ namespace {
 // Names of every kind of byte: plain, invalid UTF-8, control bytes, UTF-8,
 // the longest a host name can be.
 const std::vector<std::string> NAMES = {
-    "a", "bad\xFF\xFE.bin", "ctl\x01\x1B\x7F.txt", "K\xC3\xB6ln \xE8\x8A\xB1.jpg", std::string(255, 'x'),
+    "a",
+    "bad\xFF\xFE.bin",
+    "ctl\x01\x1B\x7F.txt",
+    "K\xC3\xB6ln \xE8\x8A\xB1.jpg",
+    std::string(255, 'x'),
     "IMG_20261224_101010.jpg",
 };
 
