@@ -37,9 +37,7 @@ bool holds_edit(const KeptLine& k) {
 class FilePaths {
  public:
   explicit FilePaths(const Level& level) : level_(level) {}
-  std::string key(const FileEntry& e) {
-    return std::to_string(e.group) + ':' + path(e);
-  }
+  std::string key(const FileEntry& e) { return std::to_string(e.group) + ':' + path(e); }
   std::string path(const FileEntry& e) {
     if (e.host_name == 0) {
       char full[FULL_NAME_ROOM];
