@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/write_all.h"
 #include "dos/journal.h"
 
 namespace kivo::dos::journal_files {
@@ -23,7 +24,6 @@ extern bool enter_made;
 
 std::string parent_of(const std::string& path);
 std::string base_of(const std::string& path);
-bool write_all(int fd, const std::string& bytes);
 int64_t now_ns();
 const JournalOwner& self();
 bool owner_alive(const JournalOwner& owner);

@@ -16,6 +16,7 @@
 
 #include <cerrno>
 
+#include "core/write_all.h"
 #include "dos/dos_internal.h"
 #include "dos/journal.h"
 
@@ -284,14 +285,7 @@ bool replace_whole(const std::string& path, const std::string& bytes, const Jour
   std::string temporary = host_join(parent_of(path), ".kivo-undo-XXXXXX");
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  size_t done = 0;
-  bool good = true;
-  while (good && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    good = n > 0;
-    if (good) done += static_cast<size_t>(n);
-  }
+  bool good = write_all(fd, bytes);
   // The stored value before the mode: the kernel lets only a writer set it,
   // and the old mode may be read-only.
   if (good && record.had_dosattrib)
