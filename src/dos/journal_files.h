@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/write_all.h"
+#include "core/descriptor_io.h"
 #include "dos/journal.h"
 
 namespace kivo::dos::journal_files {

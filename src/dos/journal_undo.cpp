@@ -16,14 +16,12 @@
 
 #include <cerrno>
 
-#include "core/write_all.h"
+#include "core/descriptor_io.h"
 #include "dos/dos_internal.h"
 #include "dos/journal.h"
 
 namespace kivo::dos {
 namespace {
-
-constexpr size_t READ_CHUNK = 65536;
 
 std::string parent_of(const std::string& path) {
   const size_t slash = path.rfind('/');
@@ -471,19 +469,9 @@ bool journal_read_file(const std::string& path, std::string* bytes, bool* exists
     close(fd);
     return false;
   }
-  char chunk[READ_CHUNK];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(chunk, static_cast<size_t>(n));
-  }
+  const bool read = read_all(fd, bytes);
   close(fd);
-  return true;
+  return read;
 }
 
 bool journal_write_file(const std::string& path, const std::string& bytes, const JournalRecord& record) {

@@ -16,7 +16,7 @@
 #include "console/console.h"
 #include "core/message_codes.h"
 #include "core/state.h"
-#include "core/write_all.h"
+#include "core/descriptor_io.h"
 #include "exec/shell_spawn.h"
 #include "exec/substitutions.h"
 #include "profile/locate_file.h"

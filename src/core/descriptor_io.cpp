@@ -1,4 +1,4 @@
-#include "core/write_all.h"
+#include "core/descriptor_io.h"
 
 #include <unistd.h>
 
@@ -15,6 +15,17 @@ bool write_all(int fd, const std::string& bytes) {
     done += static_cast<size_t>(n);
   }
   return true;
+}
+
+bool read_all(int fd, std::string* bytes) {
+  char chunk[65536];
+  for (;;) {
+    const ssize_t n = read(fd, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    bytes->append(chunk, static_cast<size_t>(n));
+  }
 }
 
 }  // namespace kivo
