@@ -13,6 +13,7 @@
 #include <string>
 
 #include "core/descriptor_io.h"
+#include "dos/dos_internal.h"
 #include "dos/journal.h"
 
 namespace kivo::dos::journal_files {
@@ -22,7 +23,6 @@ constexpr const char* JOURNAL_PREFIX = "journal-";
 extern bool journal_distrusted;
 extern bool enter_made;
 
-std::string parent_of(const std::string& path);
 std::string base_of(const std::string& path);
 int64_t now_ns();
 const JournalOwner& self();

@@ -23,12 +23,6 @@
 namespace kivo::dos {
 namespace {
 
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 bool after(const statx_timestamp& t, const timespec& limit) {
   return t.tv_sec > limit.tv_sec || (t.tv_sec == limit.tv_sec && static_cast<long>(t.tv_nsec) > limit.tv_nsec);
 }
