@@ -162,6 +162,69 @@ void show_refusals(const std::vector<Refusal>& refusals) {
   }
 }
 
+// What undoing an Enter's records did.
+struct UndoTally {
+  std::vector<JournalRecord> kept;  // what is left, for the journal
+  std::vector<Refusal> refusals;
+  uint32_t undone = 0;
+  uint32_t changed_since = 0;
+};
+
+// The records undone from the last.  What is left goes back to the
+// journal, for another /u once its way is clear; what another program
+// changed since is theirs, and goes.
+UndoTally undo_records(const std::vector<JournalRecord>& records, UndoContext& context) {
+  UndoTally tally;
+  std::vector<bool> kept_record(records.size(), true);
+  for (size_t i = records.size(); i-- > 0;) {
+    const JournalRecord& r = records[i];
+    if (!is_change(r)) continue;
+    // The paths of the record's directories as they are now.
+    const std::string name_now = current_name(r, context.dirs);
+    UndoStep step = undo_journal_record(r, context);
+    std::vector<std::string> lines_left;
+    if (step == UndoStep::CONFLICT) step = merge_back(r, context.dirs, &lines_left);
+    if (step == UndoStep::DONE || step == UndoStep::NOT_MADE) {
+      kept_record[i] = false;
+      if (step == UndoStep::DONE) ++tally.undone;
+      continue;
+    }
+    if (step == UndoStep::CHANGED || step == UndoStep::REPLACED || step == UndoStep::GONE) {
+      kept_record[i] = false;
+      ++tally.changed_since;
+    }
+    if (lines_left.empty()) {
+      tally.refusals.push_back({name_now, refusal_code(r, step)});
+    } else {
+      for (const std::string& name : lines_left)
+        tally.refusals.push_back({join(context.dirs[r.directory], name), UNDO_CHANGED_LINE, true});
+    }
+  }
+  for (size_t i = 0; i < records.size(); ++i)
+    if (kept_record[i]) tally.kept.push_back(records[i]);
+  return tally;
+}
+
+// The status line after an undo: how many changes went back, and why any
+// did not.
+int undo_notice(const JournalLoad& loaded, bool stored, uint32_t changes, uint32_t commands,
+                const UndoTally& tally) {
+  const uint32_t undone = tally.undone;
+  const uint32_t changed_since = tally.changed_since;
+  const uint32_t not_undone = changes - undone;
+  const uint32_t left = not_undone - changed_since;
+  if (!stored) return notice(UNDO_NOT_STORED, {undone});
+  if (loaded.torn) return notice(UNDO_TORN, {undone, changes});
+  if (loaded.partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
+  if (changed_since > 0)
+    return left == 0 ? notice(UNDO_CHANGED_SINCE, {undone, changes, changed_since})
+                     : notice(UNDO_CHANGED_SINCE_LEFT, {undone, changes, changed_since, left});
+  if (not_undone == 0)
+    return commands == 0 ? notice(UNDO_DONE, {undone}) : notice(UNDO_DONE_COMMANDS, {undone, commands});
+  return commands == 0 ? notice(UNDO_PARTLY, {undone, not_undone})
+                       : notice(UNDO_PARTLY_COMMANDS, {undone, not_undone, commands});
+}
+
 }  // namespace
 
 int undo_command(const char*, Handle entry) {
@@ -210,42 +273,10 @@ int undo_command(const char*, Handle entry) {
   const bool hold = apply_walk.depth == 0;
   if (hold) scr_hold_termination();
 
-  // What is left goes back to the journal, for another /u once its way is
-  // clear; what another program changed since is theirs, and goes.
-  std::vector<bool> kept_record(records.size(), true);
-  std::vector<Refusal> refusals;
-  uint32_t undone = 0;
-  uint32_t changed_since = 0;
-  for (size_t i = records.size(); i-- > 0;) {
-    const JournalRecord& r = records[i];
-    if (!is_change(r)) continue;
-    // The paths of the record's directories as they are now.
-    const std::string name_now = current_name(r, context.dirs);
-    UndoStep step = undo_journal_record(r, context);
-    std::vector<std::string> lines_left;
-    if (step == UndoStep::CONFLICT) step = merge_back(r, context.dirs, &lines_left);
-    if (step == UndoStep::DONE || step == UndoStep::NOT_MADE) {
-      kept_record[i] = false;
-      if (step == UndoStep::DONE) ++undone;
-      continue;
-    }
-    if (step == UndoStep::CHANGED || step == UndoStep::REPLACED || step == UndoStep::GONE) {
-      kept_record[i] = false;
-      ++changed_since;
-    }
-    if (lines_left.empty()) {
-      refusals.push_back({name_now, refusal_code(r, step)});
-    } else {
-      for (const std::string& name : lines_left)
-        refusals.push_back({join(context.dirs[r.directory], name), UNDO_CHANGED_LINE, true});
-    }
-  }
-  std::vector<JournalRecord> kept;
-  for (size_t i = 0; i < records.size(); ++i)
-    if (kept_record[i]) kept.push_back(records[i]);
+  const UndoTally tally = undo_records(records, context);
   // A journal that cannot be updated must not offer the undone records
   // again: a second /u would put back what the user has changed since.
-  const bool stored = journal_store(kept, loaded);
+  const bool stored = journal_store(tally.kept, loaded);
   if (!stored) journal_discard();
   if (hold) scr_release_termination();  // ends the program if a hang-up came meanwhile
 
@@ -253,19 +284,8 @@ int undo_command(const char*, Handle entry) {
   every_dir.insert(every_dir.end(), context.dirs.begin(), context.dirs.end());
   mark_levels_stale(every_dir);
   if (level_shows(every_dir)) reread_all_groups();
-  show_refusals(refusals);
-  const uint32_t not_undone = changes - undone;
-  const uint32_t left = not_undone - changed_since;
-  if (!stored) return notice(UNDO_NOT_STORED, {undone});
-  if (loaded.torn) return notice(UNDO_TORN, {undone, changes});
-  if (loaded.partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
-  if (changed_since > 0)
-    return left == 0 ? notice(UNDO_CHANGED_SINCE, {undone, changes, changed_since})
-                     : notice(UNDO_CHANGED_SINCE_LEFT, {undone, changes, changed_since, left});
-  if (not_undone == 0)
-    return commands == 0 ? notice(UNDO_DONE, {undone}) : notice(UNDO_DONE_COMMANDS, {undone, commands});
-  return commands == 0 ? notice(UNDO_PARTLY, {undone, not_undone})
-                       : notice(UNDO_PARTLY_COMMANDS, {undone, not_undone, commands});
+  show_refusals(tally.refusals);
+  return undo_notice(loaded, stored, changes, commands, tally);
 }
 
 }  // namespace kivo

@@ -16,6 +16,8 @@
 
 namespace kivo {
 
+struct SharedNames;  // core/host_names.h
+
 // DOS error numbers that callers test.
 constexpr uint16_t DOS_OK = 0;
 constexpr uint16_t DOS_INVALID_FUNCTION = 1;
@@ -52,7 +54,11 @@ struct __attribute__((packed)) FindBuffer {
   uint8_t names_only;  // attribute, date, time and sizes not read (all 0)
   uint32_t host_table;
   uint32_t host_record;
+  // Where the search's names (dos_search_host_names) hold the found name
+  // whole, or NO_HOST_NAME_AT when they hold it only in part.
+  uint32_t host_name_at;
 };
+constexpr uint32_t NO_HOST_NAME_AT = 0xFFFFFFFFu;
 static_assert(offsetof(FindBuffer, attribute) == 0x15, "DOS find buffer layout");
 static_assert(offsetof(FindBuffer, time) == 0x16, "DOS find buffer layout");
 static_assert(offsetof(FindBuffer, date) == 0x18, "DOS find buffer layout");
@@ -81,6 +87,9 @@ FindBuffer* dos_get_dta();
 void dos_set_dta(FindBuffer* buffer);
 uint16_t dos_find_first(const char* spec, uint16_t attribute_mask);
 uint16_t dos_find_next();
+// The host names the search in buffer walks, which the long-name view
+// shares rather than copies (core/host_names.h); false when there are none.
+bool dos_search_host_names(const FindBuffer& search, SharedNames* out);
 // Find First that reports names alone, for a directory of at least
 // min_entries entries searched with a mask admitting hidden, system and
 // directory entries (which then excludes nothing): the metadata is left to an

@@ -89,7 +89,7 @@ bool read_fat_short_names(int dirfd, ShortNameMap* out);
 // when it has none, -1 when it cannot be read.
 int read_ntfs_short_name(const char* path, FcbName out);
 
-// ---- dir_table.cpp -------------------------------------------------------
+// ---- dir_table*.cpp ------------------------------------------------------
 // A directory's names are kept as records, one after the other in host byte
 // order ("." and ".." first): a state byte, the name's length, the name's
 // bytes.  The state byte holds ENTRY_GONE and the alias code: 0 for the name

@@ -10,6 +10,7 @@
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
+#include "core/host_names.h"
 #include "core/records.h"
 
 namespace kivo::dos {
@@ -44,6 +45,9 @@ void fill_names(FindBuffer* buffer, const DirTable& t, const FcbName dos_name, u
   std::string_view host = t.host_name(record);
   buffer->host_name_length = static_cast<uint8_t>(std::min(host.size(), sizeof buffer->host_name));
   std::memcpy(buffer->host_name, host.data(), buffer->host_name_length);
+  buffer->host_table = t.id;
+  buffer->host_record = record;
+  buffer->host_name_at = record + 1;  // the record's length byte
 }
 
 void fill(FindBuffer* buffer, const DirTable& t, const SearchEntry& e) {
@@ -79,8 +83,6 @@ uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
     buffer->whole_size = 0;
     fill_names(buffer, t, name, record);
     buffer->names_only = 1;
-    buffer->host_table = t.id;
-    buffer->host_record = record;
     s.next = t.next_record(record);
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();
@@ -158,5 +160,16 @@ uint16_t dos_find_first_names(const char* spec, uint16_t attribute_mask, uint32_
 }
 
 uint16_t dos_find_next() { return continue_search(dta); }
+
+bool dos_search_host_names(const FindBuffer& search, SharedNames* out) {
+  TablePtr t = table_by_id(search.host_table);
+  if (!t) return false;
+  // The records no longer move once read; only their state bytes change,
+  // which are no part of a name.
+  out->owner = t;
+  out->bytes = t->records.data();
+  out->size = t->records.size();
+  return true;
+}
 
 }  // namespace kivo

@@ -7,35 +7,32 @@
 // outcome's state after the outcome, so that a record cut short reads as
 // the end of the journal and an outcome cut short as a change in flight.
 // Nothing here compares with the journal file's own times: a killed writer
-// leaves them behind its last records.
+// leaves them behind its last records.  Where the file lives and whose it
+// is: journal_files.cpp; loading it back for an undo: journal_load.cpp.
 #include "dos/journal.h"
 
-#include <dirent.h>
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <unordered_map>
 #include <vector>
 
 #include "dos/dos_internal.h"
+#include "dos/journal_files.h"
 
 namespace kivo::dos {
+
+using namespace journal_files;
+
 namespace {
 
 constexpr size_t PAGE = 4096;
 constexpr size_t FIRST_MAPPING_LIMIT = 1 << 20;
-constexpr const char* JOURNAL_PREFIX = "journal-";
-// A journal of a kivo no longer running whose Enter is older than this is
-// removed when another kivo looks for one to take over.
-constexpr int64_t ORPHAN_LIFETIME_NS = 30LL * 24 * 3600 * 1000000000LL;
 
 struct Recorder {
   bool recording = false;
@@ -59,150 +56,6 @@ struct Recorder {
 
 Recorder recorder;
 void (*change_hook)() = nullptr;
-// Set when a journal that is not the last Enter's could neither be removed
-// nor emptied: no undo in this process trusts the file any more.
-bool journal_distrusted = false;
-// This process has made a change in an Enter (or taken a journal over):
-// another kivo's journal is not its last Enter.
-bool enter_made = false;
-
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string base_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-bool write_all(int fd, const std::string& bytes) {
-  size_t done = 0;
-  while (done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
-
-std::string first_line(const char* path) {
-  std::ifstream in(path);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-// A process's start in clock ticks after boot (field 22 of its stat); 0
-// when it cannot be read.
-uint64_t process_start(uint64_t pid) {
-  const std::string stat = first_line(("/proc/" + std::to_string(pid) + "/stat").c_str());
-  const size_t close = stat.rfind(')');
-  if (close == std::string::npos) return 0;
-  size_t at = close + 2;  // field 3, the state
-  for (int field = 3; field < 22 && at != std::string::npos; ++field) at = stat.find(' ', at) + 1;
-  if (at == 0 || at >= stat.size()) return 0;
-  return std::strtoull(stat.c_str() + at, nullptr, 10);
-}
-
-std::string boot_id() {
-  static const std::string id = first_line("/proc/sys/kernel/random/boot_id");
-  return id;
-}
-
-int64_t now_ns() {
-  timespec t{};
-  clock_gettime(CLOCK_REALTIME, &t);
-  return static_cast<int64_t>(t.tv_sec) * 1000000000LL + t.tv_nsec;
-}
-
-// This process as a journal's owner (computed again after a fork).
-const JournalOwner& self() {
-  static JournalOwner owner;
-  const uint64_t pid = static_cast<uint64_t>(getpid());
-  if (owner.pid != pid) {
-    owner.pid = pid;
-    owner.start = process_start(pid);
-    owner.boot_id = boot_id();
-  }
-  return owner;
-}
-
-// Whether the kivo that wrote a journal is still running.
-bool owner_alive(const JournalOwner& owner) {
-  if (owner.pid == 0 || owner.boot_id != boot_id()) return false;
-  if (kill(static_cast<pid_t>(owner.pid), 0) != 0 && errno == ESRCH) return false;
-  const uint64_t start = process_start(owner.pid);
-  return start == 0 || owner.start == 0 || start == owner.start;
-}
-
-std::string state_directory() {
-  const char* state = std::getenv("XDG_STATE_HOME");
-  if (state != nullptr && state[0] == '/') return std::string(state) + "/kivo";
-  const char* home = std::getenv("HOME");
-  if (home != nullptr && home[0] == '/') return std::string(home) + "/.local/state/kivo";
-  return {};
-}
-
-// The journal's own directory is a directory (not a link) of the user's
-// that no one else can write: another user could otherwise put a journal
-// of theirs in its place.
-bool state_directory_safe(const std::string& path) {
-  struct stat st {};
-  return lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() &&
-         (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-}
-
-bool make_state_directory(const std::string& path) {
-  // Each missing component, private to the user as XDG wants it.
-  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
-    const std::string part = slash == std::string::npos ? path : path.substr(0, slash);
-    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
-    if (slash == std::string::npos) return state_directory_safe(path);
-  }
-}
-
-// A new file holding bytes, renamed over the journal; its descriptor is
-// left open in *fd when fd is given.  ready, when given, runs on the new
-// file before the rename and can refuse it.
-template <typename Ready>
-bool replace_journal(const std::string& bytes, int* fd, Ready ready) {
-  const std::string path = kivo::journal_path();
-  if (path.empty() || !make_state_directory(parent_of(path))) return false;
-  std::string temporary = path + ".XXXXXX";
-  const int out = mkostemp(temporary.data(), O_CLOEXEC);
-  if (out < 0) return false;
-  if (fchmod(out, 0600) != 0 || !write_all(out, bytes) || !ready(out) ||
-      rename(temporary.c_str(), path.c_str()) != 0) {
-    close(out);
-    unlink(temporary.c_str());
-    return false;
-  }
-  if (fd != nullptr) {
-    *fd = out;
-  } else {
-    close(out);
-  }
-  return true;
-}
-
-std::string previous_path() { return kivo::journal_path() + ".previous"; }
-
-// The journal at its path no longer tells what the last Enter did: removed,
-// or emptied where its directory forbids that (an empty file is no journal
-// of anything); failing both, distrusted.
-void discard_journal() {
-  const std::string path = kivo::journal_path();
-  if (path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT) return;
-  const int fd = open(path.c_str(), O_WRONLY | O_TRUNC | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd >= 0) {
-    close(fd);
-    return;
-  }
-  journal_distrusted = true;
-}
 
 // The walk's journal is short of a change: its header says so, written in
 // place (no new room needed on a full disk).
@@ -578,127 +431,11 @@ void journal_file_outcome(JournalMark mark, bool made) {
 namespace kivo {
 
 using namespace dos;
-
-namespace {
-
-// A journal file named for its owner: "journal-PID-START", digits only.
-bool owner_name(const std::string& name) {
-  if (name.rfind(JOURNAL_PREFIX, 0) != 0) return false;
-  const std::string rest = name.substr(std::strlen(JOURNAL_PREFIX));
-  const size_t dash = rest.find('-');
-  if (dash == 0 || dash == std::string::npos || dash + 1 == rest.size()) return false;
-  for (size_t i = 0; i < rest.size(); ++i)
-    if (i != dash && (rest[i] < '0' || rest[i] > '9')) return false;
-  return true;
-}
-
-// Opens a journal file of the user's own, never through a link: its bytes,
-// or the load status when it cannot be taken.
-int read_private(const std::string& path, std::string* bytes, timespec* written) {
-  bytes->clear();
-  const int fd = open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == ENOENT || errno == ENOTDIR) return 1;
-    return errno == ELOOP ? JOURNAL_UNSAFE : -1;
-  }
-  struct stat st {};
-  const bool stated = fstat(fd, &st) == 0;
-  if (!stated || !S_ISREG(st.st_mode) || st.st_uid != geteuid() || (st.st_mode & 0777) != 0600 ||
-      !state_directory_safe(parent_of(path))) {
-    close(fd);
-    return stated ? JOURNAL_UNSAFE : -1;
-  }
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return -1;
-    }
-    if (n == 0) break;
-    bytes->append(chunk, static_cast<size_t>(n));
-  }
-  close(fd);
-  *written = st.st_mtim;
-  return bytes->empty() ? 1 : 0;
-}
-
-JournalParse parse_bytes(const std::string& bytes) {
-  return parse_journal(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-}
-
-// A journal's owner and directories, for choosing one to take over.
-struct Candidate {
-  std::string path;
-  JournalOwner owner;
-  bool alive = false;
-  bool here = false;
-};
-
-// The journals in the state directory other than this process's own:
-// those of kivos still running, and those of kivos gone, of which the ones
-// too old and stray temporary files are removed.  The release before kept
-// one journal, "journal", without owner: it counts as one of a kivo gone.
-std::vector<Candidate> other_journals(const std::vector<std::string>& here) {
-  std::vector<Candidate> out;
-  const std::string dir = state_directory();
-  if (dir.empty() || !state_directory_safe(dir)) return out;
-  DIR* d = opendir(dir.c_str());
-  if (d == nullptr) return out;
-  const std::string own = base_of(journal_path());
-  std::vector<std::string> names;
-  while (const dirent* e = readdir(d)) names.emplace_back(e->d_name);
-  closedir(d);
-  const int64_t now = now_ns();
-  for (const std::string& name : names) {
-    if (name == own || (!owner_name(name) && name != "journal")) continue;
-    std::string path = dir;
-    path += '/';
-    path += name;
-    std::string bytes;
-    timespec written{};
-    if (read_private(path, &bytes, &written) != 0) continue;
-    const JournalParse parse = parse_bytes(bytes);
-    if (parse.error == JournalError::BAD_HEADER) continue;
-    Candidate c;
-    c.path = path;
-    if (parse.has_owner) {
-      c.owner = parse.owner;
-      c.alive = owner_alive(parse.owner);
-    } else {
-      c.owner.began = static_cast<int64_t>(written.tv_sec) * 1000000000LL + written.tv_nsec;
-    }
-    if (!c.alive && now - c.owner.began > ORPHAN_LIFETIME_NS) {
-      unlink(path.c_str());
-      continue;
-    }
-    for (const JournalRecord& r : parse.records)
-      if (r.kind == JournalKind::DIRECTORY)
-        for (const std::string& h : here)
-          if (r.path == h) c.here = true;
-    out.push_back(std::move(c));
-  }
-  return out;
-}
-
-}  // namespace
-
-std::string journal_path() {
-  const std::string dir = state_directory();
-  if (dir.empty()) return {};
-  const JournalOwner& owner = self();
-  return dir + "/" + JOURNAL_PREFIX + std::to_string(owner.pid) + "-" + std::to_string(owner.start);
-}
+using namespace dos::journal_files;
 
 #ifdef KIVO_TEST_SEAMS  // test builds only (CMakeLists.txt)
 void journal_set_change_hook(void (*hook)()) { change_hook = hook; }
 #endif
-
-void reset_journal_state() {
-  enter_made = false;
-  journal_distrusted = false;
-}
 
 void journal_begin(size_t expected) {
   journal_end();
@@ -739,95 +476,5 @@ void journal_note_command() {
   }
   append(JournalRecord());
 }
-
-JournalLoad journal_load(std::vector<JournalRecord>* records, const std::vector<std::string>& here) {
-  records->clear();
-  JournalLoad load;
-  if (journal_distrusted) {
-    load.status = -1;
-    return load;
-  }
-  const std::string path = journal_path();
-  if (path.empty()) return load;
-  std::string bytes;
-  load.status = read_private(path, &bytes, &load.written);
-  if (load.status == 1) {
-    // None of this kivo's own.  Another kivo's journal is never touched
-    // while it runs; of those gone, the latest of the directories shown
-    // becomes this one's (by a rename, which only one kivo wins).  One of
-    // directories not shown is never undone from here: its files are not
-    // on the screen to be seen going back.
-    const std::vector<Candidate> others = other_journals(here);
-    const Candidate* best = nullptr;
-    const Candidate* running = nullptr;
-    bool elsewhere = false;
-    for (const Candidate& c : others) {
-      if (c.alive) {
-        if (running == nullptr || c.owner.began > running->owner.began) running = &c;
-        continue;
-      }
-      if (!c.here) {
-        elsewhere = true;
-        continue;
-      }
-      if (best == nullptr || c.owner.began > best->owner.began) best = &c;
-    }
-    if (best != nullptr && !enter_made && make_state_directory(parent_of(path)) &&
-        rename(best->path.c_str(), path.c_str()) == 0) {
-      enter_made = true;
-      load.status = read_private(path, &bytes, &load.written);
-    } else if (running != nullptr && !enter_made) {
-      load.other_pid = running->owner.pid;
-      return load;
-    } else if (elsewhere && !enter_made) {
-      load.elsewhere = true;
-      return load;
-    }
-  }
-  if (load.status != 0) return load;
-  JournalParse parse = parse_bytes(bytes);
-  if (parse.error != JournalError::NONE && parse.error != JournalError::TRUNCATED) {
-    load.status = -1;
-    return load;
-  }
-  load.torn = parse.error == JournalError::TRUNCATED;
-  if (parse.version == 2 && parse.has_owner) {
-    load.written.tv_sec = static_cast<time_t>(parse.owner.began / 1000000000LL);
-    load.written.tv_nsec = static_cast<long>(parse.owner.began % 1000000000LL);
-  }
-  *records = std::move(parse.records);
-  load.partial = parse.partial;
-  return load;
-}
-
-bool journal_store(const std::vector<JournalRecord>& records, const JournalLoad& load) {
-  bool changes = false;
-  for (const JournalRecord& r : records)
-    if (r.kind != JournalKind::DIRECTORY && r.kind != JournalKind::COMMAND) changes = true;
-  if (!changes) {
-    const std::string path = journal_path();
-    return path.empty() || unlink(path.c_str()) == 0 || errno == ENOENT;
-  }
-  // A journal of the release before stays one, its time kept: its undo
-  // compares with when it was written.
-  const bool legacy = records.front().legacy;
-  std::string bytes;
-  if (legacy) {
-    bytes = load.partial ? JOURNAL_PARTIAL_MAGIC_V1 : JOURNAL_MAGIC_V1;
-    for (const JournalRecord& r : records) bytes += encode_journal_record_v1(r);
-  } else {
-    JournalOwner owner = self();
-    owner.began = static_cast<int64_t>(load.written.tv_sec) * 1000000000LL + load.written.tv_nsec;
-    bytes = load.partial ? JOURNAL_PARTIAL_MAGIC : JOURNAL_MAGIC;
-    bytes += encode_journal_owner(owner);
-    for (const JournalRecord& r : records) bytes += encode_journal_record(r);
-  }
-  return replace_journal(bytes, nullptr, [&](int fd) {
-    const timespec times[2] = {load.written, load.written};
-    return !legacy || futimens(fd, times) == 0;
-  });
-}
-
-void journal_discard() { discard_journal(); }
 
 }  // namespace kivo

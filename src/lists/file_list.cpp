@@ -231,6 +231,11 @@ bool find_first_match(const Level& level, FindBuffer& found, Batch& batch) {
 bool add_matches(Level& level, int mode, const Group& group, uint16_t group_index, FindBuffer& found,
                  Batch& batch) {
   FileEntry work;
+  // The long-name view keeps no copy of the names the directory's table
+  // holds anyway.
+  SharedNames shared;
+  const bool share = profile.options.longnames && dos_search_host_names(found, &shared);
+  const uint32_t shared_table = found.host_table;
   do {
     convert_match(found, group, group_index, work);
     if (profile.options.x_dscr && is_description_file(work)) continue;
@@ -270,8 +275,11 @@ bool add_matches(Level& level, int mode, const Group& group, uint16_t group_inde
       batch.pending_records.push_back(found.host_record);
     }
     // The long-name view shows, sorts and renames by the host name.
-    if (profile.options.longnames)
+    if (share && found.host_name_at != NO_HOST_NAME_AT && found.host_table == shared_table) {
+      share_host_name(entry_at(entry), shared, found.host_name_at);
+    } else if (profile.options.longnames) {
       set_host_name(entry_at(entry), std::string_view(found.host_name, found.host_name_length));
+    }
   } while (dos_find_next() == DOS_OK);
   return true;
 }

@@ -136,6 +136,39 @@ TEST_F(LongNameProgram, TheGroupHeaderShowsTheHostPath) {
   EXPECT_EQ(scr_row_utf8(2).substr(0, 3 + dir.path().size() + 6), "C1 " + dir.path() + "/*.*  ");
 }
 
+// The list refers to the names the directory's table keeps instead of a
+// copy of its own, and lets a table go once it lists another read.
+TEST_F(LongNameProgram, TheListSharesTheDirectoryTablesNames) {
+  dir.file("sub/inner.txt", "i");
+  begin_at(80);
+  auto listed = [] {
+    std::vector<std::string> out;
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      if (entry_at(h).host_name != 0) out.emplace_back(host_name_of(entry_at(h)));
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  std::vector<std::string> expected = NAMES;
+  expected.insert(expected.end(), {"Some Folder", "sub"});
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed(), expected);
+  EXPECT_EQ(host_name_pool_bytes(nullptr), 0u) << "no name copied";
+  EXPECT_EQ(shared_host_name_blocks(), 1u);
+  // A file made behind the list's back: the read again is a new table,
+  // and the old one is let go.
+  dir.file("later.txt", "l");
+  type_line("/r");
+  run();
+  expected.push_back("later.txt");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(listed(), expected);
+  EXPECT_EQ(shared_host_name_blocks(), 1u);
+  type_line("/r sub\\*");
+  run();
+  EXPECT_EQ(listed(), (std::vector<std::string>{".", "..", "inner.txt"}));
+  EXPECT_EQ(shared_host_name_blocks(), 1u);
+}
+
 // Sorting and finding by host names.
 class LongNameOrder : public ProgramFixture {
  protected:
