@@ -107,8 +107,7 @@ class DirectoryRenames : public ::testing::Test {
 };
 
 TEST_F(DirectoryRenames, AreJournalledUndoneAndTakeTheirDescriptions) {
-  dir.file("pictures/2026/DESCRIPT.ION",
-           std::string(PHOTOS[0]) + " the first\r\n" + PHOTOS[2] + " the third\r\n");
+  dir.file("pictures/2026/DESCRIPT.ION", std::string(PHOTOS[0]) + " the first\r\n" + PHOTOS[2] + " the third\r\n");
   const auto before = snapshot(photos());
   rename_all();
   for (size_t i = 0; i < std::size(PHOTOS); ++i) {
@@ -169,8 +168,8 @@ TEST_P(ChangedDuringTheWalk, IsRefusedOnItsLines) {
 INSTANTIATE_TEST_SUITE_P(
     Walks, ChangedDuringTheWalk,
     ::testing::Values(Change{"AFileRemoved", [](const std::string& d) { fs::remove(d + "/" + PHOTOS[1]); }, false},
-                      Change{"TheDirectoryMovedAway",
-                             [](const std::string& d) { fs::rename(d, d + ".old"); }, true},
+                      Change{"TheDirectoryMovedAway", [](const std::string& d) { fs::rename(d, d + ".old"); },
+                             true},
                       Change{"TheDirectoryReplaced",
                              [](const std::string& d) {
                                fs::rename(d, d + ".old");
