@@ -174,12 +174,17 @@ void main_loop() {
     draw_status_line(2);
     show_totals();
 
-    follow_watch();
     Handle starting_entry = view.cursor_entry;
     Level* starting_level = level_stack.current_level;
 
     main_loop_state.pending_key = kbd_peek();
-    if (main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested) {
+    const bool idle = main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested;
+    // What the screen owes goes out before the slower work of an idle
+    // moment (watching a large directory, starting the reader threads), so
+    // that a large list's first screen never waits for it.
+    if (idle) scr_update();
+    follow_watch();
+    if (idle) {
       // What the background read brought is taken in while no key waits
       // and the screen owes nothing, so that keys never wait for it.
       if (background_read_running()) {
