@@ -9,7 +9,11 @@
 // file), with the day's offset from UTC, and the rest computed from that
 // offset.  A day whose two ends have different offsets holds a time-zone
 // transition; its times go to localtime_r one by one.  Each thread keeps its
-// own cache, dropped when TZ changes, so no lock is shared.
+// own cache, dropped when TZ changes, so no lock is shared.  A cache comes
+// zeroed from calloc (an empty slot is all zeros), so only the pages of the
+// days a directory's times fall on are ever touched: start-up on a small
+// directory faults in a page or two instead of the whole table.
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -74,16 +78,23 @@ bool offset_of_day(int64_t start, long* offset) {
   return true;
 }
 
+// All zeros is an empty slot.
 struct DaySlot {
-  int64_t day = INT64_MIN;  // the day's number since the epoch
-  long offset = 0;
-  bool steady = false;  // false: a transition inside, ask the library
+  int64_t day;  // the day's number since the epoch, when filled
+  int32_t offset;
+  bool filled;
+  bool steady;  // false: a transition inside, ask the library
+};
+static_assert(sizeof(DaySlot) == 16);
+
+struct FreeSlots {
+  void operator()(DaySlot* slots) const { std::free(slots); }
 };
 
 struct DayCache {
   std::string tz;  // TZ as it was when the cache was filled
   bool tz_set = false;
-  std::unique_ptr<DaySlot[]> slots;
+  std::unique_ptr<DaySlot[], FreeSlots> slots;
 };
 
 // The cache of this thread, emptied when TZ is no longer what it was.
@@ -94,20 +105,25 @@ DaySlot* day_cache() {
   if (!cache.slots || set != cache.tz_set || (set && cache.tz != tz)) {
     cache.tz_set = set;
     cache.tz = set ? tz : "";
-    cache.slots = std::make_unique<DaySlot[]>(CACHED_DAYS);
+    cache.slots.reset(static_cast<DaySlot*>(std::calloc(CACHED_DAYS, sizeof(DaySlot))));
   }
-  return cache.slots.get();
+  return cache.slots.get();  // nullptr when memory ran out: the library then answers
 }
 
 }  // namespace
 
 bool local_time(int64_t seconds, LocalTime* out) {
   const int64_t day = floor_div(seconds, DAY);
-  DaySlot& slot = day_cache()[static_cast<uint64_t>(day) & (CACHED_DAYS - 1)];
-  if (slot.day != day) {
+  DaySlot* const slots = day_cache();
+  if (slots == nullptr) return library_local_time(seconds, out);
+  DaySlot& slot = slots[static_cast<uint64_t>(day) & (CACHED_DAYS - 1)];
+  if (!slot.filled || slot.day != day) {
     if (day > INT64_MAX / DAY - 1 || day < INT64_MIN / DAY + 1) return library_local_time(seconds, out);
+    long offset = 0;
     slot.day = day;
-    slot.steady = offset_of_day(day * DAY, &slot.offset);
+    slot.filled = true;
+    slot.steady = offset_of_day(day * DAY, &offset) && offset >= INT32_MIN && offset <= INT32_MAX;
+    slot.offset = static_cast<int32_t>(slot.steady ? offset : 0);
   }
   if (!slot.steady) return library_local_time(seconds, out);
   const int64_t local = seconds + slot.offset;

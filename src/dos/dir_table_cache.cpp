@@ -258,10 +258,14 @@ size_t cached_table_bytes(size_t* entries) {
 
 namespace kivo {
 
-void dos_begin_batch() { dos::batch_open = true; }
+void dos_begin_batch() {
+  dos::batch_open = true;
+  dos::begin_batch_walks();
+}
 
 void dos_end_batch() {
   dos::batch_open = false;
+  dos::end_batch_walks();
   for (const auto& t : dos::cache) dos::settle(*t);
 }
 

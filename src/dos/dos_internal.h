@@ -3,6 +3,8 @@
 // metadata, the drive map).  Nothing outside src/dos includes this.
 #pragma once
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -392,6 +394,9 @@ struct Resolved {
   std::string host_name;  // its host name ("" for the root or "."/"..")
   std::string host_path;  // full host path of the final component
   uint8_t attribute = 0;
+  // Within a batch: a descriptor of host_dir (the batch's, not to be
+  // closed), for changes made relative to it; else AT_FDCWD.
+  int dir_fd = AT_FDCWD;
 };
 
 // Splits "X:\DIR\NAME" and resolves the directory part; the final component
@@ -408,6 +413,12 @@ struct Resolved {
 // a caller that asks the host only where it must.
 uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true,
                       bool table_only = false);
+// A batch of this program's own changes begins or ends: within it, a
+// directory resolve_path has walked to is taken again without the walk
+// while its host path still leads to that same directory; when the path no
+// longer does, the look-up fails with DOS_PATH_NOT_FOUND.
+void begin_batch_walks();
+void end_batch_walks();
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

@@ -7,7 +7,7 @@
 #include "commands/follow_disk.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
-#include "edit/list_keys.h"
+#include "edit/key_table.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -174,12 +174,17 @@ void main_loop() {
     draw_status_line(2);
     show_totals();
 
-    follow_watch();
     Handle starting_entry = view.cursor_entry;
     Level* starting_level = level_stack.current_level;
 
     main_loop_state.pending_key = kbd_peek();
-    if (main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested) {
+    const bool idle = main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested;
+    // What the screen owes goes out before the slower work of an idle
+    // moment (watching a large directory, starting the reader threads), so
+    // that a large list's first screen never waits for it.
+    if (idle) scr_update();
+    follow_watch();
+    if (idle) {
       // What the background read brought is taken in while no key waits
       // and the screen owes nothing, so that keys never wait for it.
       if (background_read_running()) {
@@ -213,12 +218,12 @@ void main_loop() {
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();
-      if (main_loop_state.pending_key == KEY_ALT_ESC || main_loop_state.pending_key == KEY_ALT_EQUALS) {
-        show_diagnostics();
-        main_loop_state.pending_key = display.key_since_repaint = 0;
-        repaint_list();
-      } else {
+      const KeyRow* first =
+          find_list_key(main_loop_state.pending_key, ListStep::BEFORE_FIELDS, editing.current_column);
+      if (first == nullptr) {
         dispatch_key(main_loop_state.pending_key);
+      } else if (first->action()) {
+        main_loop_state.pending_key = 0;
       }
     }
 

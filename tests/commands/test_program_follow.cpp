@@ -5,7 +5,9 @@
 // pending is not read again, the status line says its directory changed,
 // and the Enter that applies the edit brings the change in.  Without the
 // option the list stays as it was read.  Another level that lists the
-// directory is read again when it becomes current.
+// directory is read again when it becomes current.  The first screen reaches
+// the terminal before the directory is watched (watching a large one takes
+// a while), and the watch is there for the change that comes after.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -20,6 +22,7 @@
 #include "console/headless_backend.h"
 #include "commands/follow_disk.h"
 #include "console/keys.h"
+#include "dos/directory_watch.h"
 #include "core/entries.h"
 #include "core/host_names.h"
 #include "core/state.h"
@@ -30,6 +33,26 @@ namespace {
 
 using Step = std::function<void(HeadlessBackend&)>;
 
+// Notes whether the directory was watched when the list first reached the
+// terminal.
+class WatchAtFirstList : public HeadlessBackend {
+ public:
+  using HeadlessBackend::HeadlessBackend;
+  bool list_presented = false;
+  bool watched_then = false;
+
+  void present(const ConsoleState& state, const uint16_t* cells) override {
+    HeadlessBackend::present(state, cells);
+    if (list_presented) return;
+    for (int r = 0; r < console.rows; ++r) {
+      if (scr_row_utf8(r).find("C1 b.txt") == std::string::npos) continue;
+      list_presented = true;
+      watched_then = watch_is_open();
+      return;
+    }
+  }
+};
+
 class Follow : public ::testing::Test {
  protected:
   FixtureDir dir;
@@ -37,6 +60,8 @@ class Follow : public ::testing::Test {
   FixtureDir state;
   std::vector<std::vector<std::string>> screens;  // the screen at each settling
   std::string cursor_name;                        // the cursor's file at the end
+  bool list_presented = false;                    // the list reached the terminal
+  bool watched_at_first_list = false;             // and the directory was watched then
 
   void SetUp() override {
     for (const char* name : {"b.txt", "d.txt", "f.txt"}) dir.file(name, name);
@@ -46,7 +71,7 @@ class Follow : public ::testing::Test {
   // step (another process's change, more keys); the screen is kept each time.
   void run(const std::string& options, const Step& keys, const std::vector<Step>& later) {
     tools.file("test.pro", "option longnames nohold " + options + "\nalter name allow\nalter description allow\n");
-    HeadlessBackend backend{100, 25};
+    WatchAtFirstList backend{100, 25};
     keys(backend);
     ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
     ScopedEnv shell("COMSPEC", "/bin/sh");
@@ -67,6 +92,8 @@ class Follow : public ::testing::Test {
       session.quit_requested = true;
     };
     EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+    list_presented = backend.list_presented;
+    watched_at_first_list = backend.watched_then;
   }
 
   // Another process changes the directory.
@@ -115,6 +142,21 @@ TEST_F(Follow, AnotherProcessAddingAndRemovingFilesIsFollowedWhileIdle) {
   for (const char* name : {"a.txt", "e.txt"}) EXPECT_TRUE(shows(last(), name)) << name;
   EXPECT_FALSE(shows(last(), "d.txt"));
   EXPECT_EQ(cursor_name, "f.txt");
+}
+
+TEST_F(Follow, TheFirstScreenGoesOutBeforeTheWatchWhichFollowsTheNextChange) {
+  bool watched_when_idle = false;
+  const Step touch = shell("touch a.txt");
+  run("follow", [](HeadlessBackend&) {},
+      {[&](HeadlessBackend& b) {
+         watched_when_idle = watch_is_open();
+         touch(b);
+       },
+       [](HeadlessBackend&) {}});
+  ASSERT_TRUE(list_presented);
+  EXPECT_FALSE(watched_at_first_list);
+  EXPECT_TRUE(watched_when_idle);
+  EXPECT_TRUE(shows(last(), "a.txt"));
 }
 
 TEST_F(Follow, TheCursorGoesToTheNextFileWhenItsOwnGoes) {
