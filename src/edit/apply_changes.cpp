@@ -130,6 +130,13 @@ size_t expected_journal_bytes(const Level& level) {
   return bytes;
 }
 
+// Whether the walk may run a command: an entry holds a command line.
+bool runs_commands(const Level& level) {
+  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next)
+    if (entry_at(e).command_record != 0) return true;
+  return false;
+}
+
 void rewrite_descriptions(Level& level) {
   if (display.repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
@@ -159,6 +166,11 @@ int apply_changes(const char*, Handle) {
   journal_begin(expected_journal_bytes(*level));
   // What changed on disk before the walk is another program's doing.
   watch_collect();
+  // A walk that runs no command throws away what the watches see while it
+  // runs (its own changes): they are taken off meanwhile, so that the
+  // kernel queues no event per change for nothing.
+  const bool own_changes_only = !runs_commands(*level);
+  if (own_changes_only) watch_pause();
   bool commands_ran = false;
 
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
@@ -194,6 +206,7 @@ int apply_changes(const char*, Handle) {
   }
   dos_end_batch();
   if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
+  if (own_changes_only) watch_resume();
   // Without a command, what changed meanwhile is the walk's own doing,
   // which the list already shows; a command may have made anything.
   if (!commands_ran) watch_discard();
