@@ -51,7 +51,8 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
   for (int pass = 0; pass < 2; ++pass) {
     if (uint32_t record = t->find(fcb); record != NO_RECORD) {
       out->found = true;
-      out->host_name = std::string(t->host_name(record));
+      NameRoom room;
+      out->host_name = std::string(t->host_name(record, room));
       return DOS_OK;
     }
     if (const DirTable::Added* a = t->find_added(fcb)) {
@@ -385,9 +386,10 @@ bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::stri
     TablePtr t = directory_table(dir, parts->empty(), &e);
     if (!t) return false;
     uint32_t match = NO_RECORD;
+    NameRoom room;
     for (int pass = 0; pass < 2 && match == NO_RECORD; ++pass) {
       for (uint32_t i = 0, record = 0; i < t->count; ++i, record = t->next_record(record))
-        if (!t->gone(record) && t->host_name(record) == name) match = record;
+        if (!t->gone(record) && t->host_name(record, room) == name) match = record;
       if (match == NO_RECORD && pass == 0) {
         t = read_directory(dir, parts->empty(), &e);
         if (!t) return false;
