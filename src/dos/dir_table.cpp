@@ -129,11 +129,11 @@ std::atomic<bool> whole_names{false};
 struct LastName {
   uint64_t serial = 0;
   uint32_t record = 0;
-  uint32_t next = 0;
   uint8_t length = 0;
   char bytes[255];
 };
 thread_local LastName last_name;
+constexpr uint32_t NEAR_BYTES = 1024;
 
 }  // namespace
 
@@ -147,7 +147,9 @@ std::string_view DirTable::front_coded_name(uint32_t record, NameRoom& room) con
   LastName& last = last_name;
   uint32_t from;
   size_t length;
-  if (last.serial == serial && (last.next == record || last.record == record)) {
+  // A walk that passes over a few entries (those a search does not want)
+  // still goes on from the name made before.
+  if (last.serial == serial && last.record <= record && record - last.record <= NEAR_BYTES) {
     from = last.record;
     length = last.length;
     std::memcpy(room.bytes, last.bytes, length);
@@ -165,7 +167,6 @@ std::string_view DirTable::front_coded_name(uint32_t record, NameRoom& room) con
   }
   last.serial = serial;
   last.record = record;
-  last.next = next_record(record);
   last.length = static_cast<uint8_t>(length);
   std::memcpy(last.bytes, room.bytes, length);
   return std::string_view(room.bytes, length);
