@@ -144,16 +144,20 @@ struct DirTable {
   int64_t mtime_ns = 0;    // the directory's own modification time when read
   int64_t read_at_ns = 0;  // when it was read
   std::vector<uint8_t> records;
-  // The records that share nothing at each RESTART_EVERY-th place (none
-  // when every name is kept whole); whole_names: read that way.
+  // The records at each RESTART_EVERY-th place, which share nothing (and
+  // lead the way to an entry by its number); whole_names: every record
+  // shares nothing.
   std::vector<uint32_t> restarts;
   bool whole_names = false;
   size_t name_bytes = 0;  // the names' bytes, all told
   // Set once per table made: names made again are remembered per thread
   // for the next record, and a table at the same address is another table.
   const uint64_t serial = next_table_serial();
-  uint32_t count = 0;                                    // records
-  std::vector<uint32_t> index;                           // open addressing by DOS name, record + 1
+  uint32_t count = 0;  // records
+  // Open addressing by DOS name: entry + 1 (in table order), with a tag of
+  // the name's hash in the bits above index_entry_bits.
+  std::vector<uint32_t> index;
+  uint32_t index_entry_bits = 32;
   std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
   std::unordered_map<uint32_t, ShortName> store_names;   // by record
   // The store's short names may be others than kivo's, and kivo cannot ask
@@ -215,6 +219,9 @@ struct DirTable {
   bool gone(uint32_t record) const { return (records[record] & ENTRY_GONE) != 0; }
   void mark_gone(uint32_t record) { records[record] |= ENTRY_GONE; }
   void dos_name(uint32_t record, FcbName out) const;
+  void dos_name_of(uint32_t record, std::string_view host_name, FcbName out) const;
+  // The record of entry number n, its host name made in room.
+  uint32_t entry_record(uint32_t n, NameRoom& room, std::string_view* name) const;
   // The record with this DOS name (NO_RECORD when none or removed).
   uint32_t find(const FcbName dos_name) const;
   const Added* find_added(const FcbName dos_name) const;
@@ -266,8 +273,14 @@ void invalidate_directory(const std::string& host_path);
 // Each takes the directory's new time, so that the change does not read as
 // one made behind the table's back; a removal that a note_added in the same
 // directory follows at once (a rename) may leave that to it.
-void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name);
-void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh = true);
+// free_in: the id of the table that the caller has just found dos_name free
+// in (no record, nothing added), with no change since but the removal of
+// another name: that table is not asked again.  record: the dos_name's
+// record in the table of id table_id, when the caller has just found it.
+void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name,
+                uint32_t free_in = 0);
+void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh = true, uint32_t table_id = 0,
+                  uint32_t record = NO_RECORD);
 void clear_directory_cache();
 // Bytes held by the cached tables, and their entries (for measurements).
 size_t cached_table_bytes(size_t* entries);
@@ -394,6 +407,10 @@ struct Resolved {
   std::string host_name;  // its host name ("" for the root or "."/"..")
   std::string host_path;  // full host path of the final component
   uint8_t attribute = 0;
+  // Where the final component was found in a table's records: the table's
+  // id and the record (else 0 and NO_RECORD).
+  uint32_t table_id = 0;
+  uint32_t record = NO_RECORD;
   // Within a batch: a descriptor of host_dir (the batch's, not to be
   // closed), for changes made relative to it; else AT_FDCWD.
   int dir_fd = AT_FDCWD;
