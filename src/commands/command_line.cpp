@@ -271,6 +271,11 @@ int execute_command(const char* text, Handle entry) {
                     free_stacks.list_generation[level_stack.current_level - level_stack.levels], from_line,
                     !from_line && holds_typed_command(entry)};
   if (get_command_record(entry, *level_stack.current_level) == 0) return ERR_NO_MEMORY;  // and on the entry
+  struct RunningLine {
+    Handle was = command_line_state.running_line;
+    ~RunningLine() { command_line_state.running_line = was; }
+  } running_line;
+  command_line_state.running_line = from_line ? entry : 0;
   entry_at(entry).repaint = 1;
 
   bool recalled = false;

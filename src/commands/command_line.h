@@ -13,6 +13,10 @@ struct CommandLineState {
   // field_offset as it stood when execute_command last began (it then sets
   // field_offset to 0); the w command keeps it for the field it leaves.
   uint16_t executed_field_offset = 0;
+  // The entry whose own command line runs now (0: none, or a key's text):
+  // a handler that reads the list again leaves that line out of what it
+  // keeps, since it has run.
+  Handle running_line = 0;
 };
 extern CommandLineState command_line_state;
 

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "commands/kept_edits.h"
 #include "commands/list_commands.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
@@ -54,14 +55,6 @@ constexpr std::chrono::milliseconds LEAST_PAUSE{250};
 std::chrono::milliseconds least_pause = LEAST_PAUSE;
 FollowState follow;
 
-std::string group_directory(const Group& group) {
-  std::string dos(group.drive, strnlen(group.drive, sizeof group.drive));
-  dos.append(group.path, strnlen(group.path, sizeof group.path));
-  std::string host = dos_host_path(dos.c_str());
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
-}
-
 void take_watched_set() {
   bool same = follow.taken_once;
   for (int i = 0; i < LEVEL_COUNT; ++i) {
@@ -78,7 +71,7 @@ void take_watched_set() {
     if (!level_stack.level_active[i]) continue;
     const Level& level = level_stack.levels[i];
     for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g)
-      dirs.push_back(group_directory(level.groups[g]));
+      dirs.push_back(group_host_directory(level.groups[g]));
   }
   watch_directories(dirs);
 }
@@ -86,7 +79,7 @@ void take_watched_set() {
 // The group of level that lists one of dirs, from 1; 0 when none does.
 int changed_group(const Level& level, const std::vector<std::string>& dirs) {
   for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g)
-    if (std::find(dirs.begin(), dirs.end(), group_directory(level.groups[g])) != dirs.end()) return g + 1;
+    if (std::find(dirs.begin(), dirs.end(), group_host_directory(level.groups[g])) != dirs.end()) return g + 1;
   return 0;
 }
 

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "commands/command_line.h"
+#include "commands/kept_edits.h"
 #include "commands/list_commands.h"
 #include "core/entries.h"
 #include "core/message_codes.h"
@@ -116,22 +118,33 @@ std::string current_name(const JournalRecord& r, const std::vector<std::string>&
   return join(dirs[r.directory], r.path);
 }
 
-// A group's directory as a host path without its trailing slash.
-std::string group_directory(const Group& group) {
-  std::string dos(group.drive, strnlen(group.drive, sizeof group.drive));
-  dos.append(group.path, strnlen(group.path, sizeof group.path));
-  std::string host = dos_host_path(dos.c_str());
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
-}
-
 bool level_shows(const std::vector<std::string>& dirs) {
   for (int g = 0; g < level_stack.current_level->group_count; ++g) {
-    const std::string host = group_directory(level_stack.current_level->groups[g]);
+    const std::string host = group_host_directory(level_stack.current_level->groups[g]);
     for (const std::string& d : dirs)
       if (d == host) return true;
   }
   return false;
+}
+
+// An undone rename, for the lines kept across the reading after the undo:
+// the file at the new path is back at the old one.
+void note_renamed_back(RenamedFrom& renamed, const std::string& now, const std::string& back) {
+  const auto earlier = renamed.find(now);
+  const std::string origin = earlier != renamed.end() ? earlier->second : now;
+  renamed[now] = "";  // gone from there, unless another comes back to it
+  renamed[back] = origin;
+}
+
+// The level read again as the undo left the disk, with the user's edits,
+// kept before the undo, still pending on it.  Returns how many files with
+// edits left the list.
+uint32_t read_again_keeping_lines(const std::map<std::string, KeptLine>& kept, const RenamedFrom& renamed) {
+  Level& level = *level_stack.current_level;
+  const int code = reread_all_groups();
+  const uint32_t lost = restore_level_lines(level, kept, renamed);
+  if (code != 0) set_entry_message(level.first_entry, code);
+  return lost;
 }
 
 // Other levels that list one of the directories are read again when the
@@ -141,7 +154,7 @@ void mark_levels_stale(const std::vector<std::string>& dirs) {
     Level& other = level_stack.levels[i];
     if (&other == level_stack.current_level || !level_stack.level_active[i]) continue;
     for (int g = 0; g < other.group_count && g < GROUP_LIMIT; ++g) {
-      const std::string host = group_directory(other.groups[g]);
+      const std::string host = group_host_directory(other.groups[g]);
       for (const std::string& d : dirs)
         if (d == host) other.stale_group = static_cast<uint16_t>(g + 1);
     }
@@ -168,6 +181,7 @@ struct UndoTally {
   std::vector<Refusal> refusals;
   uint32_t undone = 0;
   uint32_t changed_since = 0;
+  RenamedFrom renamed;  // where the renames undone put files back
 };
 
 // The records undone from the last.  What is left goes back to the
@@ -187,6 +201,8 @@ UndoTally undo_records(const std::vector<JournalRecord>& records, UndoContext& c
     if (step == UndoStep::DONE || step == UndoStep::NOT_MADE) {
       kept_record[i] = false;
       if (step == UndoStep::DONE) ++tally.undone;
+      if (step == UndoStep::DONE && r.kind == JournalKind::RENAME)
+        note_renamed_back(tally.renamed, name_now, join(context.dirs[r.directory], r.path));
       continue;
     }
     if (step == UndoStep::CHANGED || step == UndoStep::REPLACED || step == UndoStep::GONE) {
@@ -205,15 +221,16 @@ UndoTally undo_records(const std::vector<JournalRecord>& records, UndoContext& c
   return tally;
 }
 
-// The status line after an undo: how many changes went back, and why any
-// did not.
+// The status line after an undo: how many changes went back, why any did
+// not, and how many files with edits left the list read again.
 int undo_notice(const JournalLoad& loaded, bool stored, uint32_t changes, uint32_t commands,
-                const UndoTally& tally) {
+                const UndoTally& tally, uint32_t lost) {
   const uint32_t undone = tally.undone;
   const uint32_t changed_since = tally.changed_since;
   const uint32_t not_undone = changes - undone;
   const uint32_t left = not_undone - changed_since;
   if (!stored) return notice(UNDO_NOT_STORED, {undone});
+  if (lost > 0) return notice(UNDO_EDITS_LEFT_LIST, {undone, changes, lost});
   if (loaded.torn) return notice(UNDO_TORN, {undone, changes});
   if (loaded.partial) return notice(UNDO_INCOMPLETE, {undone, not_undone});
   if (changed_since > 0)
@@ -241,7 +258,7 @@ int undo_command(const char*, Handle entry) {
   journal_end();
   std::vector<std::string> here;
   for (int g = 0; g < level_stack.current_level->group_count; ++g)
-    here.push_back(group_directory(level_stack.current_level->groups[g]));
+    here.push_back(group_host_directory(level_stack.current_level->groups[g]));
   std::vector<JournalRecord> records;
   UndoContext context;
   const JournalLoad loaded = journal_load(&records, here);
@@ -262,6 +279,10 @@ int undo_command(const char*, Handle entry) {
   if (changes == 0) return notice(loaded.torn ? UNDO_UNREADABLE : UNDO_NOTHING);
   if (!confirm(entry != 0 ? entry : view.cursor_entry, changes)) return 0;
   mark_busy();
+  // What the user typed on the list stays for the next Enter; the line
+  // that runs this undo has run.
+  const std::map<std::string, KeptLine> lines =
+      keep_level_lines(*level_stack.current_level, command_line_state.running_line);
   // Lists that follow the disk: what changed before this is another
   // program's doing; what the undo changes, its lines show already.
   watch_collect();
@@ -283,9 +304,9 @@ int undo_command(const char*, Handle entry) {
   std::vector<std::string> every_dir = dirs;
   every_dir.insert(every_dir.end(), context.dirs.begin(), context.dirs.end());
   mark_levels_stale(every_dir);
-  if (level_shows(every_dir)) reread_all_groups();
+  const uint32_t lost = level_shows(every_dir) ? read_again_keeping_lines(lines, tally.renamed) : 0;
   show_refusals(tally.refusals);
-  return undo_notice(loaded, stored, changes, commands, tally);
+  return undo_notice(loaded, stored, changes, commands, tally, lost);
 }
 
 }  // namespace kivo

@@ -97,7 +97,8 @@ enum MessageCode : int {
   // The undo of the last Enter, once more.
   UNDO_ELSEWHERE = -68,
   UNDO_WAITS = -69,
-  LAST_MESSAGE_CODE = UNDO_WAITS,
+  UNDO_EDITS_LEFT_LIST = -70,
+  LAST_MESSAGE_CODE = UNDO_EDITS_LEFT_LIST,
 };
 
 // The index rule: where code's text sits in the message table.

@@ -106,11 +106,13 @@ bool line_pending(Handle entry) {
 void undo_only(Level* level, Handle undo_line) {
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
   up_execute_command(nullptr, undo_line);
-  // A list read again shows the disk as the undo left it, without edits.
-  if (level_stack.current_level != level || free_stacks.list_generation[level - level_stack.levels] != generation)
-    return;
+  if (level_stack.current_level != level) return;
+  // A list read again shows the disk as the undo left it, with the edits
+  // still pending on it; the undo's line is then gone with the old list.
+  const bool read_again = free_stacks.list_generation[level - level_stack.levels] != generation;
   for (Handle e = level->first_entry; e != 0; e = entry_at(e).next)
-    if (e != undo_line && !metadata_pending(entry_at(e)) && line_pending(e)) set_entry_message(e, UNDO_WAITS);
+    if ((read_again || e != undo_line) && !metadata_pending(entry_at(e)) && line_pending(e))
+      set_entry_message(e, UNDO_WAITS);
 }
 
 // The room the walk's journal takes, as far as the edits tell it before

@@ -26,7 +26,7 @@ constexpr AttributeKey ATTRIBUTE_KEYS[] = {
 }  // namespace
 
 void attribute_editor(uint16_t& key) {
-  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
+  if (field_leading_keys(key, FIELD_ATTRIBUTE)) return;
   if (passed_on_keys(key)) return;
   for (const AttributeKey& k : ATTRIBUTE_KEYS) {
     if (k.key != key) continue;

@@ -7,7 +7,6 @@
 #include <string_view>
 #include <vector>
 
-#include "edit/apply_changes.h"
 #include "core/edit_state.h"
 #include "edit/field_common.h"
 #include "edit/field_editors.h"
@@ -25,17 +24,6 @@
 namespace kivo {
 
 namespace {
-
-// Ctrl-Esc: every command line and message of the level goes.
-void clear_level_commands() {
-  for (Handle e = level_stack.current_level->first_entry; e != 0; e = next_entry(e)) {
-    set_entry_message(e, 0);
-    release_command_record(e, *level_stack.current_level);
-  }
-  view.cursor_entry = view.top_entry = level_stack.current_level->first_entry;
-  editing.field_offset = 0;
-  view.painted_top_entry = 0;
-}
 
 // The command field holds UTF-8, since commands go to the shell and the
 // host in it: a character beyond ASCII is stored as its UTF-8 bytes (one of
@@ -189,26 +177,7 @@ void command_editor(uint16_t& key) {
   Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
   if (editing.field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
 
-  if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
-    switch_field(key);
-    consume(key);
-    return;
-  }
-  if (key == KEY_ENTER) {
-    apply_changes(nullptr, view.cursor_entry);
-    consume(key);
-    return;
-  }
-  if (key == KEY_ESC) {
-    if (ctrl_held()) {
-      clear_level_commands();
-    } else {
-      release_command_record(view.cursor_entry, *level_stack.current_level);
-      editing.field_offset = 0;
-    }
-    consume(key);
-    return;
-  }
+  if (field_leading_keys(key, FIELD_COMMAND)) return;
   if (passed_on_keys(key)) return;
   if (record == 0) {
     consume(key);  // the message still has to be drawn

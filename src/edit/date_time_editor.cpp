@@ -15,6 +15,7 @@ namespace {
 // Places come in threes: tens, units, separator.  The date is month-day-year
 // (last place 7), the time hour:minute (last place 4).
 struct DigitLayout {
+  int field;
   int last_offset;
   uint8_t* (*byte_at)(FileEntry& e, int pair);
 };
@@ -29,8 +30,8 @@ uint8_t* time_byte(FileEntry& e, int pair) {
   return bytes[pair];
 }
 
-constexpr DigitLayout DATE_LAYOUT = {7, date_byte};
-constexpr DigitLayout TIME_LAYOUT = {4, time_byte};
+constexpr DigitLayout DATE_LAYOUT = {FIELD_DATE, 7, date_byte};
+constexpr DigitLayout TIME_LAYOUT = {FIELD_TIME, 4, time_byte};
 
 bool is_separator(int offset) { return offset % 3 == 2; }
 
@@ -53,7 +54,7 @@ int step_right(int offset, const DigitLayout& layout) {
 }
 
 void edit_digits(uint16_t& key, const DigitLayout& layout) {
-  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
+  if (field_leading_keys(key, layout.field)) return;
   if (passed_on_keys(key)) return;
 
   int offset = settle(editing.field_offset, layout);

@@ -150,7 +150,7 @@ void type_text(FileEntry& e, char32_t character) {
 }  // namespace
 
 void description_editor(uint16_t& key) {
-  if (file_field_leading_keys(key, EscapeRule::UNDO_WHEN_EDITED)) return;
+  if (field_leading_keys(key, FIELD_DESCRIPTION)) return;
 
   FileEntry& e = cursor_file_entry();
   if (key == KEY_ALT_L || key == KEY_ALT_Z) {

@@ -1,5 +1,5 @@
-// Steps of the key order that several field editors share: Tab, Shift-Tab,
-// Enter and Esc of the six file fields, then the macro and common keys.
+// Steps of the key order that the field editors share: the leading keys
+// (Tab, Shift-Tab, Enter, Esc), then the macro and common keys.
 // Each returns true when it took the key, and then sets the key to 0 when
 // the key was consumed.
 #pragma once
@@ -10,13 +10,10 @@
 
 namespace kivo {
 
-// Esc in the name, extension, attribute, date and time fields undoes the
-// field whatever its state; in the description only a pending edit.
-enum class EscapeRule { ALWAYS_UNDO, UNDO_WHEN_EDITED };
-
-// Tab / Shift-Tab (commit, switch), Enter (commit, x), Esc.  Also takes
-// every key when there is no cursor entry to edit.
-bool file_field_leading_keys(uint16_t& key, EscapeRule rule);
+// The field's (a FIELD_* number) leading keys of the key table: Tab,
+// Shift-Tab, Enter and Esc.  Also takes every key when there is no cursor
+// entry to edit.
+bool field_leading_keys(uint16_t& key, int field);
 // Alt-key macros, then the common keys of the line editor.
 bool passed_on_keys(uint16_t& key);
 

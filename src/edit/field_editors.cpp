@@ -3,9 +3,9 @@
 // attribute_editor.cpp, date_time_editor.cpp, description_editor.cpp.
 #include "edit/field_editors.h"
 
-#include "edit/apply_changes.h"
 #include "core/edit_state.h"
 #include "edit/field_common.h"
+#include "edit/key_table.h"
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "console/console.h"
@@ -32,36 +32,15 @@ void refuse(uint16_t& key) {
   key = 0;
 }
 
-bool file_field_leading_keys(uint16_t& key, EscapeRule rule) {
+bool field_leading_keys(uint16_t& key, int field) {
   if (view.cursor_entry == 0) {
     ignore_key();
     return true;
   }
-  if (key == KEY_TAB || key == KEY_SHIFT_TAB) {
-    commit_field();
-    switch_field(key);
-    consume(key);
-    return true;
-  }
-  if (key == KEY_ENTER) {
-    commit_field();
-    apply_changes(nullptr, view.cursor_entry);
-    consume(key);
-    return true;
-  }
-  if (key == KEY_ESC) {
-    if (ctrl_held() || (rule == EscapeRule::UNDO_WHEN_EDITED && !editing.field_edited)) {
-      ignore_key();
-      return true;
-    }
-    undo_field();
-    editing.field_edited = false;
-    repaint_entry(view.cursor_entry);
-    editing.field_offset = 0;
-    consume(key);
-    return true;
-  }
-  return false;
+  const KeyRow* row = find_list_key(key, ListStep::LEADING, field);
+  if (row == nullptr) return false;
+  if (row->action()) consume(key);
+  return true;
 }
 
 bool passed_on_keys(uint16_t& key) {

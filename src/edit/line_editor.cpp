@@ -10,7 +10,7 @@
 #include "core/up_calls.h"
 #include "core/edit_state.h"
 #include "core/host_names.h"
-#include "edit/list_keys.h"
+#include "edit/key_table.h"
 #include "edit/moves.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -232,7 +232,7 @@ void undo_field() {
 }
 
 int handle_common_key(uint16_t key) {
-  if (const ListKey* row = find_list_key(key)) {
+  if (const KeyRow* row = find_list_key(key, ListStep::PASSED_ON, editing.current_column)) {
     row->action();
     return 1;
   }

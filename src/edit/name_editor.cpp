@@ -28,8 +28,8 @@ namespace {
 // block: never part of a name.
 constexpr uint8_t FIRST_NON_TEXT_SCAN = 0x3A;
 
-void edit_name_text(uint16_t& key, char* text, int length, bool full_stop_ends) {
-  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
+void edit_name_text(uint16_t& key, int field_number, char* text, int length, bool full_stop_ends) {
+  if (field_leading_keys(key, field_number)) return;
   if (passed_on_keys(key)) return;
 
   FileEntry& e = cursor_file_entry();
@@ -198,7 +198,7 @@ void type_into_long_name(uint16_t& key, FileEntry& e, std::string& name, const s
 // inserts or, in overtype mode, replaces the character under the cursor;
 // nothing is checked here, the rename refuses what the host cannot take.
 void edit_long_name(uint16_t& key) {
-  if (file_field_leading_keys(key, EscapeRule::ALWAYS_UNDO)) return;
+  if (field_leading_keys(key, FIELD_NAME)) return;
   if (passed_on_keys(key)) return;
 
   FileEntry& e = cursor_file_entry();
@@ -225,7 +225,7 @@ void name_editor(uint16_t& key) {
     edit_long_name(key);
     return;
   }
-  edit_name_text(key, cursor_file_entry().name, NAME_LENGTH, true);
+  edit_name_text(key, FIELD_NAME, cursor_file_entry().name, NAME_LENGTH, true);
 }
 
 void extension_editor(uint16_t& key) {
@@ -233,7 +233,7 @@ void extension_editor(uint16_t& key) {
     ignore_key();
     return;
   }
-  edit_name_text(key, cursor_file_entry().ext, EXT_LENGTH, false);
+  edit_name_text(key, FIELD_EXT, cursor_file_entry().ext, EXT_LENGTH, false);
 }
 
 }  // namespace kivo

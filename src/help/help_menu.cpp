@@ -1,5 +1,6 @@
 // The help menu: every topic name in a grid of six to a row, one of them
-// highlighted, moved with the arrow keys and chosen with Enter.
+// highlighted, moved and chosen with the keys of the key table's menu
+// column (edit/key_table.cpp).
 //
 // A file may hold more topics than rows 2 to R - 3 can list.  The grid then
 // scrolls by whole rows so that the highlighted topic is always on screen:
@@ -12,6 +13,7 @@
 #include "help/help_viewer.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "edit/key_table.h"
 #include "screen/list_screen.h"
 
 namespace kivo {
@@ -81,25 +83,25 @@ void highlight(const HelpFile& help, const Grid& grid, uint32_t selection, uint8
   scr_place_cursor();
 }
 
-// The move keys, known by their scan code alone: where each one takes the
+// The moves of the key table's menu column: where each one takes the
 // selection (last is the last topic's number).
 struct MenuMove {
-  uint8_t scan;
+  HelpAction action;
   uint32_t (*to)(uint32_t selection, uint32_t last);
 };
 
 constexpr MenuMove MOVES[] = {
-    {help_scan(KEY_RIGHT), [](uint32_t s, uint32_t last) { return s < last ? s + 1 : last; }},
-    {help_scan(KEY_LEFT), [](uint32_t s, uint32_t) { return s > 0 ? s - 1 : 0; }},
-    {help_scan(KEY_DOWN),
+    {HelpAction::NEXT, [](uint32_t s, uint32_t last) { return s < last ? s + 1 : last; }},
+    {HelpAction::PREVIOUS, [](uint32_t s, uint32_t) { return s > 0 ? s - 1 : 0; }},
+    {HelpAction::DOWN,
      [](uint32_t s, uint32_t last) { return s + NAMES_PER_ROW <= last ? s + NAMES_PER_ROW : last; }},
-    {help_scan(KEY_UP), [](uint32_t s, uint32_t) { return s >= NAMES_PER_ROW ? s - NAMES_PER_ROW : 0; }},
-    {help_scan(KEY_HOME), [](uint32_t, uint32_t) { return 0u; }},
+    {HelpAction::UP, [](uint32_t s, uint32_t) { return s >= NAMES_PER_ROW ? s - NAMES_PER_ROW : 0; }},
+    {HelpAction::FIRST, [](uint32_t, uint32_t) { return 0u; }},
 };
 
-const MenuMove* find_move(uint8_t scan) {
+const MenuMove* find_move(HelpAction action) {
   for (const MenuMove& move : MOVES) {
-    if (move.scan == scan) return &move;
+    if (move.action == action) return &move;
   }
   return nullptr;
 }
@@ -127,13 +129,14 @@ int help_menu(const HelpFile& help, int first_selection) {
       draw_menu();
       continue;
     }
-    if (key == KEY_ENTER) {
+    const HelpAction action = help_menu_action(key);
+    if (action == HelpAction::CHOOSE) {
       if (count > 0) return static_cast<int>(selection);
       help_refusal_tone();  // nothing to open in a file without topics
       continue;
     }
-    if (key == KEY_ESC || key == KEY_F3) return -1;
-    const MenuMove* move = find_move(scan_code(key));
+    if (action == HelpAction::LEAVE) return -1;
+    const MenuMove* move = find_move(action);
     if (count == 0 || move == nullptr) continue;
     highlight(help, grid, selection, profile.colour_table[COLOUR_FIELD]);
     selection = move->to(selection, count - 1);

@@ -17,8 +17,4 @@ uint16_t read_help_key();
 // The tone of a refused Enter, when the sound option is on.
 void help_refusal_tone();
 
-// The scan code of a key, for the tables of move keys (which know a key by
-// its scan code alone, so that the keypad and the cursor block act alike).
-constexpr uint8_t help_scan(uint16_t key) { return static_cast<uint8_t>(key >> 8); }
-
 }  // namespace kivo

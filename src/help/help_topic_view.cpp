@@ -1,6 +1,7 @@
 // One topic on screen: its text in the upper area with the pager message,
 // and its related topics on a row below, one of them selected; Enter follows
-// the selected one.
+// the selected one.  Its keys are the key table's topic column
+// (edit/key_table.cpp).
 //
 // The related row shows nine names at a time.  A topic may name more: the
 // row then turns to the next nine when the selection moves past the ninth,
@@ -14,6 +15,7 @@
 #include "help/help_viewer.h"
 #include "console/console.h"
 #include "console/keys.h"
+#include "edit/key_table.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 
@@ -111,23 +113,23 @@ void select_related(TopicView& v, uint32_t item) {
   draw_related_item(v, v.selected, profile.colour_table[COLOUR_CURSOR_LINE]);
 }
 
-// The keys that move the selection or the text, known by their scan code.
+// The moves of the key table's topic column, of the selection or the text.
 struct ViewKey {
-  uint8_t scan;
+  HelpAction action;
   void (*act)(TopicView& v);
 };
 
 constexpr ViewKey KEYS[] = {
-    {help_scan(KEY_RIGHT),
+    {HelpAction::NEXT,
      [](TopicView& v) {
        if (v.selected + 1 < v.related_count) select_related(v, v.selected + 1);
      }},
-    {help_scan(KEY_LEFT),
+    {HelpAction::PREVIOUS,
      [](TopicView& v) {
        if (v.selected > 0) select_related(v, v.selected - 1);
      }},
-    {help_scan(KEY_HOME), [](TopicView& v) { select_related(v, 0); }},
-    {help_scan(KEY_DOWN),
+    {HelpAction::FIRST, [](TopicView& v) { select_related(v, 0); }},
+    {HelpAction::DOWN,
      [](TopicView& v) {
        // Down may scroll until no line is left in the area.
        if (v.top >= v.line_count) return;
@@ -135,13 +137,13 @@ constexpr ViewKey KEYS[] = {
        ++v.top;
        show_text(v);
      }},
-    {help_scan(KEY_UP),
+    {HelpAction::UP,
      [](TopicView& v) {
        if (v.top == 0) return;
        --v.top;
        show_text(v);
      }},
-    {help_scan(KEY_PGDN),
+    {HelpAction::SCREEN_ON,
      [](TopicView& v) {
        // PgDn stops with the last line at the top.
        if (v.top >= v.line_count) return;
@@ -150,7 +152,7 @@ constexpr ViewKey KEYS[] = {
        blank_text_area(v);
        show_text(v);
      }},
-    {help_scan(KEY_PGUP),
+    {HelpAction::SCREEN_BACK,
      [](TopicView& v) {
        if (v.top == 0) return;
        v.top = v.top > static_cast<uint32_t>(v.area) ? v.top - static_cast<uint32_t>(v.area) : 0;
@@ -159,9 +161,9 @@ constexpr ViewKey KEYS[] = {
      }},
 };
 
-const ViewKey* find_key(uint8_t scan) {
+const ViewKey* find_key(HelpAction action) {
   for (const ViewKey& key : KEYS) {
-    if (key.scan == scan) return &key;
+    if (key.action == action) return &key;
   }
   return nullptr;
 }
@@ -196,16 +198,17 @@ int view_help_topic(const HelpFile& help, int number) {
       draw_topic();
       continue;
     }
-    if (key == KEY_ESC || key == KEY_F3) return -1;
-    if (key == KEY_ENTER) {
+    const HelpAction action = help_topic_action(key);
+    if (action == HelpAction::LEAVE) return -1;
+    if (action == HelpAction::CHOOSE) {
       const char* name = help.related(topic, v.selected);
       const int found = name == nullptr ? -1 : help.find_topic(name);
       if (found >= 0) return found;
       help_refusal_tone();
       continue;
     }
-    const ViewKey* action = find_key(help_scan(key));
-    if (action != nullptr) action->act(v);
+    const ViewKey* move = find_key(action);
+    if (move != nullptr) move->act(v);
   }
 }
 

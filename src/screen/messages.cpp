@@ -91,6 +91,7 @@ constexpr MessageText MESSAGES[] = {
     {FOLLOW_DIRECTORY_CHANGED, "Directory changed on disk: read once nothing is pending"},
     {UNDO_ELSEWHERE, "Nothing to undo here: the last Enter was elsewhere"},
     {UNDO_WAITS, "Waits for the next Enter: this one was an undo"},
+    {UNDO_EDITS_LEFT_LIST, "Undone: # of # changes; # file(s) with edits left the list"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

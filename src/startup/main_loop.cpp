@@ -7,7 +7,7 @@
 #include "commands/follow_disk.h"
 #include "edit/field_editors.h"
 #include "edit/line_editor.h"
-#include "edit/list_keys.h"
+#include "edit/key_table.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
 #include "console/console.h"
@@ -218,12 +218,12 @@ void main_loop() {
       if (view.cursor_entry != 0 && entry_at(view.cursor_entry).message != 0)
         set_entry_message(view.cursor_entry, 0);
       clear_status_notice();
-      if (main_loop_state.pending_key == KEY_ALT_ESC || main_loop_state.pending_key == KEY_ALT_EQUALS) {
-        show_diagnostics();
-        main_loop_state.pending_key = display.key_since_repaint = 0;
-        repaint_list();
-      } else {
+      const KeyRow* first =
+          find_list_key(main_loop_state.pending_key, ListStep::BEFORE_FIELDS, editing.current_column);
+      if (first == nullptr) {
         dispatch_key(main_loop_state.pending_key);
+      } else if (first->action()) {
+        main_loop_state.pending_key = 0;
       }
     }
 

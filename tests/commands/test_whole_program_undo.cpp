@@ -31,6 +31,7 @@
 #include "console/headless_backend.h"
 #include "console/keys.h"
 #include "support/fixture.h"
+#include "support/undo_fixture.h"
 
 namespace kivo::test {
 namespace {
@@ -40,13 +41,6 @@ namespace fs = std::filesystem;
 // Every entry of a directory: kind, mode, size, modification time to the
 // nanosecond, the whole user.DOSATTRIB value, and the bytes of a file.
 using Snapshot = std::map<std::string, std::string>;
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 Snapshot snapshot(const std::string& root) {
   Snapshot view;
@@ -65,15 +59,6 @@ Snapshot snapshot(const std::string& root) {
   return view;
 }
 
-void set_nanosecond_mtime(const std::string& path, time_t seconds, long nanoseconds) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = seconds;
-  times[1].tv_nsec = nanoseconds;
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
-
 // A version 4 record as a file server writes it: the text, NUL, version and
 // level, padding, then valid flags, attrib, itime and create time.
 std::string samba_v4_record() {
@@ -88,59 +73,15 @@ std::string samba_v4_record() {
   return v;
 }
 
-class UndoProgram : public ::testing::Test {
+class UndoProgram : public UndoFixture {
  protected:
-  FixtureDir dir;
-  FixtureDir tools;
-  FixtureDir state;
-  std::vector<std::string> rows;
-
   void SetUp() override {
-    // By host order: alpha, beta, delta, gamma (ALPHA, BETA, DELTA, GAMMA).
-    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"}) dir.file(name, name);
-    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"})
-      set_nanosecond_mtime(dir.host(name), 700000000, 123456789);
+    UndoFixture::SetUp();
     tools.file("shell.sh", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + tools.host("shell.log") + "'\n");
     chmod(tools.host("shell.sh").c_str(), 0755);
-    tools.file("test.pro",
-               "alter name allow\nalter ext allow\nalter attribute allow\nalter date allow\nalter time allow\n"
-               "option nohold\ndefine f12 = [Undo] /u\n");
+    shell = tools.host("shell.sh");
   }
 
-  // One start of kivo with these keys, as a new process would start it.
-  void run(const std::function<void(HeadlessBackend&)>& keys) {
-    HeadlessBackend backend{132, 25};
-    keys(backend);
-    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
-    ScopedEnv shell("COMSPEC", tools.host("shell.sh"));
-    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
-    ScopedEnv state_home("XDG_STATE_HOME", state.path());
-    ScopedCwd cwd(dir.path());
-    rows.clear();
-    backend.on_idle = [this] {
-      rows.clear();
-      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      session.quit_requested = true;
-    };
-    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
-    ASSERT_FALSE(rows.empty());
-  }
-
-  void undo_yes() {
-    run([](HeadlessBackend& b) {
-      b.push_key(KEY_F12);
-      b.type("y");
-    });
-  }
-
-  // A /u that asks nothing (a refusal, nothing to undo): no answer typed,
-  // which would clear the notice.
-  void undo_unasked() {
-    run([](HeadlessBackend& b) { b.push_key(KEY_F12); });
-  }
-
-  std::string status() const { return rows.empty() ? "" : rows[0]; }
-  std::string row(int index) const { return rows[4 + index]; }
   // This process's journal: one kivo, started again and again.
   std::string journal() const {
     ScopedEnv state_home("XDG_STATE_HOME", state.path());
@@ -148,19 +89,8 @@ class UndoProgram : public ::testing::Test {
   }
 };
 
-// From the command field (where the list starts): the fields to the left
-// and right of it.
-void to_name(HeadlessBackend& b) {
-  b.push_key(KEY_SHIFT_TAB);
-  b.push_key(KEY_SHIFT_TAB);
-}
+// From the command field: the extension, left of it.
 void to_extension(HeadlessBackend& b) { b.push_key(KEY_SHIFT_TAB); }
-void to_field_right(HeadlessBackend& b, int tabs) {
-  for (int i = 0; i < tabs; ++i) b.push_key(KEY_TAB);
-}
-void down(HeadlessBackend& b, int n) {
-  for (int i = 0; i < n; ++i) b.push_key(KEY_DOWN);
-}
 
 void rename_beta_to_omega(HeadlessBackend& b) {
   down(b, 1);

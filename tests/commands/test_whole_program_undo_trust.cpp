@@ -19,8 +19,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <functional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,27 +28,12 @@
 #include "core/state.h"
 #include "dos/journal.h"
 #include "support/fixture.h"
+#include "support/undo_fixture.h"
 
 namespace kivo::test {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
-void set_mtime_ns(const std::string& path, time_t seconds, long nanoseconds) {
-  timespec times[2];
-  times[0].tv_sec = 0;
-  times[0].tv_nsec = UTIME_OMIT;
-  times[1].tv_sec = seconds;
-  times[1].tv_nsec = nanoseconds;
-  ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-}
 
 timespec mtime_of(const std::string& path) {
   struct stat st {};
@@ -64,65 +47,8 @@ mode_t mode_of(const std::string& path) {
   return st.st_mode & 07777;
 }
 
-void to_name(HeadlessBackend& b) {
-  b.push_key(KEY_SHIFT_TAB);
-  b.push_key(KEY_SHIFT_TAB);
-}
-void to_field_right(HeadlessBackend& b, int tabs) {
-  for (int i = 0; i < tabs; ++i) b.push_key(KEY_TAB);
-}
-void down(HeadlessBackend& b, int n) {
-  for (int i = 0; i < n; ++i) b.push_key(KEY_DOWN);
-}
-
-class UndoTrust : public ::testing::Test {
+class UndoTrust : public UndoFixture {
  protected:
-  FixtureDir dir;
-  FixtureDir tools;
-  FixtureDir state;
-  std::vector<std::string> rows;
-  std::string start_dir;  // the working directory kivo starts in (default: dir)
-
-  void SetUp() override {
-    // Host order: alpha, beta, delta, gamma.
-    for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"}) {
-      dir.file(name, name);
-      set_mtime_ns(dir.host(name), 700000000, 123456789);
-    }
-    tools.file("test.pro",
-               "alter name allow\nalter ext allow\nalter attribute allow\nalter date allow\nalter time allow\n"
-               "option nohold\ndefine f12 = [Undo] /u\n");
-  }
-
-  void run(const std::function<void(HeadlessBackend&)>& keys) {
-    HeadlessBackend backend{132, 25};
-    keys(backend);
-    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
-    ScopedEnv shell("COMSPEC", "/bin/sh");
-    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
-    ScopedEnv state_home("XDG_STATE_HOME", state.path());
-    ScopedCwd cwd(start_dir.empty() ? dir.path() : start_dir);
-    rows.clear();
-    backend.on_idle = [this] {
-      rows.clear();
-      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
-      session.quit_requested = true;
-    };
-    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
-    ASSERT_FALSE(rows.empty());
-  }
-
-  void undo_yes() {
-    run([](HeadlessBackend& b) {
-      b.push_key(KEY_F12);
-      b.type("y");
-    });
-  }
-  void undo_unasked() {
-    run([](HeadlessBackend& b) { b.push_key(KEY_F12); });
-  }
-  std::string status() const { return rows.empty() ? "" : rows[0]; }
-  std::string row(int index) const { return rows[4 + index]; }
   std::string screen() const {
     std::string out;
     for (const std::string& r : rows) out += r + "\n";
@@ -171,7 +97,7 @@ TEST_F(UndoTrust, WhatAnotherProgramChangedSinceIsLeftAndCountedApart) {
   ASSERT_NE(written.find("kivo's delta"), std::string::npos) << written;
   // Another program, at once (the same clock tick as the Enter).
   chmod(dir.host("alpha.txt").c_str(), 0604);
-  set_mtime_ns(dir.host("gamma.txt"), 800000000, 5);
+  set_nanosecond_mtime(dir.host("gamma.txt"), 800000000, 5);
   std::string edited = written;
   edited.replace(edited.find("kivo's delta"), 12, "their delta");
   dir.file("descript.ion", edited);
@@ -417,7 +343,7 @@ TEST_F(UndoTrust, AJournalFileTimeBehindItsRecordsChangesNothing) {
   ASSERT_EQ(mode_of(dir.host("alpha.txt")) & 0222, 0u) << status();
   const std::vector<std::string> files = journals();
   ASSERT_EQ(files.size(), 1u);
-  set_mtime_ns(files[0], 600000000, 0);
+  set_nanosecond_mtime(files[0], 600000000, 0);
   undo_yes();
   EXPECT_NE(status().find("Undone: 2 change(s)"), std::string::npos) << status();
   EXPECT_EQ(mode_of(dir.host("alpha.txt")) & 0200, 0200u);
@@ -449,7 +375,7 @@ TEST_F(UndoTrust, AJournalOfTheReleaseBeforeIsUndone) {
   std::ofstream(state.host("kivo/journal"), std::ios::binary) << old;
   chmod(state.host("kivo/journal").c_str(), 0600);
   // Written a while after the Enter, as that release's journal was.
-  set_mtime_ns(state.host("kivo/journal"), time(nullptr) + 5, 0);
+  set_nanosecond_mtime(state.host("kivo/journal"), time(nullptr) + 5, 0);
   undo_yes();
   EXPECT_NE(status().find("Undone: 1 change(s)"), std::string::npos) << status();
   EXPECT_TRUE(fs::exists(dir.host("beta.txt")));

@@ -1,150 +1,50 @@
-// R, H, S and A between kivo and a real file server: a private smbd on a
-// free port of 127.0.0.1, with its own configuration, state directories and
-// password database (the one Samba user is the current one, so nothing on
-// the machine changes), sharing the directory that kivo sees as C:.  Each
-// bit is set and cleared through the server (smbclient setmode) and read
-// here, then set and cleared here and read through the server (allinfo).
-// A server's R survives a change of H made here, and so does the creation
-// time it stored.  A date, a rename and a description file, each set on one
-// side and read on the other.  Skipped where Samba is not installed, or not as root
-// (smbd must be able to become the user it serves).
-#include <fcntl.h>
+// R, H, S and A between kivo and a real file server: the tests' private
+// smbd (support/samba_server.h), storing DOS attributes, sharing the
+// directory that kivo sees as C:.  Each bit is set and cleared through the
+// server (smbclient setmode) and read here, then set and cleared here and
+// read through the server (allinfo).  A server's R survives a change of H
+// made here, and so does the creation time it stored.  A date, a rename and
+// a description file, each set on one side and read on the other.  Skipped
+// where Samba is not installed, or not as root (smbd must be able to become
+// the user it serves).
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <cstdio>
+#include <cctype>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iostream>
+#include <memory>
 #include <string>
-#include <thread>
 
 #include "core/records.h"
 #include "dos/dos.h"
 #include "support/fixture.h"
+#include "support/samba_server.h"
 
 namespace kivo::test {
 namespace {
-
-constexpr const char* PASSWORD = "kivo-test-pw";
-
-std::string find_program(const char* name) {
-  for (const char* dir : {"/usr/sbin/", "/usr/bin/", "/sbin/", "/bin/", "/usr/local/sbin/", "/usr/local/bin/"}) {
-    std::string path = std::string(dir) + name;
-    if (access(path.c_str(), X_OK) == 0) return path;
-  }
-  return "";
-}
-
-int free_port() {
-  int fd = socket(AF_INET, SOCK_STREAM, 0);
-  if (fd < 0) return -1;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t length = sizeof a;
-  int port = -1;
-  if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &length) == 0)
-    port = ntohs(a.sin_port);
-  close(fd);
-  return port;
-}
-
-// Output and status of a shell command line.
-std::string run(const std::string& command, int* status = nullptr) {
-  std::string out;
-  FILE* p = popen((command + " 2>&1").c_str(), "r");
-  if (p == nullptr) return out;
-  char buffer[4096];
-  size_t n;
-  while ((n = fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-  int s = pclose(p);
-  if (status != nullptr) *status = WIFEXITED(s) ? WEXITSTATUS(s) : -1;
-  return out;
-}
 
 class SambaInterop : public ::testing::Test {
  protected:
   FixtureDir fixture;
   ScopedCwd cwd{fixture.path()};
-  std::string smbd, smbclient, smbpasswd, conf, user, seed;
-  int port = -1;
-  pid_t server = -1;
+  std::unique_ptr<SambaServer> server;
+  std::string seed;
 
   void SetUp() override {
-    smbd = find_program("smbd");
-    smbclient = find_program("smbclient");
-    smbpasswd = find_program("smbpasswd");
-    if (smbd.empty() || smbclient.empty() || smbpasswd.empty())
-      GTEST_SKIP() << "Samba (smbd, smbclient) is not installed";
-    if (geteuid() != 0) GTEST_SKIP() << "smbd needs root to serve a user";
-    user = "root";
-    port = free_port();
-    ASSERT_GT(port, 0);
-    for (const char* d : {"share", "private", "lock", "state", "cache", "pid", "log"}) fixture.dir(d);
-    const std::string d = fixture.path();
-    conf = fixture.host("smb.conf");
-    std::ofstream(conf) << "[global]\n  smb ports = " << port
-                        << "\n  interfaces = 127.0.0.1\n  bind interfaces only = yes\n"
-                           "  server role = standalone server\n  disable netbios = yes\n"
-                           "  load printers = no\n  printcap name = /dev/null\n  disable spoolss = yes\n"
-                           "  store dos attributes = yes\n"
-                           "  private dir = "
-                        << d << "/private\n  lock directory = " << d << "/lock\n  state directory = " << d
-                        << "/state\n  cache directory = " << d << "/cache\n  pid directory = " << d
-                        << "/pid\n  ncalrpc dir = " << d << "/lock/ncalrpc\n  log file = " << d
-                        << "/log/log.%m\n  passdb backend = tdbsam:" << d << "/private/passdb.tdb\n"
-                        << "[share]\n  path = " << d << "/share\n  read only = no\n";
-    int status = 0;
-    std::string out = run("printf '%s\\n%s\\n' " + std::string(PASSWORD) + " " + PASSWORD + " | " + smbpasswd +
-                              " -c " + conf + " -s -a " + user,
-                          &status);
-    ASSERT_EQ(status, 0) << out;
-    server = fork();
-    ASSERT_GE(server, 0);
-    if (server == 0) {
-      // A group of its own: smbd signals its whole group as it stops.
-      setpgid(0, 0);
-      int log = open((d + "/log/smbd.out").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-      if (log >= 0) {
-        dup2(log, 1);
-        dup2(log, 2);
-      }
-      execl(smbd.c_str(), smbd.c_str(), "-F", "--no-process-group", "-s", conf.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    // Ready when a listing answers.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    for (;;) {
-      client("ls", &status);
-      if (status == 0) break;
-      ASSERT_LT(std::chrono::steady_clock::now(), give_up) << "smbd never answered: " << client("ls");
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    fixture.dir("share");
+    server =
+        std::make_unique<SambaServer>(fixture.path(), fixture.host("share"), "  store dos attributes = yes\n");
+    if (!server->available()) GTEST_SKIP() << server->why();
+    ASSERT_TRUE(server->running()) << server->why();
     fixture.file("seed.txt", "x");
     seed = fixture.host("seed.txt");
     ScopedEnv drives("KIVO_DRIVES", "C=" + fixture.host("share"));
     dos_init();
   }
 
-  void TearDown() override {
-    if (server > 0) {
-      kill(server, SIGTERM);
-      waitpid(server, nullptr, 0);
-    }
-  }
-
-  std::string client(const std::string& commands, int* status = nullptr) const {
-    return run(smbclient + " -s " + conf + " -p " + std::to_string(port) + " -U " + user + "%" + PASSWORD +
-                   " //127.0.0.1/share -c '" + commands + "'",
-               status);
-  }
+  std::string client(const std::string& commands) const { return server->client(commands); }
 
   // The attribute word the server reports ("attributes: RA (21)"), -1 if none.
   long server_attributes(const std::string& name) const {

@@ -7,7 +7,7 @@
 #include "core/message_codes.h"
 #include "edit/edit_fixture.h"
 #include "edit/line_editor.h"
-#include "edit/list_keys.h"
+#include "edit/key_table.h"
 
 #include <stdexcept>
 
@@ -258,10 +258,11 @@ TEST_F(LineEditor, APromptNobodyCanAnswerAnyMoreIsAnsweredNo) {
   console_attach(&backend);
 }
 
-// The key table's two lookups: the action by scan code (a move that arrives
-// with a character is still the move) except Ctrl-Enter, which must not take
-// Enter's scan code; what to read before a key, by the exact code only.
-TEST(ListKeys, ActionsMatchByScanCodeAndReadsByTheWholeKey) {
+// The key table's lookups.  On the list screen the action by scan code (a
+// move that arrives with a character is still the move) except Ctrl-Enter,
+// which must not take Enter's scan code; what to read before a key, by the
+// exact code only.
+TEST(KeyTable, ListActionsMatchByScanCodeAndReadsByTheWholeKey) {
   struct Case {
     uint16_t key;
     bool has_action;
@@ -277,10 +278,77 @@ TEST(ListKeys, ActionsMatchByScanCodeAndReadsByTheWholeKey) {
       {KEY_CTRL_PGDN, true, ReadBefore::LAST_PAGE},
       {KEY_DOWN, true, ReadBefore::AROUND_WINDOW},
       {KEY_TAB, false, ReadBefore::AROUND_WINDOW},
+      {KEY_RIGHT, false, ReadBefore::AROUND_WINDOW},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(find_list_key(c.key) != nullptr, c.has_action) << std::hex << c.key;
+    for (int field = 0; field < FIELD_COUNT; ++field) {
+      EXPECT_EQ(find_list_key(c.key, ListStep::PASSED_ON, field) != nullptr, c.has_action)
+          << std::hex << c.key << " in field " << field;
+    }
     EXPECT_EQ(read_before_key(c.key), c.read) << std::hex << c.key;
+  }
+}
+
+// A key takes the row of its step and field: Esc is a different action in
+// the command field, the description and the other fields; Alt-Esc and
+// Alt-= are taken before any field; a leading key is not passed on.
+TEST(KeyTable, ListRowsFollowTheStepAndTheField) {
+  auto action = [](uint16_t key, ListStep step, int field) {
+    const KeyRow* row = find_list_key(key, step, field);
+    return row == nullptr ? nullptr : row->action;
+  };
+  const auto disk_esc = action(KEY_ESC, ListStep::LEADING, FIELD_NAME);
+  const auto description_esc = action(KEY_ESC, ListStep::LEADING, FIELD_DESCRIPTION);
+  const auto command_esc = action(KEY_ESC, ListStep::LEADING, FIELD_COMMAND);
+  ASSERT_NE(disk_esc, nullptr);
+  ASSERT_NE(description_esc, nullptr);
+  ASSERT_NE(command_esc, nullptr);
+  EXPECT_NE(disk_esc, description_esc);
+  EXPECT_NE(disk_esc, command_esc);
+  EXPECT_NE(description_esc, command_esc);
+  for (int field : {FIELD_EXT, FIELD_ATTRIBUTE, FIELD_DATE, FIELD_TIME})
+    EXPECT_EQ(action(KEY_ESC, ListStep::LEADING, field), disk_esc) << field;
+  EXPECT_NE(action(KEY_TAB, ListStep::LEADING, FIELD_COMMAND), action(KEY_TAB, ListStep::LEADING, FIELD_DATE));
+  EXPECT_EQ(action(KEY_TAB, ListStep::LEADING, FIELD_NAME), action(KEY_TAB, ListStep::LEADING, FIELD_DESCRIPTION));
+  for (int field = 0; field < FIELD_COUNT; ++field) {
+    EXPECT_NE(action(KEY_ALT_ESC, ListStep::BEFORE_FIELDS, field), nullptr) << field;
+    EXPECT_EQ(action(KEY_ALT_EQUALS, ListStep::BEFORE_FIELDS, field),
+              action(KEY_ALT_ESC, ListStep::BEFORE_FIELDS, field));
+    // Esc shares Alt-Esc's scan code; only the whole code is the diagnostics.
+    EXPECT_EQ(action(KEY_ESC, ListStep::BEFORE_FIELDS, field), nullptr) << field;
+    EXPECT_EQ(action(KEY_ESC, ListStep::PASSED_ON, field), nullptr) << field;
+    EXPECT_EQ(action(KEY_ENTER, ListStep::PASSED_ON, field), nullptr) << field;
+  }
+  EXPECT_EQ(action(KEY_DOWN, ListStep::LEADING, FIELD_COMMAND), nullptr);
+}
+
+// The help screens' columns: the moves by scan code, Enter, Esc and F3 by
+// the whole code; a key the menu does not have is nothing there.
+TEST(KeyTable, HelpActionsPerScreen) {
+  struct Case {
+    uint16_t key;
+    HelpAction menu;
+    HelpAction topic;
+  };
+  const Case cases[] = {
+      {KEY_RIGHT, HelpAction::NEXT, HelpAction::NEXT},
+      {static_cast<uint16_t>(KEY_LEFT | '4'), HelpAction::PREVIOUS, HelpAction::PREVIOUS},
+      {KEY_HOME, HelpAction::FIRST, HelpAction::FIRST},
+      {KEY_DOWN, HelpAction::DOWN, HelpAction::DOWN},
+      {KEY_UP, HelpAction::UP, HelpAction::UP},
+      {KEY_PGDN, HelpAction::NONE, HelpAction::SCREEN_ON},
+      {KEY_PGUP, HelpAction::NONE, HelpAction::SCREEN_BACK},
+      {KEY_ENTER, HelpAction::CHOOSE, HelpAction::CHOOSE},
+      {KEY_CTRL_ENTER, HelpAction::NONE, HelpAction::NONE},
+      {KEY_ESC, HelpAction::LEAVE, HelpAction::LEAVE},
+      {KEY_ALT_ESC, HelpAction::NONE, HelpAction::NONE},
+      {KEY_F3, HelpAction::LEAVE, HelpAction::LEAVE},
+      {KEY_CTRL_PGDN, HelpAction::NONE, HelpAction::NONE},
+      {KEY_TAB, HelpAction::NONE, HelpAction::NONE},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(help_menu_action(c.key), c.menu) << std::hex << c.key;
+    EXPECT_EQ(help_topic_action(c.key), c.topic) << std::hex << c.key;
   }
 }
 

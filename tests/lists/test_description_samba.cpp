@@ -20,7 +20,8 @@ TEST_F(DescriptionTest, LinesAClientWroteUnderTheServersShortNamesStayWithTheirF
   d.dir("samba");
   d.dir("up");
   SambaServer server(d.host("samba"), c.host("doc"));
-  if (!server.running()) GTEST_SKIP() << server.why();
+  if (!server.available()) GTEST_SKIP() << server.why();
+  ASSERT_TRUE(server.running()) << server.why();
   d.file("up/seed", "x");
   // Long names, a dot file and a device name (which kivo shows by names of
   // its own), accents, and two names that differ only in case.

@@ -55,7 +55,7 @@ std::string run_shell(const std::string& command, int* status) {
   return out;
 }
 
-SambaServer::SambaServer(const std::string& work, const std::string& share) {
+SambaServer::SambaServer(const std::string& work, const std::string& share, const std::string& global) {
   const std::string smbd = find_program("smbd");
   smbclient_ = find_program("smbclient");
   const std::string smbpasswd = find_program("smbpasswd");
@@ -67,17 +67,22 @@ SambaServer::SambaServer(const std::string& work, const std::string& share) {
     why_ = "smbd needs root to serve a user";
     return;
   }
+  available_ = true;
   port_ = free_port();
+  if (port_ <= 0) {
+    why_ = "no free port on 127.0.0.1";
+    return;
+  }
   for (const char* d : {"private", "lock", "state", "cache", "pid", "log"}) mkdir((work + "/" + d).c_str(), 0755);
   conf_ = work + "/smb.conf";
   std::ofstream(conf_) << "[global]\n  smb ports = " << port_
                        << "\n  interfaces = 127.0.0.1\n  bind interfaces only = yes\n"
                           "  server role = standalone server\n  disable netbios = yes\n"
                           "  load printers = no\n  printcap name = /dev/null\n  disable spoolss = yes\n"
-                          "  private dir = "
-                       << work << "/private\n  lock directory = " << work << "/lock\n  state directory = " << work
-                       << "/state\n  cache directory = " << work << "/cache\n  pid directory = " << work
-                       << "/pid\n  ncalrpc dir = " << work << "/lock/ncalrpc\n  log file = " << work
+                       << global << "  private dir = " << work << "/private\n  lock directory = " << work
+                       << "/lock\n  state directory = " << work << "/state\n  cache directory = " << work
+                       << "/cache\n  pid directory = " << work << "/pid\n  ncalrpc dir = " << work
+                       << "/lock/ncalrpc\n  log file = " << work
                        << "/log/log.%m\n  passdb backend = tdbsam:" << work << "/private/passdb.tdb\n"
                        << "[share]\n  path = " << share << "\n  read only = no\n";
   int status = 0;
