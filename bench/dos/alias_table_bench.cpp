@@ -10,9 +10,11 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -65,5 +67,43 @@ void BM_AliasTable(benchmark::State& state) {
   state.counters["entries"] = count;
 }
 BENCHMARK(BM_AliasTable)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same table with its names' starts shared (0, as the 8.3 view reads
+// it) or kept whole (1, the long-name view): a look-up by DOS name of every
+// entry, and every host name by position, both in a shuffled order; and the
+// bytes the table holds per entry.
+void BM_TableLookups(benchmark::State& state) {
+  std::string dir = photo_directory();
+  kivo::dos::keep_whole_names(state.range(0) != 0);
+  uint16_t error = 0;
+  kivo::dos::TablePtr table = kivo::dos::read_directory(dir, false, &error);
+  kivo::dos::keep_whole_names(false);
+  if (!table) {
+    state.SkipWithError("no table");
+    return;
+  }
+  std::vector<uint32_t> records;
+  for (uint32_t i = 0, r = 0; i < table->count; ++i, r = table->next_record(r)) records.push_back(r);
+  std::shuffle(records.begin(), records.end(), std::mt19937(7));
+  std::vector<char> names(records.size() * 11);
+  for (size_t i = 0; i < records.size(); ++i) table->dos_name(records[i], names.data() + i * 11);
+  size_t found = 0;
+  size_t bytes = 0;
+  for (auto _ : state) {
+    found = 0;
+    bytes = 0;
+    for (size_t i = 0; i < records.size(); ++i) found += table->find(names.data() + i * 11) == records[i];
+    kivo::dos::NameRoom room;
+    for (uint32_t r : records) bytes += table->host_name(r, room).size();
+  }
+  benchmark::DoNotOptimize(bytes);
+  state.counters["found"] = static_cast<double>(found);
+  state.counters["ns_per_entry"] =
+      benchmark::Counter(static_cast<double>(records.size()),
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  state.counters["table_B_per_entry"] = static_cast<double>(table->bytes()) / table->count;
+  kivo::dos::clear_directory_cache();
+}
+BENCHMARK(BM_TableLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

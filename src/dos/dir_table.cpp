@@ -3,14 +3,17 @@
 // packed as records; the pool gives each its first DOS name; one ordered pass
 // then makes the DOS names unique (the entry first in host byte order keeps a
 // name, later ones take aliases) and notes in each record which alias it
-// took.  A table keeps only the records and an index by DOS name, about 20
-// bytes for a name of 14, so that a directory of a million files fits beside
-// its list; DOS names are computed again from the host names when asked for,
-// and metadata is read by search_runs.cpp only when a search needs it.
-// Tables are cached per host directory in a small bounded cache, and this
-// table is what resolves a DOS name back to its host name.  This file holds
-// the table's DOS names and its index; dir_table_read.cpp reads a directory,
+// took.  A table keeps only the records, each name's start shared with the
+// name before, and an index by DOS name: about 18 bytes for a camera's name
+// of 23, so that a directory of a million files fits beside its list; DOS
+// names are computed again from the host names when asked for, and metadata
+// is read by search_runs.cpp only when a search needs it.  Tables are cached
+// per host directory in a small bounded cache, and this table is what
+// resolves a DOS name back to its host name.  This file holds the table's
+// DOS names and its index; dir_table_read.cpp reads a directory,
 // dir_table_sort.cpp sorts its names, dir_table_cache.cpp keeps the cache.
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 
 #include "dos/dir_table_parts.h"
@@ -78,9 +81,11 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
     char base[11];
     std::memcpy(base, name, 11);
     uint32_t record = starts[i];
-    if (!t.own_name_taken) t.own_name_taken = written_as_own_dos_name(t.host_name(record));
+    NameRoom room;
+    const std::string_view host = t.host_name(record, room);
+    if (!t.own_name_taken) t.own_name_taken = written_as_own_dos_name(host);
     for (uint32_t attempt = 0;; ++attempt) {
-      alias_dos_name(t.host_name(record), attempt, name);
+      alias_dos_name(host, attempt, name);
       if (std::memcmp(base, name, 11) == 0) continue;
       if (!index_insert(t.index, dos_names, i)) continue;
       if (attempt + 1 < STORE_NAME) {
@@ -98,8 +103,61 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
 
 }  // namespace table_parts
 
+namespace {
+
+std::atomic<uint64_t> table_serial{0};
+std::atomic<bool> whole_names{false};
+
+// The name made last on this thread, so that a walk in order makes each
+// from the one before rather than from its restart.
+struct LastName {
+  uint64_t serial = 0;
+  uint32_t record = 0;
+  uint32_t next = 0;
+  uint8_t length = 0;
+  char bytes[255];
+};
+thread_local LastName last_name;
+
+}  // namespace
+
+uint64_t next_table_serial() { return table_serial.fetch_add(1, std::memory_order_relaxed) + 1; }
+
+void keep_whole_names(bool whole) { whole_names.store(whole, std::memory_order_relaxed); }
+
+bool keeping_whole_names() { return whole_names.load(std::memory_order_relaxed); }
+
+std::string_view DirTable::front_coded_name(uint32_t record, NameRoom& room) const {
+  LastName& last = last_name;
+  uint32_t from;
+  size_t length;
+  if (last.serial == serial && (last.next == record || last.record == record)) {
+    from = last.record;
+    length = last.length;
+    std::memcpy(room.bytes, last.bytes, length);
+  } else {
+    // The restart at or before the record, which holds its name whole.
+    from = *(std::upper_bound(restarts.begin(), restarts.end(), record) - 1);
+    length = records[from + 2];
+    std::memcpy(room.bytes, records.data() + from + RECORD_HEADER, length);
+  }
+  while (from != record) {
+    from = next_record(from);
+    const uint8_t* r = records.data() + from;
+    std::memcpy(room.bytes + r[1], r + RECORD_HEADER, r[2]);
+    length = static_cast<size_t>(r[1]) + r[2];
+  }
+  last.serial = serial;
+  last.record = record;
+  last.next = next_record(record);
+  last.length = static_cast<uint8_t>(length);
+  std::memcpy(last.bytes, room.bytes, length);
+  return std::string_view(room.bytes, length);
+}
+
 void DirTable::dos_name(uint32_t record, FcbName out) const {
-  std::string_view name = host_name(record);
+  NameRoom room;
+  std::string_view name = host_name(record, room);
   uint8_t code = records[record] & ALIAS_CODE;
   if (is_dot_entry(name)) {
     dot_fcb(name, out);
@@ -131,8 +189,10 @@ const DirTable::Added* DirTable::find_added(const FcbName dos_name) const {
 }
 
 size_t DirTable::bytes() const {
-  size_t total = sizeof *this + host_path.capacity() + records.capacity() + index.capacity() * sizeof(uint32_t) +
-                 run.capacity() * sizeof(SearchEntry) + long_attempts.size() * 2 * sizeof(uint64_t) +
+  // The records' room past their size is never touched, and takes no memory.
+  size_t total = sizeof *this + host_path.capacity() + records.size() + restarts.capacity() * sizeof(uint32_t) +
+                 index.capacity() * sizeof(uint32_t) + run.capacity() * sizeof(SearchEntry) +
+                 long_attempts.size() * 2 * sizeof(uint64_t) +
                  store_names.size() * (sizeof(ShortName) + 3 * sizeof(uint64_t)) +
                  (read_dos_names ? static_cast<size_t>(count) * 11 : 0);
   for (const auto& a : added) total += sizeof a + a.host_name.capacity() + 48;  // and its index node

@@ -150,8 +150,10 @@ TablePtr search_table(const std::string& host_path, bool is_root, uint16_t* erro
     // Names the table learnt from our own changes are not in its records,
     // which is all a search walks; and a change made within the clock
     // tick of the read may not show in the directory's time.
+    // A table whose names are not kept as the reader wants them (whole
+    // for the long-name view, to share) is read again too.
     if (t->is_root != is_root || !t->added.empty() || t->read_at_ns - t->mtime_ns <= 1000000000LL ||
-        path_mtime(host_path.c_str()) != t->mtime_ns)
+        t->whole_names != keeping_whole_names() || path_mtime(host_path.c_str()) != t->mtime_ns)
       break;
     // Metadata left by a search that stopped part way is not reused.
     t->end_search();
@@ -257,10 +259,14 @@ size_t cached_table_bytes(size_t* entries) {
 
 namespace kivo {
 
-void dos_begin_batch() { dos::batch_open = true; }
+void dos_begin_batch() {
+  dos::batch_open = true;
+  dos::begin_batch_walks();
+}
 
 void dos_end_batch() {
   dos::batch_open = false;
+  dos::end_batch_walks();
   for (const auto& t : dos::cache) dos::settle(*t);
 }
 

@@ -13,6 +13,10 @@
 
 namespace kivo::dos::table_parts {
 
+// The names as read, before the sort: a zero byte, the name's length, its
+// bytes.
+constexpr size_t READ_HEADER = 2;
+
 inline bool is_dot_entry(std::string_view name) { return name == "." || name == ".."; }
 
 inline void dot_fcb(std::string_view name, FcbName out) {

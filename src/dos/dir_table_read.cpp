@@ -101,8 +101,9 @@ struct NameJob {
 void first_dos_names(void* context, size_t begin, size_t end) {
   auto* job = static_cast<NameJob*>(context);
   std::string path;
+  NameRoom room;
   for (size_t i = begin; i < end; ++i) {
-    std::string_view name = job->table->host_name((*job->starts)[i]);
+    std::string_view name = job->table->host_name((*job->starts)[i], room);
     char* out = job->dos_names + i * 11;
     if (is_dot_entry(name)) {
       dot_fcb(name, out);
@@ -138,8 +139,9 @@ constexpr uint32_t NTFS_SAMPLE = 256;
 
 bool ntfs_short_names_likely(const DirTable& t, const std::vector<uint32_t>& starts) {
   if (t.count < NTFS_SAMPLED_FROM) return true;
+  NameRoom room;
   for (uint32_t k = 0; k < NTFS_SAMPLE; ++k) {
-    std::string_view name = t.host_name(starts[static_cast<size_t>(k) * t.count / NTFS_SAMPLE]);
+    std::string_view name = t.host_name(starts[static_cast<size_t>(k) * t.count / NTFS_SAMPLE], room);
     if (is_dot_entry(name) || is_dos_name(name)) continue;
     FcbName fcb;
     if (read_ntfs_short_name(host_join(t.host_path, name).c_str(), fcb) != 0) return true;

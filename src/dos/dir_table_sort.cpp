@@ -11,12 +11,14 @@
 namespace kivo::dos {
 namespace {
 
+using table_parts::READ_HEADER;
+
 // Eight bytes of a name from offset on as a number that orders as the bytes
 // do (a shorter name is padded with zeros, which no name holds).
 uint64_t name_bytes(const uint8_t* record, size_t offset) {
   const size_t length = record[1];
   uint64_t key = 0;
-  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < length ? record[RECORD_HEADER + i] : 0);
+  for (size_t i = offset; i < offset + 8; ++i) key = key << 8 | (i < length ? record[READ_HEADER + i] : 0);
   return key;
 }
 
@@ -39,7 +41,7 @@ struct KeyOrder {
     size_t la = data[a.start + 1];
     size_t lb = data[b.start + 1];
     if (la <= KEY_BYTES || lb <= KEY_BYTES) return la < lb;
-    int c = std::memcmp(data + a.start + RECORD_HEADER + KEY_BYTES, data + b.start + RECORD_HEADER + KEY_BYTES,
+    int c = std::memcmp(data + a.start + READ_HEADER + KEY_BYTES, data + b.start + READ_HEADER + KEY_BYTES,
                         std::min(la, lb) - KEY_BYTES);
     return c != 0 ? c < 0 : la < lb;
   }
@@ -96,9 +98,9 @@ void sort_keys(std::vector<SortKey>& keys, const uint8_t* data) {
 namespace table_parts {
 
 // The records again in host byte order ("." and ".." stay first), packed
-// into a block of their exact size; starts follows them.  The sort compares
-// the keys' first bytes, and the rest of the names only when those tie, so
-// that it seldom leaves the key array.
+// into a block as the table keeps them; starts follows them.  The sort
+// compares the keys' first bytes, and the rest of the names only when those
+// tie, so that it seldom leaves the key array.
 void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint32_t>& starts, size_t first) {
   const uint8_t* data = unsorted.data();
   {
@@ -110,19 +112,42 @@ void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint3
     sort_keys(keys, data);
     for (size_t i = first; i < starts.size(); ++i) starts[i] = keys[i - first].start;
   }
-  t.records.resize(unsorted.size());
-  uint32_t at = 0;
+  // Room for every name whole: what shared starts leave unwritten is never
+  // touched, and so takes no memory.
+  std::vector<uint8_t>& out = t.records;
+  out.clear();
+  out.reserve(unsorted.size() + starts.size());
+  t.restarts.clear();
+  t.whole_names = keeping_whole_names();
+  if (!t.whole_names) t.restarts.reserve(starts.size() / RESTART_EVERY + 1);
+  size_t name_bytes = 0;
+  const uint8_t* previous = nullptr;  // the name before, and its length
+  size_t previous_length = 0;
   // The records are taken in sorted order, that is from all over the block:
   // asking for each a few ahead hides the wait for memory.
   constexpr size_t AHEAD = 16;
   for (size_t i = 0; i < starts.size(); ++i) {
     if (i + AHEAD < starts.size()) __builtin_prefetch(data + starts[i + AHEAD]);
-    uint32_t& start = starts[i];
-    size_t size = RECORD_HEADER + data[start + 1];
-    std::memcpy(t.records.data() + at, data + start, size);
-    start = at;
-    at += static_cast<uint32_t>(size);
+    const uint8_t* read = data + starts[i];
+    const uint8_t* name = read + READ_HEADER;
+    const size_t length = read[1];
+    size_t shared = 0;
+    if (!t.whole_names && i % RESTART_EVERY == 0) {
+      t.restarts.push_back(static_cast<uint32_t>(out.size()));
+    } else if (!t.whole_names) {
+      const size_t most = std::min(length, previous_length);
+      while (shared < most && name[shared] == previous[shared]) ++shared;
+    }
+    starts[i] = static_cast<uint32_t>(out.size());
+    out.push_back(read[0]);
+    out.push_back(static_cast<uint8_t>(shared));
+    out.push_back(static_cast<uint8_t>(length - shared));
+    out.insert(out.end(), name + shared, name + length);
+    previous = name;
+    previous_length = length;
+    name_bytes += length;
   }
+  t.name_bytes = name_bytes;
   std::vector<uint8_t>().swap(unsorted);
 }
 

@@ -36,9 +36,10 @@ uint16_t dos_directory_names(const char* dos_directory, DosDirectoryNames* out) 
   TablePtr table = directory_table(host, dos_form.empty(), &e);
   if (!table) return fail(e);
   out->entries.reserve(table->count + table->added.size());
-  out->host_names.reserve(table->records.size());
+  out->host_names.reserve(table->name_bytes);
+  NameRoom room;
   for (uint32_t i = 0, record = 0; i < table->count; ++i, record = table->next_record(record)) {
-    std::string_view name = table->host_name(record);
+    std::string_view name = table->host_name(record, room);
     // "." and ".." have no host name of their own to match.
     if (table->gone(record) || name == "." || name == "..") continue;
     FcbName fcb;
@@ -66,7 +67,8 @@ int dos_other_short_name(const char* dos_directory, std::string_view dos_text, s
     kind = 2;
   }
   if (record == NO_RECORD) return 0;
-  *host_name = std::string(table->host_name(record));
+  NameRoom room;
+  *host_name = std::string(table->host_name(record, room));
   return kind;
 }
 

@@ -87,6 +87,10 @@ FindBuffer* dos_get_dta();
 void dos_set_dta(FindBuffer* buffer);
 uint16_t dos_find_first(const char* spec, uint16_t attribute_mask);
 uint16_t dos_find_next();
+// Directories read from now on keep every host name whole, so that the
+// long-name view can share them (dos_search_host_names); else names share
+// their starts with the names before them, which takes less memory.
+void dos_keep_whole_names(bool whole);
 // The host names the search in buffer walks, which the long-name view
 // shares rather than copies (core/host_names.h); false when there are none.
 bool dos_search_host_names(const FindBuffer& search, SharedNames* out);

@@ -3,6 +3,8 @@
 // metadata, the drive map).  Nothing outside src/dos includes this.
 #pragma once
 
+#include <fcntl.h>
+
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -89,18 +91,30 @@ int read_ntfs_short_name(const char* path, FcbName out);
 
 // ---- dir_table*.cpp ------------------------------------------------------
 // A directory's names are kept as records, one after the other in host byte
-// order ("." and ".." first): a state byte, the name's length, the name's
-// bytes.  The state byte holds ENTRY_GONE and the alias code: 0 for the name
-// base_dos_name gives, n in 1..125 for alias attempt n - 1, LONG_ATTEMPT when
-// the attempt is kept in long_attempts, STORE_NAME for the store's own short
-// name, kept in store_names.  A DOS name is computed from the host
-// name when needed, so a table costs little more than its names.
+// order ("." and ".." first): a state byte, how many bytes the name shares
+// with the name before it, how many follow, and those bytes.  Sorted names
+// share long starts (a camera's IMG_20240101_...), so that a record holds
+// little more than what sets its name apart.  Every RESTART_EVERY-th record
+// shares nothing, so that any name is made again from at most that many
+// records; a table read for the long-name view keeps every name whole,
+// since the list refers to those bytes (dos_search_host_names).  The state
+// byte holds ENTRY_GONE and the alias code: 0 for the name base_dos_name
+// gives, n in 1..125 for alias attempt n - 1, LONG_ATTEMPT when the attempt
+// is kept in long_attempts, STORE_NAME for the store's own short name, kept
+// in store_names.  A DOS name is computed from the host name when needed,
+// so a table costs little more than its names.
 constexpr uint32_t NO_RECORD = 0xFFFFFFFFu;
 constexpr uint8_t ENTRY_GONE = 0x80;  // removed since the read
 constexpr uint8_t ALIAS_CODE = 0x7F;
 constexpr uint8_t LONG_ATTEMPT = 0x7F;
 constexpr uint8_t STORE_NAME = 0x7E;  // the store's own short name, in store_names
-constexpr size_t RECORD_HEADER = 2;
+constexpr size_t RECORD_HEADER = 3;
+constexpr uint32_t RESTART_EVERY = 16;
+
+// Room for one host name made again from the records.
+struct NameRoom {
+  char bytes[255];
+};
 
 // What a search reports of one entry; metadata is read when a search comes
 // to the run of entries that holds it.
@@ -117,6 +131,12 @@ struct SearchEntry {
 // The names of the temporary files a rewrite of a whole file makes.
 constexpr char REPLACEMENT_PREFIX[] = ".kivo-new-";
 
+uint64_t next_table_serial();
+// Tables read from now on keep every name whole (the long-name view), or
+// share the starts of names.
+void keep_whole_names(bool whole);
+bool keeping_whole_names();
+
 struct DirTable {
   std::string host_path;  // no trailing slash, except "/"
   uint32_t id = 0;
@@ -124,6 +144,14 @@ struct DirTable {
   int64_t mtime_ns = 0;    // the directory's own modification time when read
   int64_t read_at_ns = 0;  // when it was read
   std::vector<uint8_t> records;
+  // The records that share nothing at each RESTART_EVERY-th place (none
+  // when every name is kept whole); whole_names: read that way.
+  std::vector<uint32_t> restarts;
+  bool whole_names = false;
+  size_t name_bytes = 0;  // the names' bytes, all told
+  // Set once per table made: names made again are remembered per thread
+  // for the next record, and a table at the same address is another table.
+  const uint64_t serial = next_table_serial();
   uint32_t count = 0;                                    // records
   std::vector<uint32_t> index;                           // open addressing by DOS name, record + 1
   std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
@@ -176,18 +204,22 @@ struct DirTable {
   // The DOS names the read gave, 11 bytes by entry, kept for the first
   // search, which would otherwise work every alias out again (a camera's
   // names are all aliases); let go when a search has run to its end.  A
-  // names-only walk
-  // knows the entry of the record it is at only while it goes on from
-  // where the last one stopped (walk_record).
+  // names-only walk knows the entry of the record it is at only while it
+  // goes on from where the last one stopped (walk_record).
   std::unique_ptr<char[]> read_dos_names;
   uint32_t walk_record = 0;
   uint32_t walk_entry = 0;
 
-  std::string_view host_name(uint32_t record) const {
-    return std::string_view(reinterpret_cast<const char*>(records.data()) + record + RECORD_HEADER,
-                            records[record + 1]);
+  // The host name of a record: its own bytes when it is kept whole, else
+  // made again in room (which must outlive the view).
+  std::string_view host_name(uint32_t record, NameRoom& room) const {
+    const uint8_t* r = records.data() + record;
+    if (r[1] == 0) return std::string_view(reinterpret_cast<const char*>(r) + RECORD_HEADER, r[2]);
+    return front_coded_name(record, room);
   }
-  uint32_t next_record(uint32_t record) const { return record + RECORD_HEADER + records[record + 1]; }
+  // The record holds its name whole: its length byte, then its bytes.
+  bool whole(uint32_t record) const { return records[record + 1] == 0; }
+  uint32_t next_record(uint32_t record) const { return record + RECORD_HEADER + records[record + 2]; }
   bool gone(uint32_t record) const { return (records[record] & ENTRY_GONE) != 0; }
   void mark_gone(uint32_t record) { records[record] |= ENTRY_GONE; }
   void dos_name(uint32_t record, FcbName out) const;
@@ -199,6 +231,7 @@ struct DirTable {
   // The search is over: its run's metadata is let go.
   void end_search();
   size_t bytes() const;
+  std::string_view front_coded_name(uint32_t record, NameRoom& room) const;
   // The record that another short name stands for (see other_names), or
   // NO_RECORD: the alias a file server gives, the alias of earlier releases.
   uint32_t find_server_alias(const FcbName name);
@@ -369,6 +402,9 @@ struct Resolved {
   std::string host_name;  // its host name ("" for the root or "."/"..")
   std::string host_path;  // full host path of the final component
   uint8_t attribute = 0;
+  // Within a batch: a descriptor of host_dir (the batch's, not to be
+  // closed), for changes made relative to it; else AT_FDCWD.
+  int dir_fd = AT_FDCWD;
 };
 
 // Splits "X:\DIR\NAME" and resolves the directory part; the final component
@@ -385,6 +421,12 @@ struct Resolved {
 // a caller that asks the host only where it must.
 uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss = true,
                       bool table_only = false);
+// A batch of this program's own changes begins or ends: within it, a
+// directory resolve_path has walked to is taken again without the walk
+// while its host path still leads to that same directory; when the path no
+// longer does, the look-up fails with DOS_PATH_NOT_FOUND.
+void begin_batch_walks();
+void end_batch_walks();
 // Resolves a whole path that must name a directory: host path and DOS form.
 uint16_t resolve_directory(const char* dos_path, int* drive, std::string* host, std::string* dos_form);
 // The host path of drive + DOS directory form, through the tables.

@@ -165,35 +165,42 @@ bool source_exists(const std::string& host) {
 bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0; }
 
 // Renames the host file, never over an existing one, whatever its DOS name.
+// Each name is relative to its directory's descriptor (AT_FDCWD: a whole
+// host path).
 template <typename IsDir>
-uint16_t rename_no_replace(const std::string& from, const std::string& target, IsDir source_is_dir) {
-  if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) == 0) return DOS_OK;
+uint16_t rename_no_replace(int from_dir, const char* from, int to_dir, const char* target, IsDir source_is_dir) {
+  if (renameat2(from_dir, from, to_dir, target, RENAME_NOREPLACE) == 0) return DOS_OK;
   if (errno == EEXIST) return DOS_ACCESS_DENIED;
   if (errno != EINVAL && errno != ENOSYS) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
   // A file system without the no-replace form: link, then unlink, which
   // cannot replace either (directories: check, then rename).
-  if (!source_is_dir() && link(from.c_str(), target.c_str()) == 0) {
-    unlink(from.c_str());
+  if (!source_is_dir() && linkat(from_dir, from, to_dir, target, 0) == 0) {
+    unlinkat(from_dir, from, 0);
   } else if (!source_is_dir() && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
     return errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND);
   } else {
-    if (access(target.c_str(), F_OK) == 0) return DOS_ACCESS_DENIED;
-    if (rename(from.c_str(), target.c_str()) != 0) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    if (faccessat(to_dir, target, F_OK, 0) == 0) return DOS_ACCESS_DENIED;
+    if (renameat(from_dir, from, to_dir, target) != 0) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
   }
   return DOS_OK;
 }
 
 // The tail both renames share, once the new host name is known: the host
 // rename, journalled, then the directory tables and the caller told of it.
+// In a batch the rename is made inside the directories the look-ups found
+// (their descriptors), so that it cannot land in another directory put at
+// their paths since.
 template <typename IsDir>
 uint16_t rename_resolved(const Resolved& from, const Resolved& to, const std::string& host_name,
                          const FcbName old_fcb, IsDir source_is_dir, char* final_name,
                          std::string* old_host_name) {
   FcbName final_fcb;
   renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
-  std::string target = host_join(to.host_dir, host_name);
+  const bool relative = from.dir_fd != AT_FDCWD && to.dir_fd != AT_FDCWD;
+  const std::string target = relative ? host_name : host_join(to.host_dir, host_name);
+  const std::string& source = relative ? from.host_name : from.host_path;
   const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, to.host_dir, host_name);
-  uint16_t e = rename_no_replace(from.host_path, target, source_is_dir);
+  uint16_t e = rename_no_replace(from.dir_fd, source.c_str(), to.dir_fd, target.c_str(), source_is_dir);
   journal_rename_outcome(mark, to.host_dir, host_name, e == DOS_OK);
   if (e != DOS_OK) return fail(e);
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);

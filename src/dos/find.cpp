@@ -42,12 +42,13 @@ bool attribute_allowed(uint8_t attribute, uint8_t mask) {
 void fill_names(FindBuffer* buffer, const DirTable& t, const FcbName dos_name, uint32_t record) {
   std::memset(buffer->name, 0, sizeof buffer->name);
   fcb_to_text(dos_name, buffer->name);
-  std::string_view host = t.host_name(record);
+  NameRoom room;
+  std::string_view host = t.host_name(record, room);
   buffer->host_name_length = static_cast<uint8_t>(std::min(host.size(), sizeof buffer->host_name));
   std::memcpy(buffer->host_name, host.data(), buffer->host_name_length);
   buffer->host_table = t.id;
   buffer->host_record = record;
-  buffer->host_name_at = record + 1;  // the record's length byte
+  buffer->host_name_at = t.whole(record) ? record + RECORD_HEADER - 1 : NO_HOST_NAME_AT;  // its length byte
 }
 
 void fill(FindBuffer* buffer, const DirTable& t, const SearchEntry& e) {
@@ -173,9 +174,13 @@ uint16_t dos_find_first_names(const char* spec, uint16_t attribute_mask, uint32_
 
 uint16_t dos_find_next() { return continue_search(dta); }
 
+void dos_keep_whole_names(bool whole) { keep_whole_names(whole); }
+
 bool dos_search_host_names(const FindBuffer& search, SharedNames* out) {
   TablePtr t = table_by_id(search.host_table);
-  if (!t) return false;
+  // A table whose names share their starts would be held for a sixteenth
+  // of them.
+  if (!t || !t->whole_names) return false;
   // The records no longer move once read; only their state bytes change,
   // which are no part of a name.
   out->owner = t;

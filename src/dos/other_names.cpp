@@ -38,7 +38,8 @@ void dot_name(std::string_view name, FcbName out) {
 
 // The earlier name of entry i of t, from its code.
 void earlier_name(const DirTable& t, uint32_t i, FcbName out) {
-  std::string_view host = t.host_name(t.other_names.starts[i]);
+  NameRoom room;
+  std::string_view host = t.host_name(t.other_names.starts[i], room);
   const uint8_t code = t.other_names.earlier_codes[i];
   if (dot_entry(host)) {
     dot_name(host, out);
@@ -57,9 +58,10 @@ void build(DirTable& t) {
   for (uint32_t i = 0, record = 0; i < n; ++i, record = t.next_record(record)) o.starts[i] = record;
 
   // The server's aliases of entries shown by another name.
+  NameRoom room;
   o.server_slots.assign(n + n / 2 + 1, 0);
   for (uint32_t i = 0; i < n; ++i) {
-    std::string_view host = t.host_name(o.starts[i]);
+    std::string_view host = t.host_name(o.starts[i], room);
     if (dot_entry(host) || !server_gives_alias(host)) continue;
     FcbName alias;
     FcbName current;
@@ -89,7 +91,7 @@ void build(DirTable& t) {
     }
   };
   for (uint32_t i = 0; i < n; ++i) {
-    std::string_view host = t.host_name(o.starts[i]);
+    std::string_view host = t.host_name(o.starts[i], room);
     char* name = names.data() + static_cast<size_t>(i) * 11;
     if (dot_entry(host)) {
       dot_name(host, name);
@@ -123,7 +125,8 @@ uint32_t DirTable::find_server_alias(const FcbName name) {
   for (size_t slot = home(name, slots.size()); slots[slot] != 0; slot = next(slot, slots.size())) {
     const uint32_t record = other_names.starts[slots[slot] - 1];
     FcbName alias;
-    alias_dos_name(host_name(record), 0, alias);
+    NameRoom room;
+    alias_dos_name(host_name(record, room), 0, alias);
     if (std::memcmp(alias, name, 11) == 0 && !gone(record)) return record;
   }
   return NO_RECORD;

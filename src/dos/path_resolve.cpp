@@ -3,6 +3,7 @@
 // its root).  Also the way back: a host path under a drive's root in DOS form.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,7 +51,8 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
   for (int pass = 0; pass < 2; ++pass) {
     if (uint32_t record = t->find(fcb); record != NO_RECORD) {
       out->found = true;
-      out->host_name = std::string(t->host_name(record));
+      NameRoom room;
+      out->host_name = std::string(t->host_name(record, room));
       return DOS_OK;
     }
     if (const DirTable::Added* a = t->find_added(fcb)) {
@@ -149,7 +151,67 @@ uint16_t split_path(const char* dos_path, int* drive, std::vector<std::string>* 
   return DOS_OK;
 }
 
+// A batch's directories, by the DOS text that named them ("C:\\A\\B\\"):
+// the walk is made once per batch, and each later look-up only checks that
+// the host path still leads to the directory the walk found.  Only what
+// this program changes runs between a batch's look-ups, and it renames
+// directories in place; so a directory found at the path again is the one
+// the list shows, and one replaced or moved away behind the program's back
+// is an error, not a walk into another directory.
+struct BatchDirectory {
+  std::string key;
+  int drive = 0;
+  std::string host_dir;
+  std::string dos_dir;
+  bool dir_is_root = false;
+  int fd = -1;  // the directory the walk found, for changes relative to it
+  dev_t device = 0;
+  ino_t inode = 0;
+};
+
+bool batch_walks = false;
+std::vector<BatchDirectory> batch_directories;
+
+void forget_batch_directories() {
+  for (const BatchDirectory& d : batch_directories) close(d.fd);
+  batch_directories.clear();
+}
+
+// The part of an absolute DOS path ("X:\\...\\NAME") up to its last
+// separator, or "" where the walk depends on more than the text (a
+// relative path, a final "." or "..").
+std::string_view batch_key(const char* dos_path) {
+  const std::string_view path(dos_path);
+  if (path.size() < 3 || path.size() > DOS_PATH_LIMIT || path[1] != ':' || !is_separator(path[2])) return {};
+  size_t last = path.size();
+  while (last > 0 && !is_separator(path[last - 1])) --last;
+  const std::string_view name = path.substr(last);
+  if (name.empty() || name == "." || name == "..") return {};
+  return path.substr(0, last);
+}
+
+BatchDirectory* batch_directory(std::string_view key) {
+  for (BatchDirectory& d : batch_directories)
+    if (d.key == key) return &d;
+  return nullptr;
+}
+
+bool same_directory(const std::string& host, dev_t device, ino_t inode) {
+  struct stat st {};
+  return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_dev == device && st.st_ino == inode;
+}
+
 }  // namespace
+
+void begin_batch_walks() {
+  forget_batch_directories();
+  batch_walks = true;
+}
+
+void end_batch_walks() {
+  forget_batch_directories();
+  batch_walks = false;
+}
 
 std::string host_join(const std::string& dir, std::string_view name) {
   std::string s = dir;
@@ -158,11 +220,14 @@ std::string host_join(const std::string& dir, std::string_view name) {
   return s;
 }
 
-uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss, bool table_only) {
+namespace {
+
+// The directory walk of resolve_path: out's directory, and the final
+// component in *last.
+uint16_t walk_directory(const char* dos_path, bool want_last, Resolved* out, std::string* last) {
   std::vector<std::string> dirs;
-  std::string last;
   int drive = 0;
-  uint16_t e = split_path(dos_path, &drive, &dirs, &last, want_last);
+  uint16_t e = split_path(dos_path, &drive, &dirs, last, want_last);
   if (e != DOS_OK) return e;
   Walk w{drive, {}, {}};
   for (const auto& d : dirs) {
@@ -170,10 +235,10 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool 
     if (e != DOS_OK) return e;
   }
   // "." and ".." as the final component name directories.
-  if (last == "." || last == "..") {
-    e = step(w, last);
+  if (*last == "." || *last == "..") {
+    e = step(w, *last);
     if (e != DOS_OK) return e;
-    last.clear();
+    last->clear();
     out->found = true;
     out->host_path = w.host();
     out->attribute = ATTR_DIRECTORY;
@@ -182,6 +247,65 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool 
   out->host_dir = w.host();
   out->dos_dir = join_dos(w.doses);
   out->dir_is_root = w.hosts.empty();
+  return DOS_OK;
+}
+
+void take_batch_directory(const BatchDirectory& d, Resolved* out) {
+  out->drive = d.drive;
+  out->host_dir = d.host_dir;
+  out->dos_dir = d.dos_dir;
+  out->dir_is_root = d.dir_is_root;
+  out->dir_fd = d.fd;
+}
+
+// walk_directory within a batch: a directory the batch has walked to is
+// taken again while its host path still leads to it.
+uint16_t walk_in_batch(const char* dos_path, bool want_last, Resolved* out, std::string* last) {
+  const std::string_view key = batch_key(dos_path);
+  if (key.empty()) return walk_directory(dos_path, want_last, out, last);
+  BatchDirectory* known = batch_directory(key);
+  if (known != nullptr && same_directory(known->host_dir, known->device, known->inode)) {
+    take_batch_directory(*known, out);
+    *last = std::string(dos_path + key.size());
+    return DOS_OK;
+  }
+  // The first walk of the batch, or its directory is no longer at the
+  // path: the walk tells what is there now.
+  const uint16_t e = walk_directory(dos_path, want_last, out, last);
+  if (e != DOS_OK) return e;
+  if (known != nullptr) {
+    if (!same_directory(out->host_dir, known->device, known->inode)) return DOS_PATH_NOT_FOUND;
+    known->host_dir = out->host_dir;
+    known->dos_dir = out->dos_dir;
+    out->dir_fd = known->fd;
+    return DOS_OK;
+  }
+  BatchDirectory d;
+  d.fd = open(out->host_dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  struct stat st {};
+  if (d.fd < 0 || fstat(d.fd, &st) != 0) {
+    if (d.fd >= 0) close(d.fd);
+    return DOS_OK;  // walked again next time
+  }
+  d.key = std::string(key);
+  d.drive = out->drive;
+  d.host_dir = out->host_dir;
+  d.dos_dir = out->dos_dir;
+  d.dir_is_root = out->dir_is_root;
+  d.device = st.st_dev;
+  d.inode = st.st_ino;
+  out->dir_fd = d.fd;
+  batch_directories.push_back(std::move(d));
+  return DOS_OK;
+}
+
+}  // namespace
+
+uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool recheck_miss, bool table_only) {
+  std::string last;
+  uint16_t e = batch_walks && want_last ? walk_in_batch(dos_path, want_last, out, &last)
+                                        : walk_directory(dos_path, want_last, out, &last);
+  if (e != DOS_OK) return e;
   for (char& c : last) c = ascii_upper(c);
   out->last = last;
   if (last.empty()) return DOS_OK;
@@ -262,9 +386,10 @@ bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::stri
     TablePtr t = directory_table(dir, parts->empty(), &e);
     if (!t) return false;
     uint32_t match = NO_RECORD;
+    NameRoom room;
     for (int pass = 0; pass < 2 && match == NO_RECORD; ++pass) {
       for (uint32_t i = 0, record = 0; i < t->count; ++i, record = t->next_record(record))
-        if (!t->gone(record) && t->host_name(record) == name) match = record;
+        if (!t->gone(record) && t->host_name(record, room) == name) match = record;
       if (match == NO_RECORD && pass == 0) {
         t = read_directory(dir, parts->empty(), &e);
         if (!t) return false;

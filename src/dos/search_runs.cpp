@@ -83,7 +83,8 @@ void read_run(DirTable& t, uint32_t first) {
 
 bool read_record_info(const DirTable& t, int dirfd, uint32_t record, EntryInfo* info, XattrShortcut* shortcut) {
   if (dirfd < 0) return false;
-  const std::string_view name = t.host_name(record);
+  NameRoom room;
+  const std::string_view name = t.host_name(record, room);
   // The path form only for a kernel that cannot read an attribute relative
   // to the directory.
   char path[PATH_MAX + NAME_MAX + 2];

@@ -212,6 +212,7 @@ struct Batch {
 // none.  A names-only search gets its reader here.
 bool find_first_match(const Level& level, FindBuffer& found, Batch& batch) {
   const uint32_t names_only_from = sort_reads_metadata(level.sort_key) ? UINT32_MAX : background_threshold;
+  dos_keep_whole_names(profile.options.longnames);
   if (dos_find_first_names(session.path_buffer, profile.search_attribute, names_only_from) != DOS_OK) return false;
   if (found.names_only != 0) {
     batch.reader = std::make_unique<EntryMetadataReader>(found);

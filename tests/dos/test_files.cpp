@@ -345,6 +345,82 @@ TEST_F(FilesTest, ABatchTakesTheDirectoryTimeWhenItEnds) {
   EXPECT_EQ(dos_get_file_attributes("C:\\C1.TXT", &a), DOS_OK);
 }
 
+// Within a batch a directory is walked to once; each later rename checks
+// that its path still leads to that directory.  One replaced, moved away or
+// removed meanwhile fails the rename as a path not found, and no file of
+// another directory now at that path is renamed in its place.
+TEST_F(FilesTest, ABatchRefusesRenamesInADirectoryChangedUnderIt) {
+  struct Case {
+    const char* name;
+    void (*change)(const FixtureDir&);
+  };
+  const Case cases[] = {
+      {"replaced",
+       [](const FixtureDir& f) {
+         std::filesystem::rename(f.host("outer/photos"), f.host("outer/photos.old"));
+         f.file("outer/photos/b.txt", "impostor");
+       }},
+      {"an ancestor replaced",
+       [](const FixtureDir& f) {
+         std::filesystem::rename(f.host("outer"), f.host("outer.old"));
+         f.file("outer/photos/b.txt", "impostor");
+       }},
+      {"moved away", [](const FixtureDir& f) { std::filesystem::rename(f.host("outer"), f.host("moved")); }},
+      {"removed",
+       [](const FixtureDir& f) {
+         std::filesystem::remove_all(f.host("outer/photos"));
+         f.file("outer/photos");  // a file where the directory was
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* name : {"outer", "outer.old", "moved"}) std::filesystem::remove_all(fixture.host(name));
+    fixture.file("outer/photos/a.txt", "a");
+    fixture.file("outer/photos/b.txt", "b");
+    uint16_t a = 0;
+    ASSERT_EQ(dos_get_file_attributes("C:\\OUTER\\PHOTOS\\B.TXT", &a), DOS_OK);
+    dos_begin_batch();
+    ASSERT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A.TXT", "C:\\OUTER\\PHOTOS\\A2.TXT"), DOS_OK);
+    c.change(fixture);
+    EXPECT_EQ(dos_rename_to_host_name("C:\\OUTER\\PHOTOS\\B.TXT", "b2.txt"), DOS_PATH_NOT_FOUND);
+    EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\B.TXT", "C:\\OUTER\\PHOTOS\\B3.TXT"), DOS_PATH_NOT_FOUND);
+    dos_end_batch();
+    for (const char* dir : {"outer/photos", "outer/photos.old", "outer.old/photos", "moved/photos"}) {
+      EXPECT_FALSE(std::filesystem::exists(fixture.host(std::string(dir) + "/b2.txt"))) << dir;
+      EXPECT_FALSE(std::filesystem::exists(fixture.host(std::string(dir) + "/b3.txt"))) << dir;
+    }
+  }
+  // After the batch the path is walked again: the directory there now.
+  EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\B.TXT", "C:\\OUTER\\PHOTOS\\B2.TXT"), DOS_PATH_NOT_FOUND)
+      << "the path leads to a file";
+  std::filesystem::remove(fixture.host("outer/photos"));
+  fixture.file("outer/photos/b.txt", "new");
+  dos_begin_batch();
+  EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\B.TXT", "C:\\OUTER\\PHOTOS\\B2.TXT"), DOS_OK);
+  dos_end_batch();
+  EXPECT_EQ(content_of(fixture.host("outer/photos/b2.txt")), "new");
+}
+
+// The batch's renames go to the directory its walk found, every one, with
+// each new name in the tables for the look-ups that follow.
+TEST_F(FilesTest, ABatchRenamesInItsDirectoryAndLooksNewNamesUp) {
+  fixture.file("outer/photos/a.txt", "a");
+  fixture.file("outer/photos/b.txt", "b");
+  dos_begin_batch();
+  ASSERT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A.TXT", "C:\\OUTER\\PHOTOS\\A2.TXT"), DOS_OK);
+  char alias[13] = {};
+  ASSERT_EQ(dos_rename_to_host_name("C:\\OUTER\\PHOTOS\\B.TXT", "A long name.txt", alias), DOS_OK);
+  EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A2.TXT", "C:\\OUTER\\PHOTOS\\A.TXT"), DOS_OK);
+  EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A.TXT", "C:\\OUTER\\PHOTOS\\A.TXT"), DOS_OK);
+  EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A2.TXT", "C:\\OUTER\\PHOTOS\\A3.TXT"), DOS_FILE_NOT_FOUND);
+  uint16_t a = 0;
+  EXPECT_EQ(dos_get_file_attributes(("C:\\OUTER\\PHOTOS\\" + std::string(alias)).c_str(), &a), DOS_OK);
+  dos_end_batch();
+  EXPECT_EQ(content_of(fixture.host("outer/photos/a.txt")), "a");
+  EXPECT_EQ(content_of(fixture.host("outer/photos/A long name.txt")), "b");
+  EXPECT_FALSE(std::filesystem::exists(fixture.host("outer/photos/a2.txt")));
+}
+
 TEST_F(FilesTest, SetDateAndTimeByHandle) {
   struct stat before {};
   stat(fixture.host("plain.txt").c_str(), &before);
