@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Runs clang-format (as a check) and clang-tidy over the tree's C++ files:
-# src, tests, bench and fuzz.  Exits nonzero when either finds anything.
+# src, tests, bench and fuzz, and checks that no file of src passes 600
+# lines (src/.clang-tidy holds the limit of 100 lines a function).  Exits
+# nonzero when any of them finds anything.
 #   scripts/lint.sh                check only
-#   scripts/lint.sh --format-only  the clang-format check alone (what CI runs)
+#   scripts/lint.sh --format-only  the clang-format check and the file limit,
+#                                  without clang-tidy (what CI runs)
 #   scripts/lint.sh --fix          let clang-format rewrite the files instead
 # The tree is formatted by clang-format 14; another major version formats
 # some constructs differently, so the check refuses to run with one (set
@@ -66,8 +69,25 @@ else
     status=1
   fi
 fi
+# A source file past this many lines is to be split along its concerns.
+FILE_LINE_LIMIT=600
+if [ "$mode" != fix ]; then
+  long=0
+  while read -r n f; do
+    [ "$f" = total ] && continue
+    if [ "$n" -gt "$FILE_LINE_LIMIT" ]; then
+      echo "$f: $n lines (the limit is $FILE_LINE_LIMIT): split it along its concerns" >&2
+      long=$((long + 1))
+    fi
+  done < <(git ls-files -z -- 'src/*.cpp' 'src/*.h' | xargs -0 wc -l)
+  if [ "$long" -gt 0 ]; then
+    echo "lint.sh: $long file(s) of src over $FILE_LINE_LIMIT lines" >&2
+    status=1
+  fi
+fi
 if [ "$mode" = format ]; then
-  [ "$status" -eq 0 ] && echo "lint.sh: ${#files[@]} files formatted as clang-format $CLANG_FORMAT_MAJOR has it"
+  [ "$status" -eq 0 ] && echo "lint.sh: ${#files[@]} files formatted as clang-format $CLANG_FORMAT_MAJOR has it;" \
+    "no file of src over $FILE_LINE_LIMIT lines"
   exit "$status"
 fi
 

@@ -161,6 +161,8 @@ int run_builtin(const Execution& x, char* text, bool recalled) {
     return 0;
   }
   int result = row->handler(text, x.entry);
+  // A command the system would not start did not run: its line stays.
+  if (row->handler == run_dos_command && result == COMMAND_NOT_STARTED) return 0;
   bool keeps_done_mark =
       !x.from_line ? !(first == 'w' && result == 0) : (std::strchr("alqr", first) != nullptr || result != 0);
   if (keeps_done_mark) {
@@ -292,7 +294,8 @@ int execute_command(const char* text, Handle entry) {
     return 0;
   }
   if (*t == profile.special_characters[SPECIAL_COMMAND]) return run_builtin(x, t, recalled);
-  if (*t != '\0') run_dos_command(t, entry);
+  // A command the system would not start did not run: its line stays.
+  if (*t != '\0' && run_dos_command(t, entry) == COMMAND_NOT_STARTED) return 0;
   rewrite_line(x, shown_text(t, recalled), true);
   return 0;
 }

@@ -98,7 +98,9 @@ enum MessageCode : int {
   UNDO_ELSEWHERE = -68,
   UNDO_WAITS = -69,
   UNDO_EDITS_LEFT_LIST = -70,
-  LAST_MESSAGE_CODE = UNDO_EDITS_LEFT_LIST,
+  // A shell command whose process the system refused: it did not run.
+  ERR_CANNOT_START = -71,
+  LAST_MESSAGE_CODE = ERR_CANNOT_START,
 };
 
 // The index rule: where code's text sits in the message table.

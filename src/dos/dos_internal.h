@@ -436,6 +436,9 @@ uint16_t host_of_dos_directory(int drive, const std::string& dos_dir, std::strin
 bool dos_form_of_host(const std::string& host, int* drive, std::vector<std::string>* parts);
 // Joins a host directory and a name.
 std::string host_join(const std::string& dir, std::string_view name);
+// The directory of a host path: "." for a bare name, "/" for one in the root
+// (host_paths.cpp).
+std::string parent_of(const std::string& path);
 
 // ---- files.cpp -----------------------------------------------------------
 // A host descriptor taken on as a DOS handle (the handle then owns it).

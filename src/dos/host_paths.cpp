@@ -78,3 +78,13 @@ std::string dos_path_from_host(const char* argument) {
 }
 
 }  // namespace kivo
+
+namespace kivo::dos {
+
+std::string parent_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace kivo::dos

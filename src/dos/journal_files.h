@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <string>
 
+#include "core/descriptor_io.h"
+#include "dos/dos_internal.h"
 #include "dos/journal.h"
 
 namespace kivo::dos::journal_files {
@@ -21,9 +23,7 @@ constexpr const char* JOURNAL_PREFIX = "journal-";
 extern bool journal_distrusted;
 extern bool enter_made;
 
-std::string parent_of(const std::string& path);
 std::string base_of(const std::string& path);
-bool write_all(int fd, const std::string& bytes);
 int64_t now_ns();
 const JournalOwner& self();
 bool owner_alive(const JournalOwner& owner);

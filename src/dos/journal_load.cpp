@@ -10,6 +10,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/descriptor_io.h"
 #include "dos/journal.h"
 #include "dos/journal_files.h"
 
@@ -51,16 +52,9 @@ int read_private(const std::string& path, std::string* bytes, timespec* written)
     close(fd);
     return stated ? JOURNAL_UNSAFE : -1;
   }
-  char chunk[65536];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return -1;
-    }
-    if (n == 0) break;
-    bytes->append(chunk, static_cast<size_t>(n));
+  if (!read_all(fd, bytes)) {
+    close(fd);
+    return -1;
   }
   close(fd);
   *written = st.st_mtim;

@@ -16,19 +16,12 @@
 
 #include <cerrno>
 
+#include "core/descriptor_io.h"
 #include "dos/dos_internal.h"
 #include "dos/journal.h"
 
 namespace kivo::dos {
 namespace {
-
-constexpr size_t READ_CHUNK = 65536;
-
-std::string parent_of(const std::string& path) {
-  const size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 bool after(const statx_timestamp& t, const timespec& limit) {
   return t.tv_sec > limit.tv_sec || (t.tv_sec == limit.tv_sec && static_cast<long>(t.tv_nsec) > limit.tv_nsec);
@@ -284,14 +277,7 @@ bool replace_whole(const std::string& path, const std::string& bytes, const Jour
   std::string temporary = host_join(parent_of(path), ".kivo-undo-XXXXXX");
   const int fd = mkostemp(temporary.data(), O_CLOEXEC);
   if (fd < 0) return false;
-  size_t done = 0;
-  bool good = true;
-  while (good && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    good = n > 0;
-    if (good) done += static_cast<size_t>(n);
-  }
+  bool good = write_all(fd, bytes);
   // The stored value before the mode: the kernel lets only a writer set it,
   // and the old mode may be read-only.
   if (good && record.had_dosattrib)
@@ -477,19 +463,9 @@ bool journal_read_file(const std::string& path, std::string* bytes, bool* exists
     close(fd);
     return false;
   }
-  char chunk[READ_CHUNK];
-  for (;;) {
-    const ssize_t n = read(fd, chunk, sizeof chunk);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      close(fd);
-      return false;
-    }
-    if (n == 0) break;
-    bytes->append(chunk, static_cast<size_t>(n));
-  }
+  const bool read = read_all(fd, bytes);
   close(fd);
-  return true;
+  return read;
 }
 
 bool journal_write_file(const std::string& path, const std::string& bytes, const JournalRecord& record) {

@@ -84,12 +84,6 @@ bool link_target(const std::string& path, std::string* target) {
   return true;
 }
 
-std::string parent_of(const std::string& path) {
-  size_t slash = path.rfind('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // The new file's A, S and H where its store keeps them: the store's own
 // word, or user.DOSATTRIB as the attribute code writes it.  A store that
 // can hold neither still gets its file.

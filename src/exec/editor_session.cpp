@@ -16,6 +16,7 @@
 #include "console/console.h"
 #include "core/message_codes.h"
 #include "core/state.h"
+#include "core/descriptor_io.h"
 #include "exec/shell_spawn.h"
 #include "exec/substitutions.h"
 #include "profile/locate_file.h"
@@ -24,17 +25,6 @@ namespace kivo {
 namespace {
 
 constexpr int COLOUR_COMMANDS = 2;
-
-bool write_all(int fd, const std::string& text) {
-  size_t done = 0;
-  while (done < text.size()) {
-    const ssize_t n = write(fd, text.data() + done, text.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<size_t>(n);
-  }
-  return true;
-}
 
 // The edited file, refused when it is not a regular file any more (an
 // editor never leaves a device or a link to one) or has grown beyond any

@@ -148,6 +148,7 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
 
   const char* rest = text;
   int result = 0;
+  bool any_started = false;
   // No new command starts once the program is to end (see apply_changes).
   while (*rest != '\0' && result == 0 && !scr_termination_requested()) {
     // The next sub-command, without its separator.
@@ -191,12 +192,17 @@ int run_dos_command_with(const char* text, Handle entry, SubCommandExpander expa
     // swap kivo out to.
     const char* shell = command_processor_path();
     scr_child_starts();
-    result = run_in_place(shell, interactive ? nullptr : expanded);
+    bool started = false;
+    result = run_in_place(shell, interactive ? nullptr : expanded, &started);
     scr_child_ended();
+    if (started) any_started = true;
 
     // The result on the line; the saved directory back.
     set_entry_message(entry, result);
     if (profile.options.chdir) dos_change_directory(saved_directory);
+    // A shell the system would not start ran nothing: the line stays to
+    // run again.
+    if (!started && !any_started && result == ERR_CANNOT_START) return COMMAND_NOT_STARTED;
   }
   return 1;
 }

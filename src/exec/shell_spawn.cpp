@@ -58,6 +58,7 @@ struct ErrorMapping {
 constexpr ErrorMapping SPAWN_ERRORS[] = {
     {ENOENT, ERR_COMMAND_NOT_FOUND}, {ENOTDIR, ERR_COMMAND_NOT_FOUND}, {EACCES, ERR_ACCESS_DENIED},
     {EPERM, ERR_ACCESS_DENIED},      {ENOMEM, ERR_NO_MEMORY},          {ENOEXEC, ERR_INVALID_FORMAT},
+    {EAGAIN, ERR_CANNOT_START},  // a process limit (ulimit -u), or the system's
 };
 
 int spawn_failure(int error) {
@@ -152,7 +153,25 @@ int wait_for(pid_t child, int terminal) {
   }
 }
 
+#ifdef KIVO_TEST_SEAMS
+int refused_spawn = 0;
+#endif
+
+int spawn(pid_t* child, const char* program, const posix_spawn_file_actions_t* actions,
+          const posix_spawnattr_t* attributes, char* const argv[]) {
+#ifdef KIVO_TEST_SEAMS
+  if (refused_spawn != 0) return refused_spawn;
+#endif
+  // A bare name is looked up along PATH, as a shell would.
+  return std::strchr(program, '/') != nullptr ? posix_spawn(child, program, actions, attributes, argv, environ)
+                                              : posix_spawnp(child, program, actions, attributes, argv, environ);
+}
+
 }  // namespace
+
+#ifdef KIVO_TEST_SEAMS
+void refuse_spawns(int error) { refused_spawn = error; }
+#endif
 
 bool process_group_stopped(int group) {
   DIR* proc = opendir("/proc");
@@ -185,7 +204,8 @@ bool process_group_stopped(int group) {
   return stopped;
 }
 
-int run_in_place(const char* program, const char* command) {
+int run_in_place(const char* program, const char* command, bool* started) {
+  if (started != nullptr) *started = false;
   if (program == nullptr || program[0] == '\0') return ERR_COMMAND_NOT_FOUND;
   posix_spawnattr_t attributes;
   if (!prepare_attributes(&attributes)) return ERR_NO_MEMORY;
@@ -215,10 +235,8 @@ int run_in_place(const char* program, const char* command) {
     argv[2] = const_cast<char*>(command);
   }
   pid_t child = 0;
-  // A bare name is looked up along PATH, as a shell would.
-  int error = std::strchr(program, '/') != nullptr
-                  ? posix_spawn(&child, program, &actions, &attributes, argv, environ)
-                  : posix_spawnp(&child, program, &actions, &attributes, argv, environ);
+  const int error = spawn(&child, program, &actions, &attributes, argv);
+  if (started != nullptr) *started = error == 0;
   int result;
   // A shell command of an Enter is counted in its journal: it is the one
   // part of the Enter that no undo can reach.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "core/utf8_text.h"
 
@@ -231,6 +232,61 @@ std::string description_shown_text(const uint8_t* data, const DescriptionLine& l
       ++i;
     } else {
       out += static_cast<char>(text[i]);
+    }
+  }
+  return out;
+}
+
+std::vector<uint32_t> description_line_breaks(const uint8_t* data, const DescriptionLine& line) {
+  std::vector<uint32_t> out;
+  const uint32_t end = description_data_start(data, line);
+  if (line.error != LINE_OK || !several_lines(data, line, end)) return out;
+  const uint8_t* text = data + line.text_start;
+  uint32_t shown = 0;
+  for (uint32_t i = 0; i < end; ++i, ++shown) {
+    if (!line_break_at(text, i, end)) continue;
+    out.push_back(shown);
+    ++i;
+  }
+  return out;
+}
+
+std::string keep_line_breaks(std::string_view old_shown, const std::vector<uint32_t>& breaks,
+                             std::string* new_shown) {
+  if (breaks.empty()) return *new_shown;
+  // The field keeps no blanks at its end: the edit is measured against
+  // the old text without them.
+  std::string_view old_text = old_shown;
+  while (!old_text.empty() && old_text.back() == ' ') old_text.remove_suffix(1);
+  const std::string_view typed = *new_shown;
+  // What the edit left as it was: the same bytes before it and after it.
+  // A blank typed in the middle is the user's own, never a line break.
+  size_t before = 0;
+  const size_t shorter = std::min(old_text.size(), typed.size());
+  while (before < shorter && old_text[before] == typed[before]) ++before;
+  size_t after = 0;
+  while (after < shorter - before && old_text[old_text.size() - 1 - after] == typed[typed.size() - 1 - after])
+    ++after;
+  const bool end_kept = after > 0 || old_text.size() == typed.size();
+  if (end_kept) new_shown->append(old_shown.substr(old_text.size()));
+  std::vector<bool> is_break(new_shown->size(), false);
+  for (uint32_t at : breaks) {
+    if (at >= old_shown.size()) continue;
+    if (at < before) {
+      is_break[at] = true;
+    } else if (at >= old_text.size() - after && at < old_text.size()) {
+      is_break[at - old_text.size() + typed.size()] = true;
+    } else if (at >= old_text.size() && end_kept) {
+      is_break[at - old_text.size() + typed.size()] = true;
+    }
+  }
+  std::string out;
+  out.reserve(new_shown->size() + breaks.size());
+  for (size_t i = 0; i < new_shown->size(); ++i) {
+    if (is_break[i] && (*new_shown)[i] == ' ') {
+      out += "\\n";
+    } else {
+      out += (*new_shown)[i];
     }
   }
   return out;

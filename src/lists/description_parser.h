@@ -74,6 +74,16 @@ uint32_t description_data_start(const uint8_t* data, const DescriptionLine& line
 // The text as it shows: what comes before the data, with the line breaks
 // of a description of several lines as blanks.
 std::string description_shown_text(const uint8_t* data, const DescriptionLine& line);
+// Where its shown text has the blanks that are line breaks, in bytes.
+std::vector<uint32_t> description_line_breaks(const uint8_t* data, const DescriptionLine& line);
+// An edit of a shown text whose line breaks show as blanks: new_shown in
+// the written form, each blank that the edit kept from a line break of
+// old_shown (in the unchanged text before and after the edit) written as
+// a backslash and n again.  The blanks at the end of old_shown, which the
+// field does not keep, come back too when the edit left the end as it was;
+// new_shown then gets them.
+std::string keep_line_breaks(std::string_view old_shown, const std::vector<uint32_t>& breaks,
+                             std::string* new_shown);
 // How many bytes of the line's text show as the first shown_bytes bytes of
 // its shown text.
 uint32_t description_raw_length(const uint8_t* data, const DescriptionLine& line, size_t shown_bytes);

@@ -253,10 +253,13 @@ void write_changed(const MergeList& list, const DescriptionRecord& r, const std:
   const uint32_t field_end = description_raw_length(list.old_bytes, line, shown_in_field);
   const uint32_t data_start = std::max(description_data_start(list.old_bytes, line), field_end);
   std::string_view rest = old.substr(field_end, data_start - field_end);
-  std::string text = shown;
+  // The line breaks the edit did not touch stay line breaks.
+  std::string new_shown = shown;
+  std::string text = keep_line_breaks(std::string_view(old_shown).substr(0, shown_in_field),
+                                      description_line_breaks(list.old_bytes, line), &new_shown);
   if (!rest.empty()) {
     // The rest follows the field's last place, as it did.
-    text.append(DESCRIPTION_LENGTH - std::min<size_t>(shown_places(shown, utf8), DESCRIPTION_LENGTH), ' ');
+    text.append(DESCRIPTION_LENGTH - std::min<size_t>(shown_places(new_shown, utf8), DESCRIPTION_LENGTH), ' ');
     text.append(rest.data(), rest.size());
   }
   text.append(old.substr(data_start));

@@ -92,6 +92,7 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_ELSEWHERE, "Nothing to undo here: the last Enter was elsewhere"},
     {UNDO_WAITS, "Waits for the next Enter: this one was an undo"},
     {UNDO_EDITS_LEFT_LIST, "Undone: # of # changes; # file(s) with edits left the list"},
+    {ERR_CANNOT_START, "Command not started: too many processes"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

@@ -5,11 +5,13 @@
 // an edit pending in the field first.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 
 #include "core/message_codes.h"
 #include "exec/substitutions.h"
 #include "core/edit_state.h"
+#include "exec/shell_spawn.h"
 #include "program_fixture.h"
 
 namespace kivo::test {
@@ -79,6 +81,33 @@ TEST_F(ProgramCommands, ALineWithTheDoneMarkIsNeverRunAgain) {
   run();
   EXPECT_FALSE(fs::exists(dir.host("f01.ran")));
   EXPECT_EQ(line_of(nth(1)), "*touch /n.ran");
+}
+
+// A shell the system will not start (a process limit) runs nothing: each
+// line says so on itself, keeps its command without the done mark, and the
+// next Enter, once processes can be made again, runs it.
+TEST_F(ProgramCommands, ACommandThatCannotStartStaysToRunAgain) {
+  set_line(nth(1), "touch /n.ran");
+  set_line(nth(2), "/o touch /n.ran");
+  refuse_spawns(EAGAIN);
+  backend.push_key(KEY_ENTER);
+  run();
+  refuse_spawns(0);
+  for (int i : {1, 2}) {
+    SCOPED_TRACE(i);
+    EXPECT_FALSE(fs::exists(dir.host("f0" + std::to_string(i) + ".ran")));
+    EXPECT_EQ(entry_at(nth(i)).message, ERR_CANNOT_START);
+    EXPECT_TRUE(contains(row_for(nth(i)), "Command not started: too many processes")) << row_for(nth(i));
+  }
+  EXPECT_EQ(line_of(nth(1)), "touch /n.ran");
+  EXPECT_EQ(line_of(nth(2)), "/o touch /n.ran");
+  EXPECT_EQ(entry_at(nth(3)).message, 0);
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_TRUE(fs::exists(dir.host("f01.ran")));
+  EXPECT_TRUE(fs::exists(dir.host("f02.ran")));
+  EXPECT_EQ(line_of(nth(1)), "*touch /n.ran");
+  EXPECT_EQ(line_of(nth(2)), "*/o touch /n.ran");
 }
 
 TEST_F(ProgramCommands, QuestionMarkRecallsTheLastCommandWithoutRunningIt) {

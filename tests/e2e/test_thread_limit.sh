@@ -2,7 +2,8 @@
 # A user who may start no more processes (prlimit --nproc=1, which counts
 # threads too) on a real terminal: a directory of 5,000 files, one of
 # 25,000 added with /a (read in the background), every file listed and
-# counted, and /q ends kivo with status 0, as without the limit.  The
+# counted, a shell command that cannot start says so on its line and stays
+# to run again, and /q ends kivo with status 0, as without the limit.  The
 # superuser is not held to the limit: run as root, kivo runs as nobody;
 # without a way to become nobody the test is skipped.
 # Usage: bash test_thread_limit.sh path/to/kivo
@@ -61,6 +62,19 @@ wait_for_text limit "65,000 bytes in  30K files" 30 || fail "the added files are
 tm send-keys -t limit C-PageDown
 wait_for_text limit "D2 F24999   TXT" 10 || fail "no last file of the added directory" limit
 has_exited limit && fail "kivo ended" limit
+# A shell command cannot start at all under the limit: its own line says
+# so, it is not marked as run, and it stays there to run again.
+made="$E2E_DIR/limit-state/made"
+tm send-keys -t limit -l "touch ${made//\//\/\/}"
+tm send-keys -t limit Enter
+if wait_for_text limit "Holding ..." 5; then tm send-keys -t limit Space; fi
+wait_for_text limit "D2 F24999   TXT │ Command not started: too many processes" 10 ||
+  fail "no refusal on the command's own line" limit
+[ -e "$made" ] && fail "the command ran" limit
+tm send-keys -t limit End
+wait_for_text limit "D2 F24999   TXT │ touch //" 5 || fail "the command did not stay on its line" limit
+screen_text limit | grep -q '[*]touch' && fail "the command that did not run is marked as run" limit
+tm send-keys -t limit Home C-End
 tm send-keys -t limit -l "/q"
 tm send-keys -t limit Enter
 expect_status limit 0 "/q under the limit" 20

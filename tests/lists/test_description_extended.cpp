@@ -91,6 +91,18 @@ const ExtendedCase EXTENDED_CASES[] = {
      "text", "changed",
      "file.txt changed\x04"
      "EXTRA-DATA\n"},
+    {"an edit before a line break keeps it", "FILE.TXT line one\\nline two\x04\xC2PROGDATA\n", "line one line two",
+     "Xne one line two", "file.txt Xne one\\nline two\x04\xC2PROGDATA\n"},
+    {"an edit after a line break keeps it", "FILE.TXT line one\\nline two\x04\xC2PROGDATA\n", "line one line two",
+     "line one line 2", "file.txt line one\\nline 2\x04\xC2PROGDATA\n"},
+    {"text typed at a line's start keeps the breaks around it", "FILE.TXT a\\nb\\nc\x04\xC2\n", "a b c",
+     "a b and c", "file.txt a\\nb\\nand c\x04\xC2\n"},
+    {"a line break typed over is gone", "FILE.TXT line one\\nline two\x04\xC2\n", "line one line two",
+     "line one-line two", "file.txt line one-line two\x04\xC2\n"},
+    {"a last line break stays with the end it follows", "FILE.TXT one\\ntwo\\n\x04\xC2\n", "one two ", "ONE two",
+     "file.txt ONE\\ntwo\\n\x04\xC2\n"},
+    {"a blank where no line break was stays a blank", "FILE.TXT one two\\nthree\x04\xC2\n", "one two three",
+     "one 2 three", "file.txt one 2\\nthree\x04\xC2\n"},
     {"more lines than the field shows: the rest and the data stay", "FILE.TXT " + XS + "\\n" + YS + "\x04\xC2\n",
      XS + " " + YS.substr(0, 9), "short", "file.txt short" + std::string(35, ' ') + YS.substr(9) + "\x04\xC2\n"},
 };

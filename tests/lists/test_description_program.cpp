@@ -116,6 +116,20 @@ TEST_F(DescriptionProgram, TheExtendedFormShowsItsTextOnTheScreen) {
   EXPECT_EQ(file_text("DESCRIPT.ION"), old_file + "gamma.txt third\n");
 }
 
+// An edit of such a text in its field keeps its line breaks where the
+// edit did not reach, and the program data after it.
+TEST_F(DescriptionProgram, AnEditInTheFieldKeepsTheLineBreaks) {
+  dir.file("DESCRIPT.ION", "ALPHA.TXT line one\\nline two\x04\xC2PROGDATA\n");
+  backend.push_key(KEY_SHIFT_TAB);  // the description of alpha
+  backend.push_key(KEY_HOME);
+  backend.push_key(KEY_DEL);
+  backend.type("X");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(rows[FIRST_ENTRY_ROW].substr(DESCRIPTION_COLUMN, 17), "Xne one line two ") << screen();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt Xne one\\nline two\x04\xC2PROGDATA\n");
+}
+
 TEST_F(NarrowDescriptionProgram, ARenamedFileTakesItsDescriptionAlong) {
   FixtureDir tools;
   tools.file("test.pro", "alter name allow\n");

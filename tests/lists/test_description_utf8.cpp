@@ -444,6 +444,50 @@ TEST_F(Utf8DescriptionProgram, AWideDescriptionScrollsWhileTheCursorEditsIt) {
   EXPECT_EQ(cursor_column, DESCRIPTION_COLUMN + 38);
 }
 
+// Forty wide characters typed into the field at 132 columns (and five
+// more, which the full field's last place takes): at its end the field
+// shows characters 21 to 40, Left scrolls back one character at a time,
+// and a character typed there replaces the one under the cursor.
+TEST_F(Utf8DescriptionProgram, TypedWideCharactersCanAllBeSeenAndReached) {
+  dir.file("DESCRIPT.ION", "BETA.TXT caf\xC3\xA9\n");  // a UTF-8 file
+  backend = HeadlessBackend{132, 30};
+  auto ideograph = [](int i) {
+    char bytes[4];
+    return std::string(bytes, static_cast<size_t>(utf8_encode(static_cast<char32_t>(0x4E00 + i), bytes)));
+  };
+  auto ideographs = [&](int from, int to) {
+    std::string out;
+    for (int i = from; i < to; ++i) out += ideograph(i);
+    return out;
+  };
+  backend.push_key(KEY_SHIFT_TAB);
+  for (int i = 0; i < 45; ++i) backend.push_text(static_cast<char32_t>(0x4E00 + i));
+  backend.push_key(KEY_END);
+  run({"-q"});
+  constexpr int COLUMN = 92;  // the description's first cell at 132 columns
+  auto field = [this](const std::vector<std::string>& screen) {
+    const std::string& line = screen.at(FIRST_ENTRY_ROW);
+    size_t at = 0;
+    for (int cells = 0; cells < COLUMN && at < line.size(); ++cells)
+      at += utf8_next_grapheme(std::string_view(line).substr(at)).length;
+    return line.substr(at);
+  };
+  EXPECT_EQ(field(shown), ideographs(20, 39) + ideograph(44));
+  EXPECT_EQ(cursor_column, COLUMN + 38);
+
+  dir.file("DESCRIPT.ION", "BETA.TXT caf\xC3\xA9\n");
+  backend = HeadlessBackend{132, 30};
+  backend.push_key(KEY_SHIFT_TAB);
+  for (int i = 0; i < 45; ++i) backend.push_text(static_cast<char32_t>(0x4E00 + i));
+  backend.push_key(KEY_LEFT);
+  backend.push_key(KEY_LEFT);
+  backend.type("x");
+  backend.push_key(KEY_ENTER);
+  run({"-q"});
+  EXPECT_EQ(file_text("DESCRIPT.ION"),
+            "BETA.TXT caf\xC3\xA9\nalpha.txt " + ideographs(0, 37) + "x" + ideograph(38) + ideograph(44) + "\n");
+}
+
 TEST_F(Utf8DescriptionProgram, AWideDescriptionShowsItsStartOtherwise) {
   std::string ideographs = repeat("\xE6\x97\xA5", 29) + "\xE6\x9C\xAC";
   dir.file("DESCRIPT.ION", "ALPHA.TXT " + ideographs + "\n");
