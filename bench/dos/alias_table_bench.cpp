@@ -70,40 +70,61 @@ BENCHMARK(BM_AliasTable)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The same table with its names' starts shared (0, as the 8.3 view reads
 // it) or kept whole (1, the long-name view): a look-up by DOS name of every
-// entry, and every host name by position, both in a shuffled order; and the
-// bytes the table holds per entry.
-void BM_TableLookups(benchmark::State& state) {
-  std::string dir = photo_directory();
-  kivo::dos::keep_whole_names(state.range(0) != 0);
-  uint16_t error = 0;
-  kivo::dos::TablePtr table = kivo::dos::read_directory(dir, false, &error);
-  kivo::dos::keep_whole_names(false);
-  if (!table) {
-    state.SkipWithError("no table");
-    return;
-  }
+// entry (what resolves a path), and every host name by position, both in a
+// shuffled order; and the bytes the table holds per entry.
+struct ShuffledTable {
+  kivo::dos::TablePtr table;
   std::vector<uint32_t> records;
-  for (uint32_t i = 0, r = 0; i < table->count; ++i, r = table->next_record(r)) records.push_back(r);
-  std::shuffle(records.begin(), records.end(), std::mt19937(7));
-  std::vector<char> names(records.size() * 11);
-  for (size_t i = 0; i < records.size(); ++i) table->dos_name(records[i], names.data() + i * 11);
-  size_t found = 0;
-  size_t bytes = 0;
-  for (auto _ : state) {
-    found = 0;
-    bytes = 0;
-    for (size_t i = 0; i < records.size(); ++i) found += table->find(names.data() + i * 11) == records[i];
-    kivo::dos::NameRoom room;
-    for (uint32_t r : records) bytes += table->host_name(r, room).size();
-  }
-  benchmark::DoNotOptimize(bytes);
-  state.counters["found"] = static_cast<double>(found);
+  std::vector<char> names;  // the DOS names of records, 11 bytes each
+};
+
+ShuffledTable shuffled_table(bool whole) {
+  ShuffledTable s;
+  kivo::dos::keep_whole_names(whole);
+  uint16_t error = 0;
+  s.table = kivo::dos::read_directory(photo_directory(), false, &error);
+  kivo::dos::keep_whole_names(false);
+  if (!s.table) return s;
+  const kivo::dos::DirTable& t = *s.table;
+  for (uint32_t i = 0, r = 0; i < t.count; ++i, r = t.next_record(r)) s.records.push_back(r);
+  std::shuffle(s.records.begin(), s.records.end(), std::mt19937(7));
+  s.names.resize(s.records.size() * 11);
+  for (size_t i = 0; i < s.records.size(); ++i) t.dos_name(s.records[i], s.names.data() + i * 11);
+  return s;
+}
+
+void per_entry(benchmark::State& state, const ShuffledTable& s) {
   state.counters["ns_per_entry"] =
-      benchmark::Counter(static_cast<double>(records.size()),
+      benchmark::Counter(static_cast<double>(s.records.size()),
                          benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["table_B_per_entry"] = static_cast<double>(table->bytes()) / table->count;
+  state.counters["table_B_per_entry"] = static_cast<double>(s.table->bytes()) / s.table->count;
   kivo::dos::clear_directory_cache();
 }
-BENCHMARK(BM_TableLookups)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_LookUpByDosName(benchmark::State& state) {
+  const ShuffledTable s = shuffled_table(state.range(0) != 0);
+  if (!s.table) return state.SkipWithError("no table");
+  size_t found = 0;
+  for (auto _ : state) {
+    found = 0;
+    for (size_t i = 0; i < s.records.size(); ++i) found += s.table->find(s.names.data() + i * 11) == s.records[i];
+  }
+  state.counters["found"] = static_cast<double>(found);
+  per_entry(state, s);
+}
+BENCHMARK(BM_LookUpByDosName)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HostNameByPosition(benchmark::State& state) {
+  const ShuffledTable s = shuffled_table(state.range(0) != 0);
+  if (!s.table) return state.SkipWithError("no table");
+  size_t bytes = 0;
+  for (auto _ : state) {
+    kivo::dos::NameRoom room;
+    for (uint32_t r : s.records) bytes += s.table->host_name(r, room).size();
+  }
+  benchmark::DoNotOptimize(bytes);
+  per_entry(state, s);
+}
+BENCHMARK(BM_HostNameByPosition)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -14,6 +14,7 @@
 // dir_table_sort.cpp sorts its names, dir_table_cache.cpp keeps the cache.
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstring>
 
 #include "dos/dir_table_parts.h"
@@ -36,8 +37,18 @@ uint32_t fcb_hash(const char* name) {
 }
 
 // The index has room for a fifth more than its entries, and any size.
-size_t home_slot(const char* dos_name, size_t slots) {
-  return static_cast<size_t>((static_cast<uint64_t>(fcb_hash(dos_name)) * slots) >> 32);
+size_t home_slot(uint32_t hash, size_t slots) {
+  return static_cast<size_t>((static_cast<uint64_t>(hash) * slots) >> 32);
+}
+
+// A slot holds entry + 1 in its low entry_bits and, in the bits above, a tag
+// of the DOS name's hash, so that a probe makes a host name again only for
+// a slot whose tag matches.
+uint32_t entry_mask(uint32_t entry_bits) { return entry_bits >= 32 ? ~0u : (1u << entry_bits) - 1; }
+
+uint32_t tag_of(uint32_t hash, uint32_t entry_bits) {
+  if (entry_bits >= 32) return 0;
+  return ((hash * 0x9E3779B1u) >> entry_bits) << entry_bits;
 }
 
 // A host name that its DOS name writes exactly (upper case, 8.3).
@@ -48,16 +59,22 @@ bool written_as_own_dos_name(std::string_view host) {
   return true;
 }
 
-// Slots hold entry + 1 while the names are settled, record + 1 afterwards.
-bool index_insert(std::vector<uint32_t>& index, const char* dos_names, uint32_t entry) {
+bool index_insert(DirTable& t, const char* dos_names, uint32_t entry) {
   const char* name = dos_names + static_cast<size_t>(entry) * 11;
+  const uint32_t hash = fcb_hash(name);
+  const uint32_t mask = entry_mask(t.index_entry_bits);
+  const uint32_t tag = tag_of(hash, t.index_entry_bits);
+  std::vector<uint32_t>& index = t.index;
   size_t slots = index.size();
-  for (size_t slot = home_slot(name, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
-    if (index[slot] == 0) {
-      index[slot] = entry + 1;
+  for (size_t slot = home_slot(hash, slots);; slot = slot + 1 == slots ? 0 : slot + 1) {
+    const uint32_t held = index[slot];
+    if (held == 0) {
+      index[slot] = tag | (entry + 1);
       return true;
     }
-    if (std::memcmp(dos_names + static_cast<size_t>(index[slot] - 1) * 11, name, 11) == 0) return false;
+    if ((held & ~mask) == tag &&
+        std::memcmp(dos_names + static_cast<size_t>((held & mask) - 1) * 11, name, 11) == 0)
+      return false;
   }
 }
 
@@ -69,8 +86,9 @@ namespace table_parts {
 void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* dos_names,
                        const uint8_t* from_store) {
   t.index.assign(t.count + t.count / 4 + 1, 0);
+  t.index_entry_bits = static_cast<uint32_t>(std::bit_width(t.count));
   for (uint32_t i = 0; i < t.count; ++i) {
-    if (index_insert(t.index, dos_names, i)) {
+    if (index_insert(t, dos_names, i)) {
       if (from_store != nullptr && from_store[i] != 0) {
         t.records[starts[i]] = STORE_NAME;
         std::memcpy(t.store_names[starts[i]].fcb, dos_names + static_cast<size_t>(i) * 11, 11);
@@ -87,7 +105,7 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
     for (uint32_t attempt = 0;; ++attempt) {
       alias_dos_name(host, attempt, name);
       if (std::memcmp(base, name, 11) == 0) continue;
-      if (!index_insert(t.index, dos_names, i)) continue;
+      if (!index_insert(t, dos_names, i)) continue;
       if (attempt + 1 < STORE_NAME) {
         t.records[record] = static_cast<uint8_t>(attempt + 1);
       } else {
@@ -97,8 +115,6 @@ void make_names_unique(DirTable& t, const std::vector<uint32_t>& starts, char* d
       break;
     }
   }
-  for (uint32_t& slot : t.index)
-    if (slot != 0) slot = starts[slot - 1] + 1;
 }
 
 }  // namespace table_parts
@@ -113,11 +129,11 @@ std::atomic<bool> whole_names{false};
 struct LastName {
   uint64_t serial = 0;
   uint32_t record = 0;
-  uint32_t next = 0;
   uint8_t length = 0;
   char bytes[255];
 };
 thread_local LastName last_name;
+constexpr uint32_t NEAR_BYTES = 1024;
 
 }  // namespace
 
@@ -131,7 +147,9 @@ std::string_view DirTable::front_coded_name(uint32_t record, NameRoom& room) con
   LastName& last = last_name;
   uint32_t from;
   size_t length;
-  if (last.serial == serial && (last.next == record || last.record == record)) {
+  // A walk that passes over a few entries (those a search does not want)
+  // still goes on from the name made before.
+  if (last.serial == serial && last.record <= record && record - last.record <= NEAR_BYTES) {
     from = last.record;
     length = last.length;
     std::memcpy(room.bytes, last.bytes, length);
@@ -149,15 +167,37 @@ std::string_view DirTable::front_coded_name(uint32_t record, NameRoom& room) con
   }
   last.serial = serial;
   last.record = record;
-  last.next = next_record(record);
   last.length = static_cast<uint8_t>(length);
   std::memcpy(last.bytes, room.bytes, length);
   return std::string_view(room.bytes, length);
 }
 
+uint32_t DirTable::entry_record(uint32_t entry, NameRoom& room, std::string_view* name) const {
+  uint32_t record = restarts[entry / RESTART_EVERY];
+  uint32_t steps = entry % RESTART_EVERY;
+  if (whole_names) {
+    for (; steps > 0; --steps) record = next_record(record);
+    *name = host_name(record, room);
+    return record;
+  }
+  size_t length = records[record + 2];
+  std::memcpy(room.bytes, records.data() + record + RECORD_HEADER, length);
+  for (; steps > 0; --steps) {
+    record = next_record(record);
+    const uint8_t* r = records.data() + record;
+    std::memcpy(room.bytes + r[1], r + RECORD_HEADER, r[2]);
+    length = static_cast<size_t>(r[1]) + r[2];
+  }
+  *name = std::string_view(room.bytes, length);
+  return record;
+}
+
 void DirTable::dos_name(uint32_t record, FcbName out) const {
   NameRoom room;
-  std::string_view name = host_name(record, room);
+  dos_name_of(record, host_name(record, room), out);
+}
+
+void DirTable::dos_name_of(uint32_t record, std::string_view name, FcbName out) const {
   uint8_t code = records[record] & ALIAS_CODE;
   if (is_dot_entry(name)) {
     dot_fcb(name, out);
@@ -172,11 +212,17 @@ void DirTable::dos_name(uint32_t record, FcbName out) const {
 
 uint32_t DirTable::find(const FcbName dos_name) const {
   if (index.empty()) return NO_RECORD;
+  const uint32_t hash = fcb_hash(dos_name);
+  const uint32_t mask = entry_mask(index_entry_bits);
+  const uint32_t tag = tag_of(hash, index_entry_bits);
   size_t slots = index.size();
-  for (size_t slot = home_slot(dos_name, slots); index[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
-    uint32_t record = index[slot] - 1;
+  for (size_t slot = home_slot(hash, slots); index[slot] != 0; slot = slot + 1 == slots ? 0 : slot + 1) {
+    if ((index[slot] & ~mask) != tag) continue;
+    NameRoom room;
+    std::string_view host;
+    uint32_t record = entry_record((index[slot] & mask) - 1, room, &host);
     char name[11];
-    this->dos_name(record, name);
+    dos_name_of(record, host, name);
     if (std::memcmp(name, dos_name, 11) == 0) return gone(record) ? NO_RECORD : record;
   }
   return NO_RECORD;

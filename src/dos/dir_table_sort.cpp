@@ -119,7 +119,7 @@ void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint3
   out.reserve(unsorted.size() + starts.size());
   t.restarts.clear();
   t.whole_names = keeping_whole_names();
-  if (!t.whole_names) t.restarts.reserve(starts.size() / RESTART_EVERY + 1);
+  t.restarts.reserve(starts.size() / RESTART_EVERY + 1);
   size_t name_bytes = 0;
   const uint8_t* previous = nullptr;  // the name before, and its length
   size_t previous_length = 0;
@@ -132,7 +132,7 @@ void sort_records(DirTable& t, std::vector<uint8_t>& unsorted, std::vector<uint3
     const uint8_t* name = read + READ_HEADER;
     const size_t length = read[1];
     size_t shared = 0;
-    if (!t.whole_names && i % RESTART_EVERY == 0) {
+    if (i % RESTART_EVERY == 0) {
       t.restarts.push_back(static_cast<uint32_t>(out.size()));
     } else if (!t.whole_names) {
       const size_t most = std::min(length, previous_length);

@@ -144,16 +144,20 @@ struct DirTable {
   int64_t mtime_ns = 0;    // the directory's own modification time when read
   int64_t read_at_ns = 0;  // when it was read
   std::vector<uint8_t> records;
-  // The records that share nothing at each RESTART_EVERY-th place (none
-  // when every name is kept whole); whole_names: read that way.
+  // The records at each RESTART_EVERY-th place, which share nothing (and
+  // lead the way to an entry by its number); whole_names: every record
+  // shares nothing.
   std::vector<uint32_t> restarts;
   bool whole_names = false;
   size_t name_bytes = 0;  // the names' bytes, all told
   // Set once per table made: names made again are remembered per thread
   // for the next record, and a table at the same address is another table.
   const uint64_t serial = next_table_serial();
-  uint32_t count = 0;                                    // records
-  std::vector<uint32_t> index;                           // open addressing by DOS name, record + 1
+  uint32_t count = 0;  // records
+  // Open addressing by DOS name: entry + 1 (in table order), with a tag of
+  // the name's hash in the bits above index_entry_bits.
+  std::vector<uint32_t> index;
+  uint32_t index_entry_bits = 32;
   std::unordered_map<uint32_t, uint32_t> long_attempts;  // by record
   std::unordered_map<uint32_t, ShortName> store_names;   // by record
   // The store's short names may be others than kivo's, and kivo cannot ask
@@ -223,6 +227,9 @@ struct DirTable {
   bool gone(uint32_t record) const { return (records[record] & ENTRY_GONE) != 0; }
   void mark_gone(uint32_t record) { records[record] |= ENTRY_GONE; }
   void dos_name(uint32_t record, FcbName out) const;
+  void dos_name_of(uint32_t record, std::string_view host_name, FcbName out) const;
+  // The record of entry number n, its host name made in room.
+  uint32_t entry_record(uint32_t n, NameRoom& room, std::string_view* name) const;
   // The record with this DOS name (NO_RECORD when none or removed).
   uint32_t find(const FcbName dos_name) const;
   const Added* find_added(const FcbName dos_name) const;
