@@ -465,7 +465,7 @@ TEST_F(Utf8DescriptionProgram, TypedWideCharactersCanAllBeSeenAndReached) {
   backend.push_key(KEY_END);
   run({"-q"});
   constexpr int COLUMN = 92;  // the description's first cell at 132 columns
-  auto field = [this](const std::vector<std::string>& screen) {
+  auto field = [](const std::vector<std::string>& screen) {
     const std::string& line = screen.at(FIRST_ENTRY_ROW);
     size_t at = 0;
     for (int cells = 0; cells < COLUMN && at < line.size(); ++cells)
