@@ -236,7 +236,8 @@ size_t DirTable::bytes() const {
   size_t total = sizeof *this + host_path.capacity() + records.size() + restarts.capacity() * sizeof(uint32_t) +
                  index.capacity() * sizeof(uint32_t) + run.capacity() * sizeof(SearchEntry) +
                  long_attempts.size() * 2 * sizeof(uint64_t) +
-                 store_names.size() * (sizeof(ShortName) + 3 * sizeof(uint64_t));
+                 store_names.size() * (sizeof(ShortName) + 3 * sizeof(uint64_t)) +
+                 (read_dos_names ? static_cast<size_t>(count) * 11 : 0);
   for (const auto& a : added) total += sizeof a + a.host_name.capacity() + 48;  // and its index node
   return total;
 }

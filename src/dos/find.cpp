@@ -71,14 +71,22 @@ uint16_t end_of_search(FindBuffer* buffer, SearchState& s) {
 
 // The next match of a names-only search: the table's records in order, no
 // metadata read.
-uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
+uint16_t continue_names(FindBuffer* buffer, SearchState& s, DirTable& t) {
   const uint32_t end = static_cast<uint32_t>(t.records.size());
-  for (uint32_t record = s.next; record < end; record = t.next_record(record)) {
+  // The entry of the record, while the names the read gave are at hand.
+  constexpr uint32_t UNKNOWN = UINT32_MAX;
+  uint32_t entry = t.read_dos_names && s.next == t.walk_record ? t.walk_entry : UNKNOWN;
+  for (uint32_t record = s.next; record < end;
+       record = t.next_record(record), entry = entry == UNKNOWN ? UNKNOWN : entry + 1) {
     if (t.gone(record)) continue;
     NameRoom room;
     const std::string_view host = t.host_name(record, room);
     FcbName name;
-    t.dos_name_of(record, host, name);
+    if (entry != UNKNOWN) {
+      std::memcpy(name, t.read_dos_names.get() + static_cast<size_t>(entry) * 11, 11);
+    } else {
+      t.dos_name_of(record, host, name);
+    }
     if (!fcb_matches(s.pattern, name)) continue;
     buffer->attribute = 0;
     buffer->time = buffer->date = 0;
@@ -87,6 +95,10 @@ uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
     fill_names(buffer, t, name, record, host);
     buffer->names_only = 1;
     s.next = t.next_record(record);
+    if (entry != UNKNOWN) {
+      t.walk_record = s.next;
+      t.walk_entry = entry + 1;
+    }
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();
   }
