@@ -183,6 +183,7 @@ void release_search_table(uint32_t id) {
   for (auto& t : searches) {
     if (t && t->id == id) {
       t->end_search();
+      t->read_dos_names.reset();
       t.reset();
     }
   }

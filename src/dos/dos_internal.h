@@ -205,6 +205,14 @@ struct DirTable {
   // Temporary files of rewrites (names with REPLACEMENT_PREFIX), which are
   // not entries of the directory.
   std::vector<std::string> replacement_files;
+  // The DOS names the read gave, 11 bytes by entry, kept for the first
+  // search, which would otherwise work every alias out again (a camera's
+  // names are all aliases); let go when a search has run to its end.  A
+  // names-only walk knows the entry of the record it is at only while it
+  // goes on from where the last one stopped (walk_record).
+  std::unique_ptr<char[]> read_dos_names;
+  uint32_t walk_record = 0;
+  uint32_t walk_entry = 0;
 
   // The host name of a record: its own bytes when it is kept whole, else
   // made again in room (which must outlive the view).
