@@ -10,8 +10,9 @@ its CPU time stops growing).  The byte total of the status line counts as
 settled when it is the final one, or when it is visibly marked as still
 counting (any character a plain size does not have: not a digit, comma,
 point, blank or K/M/G/T), the read's progress then standing for the
-version.  The clock and the free memory of the status line
-are not compared.  For each run:
+version.  The clock (shown, or blanked until its next second after the
+whole line was drawn again) and the free memory of the status line are not
+compared.  For each run:
   rows_s                      wall seconds to every row but the status line
                               settled
   settled_s / settled_cpu_s   wall and CPU seconds (all threads) from the
@@ -52,7 +53,9 @@ ROWS = kivo_pty.ROWS
 SAMPLE_PROFILE = os.path.join(HERE, "..", "..", "data", "kivo.pro")
 TOTAL = re.compile(r"Level\s+\d+\s+\S\s*(.*?)\s*bytes in")
 MEMORY = re.compile(r"Memory\s+(\d+)")
-CLOCK = re.compile(r"\d{1,2}:\d\d:\d\d\s*$")
+# The clock's ten columns at the line's end: a whole status line drawn
+# again blanks them until the next second.
+CLOCK_COLUMNS = 10
 TOTAL_FIELD = re.compile(r"(?<=\u258c)\s*\S*\s*bytes in")
 PLAIN_TOTAL = re.compile(r"^[0-9,. KMGT]*$")
 # While the rest is read the version's place says how far ("Reading 37%").
@@ -80,8 +83,8 @@ def profile(kind, view):
 
 
 def top_line(text):
-    """The status line without the clock and the free memory."""
-    return MEMORY.sub("Memory", CLOCK.sub("", text))
+    """The status line without the clock (shown or blanked) and the free memory."""
+    return MEMORY.sub("Memory", text[:-CLOCK_COLUMNS].rstrip())
 
 
 def without_total(text):

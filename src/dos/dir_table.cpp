@@ -144,32 +144,29 @@ void keep_whole_names(bool whole) { whole_names.store(whole, std::memory_order_r
 bool keeping_whole_names() { return whole_names.load(std::memory_order_relaxed); }
 
 std::string_view DirTable::front_coded_name(uint32_t record, NameRoom& room) const {
+  // The name is made in the thread's own copy, then copied once to room.
   LastName& last = last_name;
   uint32_t from;
-  size_t length;
   // A walk that passes over a few entries (those a search does not want)
   // still goes on from the name made before.
   if (last.serial == serial && last.record <= record && record - last.record <= NEAR_BYTES) {
     from = last.record;
-    length = last.length;
-    std::memcpy(room.bytes, last.bytes, length);
   } else {
     // The restart at or before the record, which holds its name whole.
     from = *(std::upper_bound(restarts.begin(), restarts.end(), record) - 1);
-    length = records[from + 2];
-    std::memcpy(room.bytes, records.data() + from + RECORD_HEADER, length);
+    last.length = records[from + 2];
+    std::memcpy(last.bytes, records.data() + from + RECORD_HEADER, last.length);
   }
   while (from != record) {
     from = next_record(from);
     const uint8_t* r = records.data() + from;
-    std::memcpy(room.bytes + r[1], r + RECORD_HEADER, r[2]);
-    length = static_cast<size_t>(r[1]) + r[2];
+    std::memcpy(last.bytes + r[1], r + RECORD_HEADER, r[2]);
+    last.length = static_cast<uint8_t>(r[1] + r[2]);
   }
   last.serial = serial;
   last.record = record;
-  last.length = static_cast<uint8_t>(length);
-  std::memcpy(last.bytes, room.bytes, length);
-  return std::string_view(room.bytes, length);
+  std::memcpy(room.bytes, last.bytes, last.length);
+  return std::string_view(room.bytes, last.length);
 }
 
 uint32_t DirTable::entry_record(uint32_t entry, NameRoom& room, std::string_view* name) const {
@@ -239,7 +236,8 @@ size_t DirTable::bytes() const {
   size_t total = sizeof *this + host_path.capacity() + records.size() + restarts.capacity() * sizeof(uint32_t) +
                  index.capacity() * sizeof(uint32_t) + run.capacity() * sizeof(SearchEntry) +
                  long_attempts.size() * 2 * sizeof(uint64_t) +
-                 store_names.size() * (sizeof(ShortName) + 3 * sizeof(uint64_t));
+                 store_names.size() * (sizeof(ShortName) + 3 * sizeof(uint64_t)) +
+                 (read_dos_names ? static_cast<size_t>(count) * 11 : 0);
   for (const auto& a : added) total += sizeof a + a.host_name.capacity() + 48;  // and its index node
   return total;
 }

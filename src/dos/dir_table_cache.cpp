@@ -183,6 +183,7 @@ void release_search_table(uint32_t id) {
   for (auto& t : searches) {
     if (t && t->id == id) {
       t->end_search();
+      t->read_dos_names.reset();
       t.reset();
     }
   }
@@ -197,10 +198,11 @@ void invalidate_directory(const std::string& host_path) {
   }
 }
 
-void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name) {
+void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name,
+                uint32_t free_in) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
-    if (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr) {
+    if (t->id != free_in && (t->find(dos_name) != NO_RECORD || t->find_added(dos_name) != nullptr)) {
       refresh_mtime(*t);
       return;
     }
@@ -216,10 +218,11 @@ void note_added(const std::string& host_dir, const FcbName dos_name, const std::
   }
 }
 
-void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh) {
+void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh, uint32_t table_id,
+                  uint32_t record) {
   for (auto& t : cache) {
     if (t->host_path != host_dir) continue;
-    uint32_t record = t->find(dos_name);
+    if (t->id != table_id || table_id == 0) record = t->find(dos_name);
     if (record != NO_RECORD) t->mark_gone(record);
     if (refresh) refresh_mtime(*t);
     auto it = t->added_index.find(std::string(dos_name, 11));

@@ -207,6 +207,7 @@ TablePtr read_directory(const std::string& host_path, bool is_root, uint16_t* er
     parallel_for(table->count, NAME_CHUNK, first_dos_names, &job);
     if (unreadable.load()) table->short_names_unknowable = true;
     make_names_unique(*table, starts, dos_names.get(), store_names ? from_store.data() : nullptr);
+    table->read_dos_names = std::move(dos_names);
   }
   table->id = next_table_id++;
   if (next_table_id == 0) next_table_id = 1;

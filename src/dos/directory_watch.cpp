@@ -26,6 +26,8 @@ struct WatchState {
   std::map<int, std::string> by_descriptor;
   std::map<std::string, int> by_directory;
   std::set<std::string> changed;
+  std::vector<std::string> paused;  // the directories watched before watch_pause
+  bool is_paused = false;
 };
 WatchState watch;
 
@@ -104,6 +106,26 @@ void watch_collect() {
 
 void watch_discard() {
   if (watch.fd >= 0) read_events(false);
+}
+
+void watch_pause() {
+  if (watch.fd < 0 || watch.is_paused) return;
+  watch.paused.clear();
+  for (const auto& [dir, descriptor] : watch.by_directory) {
+    inotify_rm_watch(watch.fd, descriptor);
+    watch.paused.push_back(dir);
+  }
+  watch.by_directory.clear();
+  watch.by_descriptor.clear();
+  watch.is_paused = true;
+}
+
+void watch_resume() {
+  if (watch.fd < 0 || !watch.is_paused) return;
+  watch.is_paused = false;
+  read_events(false);  // the removed watches' last events
+  watch_directories(watch.paused);
+  watch.paused.clear();
 }
 
 std::vector<std::string> watch_take_changed() {

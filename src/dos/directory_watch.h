@@ -27,6 +27,11 @@ void watch_collect();
 // Throws away what has arrived since the last watch_collect: kivo's own
 // changes, which its list already shows.
 void watch_discard();
+// While only kivo's own changes run, whose events watch_discard would
+// throw away: the watches are taken off, and put back on the same
+// directories by watch_resume, which first throws away what had arrived.
+void watch_pause();
+void watch_resume();
 // The directories that changed since the last call, each once; a queue
 // that overflowed counts every watched directory.
 std::vector<std::string> watch_take_changed();

@@ -205,6 +205,14 @@ struct DirTable {
   // Temporary files of rewrites (names with REPLACEMENT_PREFIX), which are
   // not entries of the directory.
   std::vector<std::string> replacement_files;
+  // The DOS names the read gave, 11 bytes by entry, kept for the first
+  // search, which would otherwise work every alias out again (a camera's
+  // names are all aliases); let go when a search has run to its end.  A
+  // names-only walk knows the entry of the record it is at only while it
+  // goes on from where the last one stopped (walk_record).
+  std::unique_ptr<char[]> read_dos_names;
+  uint32_t walk_record = 0;
+  uint32_t walk_entry = 0;
 
   // The host name of a record: its own bytes when it is kept whole, else
   // made again in room (which must outlive the view).
@@ -273,8 +281,14 @@ void invalidate_directory(const std::string& host_path);
 // Each takes the directory's new time, so that the change does not read as
 // one made behind the table's back; a removal that a note_added in the same
 // directory follows at once (a rename) may leave that to it.
-void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name);
-void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh = true);
+// free_in: the id of the table that the caller has just found dos_name free
+// in (no record, nothing added), with no change since but the removal of
+// another name: that table is not asked again.  record: the dos_name's
+// record in the table of id table_id, when the caller has just found it.
+void note_added(const std::string& host_dir, const FcbName dos_name, const std::string& host_name,
+                uint32_t free_in = 0);
+void note_removed(const std::string& host_dir, const FcbName dos_name, bool refresh = true, uint32_t table_id = 0,
+                  uint32_t record = NO_RECORD);
 void clear_directory_cache();
 // Bytes held by the cached tables, and their entries (for measurements).
 size_t cached_table_bytes(size_t* entries);
@@ -401,6 +415,10 @@ struct Resolved {
   std::string host_name;  // its host name ("" for the root or "."/"..")
   std::string host_path;  // full host path of the final component
   uint8_t attribute = 0;
+  // Where the final component was found in a table's records: the table's
+  // id and the record (else 0 and NO_RECORD).
+  uint32_t table_id = 0;
+  uint32_t record = NO_RECORD;
   // Within a batch: a descriptor of host_dir (the batch's, not to be
   // closed), for changes made relative to it; else AT_FDCWD.
   int dir_fd = AT_FDCWD;

@@ -139,9 +139,10 @@ std::string renamed_host_name(const std::string& old_host, const FcbName old_fcb
 
 // The DOS name a re-read of dir would give the new host name: its own name
 // (as base_dos_name gives it) when that is free, else the first free alias.  The entry's
-// old name counts as free, since it goes with the rename.
-void renamed_dos_name(const Resolved& to, const std::string& host_name, const FcbName old_fcb, bool same_dir,
-                      FcbName out) {
+// old name counts as free, since it goes with the rename.  Returns the id
+// of the table that found it free (0 when there was none).
+uint32_t renamed_dos_name(const Resolved& to, const std::string& host_name, const FcbName old_fcb, bool same_dir,
+                          FcbName out) {
   uint16_t e = DOS_OK;
   TablePtr table = directory_table(to.host_dir, to.dir_is_root, &e);
   auto taken = [&](const FcbName f) {
@@ -149,7 +150,9 @@ void renamed_dos_name(const Resolved& to, const std::string& host_name, const Fc
     return table->find(f) != NO_RECORD || table->find_added(f) != nullptr;
   };
   base_dos_name(host_name, out);
-  for (uint32_t attempt = 0; taken(out) && attempt < 1000; ++attempt) alias_dos_name(host_name, attempt, out);
+  uint32_t attempt = 0;
+  for (; taken(out) && attempt < 1000; ++attempt) alias_dos_name(host_name, attempt, out);
+  return table && attempt < 1000 ? table->id : 0;
 }
 
 bool is_dir(uint8_t attribute) { return (attribute & ATTR_DIRECTORY) != 0; }
@@ -195,7 +198,7 @@ uint16_t rename_resolved(const Resolved& from, const Resolved& to, const std::st
                          const FcbName old_fcb, IsDir source_is_dir, char* final_name,
                          std::string* old_host_name) {
   FcbName final_fcb;
-  renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
+  const uint32_t free_in = renamed_dos_name(to, host_name, old_fcb, to.host_dir == from.host_dir, final_fcb);
   const bool relative = from.dir_fd != AT_FDCWD && to.dir_fd != AT_FDCWD;
   const std::string target = relative ? host_name : host_join(to.host_dir, host_name);
   const std::string& source = relative ? from.host_name : from.host_path;
@@ -203,8 +206,8 @@ uint16_t rename_resolved(const Resolved& from, const Resolved& to, const std::st
   uint16_t e = rename_no_replace(from.dir_fd, source.c_str(), to.dir_fd, target.c_str(), source_is_dir);
   journal_rename_outcome(mark, to.host_dir, host_name, e == DOS_OK);
   if (e != DOS_OK) return fail(e);
-  note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir);
-  note_added(to.host_dir, final_fcb, host_name);
+  note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir, from.table_id, from.record);
+  note_added(to.host_dir, final_fcb, host_name, free_in);
   if (final_name != nullptr) fcb_to_text(final_fcb, final_name);
   if (old_host_name != nullptr) *old_host_name = from.host_name;
   return ok();

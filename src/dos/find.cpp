@@ -39,11 +39,10 @@ bool attribute_allowed(uint8_t attribute, uint8_t mask) {
   return (attribute & (ATTR_HIDDEN | ATTR_SYSTEM | ATTR_DIRECTORY) & ~mask) == 0;
 }
 
-void fill_names(FindBuffer* buffer, const DirTable& t, const FcbName dos_name, uint32_t record) {
+void fill_names(FindBuffer* buffer, const DirTable& t, const FcbName dos_name, uint32_t record,
+                std::string_view host) {
   std::memset(buffer->name, 0, sizeof buffer->name);
   fcb_to_text(dos_name, buffer->name);
-  NameRoom room;
-  std::string_view host = t.host_name(record, room);
   buffer->host_name_length = static_cast<uint8_t>(std::min(host.size(), sizeof buffer->host_name));
   std::memcpy(buffer->host_name, host.data(), buffer->host_name_length);
   buffer->host_table = t.id;
@@ -57,7 +56,8 @@ void fill(FindBuffer* buffer, const DirTable& t, const SearchEntry& e) {
   buffer->date = e.date;
   buffer->whole_size = (e.attribute & ATTR_DIRECTORY) ? 0 : e.size;
   buffer->size = buffer->whole_size > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<uint32_t>(buffer->whole_size);
-  fill_names(buffer, t, e.dos_name, e.record);
+  NameRoom room;
+  fill_names(buffer, t, e.dos_name, e.record, t.host_name(e.record, room));
   buffer->names_only = 0;
 }
 
@@ -71,20 +71,34 @@ uint16_t end_of_search(FindBuffer* buffer, SearchState& s) {
 
 // The next match of a names-only search: the table's records in order, no
 // metadata read.
-uint16_t continue_names(FindBuffer* buffer, SearchState& s, const DirTable& t) {
+uint16_t continue_names(FindBuffer* buffer, SearchState& s, DirTable& t) {
   const uint32_t end = static_cast<uint32_t>(t.records.size());
-  for (uint32_t record = s.next; record < end; record = t.next_record(record)) {
+  // The entry of the record, while the names the read gave are at hand.
+  constexpr uint32_t UNKNOWN = UINT32_MAX;
+  uint32_t entry = t.read_dos_names && s.next == t.walk_record ? t.walk_entry : UNKNOWN;
+  for (uint32_t record = s.next; record < end;
+       record = t.next_record(record), entry = entry == UNKNOWN ? UNKNOWN : entry + 1) {
     if (t.gone(record)) continue;
+    NameRoom room;
+    const std::string_view host = t.host_name(record, room);
     FcbName name;
-    t.dos_name(record, name);
+    if (entry != UNKNOWN) {
+      std::memcpy(name, t.read_dos_names.get() + static_cast<size_t>(entry) * 11, 11);
+    } else {
+      t.dos_name_of(record, host, name);
+    }
     if (!fcb_matches(s.pattern, name)) continue;
     buffer->attribute = 0;
     buffer->time = buffer->date = 0;
     buffer->size = 0;
     buffer->whole_size = 0;
-    fill_names(buffer, t, name, record);
+    fill_names(buffer, t, name, record, host);
     buffer->names_only = 1;
     s.next = t.next_record(record);
+    if (entry != UNKNOWN) {
+      t.walk_record = s.next;
+      t.walk_entry = entry + 1;
+    }
     std::memcpy(buffer->reserved, &s, sizeof s);
     return ok();
   }

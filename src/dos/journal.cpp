@@ -154,11 +154,12 @@ void settle(JournalMark mark, const JournalOutcome* made) {
 }
 
 // The index of a directory's record, written first when it is new.
-bool directory_index(const std::string& dir, uint32_t* index) {
-  if (!recorder.last_directory.empty() && dir == recorder.last_directory) {
+bool directory_index(std::string_view dir_text, uint32_t* index) {
+  if (!recorder.last_directory.empty() && dir_text == recorder.last_directory) {
     *index = recorder.last_index;
     return true;
   }
+  const std::string dir(dir_text);
   auto found = recorder.directories.find(dir);
   if (found != recorder.directories.end()) {
     *index = found->second;
@@ -180,6 +181,14 @@ bool directory_index(const std::string& dir, uint32_t* index) {
   recorder.last_directory = dir;
   recorder.last_index = *index;
   return true;
+}
+
+// The directory that holds dir's entry name, as parent_of(host_join(dir,
+// name)) gives it, without building either path (a rename asks three times).
+std::string_view directory_of_entry(const std::string& dir) {
+  if (dir.empty()) return "/";
+  if (dir.size() > 1 && dir.back() == '/') return std::string_view(dir).substr(0, dir.size() - 1);
+  return dir;
 }
 
 void copy_before(const FileBefore& before, JournalRecord* record) {
@@ -318,8 +327,8 @@ JournalMark journal_rename_intent(const std::string& from_dir, const std::string
   JournalRecord record;
   record.kind = JournalKind::RENAME;
   record.state = JournalState::IN_FLIGHT;
-  if (!directory_index(parent_of(host_join(from_dir, old_name)), &record.directory) ||
-      !directory_index(parent_of(host_join(to_dir, new_name)), &record.to_directory))
+  if (!directory_index(directory_of_entry(from_dir), &record.directory) ||
+      !directory_index(directory_of_entry(to_dir), &record.to_directory))
     return NO_MARK;
   // The file's identity comes with the outcome, from its new name: no
   // look-up of its own before the rename.
@@ -337,7 +346,7 @@ void journal_rename_outcome(JournalMark mark, const std::string& to_dir, const s
   struct statx sx {};
   if (mark != NO_MARK) {
     uint32_t to = 0;
-    if (directory_index(parent_of(host_join(to_dir, new_name)), &to) &&
+    if (directory_index(directory_of_entry(to_dir), &to) &&
         statx(recorder.directory_fds[to], new_name.c_str(), AT_SYMLINK_NOFOLLOW, STATX_INO | STATX_BTIME, &sx) ==
             0) {
       outcome.inode = sx.stx_ino;

@@ -41,6 +41,8 @@ std::vector<std::string> split_dos(const std::string& dos_dir) {
 struct Lookup {
   bool found = false;
   std::string host_name;
+  uint32_t table_id = 0;  // where it was found among the records
+  uint32_t record = NO_RECORD;
 };
 
 // The host name of a DOS name in a directory, through its table.
@@ -53,6 +55,8 @@ uint16_t lookup(const std::string& dir, bool is_root, const FcbName fcb, Lookup*
       out->found = true;
       NameRoom room;
       out->host_name = std::string(t->host_name(record, room));
+      out->table_id = t->id;
+      out->record = record;
       return DOS_OK;
     }
     if (const DirTable::Added* a = t->find_added(fcb)) {
@@ -327,6 +331,8 @@ uint16_t resolve_path(const char* dos_path, bool want_last, Resolved* out, bool 
   out->host_name = found.host_name;
   out->host_path = full;
   out->attribute = info.attribute;
+  out->table_id = found.table_id;
+  out->record = found.record;
   return DOS_OK;
 }
 

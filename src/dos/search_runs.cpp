@@ -37,7 +37,11 @@ void read_metadata(void* context, size_t begin, size_t end) {
     e.time = info.time;
     e.date = info.date;
     e.size = info.size;
-    t.dos_name(e.record, e.dos_name);
+    if (t.read_dos_names) {
+      std::memcpy(e.dos_name, t.read_dos_names.get() + static_cast<size_t>(t.run_first + i) * 11, 11);
+    } else {
+      t.dos_name(e.record, e.dos_name);
+    }
   }
 }
 

@@ -130,6 +130,26 @@ size_t expected_journal_bytes(const Level& level) {
   return bytes;
 }
 
+// A walk that runs no command throws away what the watches see while it
+// runs (its own changes), yet the kernel queues an event per change for
+// it.  Such a walk takes the watches off meanwhile when it has many
+// changes: putting a watch back costs the kernel a step over each entry of
+// the directory it has in memory, about a quarter of what the events of
+// one change cost.
+bool watches_pause_for(const Level& level) {
+  uint32_t entries = 0;
+  uint32_t changes = 0;
+  for (Handle e = level.first_entry; e != 0; e = entry_at(e).next) {
+    const FileEntry& f = entry_at(e);
+    if (f.command_record != 0) return false;
+    ++entries;
+    if (f.name_changed != 0 || f.ext_changed != 0 || f.attribute_changed != 0 || f.date_changed != 0 ||
+        f.time_changed != 0)
+      ++changes;
+  }
+  return changes > 0 && changes * 4 >= entries;
+}
+
 void rewrite_descriptions(Level& level) {
   if (display.repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
@@ -159,6 +179,8 @@ int apply_changes(const char*, Handle) {
   journal_begin(expected_journal_bytes(*level));
   // What changed on disk before the walk is another program's doing.
   watch_collect();
+  const bool own_changes_only = watches_pause_for(*level);
+  if (own_changes_only) watch_pause();
   bool commands_ran = false;
 
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
@@ -194,6 +216,7 @@ int apply_changes(const char*, Handle) {
   }
   dos_end_batch();
   if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
+  if (own_changes_only) watch_resume();
   // Without a command, what changed meanwhile is the walk's own doing,
   // which the list already shows; a command may have made anything.
   if (!commands_ran) watch_discard();

@@ -285,16 +285,25 @@ uint32_t DescriptionMatcher::lookup_other_name(const DescriptionLine& line) {
 }
 
 void DescriptionMatcher::add_former_name(Handle entry, const char key[KEY_LENGTH], std::string_view host_name) {
-  Former former{entry, std::string(key, KEY_LENGTH), std::string(host_name), std::string(host_name)};
-  for (char& c : former.lowered) c = ascii_lower(c);
-  auto index = static_cast<uint32_t>(formers_.size());
-  // A name given twice keeps its first entry, as in the directory.
-  former_by_key_.emplace(former.key, index);
-  if (!former.host.empty()) {
-    former_by_host_.emplace(former.host, index);
-    former_by_lowered_host_.emplace(former.lowered, index);
+  formers_.push_back(Former{entry, std::string(key, KEY_LENGTH), std::string(host_name), {}});
+}
+
+// The former names are indexed when a line is first looked up among them:
+// a directory without a DESCRIPT.ION, or one whose lines are all found by
+// find(), never needs them.
+void DescriptionMatcher::index_formers() {
+  for (auto index = static_cast<uint32_t>(formers_indexed_); index < formers_.size(); ++index) {
+    Former& former = formers_[index];
+    former.lowered = former.host;
+    for (char& c : former.lowered) c = ascii_lower(c);
+    // A name given twice keeps its first entry, as in the directory.
+    former_by_key_.emplace(former.key, index);
+    if (!former.host.empty()) {
+      former_by_host_.emplace(former.host, index);
+      former_by_lowered_host_.emplace(former.lowered, index);
+    }
   }
-  formers_.push_back(std::move(former));
+  formers_indexed_ = formers_.size();
 }
 
 uint32_t DescriptionMatcher::lookup_former_host(std::string_view name) const {
@@ -308,6 +317,7 @@ uint32_t DescriptionMatcher::lookup_former_host(std::string_view name) const {
 
 Handle DescriptionMatcher::find_former(const uint8_t* data, DescriptionLine* line) {
   if (formers_.empty() || line->error != LINE_OK) return 0;
+  index_formers();
   std::string_view name(reinterpret_cast<const char*>(data) + line->name_start, line->name_length);
   // In the order find() tries: the exact host name, the DOS name, the host
   // name without case.

@@ -133,6 +133,8 @@ class DescriptionMatcher {
     std::string lowered;
   };
   std::vector<Former> formers_;
+  size_t formers_indexed_ = 0;  // formers_ in the maps below
+  void index_formers();
   std::unordered_map<std::string, uint32_t> former_by_key_;  // index into formers_
   std::unordered_map<std::string, uint32_t> former_by_host_;
   std::unordered_map<std::string, uint32_t> former_by_lowered_host_;

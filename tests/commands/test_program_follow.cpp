@@ -183,6 +183,28 @@ TEST_F(Follow, ALevelWithAnEditPendingIsNotReadAgainUntilItsEnter) {
   EXPECT_TRUE(std::filesystem::exists(dir.host("k.txt")));
 }
 
+// An Enter that only renames takes the watch off while it runs: it is back
+// for another process's change that follows.
+TEST_F(Follow, AChangeAfterAnEnterOfRenamesIsFollowed) {
+  bool watched_at_enter = false;
+  run("follow", [](HeadlessBackend&) {},
+      {[&](HeadlessBackend& b) {
+         watched_at_enter = watch_is_open();
+         b.push_key(KEY_SHIFT_TAB);  // the name field of b.txt
+         b.type("k");
+         b.push_key(KEY_DOWN);
+         b.push_key(KEY_HOME);
+         b.type("m");  // d.txt to m.txt
+         b.push_key(KEY_ENTER);
+       },
+       shell("touch a.txt"), [](HeadlessBackend&) {}});
+  ASSERT_TRUE(watched_at_enter);
+  ASSERT_EQ(screens.size(), 4u);
+  EXPECT_TRUE(shows(screens[1], "k.txt"));
+  EXPECT_FALSE(shows(screens[1], "a.txt"));
+  for (const char* name : {"a.txt", "k.txt", "m.txt", "f.txt"}) EXPECT_TRUE(shows(last(), name)) << name;
+}
+
 TEST_F(Follow, AnotherLevelListingTheDirectoryIsReadWhenItBecomesCurrent) {
   dir.file("sub/x.txt", "x");
   run("follow",

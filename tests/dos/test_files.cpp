@@ -406,6 +406,7 @@ TEST_F(FilesTest, ABatchRefusesRenamesInADirectoryChangedUnderIt) {
 TEST_F(FilesTest, ABatchRenamesInItsDirectoryAndLooksNewNamesUp) {
   fixture.file("outer/photos/a.txt", "a");
   fixture.file("outer/photos/b.txt", "b");
+  fixture.file("outer/photos/c.txt", "c");
   dos_begin_batch();
   ASSERT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A.TXT", "C:\\OUTER\\PHOTOS\\A2.TXT"), DOS_OK);
   char alias[13] = {};
@@ -415,6 +416,10 @@ TEST_F(FilesTest, ABatchRenamesInItsDirectoryAndLooksNewNamesUp) {
   EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\A2.TXT", "C:\\OUTER\\PHOTOS\\A3.TXT"), DOS_FILE_NOT_FOUND);
   uint16_t a = 0;
   EXPECT_EQ(dos_get_file_attributes(("C:\\OUTER\\PHOTOS\\" + std::string(alias)).c_str(), &a), DOS_OK);
+  EXPECT_EQ(dos_get_file_attributes("C:\\OUTER\\PHOTOS\\C.TXT", &a), DOS_OK) << "a name not renamed";
+  EXPECT_EQ(dos_get_file_attributes("C:\\OUTER\\PHOTOS\\B.TXT", &a), DOS_FILE_NOT_FOUND);
+  EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\C.TXT", "C:\\OUTER\\PHOTOS\\A.TXT"), DOS_ACCESS_DENIED)
+      << "the name renamed back is taken";
   dos_end_batch();
   EXPECT_EQ(content_of(fixture.host("outer/photos/a.txt")), "a");
   EXPECT_EQ(content_of(fixture.host("outer/photos/A long name.txt")), "b");

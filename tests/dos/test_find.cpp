@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -323,6 +324,82 @@ TEST_F(FindTest, ASearchAfterALookupSeesTheDirectoryAsItIsNow) {
   // Our own rename, within the clock tick of the table's last read.
   ASSERT_EQ(dos_rename("C:\\S\\B.TXT", "C:\\S\\D.TXT"), DOS_OK);
   EXPECT_EQ(names_of(find_all("C:\\S\\*.TXT")), (std::vector<std::string>{"A.TXT", "C.TXT", "D.TXT"}));
+}
+
+// A fresh read's first search takes the DOS names the read gave; a later
+// search of the same table, and a second search walking beside the first,
+// work them out again.  Every way gives each file the same name: case
+// twins and long names that share a start take aliases.
+TEST_F(FindTest, EverySearchOfATableGivesTheSameDosNames) {
+  for (const char* name : {"A.TXT", "a.txt", "Long Name One.txt", "long name one.txt", "LONG NAME ONE.TXT",
+                           "IMG_20240101_101010.jpg", "IMG_20240101_101011.jpg", "readme", "README", "z.txt"})
+    fixture.file(std::string("w/") + name);
+  // Long past, so that a later search may walk the same table.
+  fixture.set_mtime("w", 2020, 1, 1, 12, 0);
+  using Names = std::vector<std::pair<std::string, std::string>>;  // DOS name, host name
+  auto add = [](Names& to, const FindBuffer& b) {
+    to.emplace_back(b.name, std::string(b.host_name, b.host_name_length));
+  };
+  auto names_only = [&] {
+    Names out;
+    FindBuffer buffer{};
+    dos_set_dta(&buffer);
+    for (uint16_t e = dos_find_first_names("C:\\W\\*.*", 0x37, 1); e == DOS_OK; e = dos_find_next()) {
+      EXPECT_EQ(buffer.names_only, 1);
+      add(out, buffer);
+    }
+    dos_set_dta(nullptr);
+    return out;
+  };
+  const Names first = names_only();
+  ASSERT_EQ(first.size(), 12u);
+  EXPECT_EQ(names_only(), first);
+  Names whole;
+  for (const Found& f : find_all("C:\\W\\*.*")) whole.emplace_back(f.name, f.host_name);
+  EXPECT_EQ(whole, first);
+  std::set<std::string> unique;
+  for (const auto& [dos, host] : first) unique.insert(dos);
+  EXPECT_EQ(unique.size(), first.size());
+
+  // Two searches side by side over a fresh read, the second started after
+  // the first has gone a few names.
+  fixture.file("w/b.txt");
+  fixture.set_mtime("w", 2020, 1, 1, 12, 1);
+  FindBuffer one{};
+  FindBuffer two{};
+  Names by_one;
+  Names by_two;
+  dos_set_dta(&one);
+  ASSERT_EQ(dos_find_first_names("C:\\W\\*.*", 0x37, 1), DOS_OK);
+  add(by_one, one);
+  for (int i = 0; i < 3 && dos_find_next() == DOS_OK; ++i) add(by_one, one);
+  dos_set_dta(&two);
+  ASSERT_EQ(dos_find_first_names("C:\\W\\*.*", 0x37, 1), DOS_OK);
+  add(by_two, two);
+  for (bool one_going = true, two_going = true; one_going || two_going;) {
+    if (one_going) {
+      dos_set_dta(&one);
+      one_going = dos_find_next() == DOS_OK;
+      if (one_going) add(by_one, one);
+    }
+    if (two_going) {
+      dos_set_dta(&two);
+      two_going = dos_find_next() == DOS_OK;
+      if (two_going) add(by_two, two);
+    }
+  }
+  dos_set_dta(nullptr);
+  EXPECT_EQ(by_one, by_two);
+  EXPECT_EQ(names_only(), by_one);
+  EXPECT_EQ(by_one.size(), 13u);
+
+  // A whole search (with metadata) as a fresh read's first.
+  fixture.file("w/c.txt");
+  fixture.set_mtime("w", 2020, 1, 1, 12, 2);
+  Names fresh_whole;
+  for (const Found& f : find_all("C:\\W\\*.*")) fresh_whole.emplace_back(f.name, f.host_name);
+  EXPECT_EQ(fresh_whole.size(), 14u);
+  EXPECT_EQ(names_only(), fresh_whole);
 }
 
 // A names-only search reports the same entries in the same order as Find
