@@ -1,12 +1,14 @@
 // Keeping a level's typed lines across a reading of its list again (see
-// kept_edits.h).  A file is known by its group and host path: in the
-// long-name view its directory and host name, in the 8.3 view its DOS name
-// resolved through the directory table, which the reading has just taken
-// again.  Only lists that hold something to keep pay for the paths.
+// kept_edits.h).  A file is known in the list by its group and the name
+// the list has for it, as a reading gives it again: its host name in the
+// long-name view, its DOS name in the 8.3 view (an alias depends on the
+// host name alone).  The host paths, which resolving a DOS name makes
+// costly, are taken only for the lines kept, and the new names only of
+// the files the reading's cause renamed.
 #include "commands/kept_edits.h"
 
 #include <cstring>
-#include <set>
+#include <string_view>
 #include <vector>
 
 #include "core/char_class.h"
@@ -33,27 +35,68 @@ bool holds_edit(const KeptLine& k) {
   return k.name || k.attribute || k.date || k.time || k.description || typed_command(k.command);
 }
 
-// The host paths of a level's files, the group directories taken once.
-class FilePaths {
+// A file's name in the list: its host name, or its DOS name.
+std::string name_key(const FileEntry& e) {
+  if (e.host_name != 0) return std::string(host_disk_name_of(e));
+  std::string name(e.disk_name, strnlen(e.disk_name, sizeof e.disk_name));
+  std::string ext(e.disk_ext, strnlen(e.disk_ext, sizeof e.disk_ext));
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  while (!ext.empty() && ext.back() == ' ') ext.pop_back();
+  return ext.empty() ? name : name + "." + ext;
+}
+
+std::string line_key(uint16_t group, const std::string& name) { return std::to_string(group) + ':' + name; }
+
+std::string group_dos_directory(const Group& group) {
+  std::string dos(group.drive, strnlen(group.drive, sizeof group.drive));
+  dos.append(group.path, strnlen(group.path, sizeof group.path));
+  return dos;
+}
+
+// The host path of a file of the list, by its group's directory.
+std::string host_path_of(const Level& level, const FileEntry& e) {
+  if (e.host_name == 0) {
+    char full[FULL_NAME_ROOM];
+    build_disk_name(e, full);
+    return dos_host_path(full);
+  }
+  const std::string dir = group_host_directory(level.groups[e.group < GROUP_LIMIT ? e.group : 0]);
+  return (dir == "/" ? dir : dir + "/") + std::string(host_disk_name_of(e));
+}
+
+// The key the list read again has for the file at host path: its group by
+// its directory, and its name there.  Empty when no group lists that
+// directory, or the directory has no such file.
+class NewKeys {
  public:
-  explicit FilePaths(const Level& level) : level_(level) {}
-  std::string key(const FileEntry& e) { return std::to_string(e.group) + ':' + path(e); }
-  std::string path(const FileEntry& e) {
-    if (e.host_name == 0) {
-      char full[FULL_NAME_ROOM];
-      build_disk_name(e, full);
-      return dos_host_path(full);
+  explicit NewKeys(const Level& level) : level_(level) {}
+  std::string of(const std::string& path, bool long_name) {
+    const size_t slash = path.rfind('/');
+    if (slash == std::string::npos) return "";
+    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
+    const std::string host = path.substr(slash + 1);
+    for (int g = 0; g < level_.group_count && g < GROUP_LIMIT; ++g) {
+      if (group_host_directory(level_.groups[g]) != dir) continue;
+      if (long_name) return line_key(static_cast<uint16_t>(g), host);
+      const DosDirectoryNames& names = names_of(g);
+      for (const DosHostName& n : names.entries)
+        if (std::string_view(names.host_names.data() + n.host_offset, n.host_length) == host)
+          return line_key(static_cast<uint16_t>(g), n.dos_name);
+      return "";
     }
-    if (directories_.empty())
-      for (int g = 0; g < level_.group_count && g < GROUP_LIMIT; ++g)
-        directories_.push_back(group_host_directory(level_.groups[g]));
-    const std::string& dir = e.group < directories_.size() ? directories_[e.group] : directories_.front();
-    return (dir == "/" ? dir : dir + "/") + std::string(host_disk_name_of(e));
+    return "";
   }
 
  private:
+  const DosDirectoryNames& names_of(int group) {
+    auto found = names_.find(group);
+    if (found != names_.end()) return found->second;
+    DosDirectoryNames& names = names_[group];
+    dos_directory_names(group_dos_directory(level_.groups[group]).c_str(), &names);
+    return names;
+  }
   const Level& level_;
-  std::vector<std::string> directories_;
+  std::map<int, DosDirectoryNames> names_;
 };
 
 KeptLine take_line(Handle h) {
@@ -165,13 +208,14 @@ std::string group_host_directory(const Group& group) {
 
 std::map<std::string, KeptLine> keep_level_lines(const Level& level, Handle skip_command) {
   std::map<std::string, KeptLine> kept;
-  FilePaths paths(level);
   for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
     const FileEntry& e = entry_at(h);
     if (!something_to_keep(e)) continue;
     KeptLine k = take_line(h);
     if (h == skip_command) k.command.clear();
-    kept.emplace(paths.key(e), std::move(k));
+    k.long_name = e.host_name != 0;
+    k.host_path = host_path_of(level, e);
+    kept.emplace(line_key(e.group, name_key(e)), std::move(k));
   }
   return kept;
 }
@@ -179,29 +223,41 @@ std::map<std::string, KeptLine> keep_level_lines(const Level& level, Handle skip
 uint32_t restore_level_lines(Level& level, const std::map<std::string, KeptLine>& kept,
                              const RenamedFrom& renamed) {
   if (kept.empty()) return 0;
+  // The files renamed back go under their names now; one whose file left
+  // the directories listed goes nowhere.
+  std::map<std::string, std::string> renamed_to;
+  for (const auto& [now, before] : renamed)
+    if (!before.empty()) renamed_to[before] = now;
+  std::map<std::string, const KeptLine*> wanted;
+  uint32_t lost = 0;
+  NewKeys new_keys(level);
+  for (const auto& [key, line] : kept) {
+    const auto moved = renamed_to.find(line.host_path);
+    if (moved == renamed_to.end()) {
+      wanted.emplace(key, &line);
+      continue;
+    }
+    const std::string new_key = new_keys.of(moved->second, line.long_name);
+    if (new_key.empty()) {
+      if (holds_edit(line)) ++lost;
+    } else {
+      wanted[new_key] = &line;
+    }
+  }
   // Which entry each kept line goes to, before any is given: reading an
   // entry's metadata may take a vanished one out of the chain.
   std::vector<std::pair<Handle, const KeptLine*>> matches;
-  std::set<const KeptLine*> given;
-  FilePaths paths(level);
-  for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
+  for (Handle h = level.first_entry; h != 0 && !wanted.empty(); h = entry_at(h).next) {
     const FileEntry& e = entry_at(h);
-    std::string path = paths.path(e);
-    const auto moved = renamed.find(path);
-    if (moved != renamed.end()) {
-      if (moved->second.empty()) continue;  // another file in the place of one renamed away
-      path = moved->second;
-    }
-    const auto found = kept.find(std::to_string(e.group) + ':' + path);
-    if (found == kept.end()) continue;
-    given.insert(&found->second);
-    matches.emplace_back(h, &found->second);
+    const auto found = wanted.find(line_key(e.group, name_key(e)));
+    if (found == wanted.end()) continue;
+    matches.emplace_back(h, found->second);
+    wanted.erase(found);
   }
-  uint32_t lost = 0;
   for (const auto& [h, line] : matches)
     if (!give_line(level, h, *line) && holds_edit(*line)) ++lost;
-  for (const auto& [key, line] : kept)
-    if (given.count(&line) == 0 && holds_edit(line)) ++lost;
+  for (const auto& [key, line] : wanted)
+    if (holds_edit(*line)) ++lost;
   return lost;
 }
 

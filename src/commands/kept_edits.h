@@ -2,9 +2,9 @@
 // list again.  Reading a list replaces its entries; an undo that reads the
 // list it shows would otherwise take with it every edit still pending
 // there (a refused rename waiting for another try, a description typed on
-// the line after the /u).  The edits are taken by file, under the host
-// path the file has now, and given back to the entry of that file in the
-// list read again, following the renames the reading's cause made.
+// the line after the /u).  The edits are taken by file and given back to
+// the entry of that file in the list read again, following the renames
+// the reading's cause made.
 #pragma once
 
 #include <map>
@@ -35,15 +35,18 @@ struct KeptLine {
   std::string description_text;  // its kept characters (core/description_texts.h); empty: none
   std::string command;           // the command line's text; empty: none
   int16_t message = 0;
+  std::string host_path;   // the file's, when kept
+  bool long_name = false;  // the list has it by its host name
 };
 
 // The lines of a level that hold an edit, a command line or a message, by
-// group and host path.  skip_command: an entry whose command line is the
+// group and the name the list has for the file.  skip_command: an entry whose command line is the
 // one running (its line is done with), or 0.
 std::map<std::string, KeptLine> keep_level_lines(const Level& level, Handle skip_command);
 
 // The host path a file had before the reading's cause renamed it, by the
-// path it has now; an empty one: the file that had this path went away.
+// host path it has now; an empty one: the file that had this path went
+// away.
 using RenamedFrom = std::map<std::string, std::string>;
 
 // Gives the kept lines back to the current level's entries of the same
