@@ -126,10 +126,12 @@ std::atomic<bool> whole_names{false};
 
 // The name made last on this thread, so that a walk in order makes each
 // from the one before rather than from its restart.
+// Zero-initialised as every thread's own, with no initialiser to run on
+// each use (no table has serial 0).
 struct LastName {
-  uint64_t serial = 0;
-  uint32_t record = 0;
-  uint8_t length = 0;
+  uint64_t serial;
+  uint32_t record;
+  uint8_t length;
   char bytes[255];
 };
 thread_local LastName last_name;

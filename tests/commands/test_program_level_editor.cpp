@@ -34,13 +34,6 @@ std::set<std::string> names_in(const std::string& root) {
   return out;
 }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 const char* const LONG_PROFILE = "option longnames nohold\nalter name allow\nalter description allow\n";
 const char* const DOS_PROFILE = "option nolongnames nohold\nalter name allow\nalter ext allow\n";
 
@@ -152,6 +145,20 @@ TEST_F(LevelEditor, ChangedLinesArePendingUntilEnterAndUndoTakesThemBack) {
   });
   EXPECT_EQ(names_in(dir.path()), ORIGINAL);
   EXPECT_EQ(read_bytes(dir.host("DESCRIPT.ION")), "notes.txt my notes\n");
+}
+
+// A description of several lines in the extended form reaches the editor
+// as its text, each line break a blank; an edit of one line keeps the
+// other line break, and the program data after the text.
+TEST_F(LevelEditor, AnEditedDescriptionOfSeveralLinesKeepsItsLineBreaks) {
+  dir.file("DESCRIPT.ION", "notes.txt line one\\nline two\x04\xC2PROGDATA\n");
+  editor("sed -i -e 's/line one/LINE ONE/' \"$1\"");
+  run([](HeadlessBackend& b) {
+    b.push_key(KEY_F11);
+    b.push_key(KEY_ENTER);
+  });
+  EXPECT_EQ(editor_saw, "IMG_0001.jpg\nIMG_0002.jpg\nnotes.txt\tline one line two\n");
+  EXPECT_EQ(read_bytes(dir.host("DESCRIPT.ION")), "notes.txt LINE ONE\\nline two\x04\xC2PROGDATA\n");
 }
 
 TEST_F(LevelEditor, TheEightThreeViewOffersDosNamesAndTakesThemInEitherCase) {
