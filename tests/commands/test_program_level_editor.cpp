@@ -34,13 +34,6 @@ std::set<std::string> names_in(const std::string& root) {
   return out;
 }
 
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
-
 const char* const LONG_PROFILE = "option longnames nohold\nalter name allow\nalter description allow\n";
 const char* const DOS_PROFILE = "option nolongnames nohold\nalter name allow\nalter ext allow\n";
 

@@ -27,6 +27,7 @@ namespace kivo {
 namespace {
 
 using test::FixtureDir;
+using test::read_bytes;
 using test::ScopedCwd;
 using test::ScopedEnv;
 
@@ -34,13 +35,6 @@ std::string stored_dosattrib(const std::string& path) {
   char buffer[32] = {};
   ssize_t n = getxattr(path.c_str(), "user.DOSATTRIB", buffer, sizeof buffer - 1);
   return n < 0 ? "" : std::string(buffer, n);
-}
-
-std::string content_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
 }
 
 mode_t mode_of(const std::string& path) {
@@ -137,7 +131,7 @@ TEST_F(FilesTest, OpenReadWriteClose) {
   ASSERT_EQ(dos_write(handle, " world", 6, &done), DOS_OK);
   EXPECT_EQ(done, 6);
   EXPECT_EQ(dos_close(handle), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("plain.txt")), "hello world");
+  EXPECT_EQ(read_bytes(fixture.host("plain.txt")), "hello world");
   EXPECT_EQ(dos_close(handle), DOS_INVALID_HANDLE);
   EXPECT_EQ(dos_read(handle, buffer, 1, &done), DOS_INVALID_HANDLE);
   EXPECT_EQ(dos_open("C:\\FOLDER", 0, &handle), DOS_ACCESS_DENIED);
@@ -197,11 +191,11 @@ TEST_F(FilesTest, CreateMakesLowerCaseHostNamesAndTruncates) {
   uint16_t done = 0;
   ASSERT_EQ(dos_write(handle, "x y\n", 4, &done), DOS_OK);
   ASSERT_EQ(dos_close(handle), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("folder/descript.ion")), "x y\n");
+  EXPECT_EQ(read_bytes(fixture.host("folder/descript.ion")), "x y\n");
   EXPECT_EQ(attributes("C:\\FOLDER\\DESCRIPT.ION"), ATTR_HIDDEN | ATTR_ARCHIVE);
   ASSERT_EQ(dos_create("C:\\FOLDER\\descript.ion", ATTR_HIDDEN | ATTR_ARCHIVE, &handle), DOS_OK);
   ASSERT_EQ(dos_close(handle), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("folder/descript.ion")), "") << "create truncates the existing file";
+  EXPECT_EQ(read_bytes(fixture.host("folder/descript.ion")), "") << "create truncates the existing file";
   EXPECT_EQ(dos_create("C:\\FOLDER\\BAD*.TXT", 0, &handle), DOS_PATH_NOT_FOUND);
   EXPECT_EQ(dos_create("C:\\NODIR\\A.TXT", 0, &handle), DOS_PATH_NOT_FOUND);
   EXPECT_EQ(dos_create("C:\\FOLDER", 0, &handle), DOS_ACCESS_DENIED);
@@ -215,7 +209,7 @@ TEST_F(FilesTest, WriteOfNothingEndsTheFile) {
   ASSERT_EQ(dos_read(handle, buffer, 2, &done), DOS_OK);
   ASSERT_EQ(dos_write(handle, buffer, 0, &done), DOS_OK);
   ASSERT_EQ(dos_close(handle), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("plain.txt")), "he");
+  EXPECT_EQ(read_bytes(fixture.host("plain.txt")), "he");
 }
 
 TEST_F(FilesTest, CreateUniqueAppendsItsName) {
@@ -257,16 +251,16 @@ TEST_F(FilesTest, RenameCreatesLowerCaseNames) {
   std::string alias = std::string("C:\\") + buffer.name;
   dos_set_dta(nullptr);
   ASSERT_EQ(dos_rename(alias.c_str(), "C:\\NEWNAME.DOC"), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("newname.doc")), "m");
+  EXPECT_EQ(read_bytes(fixture.host("newname.doc")), "m");
   EXPECT_EQ(dos_get_file_attributes("C:\\NEWNAME.DOC", &a), DOS_OK);
   EXPECT_EQ(dos_get_file_attributes(alias.c_str(), &a), DOS_FILE_NOT_FOUND);
   // A dot file keeps its leading dot.
   ASSERT_EQ(dos_rename("C:\\PROFILE", "C:\\LOGIN"), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host(".login")), "dot");
+  EXPECT_EQ(read_bytes(fixture.host(".login")), "dot");
   EXPECT_EQ(attributes("C:\\LOGIN"), ATTR_HIDDEN | ATTR_ARCHIVE);
   // Into another directory of the same drive.
   ASSERT_EQ(dos_rename("C:\\NEWNAME.DOC", "C:\\FOLDER\\MOVED.DOC"), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("folder/moved.doc")), "m");
+  EXPECT_EQ(read_bytes(fixture.host("folder/moved.doc")), "m");
 }
 
 // Renames made here keep the cached tables of both directories: their new
@@ -300,7 +294,7 @@ TEST_F(FilesTest, RenamesKeepTheDirectoryTables) {
 TEST_F(FilesTest, RefusedRenames) {
   fixture.file("other.txt", "o");
   EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\OTHER.TXT"), DOS_ACCESS_DENIED) << "the target exists";
-  EXPECT_EQ(content_of(fixture.host("other.txt")), "o");
+  EXPECT_EQ(read_bytes(fixture.host("other.txt")), "o");
   EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "D:\\PLAIN.TXT"), DOS_NOT_SAME_DEVICE);
   EXPECT_EQ(dos_rename("C:\\NOSUCH.TXT", "C:\\NEW.TXT"), DOS_FILE_NOT_FOUND);
   EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\BAD NAME.TXT"), DOS_ACCESS_DENIED);
@@ -321,7 +315,7 @@ TEST_F(FilesTest, RenameOfAFileGoneBehindTheTable) {
   EXPECT_EQ(dos_rename("C:\\GONE.TXT", "C:\\NEW.TXT"), DOS_FILE_NOT_FOUND);
   EXPECT_EQ(dos_rename("C:\\GONE.TXT", "C:\\TAKEN.TXT"), DOS_FILE_NOT_FOUND);
   EXPECT_FALSE(std::filesystem::exists(fixture.host("new.txt")));
-  EXPECT_EQ(content_of(fixture.host("taken.txt")), "t");
+  EXPECT_EQ(read_bytes(fixture.host("taken.txt")), "t");
 }
 
 // In a batch a rename's new directory time is taken later; the end of the
@@ -398,7 +392,7 @@ TEST_F(FilesTest, ABatchRefusesRenamesInADirectoryChangedUnderIt) {
   dos_begin_batch();
   EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\B.TXT", "C:\\OUTER\\PHOTOS\\B2.TXT"), DOS_OK);
   dos_end_batch();
-  EXPECT_EQ(content_of(fixture.host("outer/photos/b2.txt")), "new");
+  EXPECT_EQ(read_bytes(fixture.host("outer/photos/b2.txt")), "new");
 }
 
 // The batch's renames go to the directory its walk found, every one, with
@@ -421,8 +415,8 @@ TEST_F(FilesTest, ABatchRenamesInItsDirectoryAndLooksNewNamesUp) {
   EXPECT_EQ(dos_rename("C:\\OUTER\\PHOTOS\\C.TXT", "C:\\OUTER\\PHOTOS\\A.TXT"), DOS_ACCESS_DENIED)
       << "the name renamed back is taken";
   dos_end_batch();
-  EXPECT_EQ(content_of(fixture.host("outer/photos/a.txt")), "a");
-  EXPECT_EQ(content_of(fixture.host("outer/photos/A long name.txt")), "b");
+  EXPECT_EQ(read_bytes(fixture.host("outer/photos/a.txt")), "a");
+  EXPECT_EQ(read_bytes(fixture.host("outer/photos/A long name.txt")), "b");
   EXPECT_FALSE(std::filesystem::exists(fixture.host("outer/photos/a2.txt")));
 }
 

@@ -29,15 +29,9 @@ namespace kivo {
 namespace {
 
 using test::FixtureDir;
+using test::read_bytes;
 using test::ScopedCwd;
 using test::ScopedEnv;
-
-std::string content_of(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 class ReplaceFileTest : public ::testing::Test {
  protected:
@@ -83,7 +77,7 @@ class ReplaceFileTest : public ::testing::Test {
 TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlaceWithTheirAttributesAndTheOldPermissions) {
   ASSERT_EQ(chmod(fixture.host("doc/old.txt").c_str(), 0640), 0);
   ASSERT_EQ(replace("C:\\DOC\\OLD.TXT", "new contents"), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("doc/old.txt")), "new contents");
+  EXPECT_EQ(read_bytes(fixture.host("doc/old.txt")), "new contents");
   struct stat st {};
   ASSERT_EQ(stat(fixture.host("doc/old.txt").c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 07777, 0640u);
@@ -105,7 +99,7 @@ TEST_F(ReplaceFileTest, CommitPutsTheNewContentsInPlaceWithTheirAttributesAndThe
 
 TEST_F(ReplaceFileTest, ANewNameIsCreatedInLowerCaseAndFoundAtOnce) {
   ASSERT_EQ(replace("C:\\DOC\\DESCRIPT.ION", "A.TXT x\n"), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("doc/descript.ion")), "A.TXT x\n");
+  EXPECT_EQ(read_bytes(fixture.host("doc/descript.ion")), "A.TXT x\n");
   uint16_t attributes = 0;
   EXPECT_EQ(dos_get_file_attributes("C:\\DOC\\DESCRIPT.ION", &attributes), DOS_OK);
 }
@@ -127,7 +121,7 @@ TEST_P(ReplaceFailureTest, TheOldFileStaysAndNoTemporaryFileIsLeft) {
   if (f.commit) {
     EXPECT_NE(e, DOS_OK) << f.what;
   }
-  EXPECT_EQ(content_of(fixture.host("doc/old.txt")), "old contents") << f.what;
+  EXPECT_EQ(read_bytes(fixture.host("doc/old.txt")), "old contents") << f.what;
   EXPECT_EQ(leftovers(), 0) << f.what;
 }
 
@@ -144,7 +138,7 @@ TEST_F(ReplaceFileTest, ALinkIsReplacedWhereItPoints) {
   dos_init();
   ASSERT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_OK);
   EXPECT_TRUE(std::filesystem::is_symlink(fixture.host("doc/link.txt")));
-  EXPECT_EQ(content_of(fixture.host("shared.txt")), "through the link");
+  EXPECT_EQ(read_bytes(fixture.host("shared.txt")), "through the link");
 }
 
 // Someone else's link to the user's file, left in a directory both can
@@ -157,7 +151,7 @@ TEST_F(ReplaceFileTest, AStrangersLinkIsNotFollowed) {
     GTEST_SKIP() << "giving a link to another user needs root";
   dos_init();
   EXPECT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_ACCESS_DENIED);
-  EXPECT_EQ(content_of(fixture.host("private.txt")), "private");
+  EXPECT_EQ(read_bytes(fixture.host("private.txt")), "private");
   EXPECT_TRUE(std::filesystem::is_symlink(fixture.host("doc/link.txt")));
   EXPECT_EQ(leftovers(), 0);
 
@@ -166,7 +160,7 @@ TEST_F(ReplaceFileTest, AStrangersLinkIsNotFollowed) {
   ASSERT_EQ(chown(fixture.host("private.txt").c_str(), stranger, static_cast<gid_t>(-1)), 0);
   dos_init();
   EXPECT_EQ(replace("C:\\DOC\\LINK.TXT", "through the link"), DOS_OK);
-  EXPECT_EQ(content_of(fixture.host("private.txt")), "through the link");
+  EXPECT_EQ(read_bytes(fixture.host("private.txt")), "through the link");
 }
 
 TEST_F(ReplaceFileTest, TheWriteSeamTouchesOnlyReplacements) {

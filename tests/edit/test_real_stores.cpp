@@ -228,13 +228,6 @@ std::string find_name(const std::string& dir, const std::string& name) {
   return "";
 }
 
-std::string file_text(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The NTFS word as getfattr gives it.
 long ntfs_word(const std::string& path) {
   std::string out = run("getfattr -e hex -n system.ntfs_attrib_be " + shell_quoted(path));
@@ -343,7 +336,7 @@ std::vector<Operation> common_operations() {
        },
        [](const std::string& dir, const std::string& line, std::string* seen) {
          const std::string name = find_name(dir, "descript.ion");
-         const std::string text = name.empty() ? "" : file_text(dir + "/" + name);
+         const std::string text = name.empty() ? "" : read_bytes(dir + "/" + name);
          *seen = name.empty() ? "no DESCRIPT.ION" : name + " holds the line";
          return text.find("f.txt typed in kivo") != std::string::npos &&
                 line.find("Error writing") == std::string::npos;
@@ -482,7 +475,7 @@ TEST_F(RealStore, FusefatUndo) {
   std::ofstream(m.path("text/f.txt")) << "x";
   const std::string old_text = "f.txt old words\r\n";
   std::ofstream(m.path("text/DESCRIPT.ION"), std::ios::binary) << old_text;
-  auto text = [&] { return file_text(m.path("text/" + find_name(m.path("text"), "descript.ion"))); };
+  auto text = [&] { return read_bytes(m.path("text/" + find_name(m.path("text"), "descript.ion"))); };
   undo_round(
       *this, m, "text",
       [](HeadlessBackend& b) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <stdexcept>
 
 #include "core/entries.h"
@@ -21,6 +22,13 @@
 namespace kivo::test {
 
 namespace fs = std::filesystem;
+
+std::string read_bytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream out;
+  out << in.rdbuf();
+  return out.str();
+}
 
 FixtureDir::FixtureDir() {
   const char* base = std::getenv("KIVO_TEST_TMP");

@@ -33,6 +33,9 @@ class FixtureDir {
   std::string root_;
 };
 
+// A file's bytes, "" when it cannot be read.
+std::string read_bytes(const std::string& path);
+
 // Sets an environment variable for the test's lifetime.
 class ScopedEnv {
  public:

@@ -3,9 +3,6 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 
-#include <fstream>
-#include <sstream>
-
 #include "console/console.h"
 #include "console/keys.h"
 #include "core/state.h"
@@ -50,13 +47,6 @@ void UndoFixture::undo_yes() {
 
 void UndoFixture::undo_unasked() {
   run([](HeadlessBackend& b) { b.push_key(KEY_F12); });
-}
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
 }
 
 void set_nanosecond_mtime(const std::string& path, time_t seconds, long nanoseconds) {

@@ -36,8 +36,6 @@ class UndoFixture : public ::testing::Test {
   std::string row(int index) const { return rows[4 + index]; }
 };
 
-// A file's bytes, "" when it cannot be read.
-std::string read_bytes(const std::string& path);
 void set_nanosecond_mtime(const std::string& path, time_t seconds, long nanoseconds);
 
 // From the command field (where the list starts): the fields to the left
