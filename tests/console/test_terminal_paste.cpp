@@ -44,7 +44,8 @@ struct PasteCase {
 
 const std::vector<PasteCase> PASTES = {
     {"one line", START + "ls -l" + END, typed("ls -l")},
-    {"two lines, CR between (tmux)", START + "echo a\rtouch b" + END, typed("echo a") + std::vector{KEY_PASTE_CUT}},
+    {"two lines, CR between (tmux)", START + "echo a\rtouch b" + END,
+     typed("echo a") + std::vector{KEY_PASTE_CUT}},
     {"two lines, LF between", START + "echo a\ntouch b" + END, typed("echo a") + std::vector{KEY_PASTE_CUT}},
     {"two lines, CR LF between", START + "echo a\r\ntouch b\r\n" + END,
      typed("echo a") + std::vector{KEY_PASTE_CUT}},
