@@ -267,7 +267,9 @@ def main():
                         for name, path in programs.items()}
             results = rounds(commands, options.runs)
             print(f"\nempty directory (load average {loadavg()})")
-            report(results, [("kivo", name, figure) for name in others for figure in ("settled_s", "settled_cpu_s")])
+            names = list(programs)
+            report(results, [(a, b, figure) for i, a in enumerate(names) for b in names[i + 1:]
+                             for figure in ("settled_s", "settled_cpu_s")])
             return
         previous = None
         for n in [int(s) for s in options.sizes.split(",")]:
