@@ -184,9 +184,10 @@ std::string description_for_file(Handle entry, const char field[DESCRIPTION_LENG
 }
 
 bool needs_added_record(const FileEntry& e, DescriptionMatcher& matcher, bool merge) {
-  if (matcher.owner_of(matcher.slot_of(e)) != DescriptionMatcher::NONE) return false;
-  if (merge) return e.description_changed != 0;
-  return !written_description(e.description).empty();
+  // The entry's own test first: asking the matcher indexes every entry,
+  // which an Enter of renames without descriptions need never do.
+  if (merge ? e.description_changed == 0 : written_description(e.description).empty()) return false;
+  return matcher.owner_of(matcher.slot_of(e)) == DescriptionMatcher::NONE;
 }
 
 // A line written under the 8.3 alias of a file whose host name takes the
