@@ -11,7 +11,6 @@
 #include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,13 +29,6 @@ namespace fs = std::filesystem;
 const char* const PHOTOS[] = {"IMG_20260101_120000.jpg", "IMG_20260102_120000.jpg", "IMG_20260103_120000.jpg"};
 
 std::string renamed(const std::string& name) { return "PIC_" + name.substr(4); }
-
-std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream out;
-  out << in.rdbuf();
-  return out.str();
-}
 
 // Name to mode, size, modification time and bytes.
 std::map<std::string, std::string> snapshot(const std::string& root) {
