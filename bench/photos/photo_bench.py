@@ -267,7 +267,9 @@ def main():
                         for name, path in programs.items()}
             results = rounds(commands, options.runs)
             print(f"\nempty directory (load average {loadavg()})")
-            report(results, [("kivo", name, "settled_s") for name in others])
+            names = list(programs)
+            report(results, [(a, b, figure) for i, a in enumerate(names) for b in names[i + 1:]
+                             for figure in ("settled_s", "settled_cpu_s")])
             return
         previous = None
         for n in [int(s) for s in options.sizes.split(",")]:
@@ -283,7 +285,7 @@ def main():
                                                                              empty_memory[name])
                 if options.floor:
                     commands["floor"] = lambda: run_floor(os.path.abspath(options.floor), directory)
-                    pairs += [("kivo", "floor", "settled_s"), ("kivo", "floor", "settled_cpu_s")]
+                    pairs += [(name, "floor", figure) for name in programs for figure in ("settled_s", "settled_cpu_s")]
                 for name in others:
                     pairs += [("kivo", name, "settled_s"), ("kivo", name, "read_s"), ("kivo", name, "read_cpu_s")]
             else:
@@ -298,10 +300,12 @@ def main():
             results = rounds(commands, options.runs)
             print(f"\n{n} files (load average {loadavg()}): median [min-max] of {options.runs} rounds")
             report(results, pairs)
-            median = statistics.median(r["kivo" if "kivo" in r else "kivo-names"]["settled_s"] for r in results)
+            medians = {name: statistics.median(r[name if name in r else f"{name}-names"]["settled_s"] for r in results)
+                       for name in programs}
             if previous is not None and previous[0] * 10 == n:
-                print(f"  growth from {previous[0]} files: {median / previous[1]:.2f}x")
-            previous = (n, median)
+                for name in programs:
+                    print(f"  growth of {name} from {previous[0]} files: {medians[name] / previous[1][name]:.2f}x")
+            previous = (n, medians)
     finally:
         os.unlink(names_pro)
         os.unlink(date_pro)

@@ -26,6 +26,7 @@
 #include "dos/directory_watch.h"
 #include "dos/dos.h"
 #include "lists/background_read.h"
+#include "lists/group_paths.h"
 #include "screen/list_screen.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
@@ -41,6 +42,9 @@ struct FollowState {
     uint16_t groups = 0;
   } taken[LEVEL_COUNT];
   bool taken_once = false;
+  // group_paths_moved() then: a group that followed a directory's rename
+  // lists another host path.
+  uint32_t paths_moved = 0;
   // A level whose directory changed while it had something pending.
   bool changed_unread[LEVEL_COUNT] = {};
   // When each level may be read again: a directory that never stops
@@ -56,7 +60,8 @@ std::chrono::milliseconds least_pause = LEAST_PAUSE;
 FollowState follow;
 
 void take_watched_set() {
-  bool same = follow.taken_once;
+  bool same = follow.taken_once && follow.paths_moved == group_paths_moved();
+  follow.paths_moved = group_paths_moved();
   for (int i = 0; i < LEVEL_COUNT; ++i) {
     const FollowState::Signature now{level_stack.level_active[i], free_stacks.list_generation[i],
                                      level_stack.levels[i].group_count};

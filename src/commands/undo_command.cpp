@@ -30,6 +30,7 @@
 #include "edit/line_editor.h"
 #include "edit/moves.h"
 #include "lists/description_undo.h"
+#include "lists/group_paths.h"
 #include "console/console.h"
 #include "screen/messages.h"
 #include "screen/status_line.h"
@@ -175,6 +176,38 @@ void show_refusals(const std::vector<Refusal>& refusals) {
   }
 }
 
+// Each open group's host directory, before an undo.
+struct GroupHost {
+  Group* group;
+  std::string host;
+};
+std::vector<GroupHost> open_group_hosts() {
+  std::vector<GroupHost> out;
+  for (int i = 0; i < LEVEL_COUNT; ++i) {
+    if (!level_stack.level_active[i]) continue;
+    Level& level = level_stack.levels[i];
+    for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g)
+      out.push_back({&level.groups[g], group_host_directory(level.groups[g])});
+  }
+  return out;
+}
+
+// A group whose directory, or a directory above it, the undo renamed back
+// follows it there, as it followed the Enter's rename: its old path would
+// name nothing, or another directory that took the name meanwhile.
+void groups_follow_back(const std::vector<GroupHost>& before,
+                        const std::vector<std::pair<std::string, std::string>>& moved_back) {
+  for (const GroupHost& g : before) {
+    if (g.host.empty()) continue;
+    std::string host = g.host;
+    for (const auto& [now, back] : moved_back)
+      if (host == now ||
+          (host.size() > now.size() && host.compare(0, now.size(), now) == 0 && host[now.size()] == '/'))
+        host = back + host.substr(now.size());
+    if (host != g.host) group_take_host_directory(*g.group, host);
+  }
+}
+
 // What undoing an Enter's records did.
 struct UndoTally {
   std::vector<JournalRecord> kept;  // what is left, for the journal
@@ -182,6 +215,9 @@ struct UndoTally {
   uint32_t undone = 0;
   uint32_t changed_since = 0;
   RenamedFrom renamed;  // where the renames undone put files back
+  // Each rename undone, in the order undone: the host path it had, the one
+  // it has again.
+  std::vector<std::pair<std::string, std::string>> moved_back;
 };
 
 // The records undone from the last.  What is left goes back to the
@@ -201,8 +237,10 @@ UndoTally undo_records(const std::vector<JournalRecord>& records, UndoContext& c
     if (step == UndoStep::DONE || step == UndoStep::NOT_MADE) {
       kept_record[i] = false;
       if (step == UndoStep::DONE) ++tally.undone;
-      if (step == UndoStep::DONE && r.kind == JournalKind::RENAME)
+      if (step == UndoStep::DONE && r.kind == JournalKind::RENAME) {
         note_renamed_back(tally.renamed, name_now, join(context.dirs[r.directory], r.path));
+        tally.moved_back.emplace_back(name_now, join(context.dirs[r.directory], r.path));
+      }
       continue;
     }
     if (step == UndoStep::CHANGED || step == UndoStep::REPLACED || step == UndoStep::GONE) {
@@ -294,7 +332,9 @@ int undo_command(const char*, Handle entry) {
   const bool hold = apply_walk.depth == 0;
   if (hold) scr_hold_termination();
 
+  const std::vector<GroupHost> group_hosts = open_group_hosts();
   const UndoTally tally = undo_records(records, context);
+  groups_follow_back(group_hosts, tally.moved_back);
   // A journal that cannot be updated must not offer the undone records
   // again: a second /u would put back what the user has changed since.
   const bool stored = journal_store(tally.kept, loaded);

@@ -8,7 +8,8 @@
 // servers use, or their full form, which is kept: dosattrib.cpp); without it
 // a regular file has A and a directory nothing.  R is the stored value's R
 // bit where there is a value, as a file server keeps it (so that a client
-// clearing R clears it here too), else the owner write bit clear.
+// clearing R clears it here too), else the owner write bit clear.  Setting
+// R takes the write bits away in either case.
 //
 // Drivers return success for changes they drop, so every change is read
 // back, and one that did not come out as asked is refused.
@@ -186,6 +187,15 @@ uint16_t dos_get_file_attributes(const char* path, uint16_t* attributes) {
 
 namespace {
 
+// The stored value as it was before (none: none again).
+void put_back_value(const char* host, bool stored, const std::vector<uint8_t>& value) {
+  if (stored) {
+    setxattr(host, DOSATTRIB_NAME, value.data(), value.size(), 0);
+  } else {
+    removexattr(host, DOSATTRIB_NAME);
+  }
+}
+
 uint16_t set_file_attributes(const char* path, uint16_t attributes) {
   Resolved r;
   uint16_t e = resolve_path(path, true, &r);
@@ -243,18 +253,20 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
   // one only when A, S or H change.  Bits this program does not know stay.
   uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
   word = (word & ~static_cast<uint32_t>(SHOWN_BITS)) | wanted;
-  // With a stored value R is its bit alone: the write bits stay as they
-  // are, but clearing R gives the owner's write bit back.  Without one,
-  // setting R takes every write bit away and clearing it gives the owner's
-  // back.
+  // Setting R takes every write bit away, with a stored value or without,
+  // so that the file is as read-only as the line says; clearing it gives
+  // the owner's write bit back.  An R already shown (a server's, over
+  // write bits) is left as it is when other bits change.
   const bool shown_read_only = old_word >= 0 ? (old_word & ATTR_READ_ONLY) != 0 : mode_read_only;
   const mode_t old_mode = facts.mode & 07777;
   mode_t mode = old_mode;
-  if (want_read_only && !shown_read_only && old_word < 0) mode &= ~static_cast<mode_t>(0222);
+  if (want_read_only && !shown_read_only) mode &= ~static_cast<mode_t>(0222);
   if (!want_read_only && shown_read_only && mode_read_only) mode |= S_IWUSR;
   auto set_mode = [&](mode_t m) { return chmod(host, m) == 0; };
   mode_t now = old_mode;
-  if (old_word >= 0 ? word != static_cast<uint32_t>(old_word) : (wanted & STORED_BITS) != have) {
+  const bool write_value =
+      old_word >= 0 ? word != static_cast<uint32_t>(old_word) : (wanted & STORED_BITS) != have;
+  if (write_value) {
     std::vector<uint8_t> value = dosattrib_encode(old_value.data(), old_value.size(), word);
     // The kernel lets only a writer change a user attribute: a read-only
     // file is made writable by its owner for as long as the value is written.
@@ -265,14 +277,21 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
     }
     if (lent) now = old_mode | S_IWUSR;
   }
-  // The mode wanted: a lent write bit goes again unless R was cleared.
+  // The mode wanted: a lent write bit goes again unless R was cleared.  A
+  // mode refused (a file one may write but not own) takes the stored value
+  // back, so that the file is not left half changed.
   if (mode != now && !set_mode(mode)) {
-    return fail(error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED);
+    const uint16_t e = error_from_errno(errno) == DOS_FILE_NOT_FOUND ? DOS_FILE_NOT_FOUND : DOS_ACCESS_DENIED;
+    if (write_value) put_back_value(host, stored, old_value);
+    return fail(e);
   }
   // What the store made of it: a driver may have said yes and kept nothing.
+  // R read from a stored value says nothing of the mode: its write bits too.
   EntryInfo after{};
   if (!read_entry_info(AT_FDCWD, host, host, facts.dot_name, &after)) return fail(DOS_FILE_NOT_FOUND);
-  return (after.attribute & SHOWN_BITS) == wanted ? ok() : fail(DOS_ACCESS_DENIED);
+  struct stat st {};
+  const bool mode_kept = mode == old_mode || (stat(host, &st) == 0 && (st.st_mode & 0222) == (mode & 0222));
+  return mode_kept && (after.attribute & SHOWN_BITS) == wanted ? ok() : fail(DOS_ACCESS_DENIED);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "edit/apply_changes.h"
 #include "edit/entry_names.h"
 #include "lists/descriptions.h"
+#include "lists/group_paths.h"
 #include "core/entries.h"
 #include "core/host_names.h"
 #include "core/state.h"
@@ -65,6 +66,36 @@ void keep_old_names(const FileEntry& entry, OldNames* old) {
   std::memcpy(old->disk_ext, entry.disk_ext, sizeof old->disk_ext);
 }
 
+// A directory's rename and the groups that list it or a directory under
+// it, in this level or another: they follow it to its new name at once, so
+// that the steps after it in this Enter, and later Enters, act on the files
+// the lists show.  old_dir is the directory's DOS path from the root, set
+// for a directory only.
+struct DirectoryRename {
+  char drive = 0;
+  std::string old_dir;
+};
+
+// The longest DOS name a rename can leave: 8 + "." + 3.
+constexpr size_t LONGEST_DOS_NAME = 12;
+
+// Before a rename: a directory whose groups could not all hold their path
+// under the new name is not renamed (a group left on the old path would
+// list nothing, or the directory that takes the old name).
+bool directory_rename_begins(const FileEntry& entry, const char* old_name, DirectoryRename* out) {
+  if (!is_directory_size(entry)) return true;
+  out->drive = old_name[0];
+  out->old_dir = dos_path_from_root(out->drive, old_name + 2) + "\\";
+  return groups_can_follow(out->drive, out->old_dir, LONGEST_DOS_NAME);
+}
+
+void directory_rename_taken(const DirectoryRename& d, const char* final_name) {
+  if (d.old_dir.empty() || final_name[0] == '\0') return;
+  const size_t parent = d.old_dir.rfind('\\', d.old_dir.size() - 2);
+  const std::string new_dir = d.old_dir.substr(0, parent + 1) + final_name + "\\";
+  if (groups_follow(d.drive, d.old_dir, new_dir) > 0) display.repaint_all = 1;
+}
+
 // A rename the file system refused: the edit stays for another try.
 int rename_refused(Handle handle) {
   set_entry_message(handle, ERR_INVALID_RENAME);
@@ -101,8 +132,11 @@ int apply_long_rename(Handle handle) {
   OldNames old;
   keep_old_names(entry, &old);
   char final_name[13] = {};
-  if (!valid_host_name(wanted) || dos_rename_to_host_name(old_name, wanted, final_name, &old.host) != DOS_OK)
+  DirectoryRename directory;
+  if (!valid_host_name(wanted) || !directory_rename_begins(entry, old_name, &directory) ||
+      dos_rename_to_host_name(old_name, wanted, final_name, &old.host) != DOS_OK)
     return rename_refused(handle);
+  directory_rename_taken(directory, final_name);
   host_name_settled(entry, wanted);
   return rename_taken(handle, final_name, old, !old.host.empty());
 }
@@ -131,9 +165,12 @@ int apply_rename(Handle handle) {
   OldNames old;
   keep_old_names(entry, &old);
   char final_name[13] = {};
+  DirectoryRename directory;
   if (name[0] == '\0' || holds_path_character(name) || holds_path_character(ext) ||
+      !directory_rename_begins(entry, old_name, &directory) ||
       dos_rename(old_name, new_name, final_name, &old.host) != DOS_OK)
     return rename_refused(handle);
+  directory_rename_taken(directory, final_name);
   return rename_taken(handle, final_name, old, true);
 }
 

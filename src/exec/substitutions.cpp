@@ -4,7 +4,8 @@
 // whole-name template.  For the program's own a, r and l the parts are the
 // DOS names of the entry; for the host shell they are the host names behind
 // them (the whole name behind an 8.3 alias), each single-quoted when it holds
-// anything but the characters a shell never reads specially.
+// anything but the characters a shell never reads specially, and written
+// ./-x when it would begin an argument with "-".
 //
 // An expansion that would not fit its buffer yields nothing at all: a cut
 // command or a cut file name is never run.
@@ -131,19 +132,68 @@ class Expansion {
   int length() const { return length_; }
   bool failed() const { return failed_; }
 
-  void put(char c) { put(&c, 1); }
-  void put(const std::string& text) { put(text.data(), text.size()); }
-  void put_part(char code) { put(quoted(part(code))); }
+  // A character of the command text itself.
+  void put(char c) {
+    note_typed(c);
+    put(&c, 1);
+  }
+  void put_part(char code) { put_piece(part(code)); }
   void put_whole_name() {
     std::string whole;
     for (const char* t = profile.whole_name_template;
          *t != '\0' && t - profile.whole_name_template < WHOLE_NAME_TEMPLATE_LENGTH; ++t) {
       whole += part(ascii_lower(*t));
     }
-    put(quoted(whole));
+    put_piece(whole);
   }
 
  private:
+  // A name piece that begins an argument and starts with "-" would be read
+  // as options (rm -rf.txt): it is given as ./-rf.txt, the same path
+  // relative to whatever directory the command runs in.  The command's own
+  // word is left alone: there "-" means no option, and "./" would run a
+  // file of the directory instead of a program of the PATH.
+  void put_piece(std::string piece) {
+    if (piece.empty()) return;
+    if (target_ == SUBSTITUTE_FOR_SHELL && word_empty_ && !command_word_ && piece[0] == '-') piece.insert(0, "./");
+    const std::string text = quoted(piece);
+    put(text.data(), text.size());
+    word_empty_ = false;
+    command_word_ = false;
+  }
+
+  // Follows the shell's words through the typed text, as far as a piece's
+  // place needs: whether the word being written has no text yet (quotes
+  // alone add none), and whether it is a command's first word.
+  void note_typed(char c) {
+    if (escaped_) {
+      escaped_ = false;
+      word_empty_ = command_word_ = false;
+      return;
+    }
+    if (quote_ != '\0') {
+      if (c == quote_) {
+        quote_ = '\0';
+      } else if (c == '\\' && quote_ == '"') {
+        escaped_ = true;
+      } else {
+        word_empty_ = command_word_ = false;
+      }
+      return;
+    }
+    if (c == '\\') {
+      escaped_ = true;
+    } else if (c == '\'' || c == '"') {
+      quote_ = c;
+    } else if (c != '\0' && std::strchr(";&|(`\n", c) != nullptr) {
+      word_empty_ = command_word_ = true;
+    } else if (is_expansion_blank(c)) {
+      word_empty_ = true;
+    } else {
+      word_empty_ = command_word_ = false;
+    }
+  }
+
   void put(const char* text, size_t n) {
     if (failed_) return;
     if (static_cast<size_t>(length_) + n > static_cast<size_t>(room_)) {
@@ -183,6 +233,10 @@ class Expansion {
   bool failed_ = false;
   bool have_parts_ = false;
   NameParts parts_;
+  bool word_empty_ = true;
+  bool command_word_ = true;
+  char quote_ = '\0';  // the quote the typed text has open
+  bool escaped_ = false;
 };
 
 bool is_name_code(char c) { return c == 'd' || c == 'p' || c == 'n' || c == 'e'; }

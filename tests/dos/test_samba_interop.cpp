@@ -8,6 +8,7 @@
 // where Samba is not installed, or not as root (smbd must be able to become
 // the user it serves).
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cctype>
 #include <cstdlib>
@@ -122,6 +123,33 @@ TEST_F(SambaInterop, AServersReadOnlyAndCreationTimeSurviveAChangeOfHidden) {
   const long after = server_attributes("KEPT.TXT");
   EXPECT_EQ(after & (ATTR_READ_ONLY | ATTR_HIDDEN), ATTR_READ_ONLY | ATTR_HIDDEN) << client("allinfo KEPT.TXT");
   EXPECT_EQ(server_create_time("KEPT.TXT"), created);
+}
+
+// R set here on a file the server gave a stored value (H, through the
+// client): the server reads R beside its H and its creation time, and the
+// file loses its write bits here as a file without a value does; cleared
+// here, the server reads no R and the owner may write again.
+TEST_F(SambaInterop, ReadOnlySetHereOnAServersFileTakesTheWriteBits) {
+  client("put " + seed + " LOCKED.TXT; setmode LOCKED.TXT +h");
+  const std::string created = server_create_time("LOCKED.TXT");
+  ASSERT_NE(created, "");
+  const std::string host = fixture.host("share/LOCKED.TXT");
+  auto mode = [&] {
+    struct stat st {};
+    EXPECT_EQ(stat(host.c_str(), &st), 0) << host;
+    return st.st_mode & 07777;
+  };
+  ASSERT_NE(mode() & 0222, 0u) << "the server left write bits";
+  const uint16_t shown = kivo_attributes("LOCKED.TXT");
+  ASSERT_EQ(dos_set_file_attributes("C:\\LOCKED.TXT", shown | ATTR_READ_ONLY), DOS_OK);
+  EXPECT_EQ(server_attributes("LOCKED.TXT") & (ATTR_READ_ONLY | ATTR_HIDDEN), ATTR_READ_ONLY | ATTR_HIDDEN)
+      << client("allinfo LOCKED.TXT");
+  EXPECT_EQ(mode() & 0222, 0u);
+  EXPECT_EQ(server_create_time("LOCKED.TXT"), created);
+  ASSERT_EQ(dos_set_file_attributes("C:\\LOCKED.TXT", shown & ~ATTR_READ_ONLY), DOS_OK);
+  EXPECT_EQ(server_attributes("LOCKED.TXT") & (ATTR_READ_ONLY | ATTR_HIDDEN), ATTR_HIDDEN)
+      << client("allinfo LOCKED.TXT");
+  EXPECT_NE(mode() & S_IWUSR, 0u);
 }
 
 // The rest of a file's line: its date, its name and its description, each

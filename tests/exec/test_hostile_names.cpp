@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -91,6 +92,40 @@ TEST(HostileNames, EachNameReachesTheCommandAsOneArgument) {
   EXPECT_FALSE(fs::exists(tools.host("PWNED")));
   for (const auto& entry : fs::recursive_directory_iterator(dir.path()))
     EXPECT_NE(entry.path().filename().string(), "PWNED");
+}
+
+// A name that starts with "-" is never read as options: on -rf.txt,
+// cp /ne /n.bak and rm /ne copy and remove that file, and only it (given
+// as they were typed, cp and rm would refuse the options and do nothing).
+TEST(HostileNames, ANameStartingWithADashIsNeverAnOption) {
+  FixtureDir dir;
+  FixtureDir tools;
+  dir.file("-rf.txt", "dash");
+  dir.file("keep.txt", "keep");
+  tools.file("test.pro", "option nohold\n");
+  HeadlessBackend backend{80, 25};
+  backend.push_key(KEY_HOME);
+  backend.type("cp /ne /n.bak # rm /ne");
+  backend.push_key(KEY_ENTER);
+  backend.on_idle = [&] { session.quit_requested = true; };
+  {
+    ScopedEnv drives("KIVO_DRIVES", "C=" + dir.path());
+    ScopedEnv shell("COMSPEC", "/bin/sh");
+    ScopedEnv config("XDG_CONFIG_HOME", tools.host("config"));
+    ScopedCwd cwd(dir.path());
+    CapturedOutput capture(tools.host("out"));
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+  }
+  EXPECT_FALSE(fs::exists(dir.host("-rf.txt")));
+  std::ifstream copy(dir.host("-rf.bak"));
+  std::string text;
+  std::getline(copy, text);
+  EXPECT_EQ(text, "dash");
+  EXPECT_TRUE(fs::exists(dir.host("keep.txt")));
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir.path())) left.push_back(entry.path().filename().string());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<std::string>{"-rf.bak", "keep.txt"}));
 }
 
 }  // namespace

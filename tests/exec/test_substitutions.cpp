@@ -25,7 +25,7 @@ class Substitutions : public CommandFixture {
   void SetUp() override {
     for (const char* name : {"report.txt", "CMakeLists.txt", ".bashrc", "README", "a b;rm -rf ~", "$(touch x)",
                              "it's here", "back`tick", "new\nline", "caf\xc3\xa9.txt", "archive.tar.gz", "trail.",
-                             "say \"hi\"", "tab\there", "glob*[q]?", "x#y&z|w>v"}) {
+                             "say \"hi\"", "tab\there", "glob*[q]?", "x#y&z|w>v", "-rf.txt", "-a b.txt"}) {
       dir.file(name, "x");
     }
     dir.file("doc dir/inner.txt", "x");
@@ -112,6 +112,45 @@ TEST_F(Substitutions, CodesGiveHostNamesForTheShell) {
     EXPECT_EQ(expand(entry, c.text), with_root(c.expected, P));
     EXPECT_EQ(entry_at(view.cursor_entry).message, 0);
   }
+}
+
+// A name that starts with "-" must not become a command's options: where a
+// piece would begin an argument it is given as ./-x, the same path; within
+// a word, and as the command's own word, it stays as it is.
+TEST_F(Substitutions, ANameStartingWithADashNeverBeginsAnArgument) {
+  const Case cases[] = {
+      {"-rf.txt", "rm /ne", "rm ./-rf.txt"},
+      {"-rf.txt", "cp /n/e /n.bak", "cp ./-rf.txt ./-rf.bak"},
+      {"-rf.txt", "echo /e /n", "echo .txt ./-rf"},
+      {"-rf.txt", "cat > /ne", "cat > ./-rf.txt"},
+      {"-rf.txt", "ls '/ne' \"/n\" ''/n", "ls './-rf.txt' \"./-rf\" ''./-rf"},
+      {"-rf.txt", "ls \\/ne", "ls \\./-rf.txt"},
+      {"-rf.txt", "rm", "rm @/-rf.txt"},
+      {"-rf.txt", "echo x/n y=/n -/n /p/n", "echo x-rf y=-rf --rf /-rf"},
+      {"-rf.txt", "echo 'a /n' \"b /n\" c\\ /n", "echo 'a -rf' \"b -rf\" c\\ -rf"},
+      {"-rf.txt", "/ne x", "-rf.txt x"},
+      {"-rf.txt", "true; /ne && /ne|/ne", "true; -rf.txt && -rf.txt|-rf.txt"},
+      {"-rf.txt", "echo $(/ne) `/ne`", "echo $(-rf.txt) `-rf.txt`"},
+      {"-rf.txt", "echo $(ls /ne)", "echo $(ls ./-rf.txt)"},
+      {"-a b.txt", "rm /ne", "rm './-a b'.txt"},
+      {"-a b.txt", "cp /n/e /n.bak", "cp './-a b'.txt './-a b'.bak"},
+      {"report.txt", "rm /ne", "rm report.txt"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.host_name) + " / " + c.text);
+    Handle entry = find_host(c.host_name);
+    ASSERT_NE(entry, 0u);
+    EXPECT_EQ(expand(entry, c.text), with_root(c.expected, P));
+  }
+  Handle dash = find_host("-rf.txt");
+  ASSERT_NE(dash, 0u);
+  EXPECT_EQ(shell_words(expand(dash, "rm /n/e")), "[rm]\n[./-rf.txt]\n");
+  // The program's own commands take DOS names, never options.
+  EXPECT_EQ(expand(dash, "/n/e", 1, SUBSTITUTE_FOR_PROGRAM, 128), "-RF.TXT");
+  // A whole name without its directory is a piece like any other.
+  std::strcpy(profile.whole_name_template, "ne");
+  EXPECT_EQ(expand(dash, "rm"), "rm ./-rf.txt");
+  EXPECT_EQ(expand(dash, "rm -- /"), "rm -- ./-rf.txt");
 }
 
 TEST_F(Substitutions, TheShellSeesEveryNameAsOneWordAndRunsNothingOfIt) {

@@ -17,6 +17,7 @@
 #include "core/edit_state.h"
 #include "edit/key_table.h"
 #include "help_text.h"
+#include "shipped_help.h"
 #include "profile/data_directory.h"
 
 namespace kivo::test {
@@ -53,11 +54,6 @@ std::string name_of(uint16_t key) {
   return "";
 }
 
-std::string read_data_file(const char* name) {
-  std::ifstream in(data_directory() + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
 bool passed_on(const KeyRow& row) { return row.step == ListStep::PASSED_ON; }
 
 // Every row's key has a name here, so that the checks below see it.
@@ -67,16 +63,8 @@ TEST(KeyLists, EveryKeyOfTheTableHasAName) {
   }
 }
 
-class HelpKeyLists : public ::testing::Test {
+class HelpKeyLists : public ShippedHelpFile {
  protected:
-  std::string bytes = read_data_file("kivo.hlp");
-  ReadHelp help{bytes, 1 << 16};
-
-  void SetUp() override {
-    ASSERT_FALSE(bytes.empty()) << "kivo.hlp not found in " << data_directory();
-    ASSERT_EQ(help.status, 0);
-  }
-
   std::vector<std::string> topic(const char* name) const {
     for (uint32_t t = 0; t < help.file.topic_count; ++t) {
       if (help.name(t) == name) return help.lines(t);

@@ -19,6 +19,7 @@
 #include "commands/builtin_table.h"
 #include "core/arena.h"
 #include "help_text.h"
+#include "shipped_help.h"
 #include "profile/data_directory.h"
 #include "profile/profile_statements.h"
 #include "screen/messages.h"
@@ -27,19 +28,10 @@
 namespace kivo::test {
 namespace {
 
-std::string read_data_file(const char* name) {
-  std::ifstream in(data_directory() + "/" + name, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-class ShippedHelp : public ::testing::Test {
+class ShippedHelp : public ShippedHelpFile {
  protected:
-  std::string bytes = read_data_file("kivo.hlp");
-  ReadHelp help{bytes, 1 << 16};
-
   void SetUp() override {
-    ASSERT_FALSE(bytes.empty()) << "kivo.hlp not found in " << data_directory();
-    ASSERT_EQ(help.status, 0);
+    ShippedHelpFile::SetUp();
     ASSERT_GT(help.file.topic_count, 20u);
   }
 
