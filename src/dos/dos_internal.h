@@ -470,6 +470,18 @@ void forget_handle(uint16_t handle);
 // and fcb; returns the DOS error (last_dos_error untouched).
 uint16_t resolve_new_file(const char* path, uint16_t attributes, Resolved* r, FcbName fcb);
 
+// ---- case_rename.cpp -----------------------------------------------------
+// A rename inside one directory that a no-replace rename refused with
+// EEXIST (from and to: names in dir_fd, or whole paths).  On a store that
+// compares names without case the name may be taken by the file itself,
+// spelt otherwise: then the name's case is changed.  0 when done, EEXIST
+// when the name is another file's, else the errno of what failed.
+int change_name_case(int dir_fd, const char* from, const char* to);
+// Its last resort, for a store that takes the plain rename as one that
+// changes nothing: from to a free name of its own in dir, then to to, never
+// replacing a file (back under from when to is taken).  0 or an errno.
+int rename_through_free_name(int dir, const char* from, const char* to);
+
 // ---- replace_file.cpp ----------------------------------------------------
 // Who made a rewrite's temporary file, as its name says:
 //   REPLACEMENT_PREFIX MMMMMMMM-BBBBBBBB-PID-XXXXXX

@@ -169,20 +169,26 @@ bool is_read_only(uint8_t attribute) { return (attribute & ATTR_READ_ONLY) != 0;
 
 // Renames the host file, never over an existing one, whatever its DOS name.
 // Each name is relative to its directory's descriptor (AT_FDCWD: a whole
-// host path).
+// host path).  same_dir: both are in one directory, where a name taken may
+// be the file's own in another case (a store that compares without case).
 template <typename IsDir>
-uint16_t rename_no_replace(int from_dir, const char* from, int to_dir, const char* target, IsDir source_is_dir) {
+uint16_t rename_no_replace(int from_dir, const char* from, int to_dir, const char* target, bool same_dir,
+                           IsDir source_is_dir) {
+  auto taken = [&] {
+    const int e = same_dir ? change_name_case(from_dir, from, target) : EEXIST;
+    return e == 0 ? DOS_OK : e == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(e, DOS_FILE_NOT_FOUND);
+  };
   if (renameat2(from_dir, from, to_dir, target, RENAME_NOREPLACE) == 0) return DOS_OK;
-  if (errno == EEXIST) return DOS_ACCESS_DENIED;
+  if (errno == EEXIST) return taken();
   if (errno != EINVAL && errno != ENOSYS) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
   // A file system without the no-replace form: link, then unlink, which
   // cannot replace either (directories: check, then rename).
   if (!source_is_dir() && linkat(from_dir, from, to_dir, target, 0) == 0) {
     unlinkat(from_dir, from, 0);
   } else if (!source_is_dir() && errno != EPERM && errno != EXDEV && errno != ENOTSUP) {
-    return errno == EEXIST ? DOS_ACCESS_DENIED : error_from_errno(errno, DOS_FILE_NOT_FOUND);
+    return errno == EEXIST ? taken() : error_from_errno(errno, DOS_FILE_NOT_FOUND);
   } else {
-    if (faccessat(to_dir, target, F_OK, 0) == 0) return DOS_ACCESS_DENIED;
+    if (faccessat(to_dir, target, F_OK, 0) == 0) return taken();
     if (renameat(from_dir, from, to_dir, target) != 0) return error_from_errno(errno, DOS_FILE_NOT_FOUND);
   }
   return DOS_OK;
@@ -203,7 +209,8 @@ uint16_t rename_resolved(const Resolved& from, const Resolved& to, const std::st
   const std::string target = relative ? host_name : host_join(to.host_dir, host_name);
   const std::string& source = relative ? from.host_name : from.host_path;
   const JournalMark mark = journal_rename_intent(from.host_dir, from.host_name, to.host_dir, host_name);
-  uint16_t e = rename_no_replace(from.dir_fd, source.c_str(), to.dir_fd, target.c_str(), source_is_dir);
+  uint16_t e = rename_no_replace(from.dir_fd, source.c_str(), to.dir_fd, target.c_str(),
+                                 to.host_dir == from.host_dir, source_is_dir);
   journal_rename_outcome(mark, to.host_dir, host_name, e == DOS_OK);
   if (e != DOS_OK) return fail(e);
   note_removed(from.host_dir, old_fcb, to.host_dir != from.host_dir, from.table_id, from.record);

@@ -130,16 +130,22 @@ void move_paths(std::vector<std::string>& dirs, const std::string& from, const s
 }
 
 UndoStep rename_back(const std::string& from, const std::string& to) {
+  // The old name taken: by another file, or (a store that compares names
+  // without case, the change one of case alone) by this one.
+  auto taken = [&] {
+    const int e = change_name_case(AT_FDCWD, to.c_str(), from.c_str());
+    return e == 0 ? UndoStep::DONE : e == EEXIST ? UndoStep::NAME_TAKEN : UndoStep::FAILED;
+  };
   if (renameat2(AT_FDCWD, to.c_str(), AT_FDCWD, from.c_str(), RENAME_NOREPLACE) == 0) return UndoStep::DONE;
-  if (errno == EEXIST) return UndoStep::NAME_TAKEN;
+  if (errno == EEXIST) return taken();
   if (errno != EINVAL && errno != ENOSYS) return UndoStep::FAILED;
   // No no-replace form here: a link cannot replace either.
   struct stat st {};
-  if (lstat(from.c_str(), &st) == 0) return UndoStep::NAME_TAKEN;
+  if (lstat(from.c_str(), &st) == 0) return taken();
   if (link(to.c_str(), from.c_str()) == 0) {
     unlink(to.c_str());
   } else if (errno == EEXIST) {
-    return UndoStep::NAME_TAKEN;
+    return taken();
   } else if (rename(to.c_str(), from.c_str()) != 0) {
     return UndoStep::FAILED;
   }

@@ -10,12 +10,14 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "dos/dos.h"
 #include "dos/dos_internal.h"
@@ -302,6 +304,53 @@ TEST_F(FilesTest, RefusedRenames) {
   EXPECT_EQ(dos_rename("C:\\PLAIN.TXT", "C:\\NODIR\\A.TXT"), DOS_PATH_NOT_FOUND);
   EXPECT_EQ(dos_rename("C:\\FOLDER", "C:\\FOLDER\\INSIDE"), DOS_ACCESS_DENIED);
   EXPECT_TRUE(std::filesystem::exists(fixture.host("plain.txt")));
+}
+
+// The names a directory lists, spelt as stored, sorted.
+std::string listing(const std::string& dir) {
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(dir)) names.push_back(e.path().filename().string());
+  std::sort(names.begin(), names.end());
+  std::string out;
+  for (const std::string& n : names) out += (out.empty() ? "" : " ") + n;
+  return out;
+}
+
+// A name that differs from the file's in case alone, or another name of the
+// same inode, is still refused where it is another entry: here names keep
+// their case, so README.TXT is another file, and a hard link another name.
+TEST_F(FilesTest, ANameTakenInAnotherCaseOrByALinkIsRefused) {
+  const std::string dir = fixture.host("case");
+  fixture.file("case/README.TXT", "upper");
+  fixture.file("case/readme.txt", "lower");
+  fixture.file("case/one.txt", "linked");
+  ASSERT_EQ(link(fixture.host("case/one.txt").c_str(), fixture.host("case/two.txt").c_str()), 0);
+  for (bool batch : {false, true}) {
+    if (batch) dos_begin_batch();
+    EXPECT_EQ(dos_rename_to_host_name("C:\\CASE\\README.TXT", "readme.txt"), DOS_ACCESS_DENIED) << batch;
+    EXPECT_EQ(dos_rename_to_host_name("C:\\CASE\\ONE.TXT", "two.txt"), DOS_ACCESS_DENIED) << batch;
+    if (batch) dos_end_batch();
+    EXPECT_EQ(listing(dir), "README.TXT one.txt readme.txt two.txt") << batch;
+    EXPECT_EQ(read_bytes(dir + "/README.TXT"), "upper");
+    EXPECT_EQ(read_bytes(dir + "/readme.txt"), "lower");
+  }
+}
+
+// The last resort of a case change: through a name of its own, never over
+// another file, and back under the old name when the new one is taken.
+TEST_F(FilesTest, ACaseChangeThroughAFreeNameLeavesNoOtherName) {
+  const std::string dir = fixture.host("case");
+  fixture.file("case/readme.txt", "mine");
+  fixture.file("case/taken.txt", "other");
+  const int fd = open(dir.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(dos::rename_through_free_name(fd, "readme.txt", "README.TXT"), 0);
+  EXPECT_EQ(listing(dir), "README.TXT taken.txt");
+  EXPECT_EQ(dos::rename_through_free_name(fd, "README.TXT", "taken.txt"), EEXIST);
+  EXPECT_EQ(listing(dir), "README.TXT taken.txt");
+  EXPECT_EQ(read_bytes(dir + "/README.TXT"), "mine");
+  EXPECT_EQ(read_bytes(dir + "/taken.txt"), "other");
+  close(fd);
 }
 
 // A file the table still holds but the host no longer has: the rename says

@@ -14,6 +14,7 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -152,10 +153,13 @@ class RealStore : public ::testing::Test {
   FixtureDir tools;
   std::vector<std::string> rows;
 
+  std::string profile = "test.pro";
+
   void SetUp() override {
     tools.file("test.pro",
                "alter name allow\nalter ext allow\nalter attribute allow\nalter date allow\nalter time allow\n"
                "alter description allow\noption nohold\n");
+    tools.file("long.pro", "alter name allow\noption nohold\noption longnames\noption show_dscr\n");
   }
 
   // kivo on the store's root: the keys, then Enter, then the screen as it
@@ -174,7 +178,7 @@ class RealStore : public ::testing::Test {
       for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
       session.quit_requested = true;
     };
-    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host("test.pro")}), 0);
+    EXPECT_EQ(run_headless(backend, {"-q", "-p" + tools.host(profile)}), 0);
   }
   // kivo in a directory of the store.
   // kivo in a directory of the store, the cursor on its one file (after
@@ -382,6 +386,76 @@ time_t mtime_of(const std::string& path) {
   return stat(path.c_str(), &st) == 0 ? st.st_mtim.tv_sec : -1;
 }
 
+// The first row that holds text; "" when none does.
+std::string line_with(const std::vector<std::string>& rows, const std::string& text) {
+  for (const std::string& r : rows)
+    if (r.find(text) != std::string::npos) return r;
+  return "";
+}
+
+// The names ls lists in dir, spelt as the store keeps them.
+std::string listed(const std::string& dir) {
+  std::string out = run("ls " + shell_quoted(dir));
+  std::replace(out.begin(), out.end(), '\n', ' ');
+  return out;
+}
+
+// A rename that changes only a name's case, in the long-name view.  On a
+// store that compares names without case the new name is taken, by the
+// file itself: the rename still goes through, ls reads the new case, the
+// description follows, and /u gives the old case back.  A name another
+// file holds is still refused.
+void case_rename_round(RealStore& test, const Mount& m, const char* store) {
+  test.profile = "long.pro";
+  const std::string dir = m.path("case");
+  ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+  std::ofstream(dir + "/readme.txt") << "hello";
+  std::ofstream(dir + "/b.txt") << "other";
+  const std::string old_text = "readme.txt the file\r\n";
+  std::ofstream(dir + "/DESCRIPT.ION", std::ios::binary) << old_text;
+  auto text = [&] { return read_bytes(dir + "/" + find_name(dir, "descript.ion")); };
+  // The last line is readme.txt's: its name retyped.
+  auto retype = [](const char* name) {
+    return [name](HeadlessBackend& b) {
+      b.push_key(KEY_CTRL_PGDN);
+      b.push_key(KEY_SHIFT_TAB);
+      b.push_key(KEY_HOME);
+      b.push_key(KEY_CTRL_END);
+      b.type(name);
+    };
+  };
+  test.kivo(m, "case", retype("README.TXT"));
+  const std::string after = listed(dir);
+  EXPECT_NE(after.find("README.TXT "), std::string::npos) << store << ": " << after << "\n" << test.screen();
+  EXPECT_EQ(after.find("readme.txt"), std::string::npos) << store << ": " << after;
+  EXPECT_EQ(test.screen().find("Invalid rename attempt"), std::string::npos) << store << "\n" << test.screen();
+  EXPECT_EQ(read_bytes(dir + "/README.TXT"), "hello") << store;
+  // Read afresh, the description is on the renamed file's line.
+  test.kivo(m, "case", [](HeadlessBackend&) {});
+  EXPECT_NE(line_with(test.rows, "README.TXT").find("the file"), std::string::npos) << store << "\n"
+                                                                                    << test.screen();
+  test.kivo(m, "case", [](HeadlessBackend& b) {
+    b.type("/u");
+    b.push_key(KEY_ENTER);
+    b.push_pause();
+    b.type("y");
+  });
+  const std::string status = test.rows.empty() ? "" : test.rows[0];
+  EXPECT_TRUE(status.find("Undone: ") != std::string::npos && status.find(" of ") == std::string::npos)
+      << store << "\n"
+      << test.screen();
+  const std::string undone = listed(dir);
+  EXPECT_NE(undone.find("readme.txt "), std::string::npos) << store << ": " << undone;
+  EXPECT_EQ(undone.find("README.TXT"), std::string::npos) << store << ": " << undone;
+  EXPECT_EQ(text(), old_text) << store;
+  // b.txt is another file, which B.TXT names here: refused, both kept.
+  test.kivo(m, "case", retype("B.TXT"));
+  EXPECT_NE(test.screen().find("Invalid rename attempt"), std::string::npos) << store << "\n" << test.screen();
+  EXPECT_EQ(read_bytes(dir + "/b.txt"), "other") << store;
+  EXPECT_EQ(read_bytes(dir + "/readme.txt"), "hello") << store;
+  EXPECT_EQ(find_name(dir, "b.txt"), "b.txt") << store;
+}
+
 TEST_F(RealStore, Ntfs3g) {
   Mount m(Kind::NTFS, work.path());
   if (!m.mounted()) GTEST_SKIP() << m.why();
@@ -432,6 +506,7 @@ TEST_F(RealStore, ExfatFuse) {
   std::vector<Operation> ops = {refused("R", "r"), refused("H", "h"), refused("S", "s"), refused("A", "a")};
   for (Operation& op : common_operations()) ops.push_back(std::move(op));
   run_table(*this, m, ops, "exfat-fuse");
+  case_rename_round(*this, m, "exfat-fuse");
 }
 
 TEST_F(RealStore, Fusefat) {
@@ -440,6 +515,7 @@ TEST_F(RealStore, Fusefat) {
   std::vector<Operation> ops = {refused("R", "r"), refused("H", "h"), refused("S", "s"), refused("A", "a")};
   for (Operation& op : common_operations()) ops.push_back(std::move(op));
   run_table(*this, m, ops, "fusefat");
+  case_rename_round(*this, m, "fusefat");
   m.unmount();
   // On the image, by mtools: the refused R left nothing behind, and the
   // description is there.
