@@ -39,7 +39,8 @@ usage: photo_bench.py first|date|empty KIVO [--vs NAME=KIVO]... [--floor READDIR
   date    start sorted by date (the profile runs /sd first) against the
           names-first start, and against each --vs build doing the same;
           with --floor, against the date floor too (--stat-floor threads,
-          kivo's reader count by default: 8, or fewer cores)
+          kivo's reader count by default: 8, or fewer cores), and that
+          floor against the names-first one
   empty   start-up on an empty directory (many rounds)
 """
 import argparse
@@ -308,14 +309,19 @@ def main():
                 if options.floor:
                     floor = os.path.abspath(options.floor)
                     stat = ["--stat", str(options.stat_floor)]
-                    floors = {"statfloor": stat}
+                    # The names-first floor too: what reading the dates adds to it.
+                    floors = {"floor": [], "statfloor": stat}
                     if options.xattr_floor:
                         floors["xattrfloor"] = stat + ["--xattr"]
                     for name, flags in floors.items():
                         commands[name] = lambda flags=flags: run_floor(floor, directory, flags)
+                        if not flags:
+                            pairs += [("kivo-names", name, figure) for figure in ("settled_s", "settled_cpu_s")]
+                            continue
                         pairs += [("kivo-date", name, figure) for figure in ("settled_s", "settled_cpu_s")]
                         pairs += [(name, "kivo-names", figure) for figure in ("settled_s", "settled_cpu_s")]
                         pairs += [(f"{other}-date", name, "settled_s") for other in others]
+                        pairs += [(name, "floor", figure) for figure in ("settled_s", "settled_cpu_s")]
                 for name in others:
                     pairs += [(f"{name}-date", f"{name}-names", "settled_s")]
                     pairs += [("kivo-date", f"{name}-date", figure) for figure in ("settled_s", "settled_cpu_s")]
