@@ -68,6 +68,8 @@ char32_t key_texts[KEY_BUFFER_SIZE];  // the character of each KEY_TEXT
 char32_t last_key_text = 0;
 int key_head = 0;
 int key_count = 0;
+// A paste was cut at a line break (KEY_PASTE_CUT) since the last key read.
+bool paste_cut = false;
 
 // A key tone has sounded since the keyboard last ran dry.
 bool burst_bell_sounded = false;
@@ -106,13 +108,16 @@ uint32_t write_index() {
   return static_cast<uint32_t>(console.write_row) * console.columns + console.write_column;
 }
 
-// Moves one key from the back end into the buffer when the buffer is empty,
-// and refreshes the shift state: every keyboard call does this first.
+// Moves one key from the back end into the buffer when the buffer is empty
+// (a paste's cut is kept as a flag, not a key), and refreshes the shift
+// state: every keyboard call does this first.
 void refresh_keyboard() {
   if (backend == nullptr) return;
-  if (key_count == 0) {
-    uint16_t key;
-    if (backend->read_key(key)) {
+  uint16_t key;
+  while (key_count == 0 && backend->read_key(key)) {
+    if (key == KEY_PASTE_CUT) {
+      paste_cut = true;
+    } else {
       const int slot = (key_head + key_count) % KEY_BUFFER_SIZE;
       key_buffer[slot] = key;
       key_texts[slot] = key == KEY_TEXT ? backend->key_text() : 0;
@@ -132,6 +137,7 @@ void console_attach(ConsoleBackend* b) {
   console.cursor_shape = 0x0607;
   key_head = key_count = 0;
   last_key_text = 0;
+  paste_cut = false;
   ending_answers = 0;
   in_commands = false;
   commands_left_text = false;
@@ -469,7 +475,15 @@ uint16_t kbd_read() {
   last_key_text = key_texts[key_head];
   key_head = (key_head + 1) % KEY_BUFFER_SIZE;
   --key_count;
+  paste_cut = false;  // the key that follows takes a line's message away anyway
   return key;
+}
+
+bool kbd_take_paste_cut() {
+  refresh_keyboard();
+  const bool cut = paste_cut;
+  paste_cut = false;
+  return cut;
 }
 
 void kbd_flush() {

@@ -120,6 +120,10 @@ uint16_t kbd_read();
 void kbd_flush();
 // The character of the KEY_TEXT that kbd_read gave last.
 char32_t kbd_text();
+// True once when a paste was cut at a line break after the keys read so
+// far (KEY_PASTE_CUT); a key read since takes it back, as it would the
+// message that says so.
+bool kbd_take_paste_cut();
 void kbd_wait();
 // Waits at most timeout_ms for a key (the main loop's idle sleep); returns
 // kbd_peek() afterwards.

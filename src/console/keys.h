@@ -56,6 +56,11 @@ constexpr uint16_t KEY_N_UPPER = 0x314E;
 // No key of the keyboard: the display changed size (the help viewer's
 // reader gives it after taking the new size).
 constexpr uint16_t KEY_RESIZED = 0xFFFE;
+// No key of the keyboard either: a bracketed paste held a line break with
+// text after it, which was not typed.  The key decoder gives it after the
+// paste's last typed character; the console keeps it as a flag
+// (kbd_take_paste_cut) instead of passing it on as a key.
+constexpr uint16_t KEY_PASTE_CUT = 0xFFFD;
 
 // Shift-flag bits.
 constexpr uint16_t SHIFT_RIGHT = 0x01;

@@ -78,7 +78,7 @@ struct TerminalBackend::Impl {
   bool full_repaint = true;
 
   void build_restore_bytes() {
-    std::string s;
+    std::string s = PASTE_OFF;
     if (kitty) s += KITTY_POP;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_RESET;
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";
@@ -193,13 +193,14 @@ struct TerminalBackend::Impl {
     std::string s = reset_normal_screen(normal_column, normal_row);
     s += glyphs.enable_alternate();  // the reset undid it
     s += "\x1b[?7l\x1b=";
-    s += MOUSE_AND_PASTE_OFF;
+    s += MOUSE_OFF;
+    s += PASTE_ON;
     if (kitty) s += KITTY_PUSH;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_ON;
     return s;
   }
   std::string key_modes_off() const {
-    std::string s;
+    std::string s = PASTE_OFF;
     if (kitty) s += KITTY_POP;
     if (modify_other_keys) s += MODIFY_OTHER_KEYS_RESET;
     s += linux_console ? "\x1b[?0c" : "\x1b[0 q";

@@ -220,6 +220,7 @@ using namespace key_codes;
 // takes no cell of its own (a combining accent, a joiner) comes too: the
 // field decides whether it joins the character before the cursor.
 void KeyDecoder::emit_code_point(uint32_t code) {
+  if (muted_) return;
   uint16_t key = key_for_code_point(code);
   if (key != 0) {
     emit(key);
@@ -284,6 +285,15 @@ void KeyDecoder::interpret_csi(const std::string& text, char final_byte, bool al
     case '$':
     case '@': {
       int number = static_cast<int>(params.get(0, 0, 0));
+      if (final_byte == '~' && (number == 200 || number == 201) && params.count() == 1) {
+        // A bracketed paste's start and end marks.  A start mark inside a
+        // paste is its text, and must not type what a line break cut off.
+        if (number == 201)
+          paste_ = Paste::NONE;
+        else if (paste_ == Paste::NONE)
+          paste_ = Paste::TEXT;
+        return;
+      }
       if (final_byte == '~' && number == 27) {
         // xterm modifyOtherKeys: CSI 27 ; mods ; code ~
         text_key(static_cast<uint32_t>(params.get(2, 0, 0)), 0, 0, bits + 1, 1);

@@ -5,7 +5,8 @@
 // modifyOtherKeys, or an answer to a query).  Sequences the table does not
 // know are dropped whole, so that they never arrive as typed characters.
 // This file reads the bytes: where a sequence ends, how long an ESC waits,
-// what is dropped; terminal_key_codes.cpp says which key a sequence is.
+// what is dropped, what a paste types; terminal_key_codes.cpp says which key
+// a sequence is.
 #include "console/terminal_keys.h"
 
 #include <cstring>
@@ -38,7 +39,7 @@ bool is_ss3_parameter_byte(uint8_t b) { return (b >= '0' && b <= '9') || b == ';
 void KeyDecoder::reset() { *this = KeyDecoder(); }
 
 void KeyDecoder::emit(uint16_t key) {
-  if (key != 0) keys_.push_back(key);
+  if (key != 0 && !muted_) keys_.push_back(key);
 }
 
 bool KeyDecoder::next_key(uint16_t& key) {
@@ -84,17 +85,26 @@ void KeyDecoder::feed(const char* bytes, size_t count, int64_t now_ms) {
   parse(false);
   // A new unfinished tail waits from now; an old one keeps its start.
   if (!buffer_.empty() && (was_empty || buffer_.size() < before)) buffer_since_ = now_ms;
+  if (paste_ != Paste::NONE) paste_since_ = now_ms;
 }
 
 void KeyDecoder::expire(int64_t now_ms) {
   if (!buffer_.empty() && now_ms - buffer_since_ >= ESC_TIMEOUT_MS) parse(true);
+  if (paste_ != Paste::NONE && buffer_.empty() && now_ms - paste_since_ >= PASTE_TIMEOUT_MS) paste_ = Paste::NONE;
 }
 
 void KeyDecoder::timeout_passed() { parse(true); }
 
 int KeyDecoder::ms_until_timeout(int64_t now_ms) const {
-  if (buffer_.empty()) return -1;
-  int64_t left = buffer_since_ + ESC_TIMEOUT_MS - now_ms;
+  int64_t due = 0;
+  if (!buffer_.empty()) {
+    due = buffer_since_ + ESC_TIMEOUT_MS;
+  } else if (paste_ != Paste::NONE) {
+    due = paste_since_ + PASTE_TIMEOUT_MS;
+  } else {
+    return -1;
+  }
+  const int64_t left = due - now_ms;
   return left > 0 ? static_cast<int>(left) : 0;
 }
 
@@ -113,9 +123,37 @@ void KeyDecoder::parse(bool force) {
 size_t KeyDecoder::parse_one(size_t pos, bool force) {
   uint8_t b = static_cast<uint8_t>(buffer_[pos]);
   if (skipping_ != Skip::NONE && skip_byte(b)) return 1;
+  if (paste_ != Paste::NONE) return parse_pasted(pos, force);
   if (b == ESC) return parse_escape(pos, force);
   if (b >= 0x80) return parse_utf8(pos, force, false);
   emit(key_for_byte(b));
+  return 1;
+}
+
+// One byte or character of a paste.  A line break ends what is typed: a
+// paste of several lines is never run line by line, nor joined into one
+// line that was never typed.  Other control bytes are dropped, but a tab
+// stays a blank between what it separated.
+size_t KeyDecoder::parse_pasted(size_t pos, bool force) {
+  const uint8_t b = static_cast<uint8_t>(buffer_[pos]);
+  if (b == ESC) {
+    muted_ = true;
+    const size_t used = parse_escape(pos, force);
+    muted_ = false;
+    return used;
+  }
+  if (b == '\r' || b == '\n') {
+    if (paste_ == Paste::TEXT) paste_ = Paste::AFTER_BREAK;
+    return 1;
+  }
+  if (paste_ != Paste::TEXT) {
+    if (paste_ == Paste::AFTER_BREAK) emit(KEY_PASTE_CUT);
+    paste_ = Paste::CUT;
+    return 1;
+  }
+  if (b >= 0x80) return parse_utf8(pos, force, false);
+  if (b == '\t') emit(key_for_char(' '));
+  if (b >= 0x20 && b < 0x7F) emit(key_for_char(b));
   return 1;
 }
 

@@ -3,8 +3,11 @@
 // kitty keyboard protocol, tells a lone Esc from Alt+key by a short timeout,
 // keeps the live modifier state where the terminal reports modifier keys, and
 // picks the terminal's answers to queries (cursor position, device
-// attributes, kitty flags) out of the stream.  Pure: no I/O, time is passed
-// in, so that tests can replay recorded input.
+// attributes, kitty flags) out of the stream.  A bracketed paste is text
+// only: its characters are typed, a tab as a blank, and nothing in it acts
+// as a key; at its first line break the typing stops, and when anything but
+// line breaks follows, KEY_PASTE_CUT comes instead of the rest.  Pure: no
+// I/O, time is passed in, so that tests can replay recorded input.
 #pragma once
 
 #include <cstddef>
@@ -19,17 +22,22 @@ class KeyDecoder {
   // How long an Esc waits for the rest of a sequence before it counts as a
   // key of its own.
   static constexpr int ESC_TIMEOUT_MS = 40;
+  // A paste whose end mark never comes ends once no byte has arrived for
+  // this long, so that the keys typed after it act again.  Terminals send a
+  // paste in one go; a stall within one this long is not to be expected.
+  static constexpr int PASTE_TIMEOUT_MS = 1000;
 
   // Bytes that arrived at now_ms (any monotonic clock in milliseconds).  An
   // incomplete sequence whose time was up before now_ms is flushed first.
   void feed(const char* bytes, size_t count, int64_t now_ms);
   void feed(const std::string& bytes, int64_t now_ms) { feed(bytes.data(), bytes.size(), now_ms); }
-  // Flushes an incomplete sequence when its time is up at now_ms.
+  // Flushes an incomplete sequence, and ends a paste, when its time is up
+  // at now_ms.
   void expire(int64_t now_ms);
   // Flushes an incomplete sequence now: a lone Esc becomes the Esc key.
   void timeout_passed();
-  // Milliseconds until the incomplete sequence's time is up (0 when it
-  // already is); -1 when nothing incomplete waits.
+  // Milliseconds until the incomplete sequence's or the paste's time is up
+  // (0 when it already is); -1 when nothing incomplete waits.
   int ms_until_timeout(int64_t now_ms) const;
 
   bool has_key() const { return !keys_.empty(); }
@@ -47,6 +55,8 @@ class KeyDecoder {
   int kitty_flags_reply() const { return kitty_reply_; }
   // A primary device attributes answer has arrived.
   bool device_attributes_seen() const { return device_attributes_seen_; }
+  // Between a paste's start and end marks.
+  bool in_paste() const { return paste_ != Paste::NONE; }
 
   // A cursor position report is awaited: the next CSI row;col R is taken as
   // one, not as a key.
@@ -63,6 +73,7 @@ class KeyDecoder {
   size_t parse_csi(size_t start, size_t p, bool alt, bool force);
   size_t parse_ss3(size_t start, size_t p, bool alt, bool force);
   size_t parse_utf8(size_t pos, bool force, bool swallow);
+  size_t parse_pasted(size_t pos, bool force);
   // Where in a dropped sequence its tail resumes.
   enum class Skip : uint8_t { NONE, CSI_PARAMETERS, CSI_PRIVATE_PARAMETERS, CSI_INTERMEDIATES, SS3_PARAMETERS };
   size_t unfinished_sequence(size_t length, bool has_body, Skip rest, bool force);
@@ -83,6 +94,15 @@ class KeyDecoder {
   // A sequence's head was dropped (too long, or cut off by the timeout);
   // its tail is still due.
   Skip skipping_ = Skip::NONE;
+  // Where a bracketed paste stands: its text is being typed, a line break
+  // has come (only more line breaks may follow quietly), or the rest is
+  // being dropped.
+  enum class Paste : uint8_t { NONE, TEXT, AFTER_BREAK, CUT };
+  Paste paste_ = Paste::NONE;
+  int64_t paste_since_ = 0;  // when the paste's last bytes came
+  // A sequence inside a paste is read only for the paste's end mark: the
+  // keys it would give are dropped.
+  bool muted_ = false;
   bool kitty_active_ = false;
   int kitty_reply_ = -1;
   bool device_attributes_seen_ = false;

@@ -6,7 +6,8 @@ namespace kivo::terminal_modes {
 
 // Alternate screen, autowrap off (a glyph in the bottom-right cell must not
 // scroll), application keypad (otherwise tmux sends keypad Enter as LF, which
-// reads as Ctrl-Enter), no mouse reports (as above), blank screen.  The modes
+// reads as Ctrl-Enter), no mouse reports, bracketed paste (as in
+// terminal_modes.h), blank screen.  The modes
 // are reset on both screens, as a terminal may keep them for each.
 std::string enter_screen_bytes() {
   std::string s = RESET_MODES;
@@ -14,7 +15,8 @@ std::string enter_screen_bytes() {
   s += RESET_MODES;
   s += RESET_MARGINS;
   s += "\x1b[?7l\x1b=";
-  s += MOUSE_AND_PASTE_OFF;
+  s += MOUSE_OFF;
+  s += PASTE_ON;
   s += "\x1b[0m\x1b[H\x1b[2J";
   return s;
 }

@@ -15,12 +15,15 @@ inline constexpr const char* KITTY_PUSH = "\x1b[>31u";
 inline constexpr const char* KITTY_POP = "\x1b[<u";
 inline constexpr const char* MODIFY_OTHER_KEYS_ON = "\x1b[>4;1m";
 inline constexpr const char* MODIFY_OTHER_KEYS_RESET = "\x1b[>4m";
-// Mouse reports and bracketed paste off: kivo asks for neither, but a
-// command that ended without undoing them (a full-screen program killed with
-// Ctrl-C) leaves them on, and each click would then type its report into a
-// command line.
-inline constexpr const char* MOUSE_AND_PASTE_OFF =
-    "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l\x1b[?2004l";
+// Mouse reports off: kivo asks for none, but a command that ended without
+// undoing them (a full-screen program killed with Ctrl-C) leaves them on,
+// and each click would then type its report into a command line.
+inline constexpr const char* MOUSE_OFF = "\x1b[?1000l\x1b[?1002l\x1b[?1003l\x1b[?1005l\x1b[?1006l\x1b[?1015l";
+// Bracketed paste: while kivo reads keys, a paste comes marked, so that a
+// line break in it is never taken for Enter.  A child, and the shell
+// afterwards, get the terminal without it and ask for it themselves.
+inline constexpr const char* PASTE_ON = "\x1b[?2004h";
+inline constexpr const char* PASTE_OFF = "\x1b[?2004l";
 // The modes a command can leave set that would garble what kivo draws next:
 // insert mode, line feed as new line, left and right margins, reverse video,
 // application cursor keys, another character set (both G0 and G1 are made

@@ -100,7 +100,9 @@ enum MessageCode : int {
   UNDO_EDITS_LEFT_LIST = -70,
   // A shell command whose process the system refused: it did not run.
   ERR_CANNOT_START = -71,
-  LAST_MESSAGE_CODE = ERR_CANNOT_START,
+  // A paste held a line break: what followed it was not typed.
+  PASTE_STOPPED = -72,
+  LAST_MESSAGE_CODE = PASTE_STOPPED,
 };
 
 // The index rule: where code's text sits in the message table.

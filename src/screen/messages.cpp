@@ -93,6 +93,7 @@ constexpr MessageText MESSAGES[] = {
     {UNDO_WAITS, "Waits for the next Enter: this one was an undo"},
     {UNDO_EDITS_LEFT_LIST, "Undone: # of # changes; # file(s) with edits left the list"},
     {ERR_CANNOT_START, "Command not started: too many processes"},
+    {PASTE_STOPPED, "Paste stopped at a line break"},
 };
 
 // One text per notice and per code, each where its number or code finds it:

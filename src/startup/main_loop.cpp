@@ -10,6 +10,7 @@
 #include "edit/key_table.h"
 #include "core/edit_state.h"
 #include "core/entries.h"
+#include "core/message_codes.h"
 #include "console/console.h"
 #include "console/keys.h"
 #include "screen/list_screen.h"
@@ -178,6 +179,12 @@ void main_loop() {
     Level* starting_level = level_stack.current_level;
 
     main_loop_state.pending_key = kbd_peek();
+    // A paste cut at a line break says so on the line it was typed on.
+    if (kbd_take_paste_cut()) {
+      set_entry_message(view.cursor_entry, PASTE_STOPPED);
+      display.key_since_repaint = KEY_PASTE_CUT;
+      continue;
+    }
     const bool idle = main_loop_state.pending_key == 0 && !repaint_due() && !session.quit_requested;
     // What the screen owes goes out before the slower work of an idle
     // moment (watching a large directory, starting the reader threads), so

@@ -13,7 +13,9 @@
 #include "commands/command_line.h"
 #include "core/edit_state.h"
 #include "core/host_names.h"
+#include "core/message_codes.h"
 #include "program_fixture.h"
+#include "screen/messages.h"
 
 namespace kivo::test {
 namespace {
@@ -218,6 +220,33 @@ TEST_P(DirectoryRename, ALevelOnTheRenamedDirectoryFollowsIt) {
   run();
   EXPECT_EQ(file_text(renamed() + "/f.txt"), "");
   EXPECT_EQ(file_text("d/f.txt"), "innocent");
+}
+
+// D renamed to E by another program after the list was read: the group's
+// path, resolved again, would find d.  The Enter applies nothing of the
+// group there (its lines say the path is not found) and leaves d's
+// description file alone; the other groups' lines are applied.
+TEST_P(DirectoryRename, AGroupWhoseDirectoryWentAwayIsNotAppliedToItsCaseSibling) {
+  dir.file("top.txt", "top");
+  open();
+  type_line("/a D");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  const Handle f = entry(1, "f.txt");
+  set_line(f, "cp //dev//null /");
+  retype_name(f, long_names ? "g.txt" : "g");
+  retype_name(entry(0, "top.txt"), long_names ? "top2.txt" : "top2");
+  std::filesystem::rename(dir.host("D"), dir.host("E"));
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("d/f.txt"), "innocent");
+  EXPECT_FALSE(exists("d/g.txt"));
+  EXPECT_EQ(file_text("d/DESCRIPT.ION"), "f.txt innocent desc\n");
+  EXPECT_EQ(file_text("E/f.txt"), "shown");
+  EXPECT_EQ(file_text("E/DESCRIPT.ION"), "f.txt shown desc\n");
+  EXPECT_TRUE(contains(row_for(f), std::string(error_text(ERR_INVALID_PATH)).substr(0, 12))) << row_for(f);
+  EXPECT_NE(entry_at(f).name_changed, 0) << "the edit stays pending";
+  EXPECT_EQ(file_text("top2.txt"), "top") << "the other group's rename is made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DirectoryRename, ::testing::Bool(),

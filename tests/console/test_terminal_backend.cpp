@@ -238,6 +238,42 @@ TEST(TerminalBackend, KeysEscAndIdleWait) {
   backend.shutdown(nullptr);
 }
 
+TEST(TerminalBackend, PastesAreMarkedOnlyWhileKivoReadsKeys) {
+  test::ScopedEnv term("TERM", "xterm");
+  FakeTerminal fake(false);
+  TerminalBackend backend(fake.slave(), fake.slave());
+  ASSERT_TRUE(backend.start());
+  const std::string on = "\x1b[?2004h";
+  const std::string off = "\x1b[?2004l";
+  EXPECT_NE(fake.take_output().find(on), std::string::npos);
+
+  // A marked paste of two lines: the first is typed, no Enter comes, and
+  // the wait for the rest ends at once.
+  fake.type("\x1b[200~ab\rrm x\r\x1b[201~");
+  std::vector<uint16_t> keys;
+  for (int i = 0; i < 10 && keys.size() < 3; ++i) {
+    backend.wait_input(200);
+    uint16_t key;
+    while (backend.read_key(key)) keys.push_back(key);
+  }
+  EXPECT_EQ(keys, (std::vector<uint16_t>{key_for_char('a'), key_for_char('b'), KEY_PASTE_CUT}));
+
+  // A command gets the terminal unmarked, and between commands, where kivo
+  // reads keys again, pastes are marked again.
+  backend.begin_commands();
+  fake.take_output();
+  backend.child_starts();
+  EXPECT_NE(fake.take_output().find(off), std::string::npos);
+  backend.child_ended();
+  EXPECT_NE(fake.take_output().find(on), std::string::npos);
+  backend.end_commands();
+  EXPECT_NE(fake.take_output().find(on), std::string::npos);
+  backend.shutdown(nullptr);
+  const std::string after = fake.take_output();
+  EXPECT_NE(after.find(off), std::string::npos);
+  EXPECT_EQ(after.find(on), std::string::npos);
+}
+
 TEST(TerminalBackend, ResizeWakesTheWaitOnce) {
   test::ScopedEnv term("TERM", "xterm");
   FakeTerminal fake(false);

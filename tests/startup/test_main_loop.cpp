@@ -25,6 +25,27 @@ TEST_F(MainLoopTest, AMessageOnTheCursorLineGoesWithTheNextKey) {
   EXPECT_EQ(entry(1).message, ERR_UNEXPECTED_DOS_ERROR) << "only the cursor entry's message is cleared";
 }
 
+TEST_F(MainLoopTest, APasteCutAtALineBreakSaysSoOnItsLineUntilTheNextKey) {
+  // The decoder typed the paste's first line and gave the cut for the rest.
+  backend.type("rm x");
+  backend.push_key(KEY_PASTE_CUT);
+  run_keys();
+  EXPECT_EQ(entry(0).message, PASTE_STOPPED);
+  EXPECT_EQ(command_of(0).substr(0, 5), "rm x ") << "typed, not run (no done mark)";
+  EXPECT_NE(row_text(4).find("Paste stopped at a line break"), std::string::npos) << row_text(4);
+  EXPECT_EQ(view.cursor_entry, entries[0]);
+  backend.type("y");
+  run_keys();
+  EXPECT_EQ(entry(0).message, 0);
+  EXPECT_EQ(command_of(0).substr(0, 6), "rm xy ");
+  // A cut read with the key after it (type-ahead) is taken back with it.
+  backend.push_key(KEY_PASTE_CUT);
+  backend.type("z");
+  run_keys();
+  EXPECT_EQ(entry(0).message, 0);
+  EXPECT_EQ(command_of(0).substr(0, 7), "rm xyz ");
+}
+
 TEST_F(MainLoopTest, ABlankCommandLineIsReleasedWhenTheCursorLeaves) {
   backend.type("   ");  // typing blanks makes a command record that stays blank
   backend.push_key(KEY_DOWN);
