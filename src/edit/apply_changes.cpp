@@ -41,13 +41,15 @@ void reset_apply_changes_state() { apply_walk = ApplyWalk{}; }
 namespace {
 
 // The three file steps of one entry.  Returns whether any change was
-// pending, whether or not its step succeeded.
-bool apply_file_steps(Handle entry) {
+// pending, whether or not its step succeeded; *rename_refusal is the code
+// of a refused rename, else 0.
+bool apply_file_steps(Handle entry, int* rename_refusal) {
   FileEntry& e = entry_at(entry);
   bool pending = false;
+  *rename_refusal = 0;
   if (e.name_changed != 0 || e.ext_changed != 0) {
     pending = true;
-    apply_rename(entry);
+    *rename_refusal = apply_rename(entry);
   }
   // A file made read-only takes its new date first: once read-only, it
   // cannot be opened to be given one.
@@ -220,7 +222,8 @@ int apply_changes(const char*, Handle) {
       e = entry_at(e).next;
       continue;
     }
-    if (apply_file_steps(e)) file_changes = true;
+    int rename_refusal = 0;
+    if (apply_file_steps(e, &rename_refusal)) file_changes = true;
     if (entry_at(e).command_record != 0) {
       commands_ran = true;
       dos_end_batch();
@@ -233,6 +236,10 @@ int apply_changes(const char*, Handle) {
       list_kept = false;
       break;
     }
+    // The line has one message.  A refused rename outranks what the later
+    // steps and the command said: the line shows a name the file does not
+    // have, and without its message the rename would seem done.
+    if (rename_refusal != 0) set_entry_message(e, rename_refusal);
     if (apply_walk.ends) break;
     e = entry_at(e).next;
   }
