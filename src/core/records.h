@@ -50,6 +50,10 @@ struct Group {
   // The long-name view's last component as typed ("IMG_2026*"), matched
   // over host names; empty when the 8.3 patterns above choose the files.
   char host_pattern[256];
+  // A hash of the host directory the group was read from; 0 when unknown.
+  // Its DOS path, resolved again, may lead elsewhere once that directory is
+  // gone (to a sibling whose name differs only in case): lists/group_paths.h.
+  uint64_t host_dir_hash;
 };
 
 struct Level {

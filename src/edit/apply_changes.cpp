@@ -23,6 +23,7 @@
 #include "core/state.h"
 #include "core/edit_state.h"
 #include "lists/descriptions.h"
+#include "lists/group_paths.h"
 #include "core/entries.h"
 #include "console/console.h"
 #include "dos/directory_watch.h"
@@ -40,13 +41,15 @@ void reset_apply_changes_state() { apply_walk = ApplyWalk{}; }
 namespace {
 
 // The three file steps of one entry.  Returns whether any change was
-// pending, whether or not its step succeeded.
-bool apply_file_steps(Handle entry) {
+// pending, whether or not its step succeeded; *rename_refusal is the code
+// of a refused rename, else 0.
+bool apply_file_steps(Handle entry, int* rename_refusal) {
   FileEntry& e = entry_at(entry);
   bool pending = false;
+  *rename_refusal = 0;
   if (e.name_changed != 0 || e.ext_changed != 0) {
     pending = true;
-    apply_rename(entry);
+    *rename_refusal = apply_rename(entry);
   }
   // A file made read-only takes its new date first: once read-only, it
   // cannot be opened to be given one.
@@ -150,9 +153,24 @@ bool watches_pause_for(const Level& level) {
   return changes > 0 && changes * 4 >= entries;
 }
 
-void rewrite_descriptions(Level& level) {
+// The groups whose paths lead to another directory than the one listed:
+// it went away behind the program's back, and its path, resolved again,
+// finds another (one whose name differs only in case).  Their lines are
+// not applied there, nor their description file written, and say so.
+struct MovedGroups {
+  bool moved[GROUP_LIMIT] = {};
+  bool any = false;
+  explicit MovedGroups(const Level& level) {
+    for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g)
+      if (!group_lists_its_directory(level.groups[g])) moved[g] = any = true;
+  }
+  bool holds(const FileEntry& e) const { return any && e.group < GROUP_LIMIT && moved[e.group]; }
+};
+
+void rewrite_descriptions(Level& level, const MovedGroups& moved) {
   if (display.repaint_all != 0) show_corner_message(NOTICE_WORKING, 0);
   for (int group = 0; group < level.group_count; ++group) {
+    if (group < GROUP_LIMIT && moved.moved[group]) continue;
     if (rewrite_description_file(level, group) != 0) return;  // its error is on view.cursor_entry
   }
   editing.clipboard_entry = 0;
@@ -183,6 +201,7 @@ int apply_changes(const char*, Handle) {
   if (own_changes_only) watch_pause();
   bool commands_ran = false;
 
+  const MovedGroups moved(*level);
   const uint32_t generation = free_stacks.list_generation[level - level_stack.levels];
   bool file_changes = false;
   bool list_kept = true;
@@ -198,7 +217,13 @@ int apply_changes(const char*, Handle) {
       e = entry_at(e).next;
       continue;
     }
-    if (apply_file_steps(e)) file_changes = true;
+    if (moved.holds(entry_at(e))) {
+      if (line_pending(e)) set_entry_message(e, ERR_INVALID_PATH);
+      e = entry_at(e).next;
+      continue;
+    }
+    int rename_refusal = 0;
+    if (apply_file_steps(e, &rename_refusal)) file_changes = true;
     if (entry_at(e).command_record != 0) {
       commands_ran = true;
       dos_end_batch();
@@ -211,11 +236,15 @@ int apply_changes(const char*, Handle) {
       list_kept = false;
       break;
     }
+    // The line has one message.  A refused rename outranks what the later
+    // steps and the command said: the line shows a name the file does not
+    // have, and without its message the rename would seem done.
+    if (rename_refusal != 0) set_entry_message(e, rename_refusal);
     if (apply_walk.ends) break;
     e = entry_at(e).next;
   }
   dos_end_batch();
-  if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level);
+  if (file_changes && list_kept && level_stack.current_level == level) rewrite_descriptions(*level, moved);
   if (own_changes_only) watch_resume();
   // Without a command, what changed meanwhile is the walk's own doing,
   // which the list already shows; a command may have made anything.

@@ -68,12 +68,14 @@ struct NameParts {
   std::string ext;  // with its dot; empty when there is no extension
 };
 
+// The name the file has on disk: after a refused rename the line shows the
+// new name, which may be another file's.
 NameParts dos_parts(const FileEntry& e, const Group& g) {
   NameParts parts;
   parts.drive = field_text(e.drive, 2);
   parts.path = field_text(g.path, sizeof g.path);
-  parts.name = field_text(e.name, NAME_LENGTH);
-  std::string ext = field_text(e.ext, EXT_LENGTH);
+  parts.name = field_text(e.disk_name, sizeof e.disk_name);
+  std::string ext = field_text(e.disk_ext, sizeof e.disk_ext);
   if (!ext.empty()) parts.ext = "." + ext;
   return parts;
 }

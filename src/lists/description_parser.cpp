@@ -267,7 +267,7 @@ std::string keep_line_breaks(std::string_view old_shown, const std::vector<uint3
   size_t after = 0;
   while (after < shorter - before && old_text[old_text.size() - 1 - after] == typed[typed.size() - 1 - after])
     ++after;
-  const bool end_kept = after > 0 || old_text.size() == typed.size();
+  const bool end_kept = after > 0 || typed == old_text;
   if (end_kept) new_shown->append(old_shown.substr(old_text.size()));
   std::vector<bool> is_break(new_shown->size(), false);
   for (uint32_t at : breaks) {

@@ -20,6 +20,7 @@
 #include "core/edit_state.h"
 #include "lists/background_read.h"
 #include "lists/descriptions.h"
+#include "lists/group_paths.h"
 #include "core/entries.h"
 #include "lists/sort.h"
 #include "core/char_class.h"
@@ -299,6 +300,7 @@ int settle_group(Level& level, int mode, Group& group, uint16_t group_index, Bat
   group.descriptions_utf8 = utf8 ? 1 : 0;
   editing.clipboard_entry = 0;
 
+  group_note_host_directory(group);
   if (mode == LIST_REPLACE) level.group_count = 0;
   level.groups[level.group_count] = group;
   ++level.group_count;

@@ -45,7 +45,25 @@ void each_open_group(char drive, Visit visit) {
   }
 }
 
+uint64_t host_directory_hash(const Group& group) {
+  const std::string dos =
+      std::string(field(group.drive, sizeof group.drive)) + std::string(field(group.path, sizeof group.path));
+  const std::string host = dos_host_path(dos.c_str());
+  if (host.empty()) return 0;
+  uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
+  for (char c : host) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
+  return hash == 0 ? 1 : hash;
+}
+
 }  // namespace
+
+void group_note_host_directory(Group& group) { group.host_dir_hash = host_directory_hash(group); }
+
+bool group_lists_its_directory(const Group& group) {
+  if (group.host_dir_hash == 0) return true;
+  const uint64_t now = host_directory_hash(group);
+  return now == 0 || now == group.host_dir_hash;
+}
 
 std::string dos_path_from_root(char drive, std::string_view path) {
   if (!path.empty() && path[0] == '\\') return std::string(path);
@@ -81,6 +99,7 @@ int groups_follow(char drive, std::string_view old_dir, std::string_view new_dir
     if (moved.size() >= sizeof group.path) return;  // groups_can_follow said so first
     std::memset(group.path, 0, sizeof group.path);
     std::memcpy(group.path, moved.data(), moved.size());
+    group_note_host_directory(group);
     ++followed;
   });
   if (current_moves) {
@@ -99,6 +118,7 @@ bool group_take_host_directory(Group& group, const std::string& host_dir) {
   group.drive[0] = dos[0];
   std::memset(group.path, 0, sizeof group.path);
   std::memcpy(group.path, dos.data() + 2, dos.size() - 2);
+  group_note_host_directory(group);
   ++moves;
   return true;
 }

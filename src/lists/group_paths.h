@@ -31,6 +31,14 @@ int groups_follow(char drive, std::string_view old_dir, std::string_view new_dir
 // form: where an undo renamed the group's directory back.  False, the group
 // left as it was, when the path has no DOS form.
 bool group_take_host_directory(Group& group, const std::string& host_dir);
+// Notes the host directory the group's path leads to now, as the one it
+// lists.
+void group_note_host_directory(Group& group);
+// False when the group's path now leads to another host directory than the
+// one noted (the one the list shows): its edits and commands must not be
+// applied there.  True when nothing was noted, or the path leads nowhere
+// (the steps then fail on their own).
+bool group_lists_its_directory(const Group& group);
 // How many times groups have followed a rename: what holds a group's host
 // directory (the watches of lists that follow the disk) takes it again
 // when this changes.

@@ -13,7 +13,9 @@
 #include "commands/command_line.h"
 #include "core/edit_state.h"
 #include "core/host_names.h"
+#include "core/message_codes.h"
 #include "program_fixture.h"
+#include "screen/messages.h"
 
 namespace kivo::test {
 namespace {
@@ -94,6 +96,17 @@ class DirectoryRename : public ProgramFixture, public ::testing::WithParamInterf
     run();
   }
   std::string header(int group) const { return screen.at(2 + group); }
+  // The keys run as the program meets them, without the fixture's own
+  // repaint first: what the Enter itself leaves on the screen.
+  void run_unforced() {
+    backend.on_idle = [this] {
+      screen.clear();
+      for (int r = 0; r < console.rows; ++r) screen.push_back(row_text(r));
+      session.quit_requested = true;
+    };
+    session.quit_requested = false;
+    main_loop();
+  }
   // What the header should name for a directory of the fixture.
   std::string header_path(const std::string& host_dir) const {
     if (long_names) return dir.path() + "/" + host_dir + "/*";
@@ -120,7 +133,7 @@ class DirectoryRename : public ProgramFixture, public ::testing::WithParamInterf
     set_line(entry(1, "f.txt"), "cp //dev//null /");
     retype_name(directory_d(), long_names ? "E" : "e");
     backend.push_key(KEY_ENTER);
-    run();
+    run_unforced();
     EXPECT_FALSE(exists("D"));
     EXPECT_EQ(file_text(renamed() + "/f.txt"), "") << "the file shown was emptied";
     if (sibling) {
@@ -157,8 +170,15 @@ TEST_P(DirectoryRename, AFileRenameInTheSameEnterStaysInTheRenamedDirectory) {
   retype_name(directory_d(), long_names ? "E" : "e");
   // The 8.3 view's name field holds the name without its extension.
   retype_name(entry(1, "f.txt"), long_names ? "g.txt" : "g");
+  // As a user has it: output a command leaves is held for a key.  None
+  // runs here, so nothing is held: the key after the Enter moves the cursor.
+  profile.options.hold = true;
+  const Handle renamed_file = view.cursor_entry;
   backend.push_key(KEY_ENTER);
-  run();
+  backend.push_key(KEY_UP);
+  run_unforced();
+  profile.options.hold = false;
+  EXPECT_EQ(view.cursor_entry, entry_at(renamed_file).prev) << "the key after the Enter was taken";
   EXPECT_EQ(file_text(renamed() + "/g.txt"), "shown");
   EXPECT_FALSE(exists(renamed() + "/f.txt"));
   EXPECT_EQ(file_text("d/f.txt"), "innocent");
@@ -218,6 +238,33 @@ TEST_P(DirectoryRename, ALevelOnTheRenamedDirectoryFollowsIt) {
   run();
   EXPECT_EQ(file_text(renamed() + "/f.txt"), "");
   EXPECT_EQ(file_text("d/f.txt"), "innocent");
+}
+
+// D renamed to E by another program after the list was read: the group's
+// path, resolved again, would find d.  The Enter applies nothing of the
+// group there (its lines say the path is not found) and leaves d's
+// description file alone; the other groups' lines are applied.
+TEST_P(DirectoryRename, AGroupWhoseDirectoryWentAwayIsNotAppliedToItsCaseSibling) {
+  dir.file("top.txt", "top");
+  open();
+  type_line("/a D");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  const Handle f = entry(1, "f.txt");
+  set_line(f, "cp //dev//null /");
+  retype_name(f, long_names ? "g.txt" : "g");
+  retype_name(entry(0, "top.txt"), long_names ? "top2.txt" : "top2");
+  std::filesystem::rename(dir.host("D"), dir.host("E"));
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("d/f.txt"), "innocent");
+  EXPECT_FALSE(exists("d/g.txt"));
+  EXPECT_EQ(file_text("d/DESCRIPT.ION"), "f.txt innocent desc\n");
+  EXPECT_EQ(file_text("E/f.txt"), "shown");
+  EXPECT_EQ(file_text("E/DESCRIPT.ION"), "f.txt shown desc\n");
+  EXPECT_TRUE(contains(row_for(f), std::string(error_text(ERR_INVALID_PATH)).substr(0, 12))) << row_for(f);
+  EXPECT_NE(entry_at(f).name_changed, 0) << "the edit stays pending";
+  EXPECT_EQ(file_text("top2.txt"), "top") << "the other group's rename is made";
 }
 
 INSTANTIATE_TEST_SUITE_P(Views, DirectoryRename, ::testing::Bool(),

@@ -1,7 +1,8 @@
 // Applying changes through the whole program on a real directory: Enter
 // with nothing pending changes nothing; only command lines run them and
 // write no description file; a refused rename keeps its new name and code
-// and the corrected name succeeds from the same old name; the alias-keeping
+// and the corrected name succeeds from the same old name, and its message
+// outlasts the line's other failures; the alias-keeping
 // rename; an all-blank name refused; a time change on a 2001 file; 31
 // February refused; a read-only file's date; x run by a command line does
 // nothing more; a command that opens another level stops the walk.  The
@@ -52,6 +53,7 @@ class ApplyProgram : public ::testing::Test {
   FixtureDir tools;
   HeadlessBackend backend{80, 25};
   std::vector<std::string> rows;
+  std::vector<std::vector<uint8_t>> attrs;
   DiskView before;
 
   void SetUp() override {
@@ -75,7 +77,13 @@ class ApplyProgram : public ::testing::Test {
     ScopedCwd cwd(dir.path());
     backend.on_idle = [this] {
       rows.clear();
-      for (int r = 0; r < console.rows; ++r) rows.push_back(row_text(r));
+      attrs.clear();
+      for (int r = 0; r < console.rows; ++r) {
+        rows.push_back(row_text(r));
+        std::vector<uint8_t> a;
+        for (int c = 0; c < console.columns; ++c) a.push_back(cell_attr(c, r));
+        attrs.push_back(a);
+      }
       session.quit_requested = true;
     };
     before = disk_view(dir.path());
@@ -176,6 +184,30 @@ TEST_F(ApplyProgram, RefusedRenameKeepsTheNewNameAndTheCorrectionSucceeds) {
   EXPECT_EQ(row(2).substr(3, 5), "GAMMA");
   EXPECT_NE(row(2).find("Invalid rename attempt"), std::string::npos) << row(2);
   EXPECT_EQ(disk_view(dir.path()), before);
+}
+
+// One line, three failures in one Enter: the rename (DELTA to GAMMA, which
+// exists), 31 February, and a command ending with status 3.  The line says
+// the rename failed, since the file keeps its old name while the line shows
+// the new one, in the colour of a pending change; the command ran on the
+// file the line is, never on the other file of the name it shows.
+TEST_F(ApplyProgram, ARefusedRenameIsToldBeforeTheLinesOtherFailures) {
+  tools.file("shell.sh", "#!/bin/sh\nprintf '%s\\n' \"$2\" >> '" + tools.host("shell.log") + "'\nexit 3\n");
+  backend.push_key(KEY_DOWN);
+  backend.push_key(KEY_DOWN);
+  backend.type("echo /");
+  backend.push_key(KEY_TAB);
+  backend.push_key(KEY_TAB);
+  backend.type("0231");
+  for (int i = 0; i < 4; ++i) backend.push_key(KEY_SHIFT_TAB);
+  backend.type("GAMMA");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(row(2).substr(3, 5), "GAMMA");
+  EXPECT_NE(row(2).find("Invalid rename attempt"), std::string::npos) << row(2);
+  for (int c = 3; c < 8; ++c) EXPECT_EQ(attrs[entry_row(2)][c], profile.colour_table[11]) << c;
+  EXPECT_EQ(disk_view(dir.path()), before);
+  EXPECT_EQ(shell_runs(), (std::vector<std::string>{"echo " + dir.host("delta.txt")}));
 }
 
 TEST_F(ApplyProgram, CorrectedRenameSucceedsFromTheSameOldName) {

@@ -3,7 +3,10 @@
 // lines, its line breaks written as a backslash and n).  The field shows the
 // text alone, each such line break as a blank; an unrelated edit keeps every
 // byte, and an edit of the description replaces only the text it showed.
+#include <algorithm>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "lists/description_parser.h"
 #include "lists/description_test_support.h"
@@ -108,6 +111,55 @@ const ExtendedCase EXTENDED_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(OtherFileManagers, DescriptionExtended, ::testing::ValuesIn(EXTENDED_CASES));
+
+}  // namespace
+}  // namespace kivo::test
+
+namespace kivo::test {
+namespace {
+
+// An edit that replaces one stretch of a text of several lines: every line
+// break outside that stretch is written as a line break again, where the
+// edit moved it; those at the text's end stay while the edit leaves the end.
+// Many texts, breaks and stretches, from a fixed seed.
+TEST(DescriptionExtendedForm, AnEditKeepsEveryLineBreakOutsideWhatItReplaced) {
+  std::mt19937 random(20270104);
+  auto pick = [&](size_t n) { return static_cast<size_t>(random() % n); };
+  for (int trial = 0; trial < 20000; ++trial) {
+    std::string old_shown;
+    for (size_t n = pick(14); n > 0; --n) old_shown += "ab "[pick(3)];
+    std::vector<uint32_t> breaks;
+    for (size_t i = 0; i < old_shown.size(); ++i)
+      if (old_shown[i] == ' ' && pick(2) == 0) breaks.push_back(static_cast<uint32_t>(i));
+    size_t text_end = old_shown.size();
+    while (text_end > 0 && old_shown[text_end - 1] == ' ') --text_end;
+    // old_shown[from, to) of the text (without its last blanks, which the
+    // field does not keep) becomes letters none of it has.
+    const size_t from = pick(text_end + 1);
+    const size_t to = from + pick(text_end - from + 1);
+    std::string replacement;
+    for (size_t n = 1 + pick(3); n > 0; --n) replacement += "xy"[pick(2)];
+    std::string typed = old_shown.substr(0, from) + replacement + old_shown.substr(to, text_end - to);
+    const bool end_left = to < text_end;
+    std::string expected;
+    auto put = [&](size_t at) {
+      const bool is_break = std::find(breaks.begin(), breaks.end(), at) != breaks.end();
+      expected += is_break ? std::string("\\n") : std::string(1, old_shown[at]);
+    };
+    for (size_t i = 0; i < from; ++i) put(i);
+    expected += replacement;
+    for (size_t i = to; i < text_end; ++i) put(i);
+    if (end_left)
+      for (size_t i = text_end; i < old_shown.size(); ++i) put(i);
+    std::string new_shown = typed;
+    std::string written = keep_line_breaks(old_shown, breaks, &new_shown);
+    // Blanks at the very end are no line's text: only the breaks count there.
+    while (!written.empty() && written.back() == ' ') written.pop_back();
+    while (!expected.empty() && expected.back() == ' ') expected.pop_back();
+    ASSERT_EQ(written, expected) << "old \"" << old_shown << "\" typed \"" << typed << "\" trial " << trial;
+    EXPECT_EQ(new_shown.substr(0, typed.size()), typed);
+  }
+}
 
 }  // namespace
 }  // namespace kivo::test
