@@ -23,6 +23,20 @@ enum FieldIndex : uint16_t {
 };
 constexpr int FIELD_COUNT = 7;
 
+// The character the last key typed into a text field: the entry and field,
+// the cursor's offset after it, where its cluster starts (a description's
+// place, a command's or name's byte offset), or that it was refused.  A
+// combining mark typed next belongs to that character, which is not always
+// the one before the cursor: at the last place of a full field the cursor
+// cannot move past what was typed there.
+struct TypedCharacter {
+  Handle entry = 0;
+  uint16_t field = 0;
+  uint16_t offset_after = 0;
+  int place = -1;
+  bool refused = false;
+};
+
 // The cursor line's fields as the editors see them, and what an edit keeps
 // between keys.  The initial values are those of a fresh start: the cursor
 // in the command field, overtype, nothing edited.
@@ -39,6 +53,8 @@ struct Editing {
   char description_undo[40] = {};
   char description_clipboard[40] = {};
   Handle clipboard_entry = 0;  // the entry the clipboard was taken from
+  // Kept from one key to the next only while the keys type characters.
+  TypedCharacter last_typed;
 };
 extern Editing editing;
 

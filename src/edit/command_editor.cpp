@@ -64,7 +64,7 @@ size_t used_length(std::string_view text) {
 
 // The keys of a field that holds characters beyond ASCII, or gets one.
 void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& field, TextKey k,
-                       const std::string& typed) {
+                       const std::string& typed, const TypedCharacter& last) {
   std::string text(record.text, COMMAND_LENGTH);
   const size_t reach = static_cast<size_t>(field.reach);
   const std::vector<size_t> starts = utf8_grapheme_starts(text);
@@ -111,7 +111,9 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
   }
   // A character that takes no cell of its own (a combining accent) joins the
   // character before the cursor, in either mode; where it would join
-  // nothing it is not taken.
+  // nothing it is not taken.  After a character or mark refused for want of
+  // room it is refused too: a joiner or accent that fits where its longer
+  // character did not would join the character before instead.
   std::string joined = text;
   joined.insert(p, typed);
   const std::vector<size_t> now = utf8_grapheme_starts(joined);
@@ -124,15 +126,18 @@ void edit_utf8_command(uint16_t& key, CommandRecord& record, const TextField& fi
   // Overtyping replaces the whole character under the cursor.
   const size_t replaced = !joins && editing.insert_mode == 0 && p < used ? start_after(starts, p) - p : 0;
   // Every character must stay within reach, and the cursor after it.
-  if (std::max(used, p) - replaced + typed.size() > reach || p + typed.size() >= reach) {
+  if (std::max(used, p) - replaced + typed.size() > reach || p + typed.size() >= reach ||
+      (joins && last.refused)) {
     refuse(key);
+    note_typed(-1, true);
     return;
   }
   text.replace(p, replaced, typed);
   store(text, p + typed.size());
+  note_typed(static_cast<int>(joins ? utf8_grapheme_start_at(now, p) : p), false);
 }
 
-void edit_command_text(uint16_t& key, CommandRecord& record) {
+void edit_command_text(uint16_t& key, CommandRecord& record, const TypedCharacter& last) {
   // The cursor runs to the screen's right edge; deletions close the gap
   // over the whole text.
   const int editable =
@@ -145,7 +150,7 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
     return;
   }
   if (typed.size() > 1 || beyond_ascii(std::string_view(record.text, COMMAND_LENGTH))) {
-    edit_utf8_command(key, record, field, k, typed);
+    edit_utf8_command(key, record, field, k, typed, last);
     return;
   }
   const uint8_t c = k == TEXT_NONE ? static_cast<uint8_t>(typed[0]) : char_code(key);
@@ -154,10 +159,13 @@ void edit_command_text(uint16_t& key, CommandRecord& record) {
   // command other than the one typed.
   if (k == TEXT_NONE && !text_type_fits(field, editing.field_offset, editing.insert_mode)) {
     refuse(key);
+    note_typed(-1, true);
     return;
   }
+  const int place = editing.field_offset;
   editing.field_offset = static_cast<uint16_t>(
       apply_text_key(field, k, editing.field_offset, static_cast<char>(c), editing.insert_mode));
+  if (k == TEXT_NONE) note_typed(place, false);
   if (text_key_changes(k)) repaint_entry(view.cursor_entry);
   // Past the command area the line is drawn to the screen's edge from this
   // key on, not only from the next one.
@@ -174,6 +182,7 @@ void command_editor(uint16_t& key) {
   }
   // With the arena exhausted the entry shows "Insufficient Internal Memory";
   // the keys that need no record still work, so the user is never locked in.
+  const TypedCharacter last = take_last_typed();
   Handle record = get_command_record(view.cursor_entry, *level_stack.current_level);
   if (editing.field_offset > column_layout.command_width) repaint_entry(view.cursor_entry);
 
@@ -183,7 +192,7 @@ void command_editor(uint16_t& key) {
     consume(key);  // the message still has to be drawn
     return;
   }
-  edit_command_text(key, command_at(record));
+  edit_command_text(key, command_at(record), last);
 }
 
 }  // namespace kivo

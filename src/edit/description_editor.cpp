@@ -3,6 +3,7 @@
 // or Alt-Z copy, Alt-C pastes) whose source line the list shows apart.  In
 // a UTF-8 description a character takes one place of the field, whatever
 // its length in bytes (lists/description_text.h).
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -109,10 +110,15 @@ int apply_description_key(FileEntry& e, TextKey k, char c, const std::string& ty
 
 // A character that takes no cell of its own (a combining accent) joins the
 // character before the cursor, in either mode, the cursor staying; where it
-// would join nothing (a blank, the field's start) it is not taken.
-void join_previous(FileEntry& e, const std::string& typed) {
-  const int at = editing.field_offset - 1;
-  if (at < 0 || at >= DESCRIPTION_LENGTH) {
+// would join nothing (a blank, the field's start) it is not taken.  Typed
+// right after a character, it joins that one: in a full field the cursor
+// stays on the last place after typing there, and the mark is that
+// character's, not the one before.  After a refused character or mark it
+// is refused too, so that marks never pile onto another character.
+void join_previous(FileEntry& e, const std::string& typed, const TypedCharacter& last) {
+  const int at = last.place >= 0 ? last.place : editing.field_offset - 1;
+  if (last.refused || at < 0 || at >= DESCRIPTION_LENGTH) {
+    note_typed(-1, true);
     ignore_key();
     return;
   }
@@ -120,6 +126,7 @@ void join_previous(FileEntry& e, const std::string& typed) {
   std::string& before = characters[static_cast<size_t>(at)];
   const std::string joined = before + typed;
   if (before == " " || utf8_grapheme_count(joined) != 1 || utf8_next_grapheme(joined).stand_in) {
+    note_typed(-1, true);
     ignore_key();
     return;
   }
@@ -127,29 +134,38 @@ void join_previous(FileEntry& e, const std::string& typed) {
   before = joined;
   set_description_characters(view.cursor_entry, e, characters);
   repaint_entry(view.cursor_entry);
+  note_typed(at, false);
 }
+
+// The place a typed character goes to: the cursor's, the last place when
+// the cursor is beyond it.
+int typing_place() { return std::min<int>(editing.field_offset, DESCRIPTION_LENGTH - 1); }
 
 // A character code page 437 lacks: UTF-8 text takes it in its place, a code
 // page 437 description cannot.
-void type_text(FileEntry& e, char32_t character) {
+void type_text(FileEntry& e, char32_t character, const TypedCharacter& last) {
   char bytes[4];
   const int n = utf8_encode(character, bytes);
   if (n == 0 || !utf8_group(e)) {
+    note_typed(-1, true);
     ignore_key();
     return;
   }
   const std::string typed(bytes, static_cast<size_t>(n));
   if (utf8_next_grapheme(typed).stand_in) {
-    join_previous(e, typed);
+    join_previous(e, typed, last);
     return;
   }
   begin_change(e);
+  const int place = typing_place();
   editing.field_offset = static_cast<uint16_t>(apply_description_key(e, TEXT_NONE, DESCRIPTION_TEXT_MARK, typed));
+  note_typed(place, false);
 }
 
 }  // namespace
 
 void description_editor(uint16_t& key) {
+  const TypedCharacter last = take_last_typed();
   if (field_leading_keys(key, FIELD_DESCRIPTION)) return;
 
   FileEntry& e = cursor_file_entry();
@@ -170,7 +186,7 @@ void description_editor(uint16_t& key) {
   if (passed_on_keys(key)) return;
 
   if (key == KEY_TEXT) {
-    type_text(e, kbd_text());
+    type_text(e, kbd_text(), last);
     consume(key);
     return;
   }
@@ -181,7 +197,9 @@ void description_editor(uint16_t& key) {
     return;
   }
   if (text_key_changes(k)) begin_change(e);
+  const int place = typing_place();
   editing.field_offset = static_cast<uint16_t>(apply_description_key(e, k, static_cast<char>(c), std::string()));
+  if (k == TEXT_NONE) note_typed(place, false);
   // A description wider than the field scrolls with the cursor.
   if (description_text(view.cursor_entry) != nullptr) repaint_entry(view.cursor_entry);
   consume(key);

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "core/edit_state.h"
 #include "core/records.h"
 
 namespace kivo {
@@ -23,6 +24,14 @@ void field_changed();
 void consume(uint16_t& key);
 // A refused key: the tone, and no repaint owed.
 void refuse(uint16_t& key);
+
+// The character the key before this one typed into the cursor's field
+// (place -1 when that key typed none, or was for another line or field);
+// each text field's editor takes it at its start, so that it lasts one key.
+TypedCharacter take_last_typed();
+// The key typed a character whose cluster starts at place, or had one
+// refused; the cursor's offset is already the one after it.
+void note_typed(int place, bool refused);
 
 FileEntry& cursor_file_entry();
 bool ctrl_held();

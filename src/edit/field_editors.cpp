@@ -26,6 +26,22 @@ void field_changed() {
 
 void consume(uint16_t& key) { key = 0; }
 
+TypedCharacter take_last_typed() {
+  TypedCharacter last = editing.last_typed;
+  editing.last_typed = TypedCharacter{};
+  // A key that reached no field editor (a move to another line and back)
+  // came between.
+  if (last.entry != view.cursor_entry || last.field != editing.current_column ||
+      last.offset_after != editing.field_offset)
+    return TypedCharacter{};
+  return last;
+}
+
+void note_typed(int place, bool refused) {
+  editing.last_typed =
+      TypedCharacter{view.cursor_entry, editing.current_column, editing.field_offset, place, refused};
+}
+
 void refuse(uint16_t& key) {
   beep();
   ignore_key();

@@ -224,6 +224,25 @@ TEST_F(LongNameEdits, ATypedCombiningAccentJoinsTheCharacterBeforeTheCursor) {
   EXPECT_EQ(file_text(E_ACUTE + "\xCC\x88old name.txt"), "3");
 }
 
+TEST_F(LongNameEdits, AtTheEditLimitAMarkGoesWithItsLetter) {
+  // The cursor always moves past what is typed, and a letter refused at the
+  // limit has its accent refused too: typed on, the accents never pile
+  // onto the last letter taken.
+  to_name_field("taken.txt");
+  run();
+  const std::string near_full(HOST_NAME_EDIT_LIMIT - 6, 'n');
+  set_host_name(entry_at(view.cursor_entry), near_full);
+  editing.field_offset = static_cast<uint16_t>(near_full.size());
+  for (int i = 0; i < 4; ++i) {
+    backend.type("e");
+    backend.push_text(U'\u0301');
+  }
+  run();
+  EXPECT_EQ(host_name_of(entry_at(view.cursor_entry)), near_full + E_ACUTE);
+  backend.push_key(KEY_ESC);
+  run();
+}
+
 TEST_F(LongNameEdits, WideCharactersScrollTheFieldAndCountTheirBytesAtTheLimit) {
   // 85 ideographs are 255 bytes, the most a name may hold; 86 are refused
   // when applied, the edit kept.

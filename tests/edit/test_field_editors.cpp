@@ -403,6 +403,41 @@ TEST_F(CommandEditor, ACharacterThatDoesNotFitWholeIsRefused) {
   EXPECT_EQ(command_of(0), padded(std::string(59, 'x') + "\xC3\xA9", COMMAND_LENGTH, ' ')) << "two bytes fit";
 }
 
+TEST_F(CommandEditor, AMarkWhoseCharacterWasRefusedIsRefusedToo) {
+  // 80 columns: the cursor reaches place 61.  A joiner, variation selector
+  // or accent is shorter than the character it belongs to, and would fit
+  // where that character did not: it must not join the x before instead.
+  const std::string ACUTE = "\xCC\x81";
+  struct Case {
+    const char* what;
+    int xs;  // the x's before the cursor
+    std::vector<char32_t> typed;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"an emoji refused, then its joiner", 58, {U'\U0001F600', U'\u200D'}, std::string(58, 'x')},
+      {"an emoji refused, then its variation selector", 58, {U'\U0001F600', U'\uFE0F'}, std::string(58, 'x')},
+      {"an ideograph refused, then an accent", 59, {U'\u65E5', U'\u0301'}, std::string(59, 'x')},
+      {"an accent refused, then another", 59, {U'\u65E5', U'\u0301', U'\u0323'}, std::string(59, 'x')},
+      {"a letter that fits takes its accent", 58, {U'e', U'\u0301'}, std::string(58, 'x') + "e" + ACUTE},
+  };
+  for (const Case& c : cases) {
+    Handle record = get_command_record(entries[0], *level_stack.current_level);
+    ASSERT_NE(record, 0u);
+    std::memset(command_at(record).text, ' ', COMMAND_LENGTH);
+    std::memset(command_at(record).text, 'x', static_cast<size_t>(c.xs));
+    editing.field_offset = static_cast<uint16_t>(c.xs);
+    for (char32_t t : c.typed) {
+      if (t < 0x80)
+        backend.type(std::string(1, static_cast<char>(t)));
+      else
+        backend.push_text(t);
+    }
+    run_keys();
+    EXPECT_EQ(command_of(0), padded(c.after, COMMAND_LENGTH, ' ')) << c.what;
+  }
+}
+
 TEST_F(CommandEditor, TheCursorRunsToTheScreensRightEdge) {
   backend.push_key(KEY_END);
   for (int i = 0; i < 70; ++i) backend.push_key(KEY_RIGHT);

@@ -411,6 +411,51 @@ TEST_F(Utf8DescriptionProgram, ATypedCombiningAccentJoinsTheCharacterBeforeTheCu
   EXPECT_EQ(file_text("DESCRIPT.ION"), "alpha.txt \xC3\xA9X\n");
 }
 
+TEST_F(Utf8DescriptionProgram, MarksTypedIntoAFullFieldNeverPileOntoALetter) {
+  // At the field's last place the cursor cannot move past what is typed
+  // there: a mark typed next is that character's.  After a move it joins
+  // the character before the cursor, as anywhere; after a refused mark the
+  // next one is refused too.
+  const std::string ACUTE = "\xCC\x81";
+  const std::string DOT_BELOW = "\xCC\xA3";
+  struct Case {
+    const char* what;
+    std::string before;  // alpha's description
+    std::string typed;   // after End, in UTF-8
+    std::string after;
+  };
+  const Case cases[] = {
+      {"45 decomposed e-acutes into an empty field", "", repeat("e" + ACUTE, 45), repeat("e" + ACUTE, 40)},
+      {"a letter on the last place takes its two marks", std::string(39, 'a') + "z", "e" + ACUTE + DOT_BELOW,
+       std::string(39, 'a') + "e" + ACUTE + DOT_BELOW},
+      {"a mark after a move joins the letter before the cursor", std::string(38, 'a') + "yz", ACUTE,
+       std::string(38, 'a') + "y" + ACUTE + "z"},
+      {"marks after a blank on the last place are refused", std::string(39, 'a') + "z", " " + ACUTE + ACUTE,
+       std::string(39, 'a')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    dir.file("DESCRIPT.ION", "BETA.TXT x\xC3\xA9\n" + (c.before.empty() ? "" : "ALPHA.TXT " + c.before + "\n"));
+    backend.push_key(KEY_SHIFT_TAB);
+    backend.push_key(KEY_END);
+    // Each character as the terminal delivers it: ASCII as its key, the
+    // marks as text.
+    for (size_t at = 0; at < c.typed.size();) {
+      char32_t code = 0;
+      const int n = utf8_decode(std::string_view(c.typed).substr(at), code);
+      ASSERT_GT(n, 0);
+      if (code < 0x80)
+        backend.type(std::string(1, static_cast<char>(code)));
+      else
+        backend.push_text(code);
+      at += static_cast<size_t>(n);
+    }
+    backend.push_key(KEY_ENTER);
+    run();
+    EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT x\xC3\xA9\nalpha.txt " + c.after + "\n");
+  }
+}
+
 TEST_F(Utf8DescriptionProgram, ACodePage437DescriptionTakesNoCharacterBeyondIt) {
   dir.file("DESCRIPT.ION", "ALPHA.TXT caf\x82\n");
   backend.push_key(KEY_SHIFT_TAB);
