@@ -22,18 +22,25 @@ compared.  For each run:
                               list memory used (its status line's free
                               memory against an empty directory's), per entry
 The floor is bench/floor/readdir_floor (getdents64, every name copied,
-sorted): wall and CPU of the whole process.  Commands run in alternating
+sorted): wall and CPU of the whole process.  For the start sorted by date
+the floor also reads every name's date (readdir_floor --stat THREADS: statx
+on THREADS threads, then a sort by time), and with --xattr-floor once more
+with the stored attributes read beside each statx, as kivo's readers do.  Commands run in alternating
 order from round to round after one warm-up round, ratios are taken round
 by round, and median [min-max] printed, with the load average.  Prints
 figures; never fails on them.
 
 usage: photo_bench.py first|date|empty KIVO [--vs NAME=KIVO]... [--floor READDIR_FLOOR]
+                      [--stat-floor THREADS] [--xattr-floor]
                       [--root DIR] [--sizes N,N] [--runs N] [--view 83|long]
   --vs    another build to pair with KIVO (the previous release, today's
           build), named NAME in the figures; may be given more than once
   first   first screen of each size (names first), with the floor; growth
   date    start sorted by date (the profile runs /sd first) against the
-          names-first start, and against each --vs build doing the same
+          names-first start, and against each --vs build doing the same;
+          with --floor, against the date floor too (--stat-floor threads,
+          kivo's reader count by default: 8, or fewer cores), and that
+          floor against the names-first one
   empty   start-up on an empty directory (many rounds)
 """
 import argparse
@@ -191,10 +198,10 @@ def run_kivo(kivo, directory, profile_path, calibration, entries, empty):
     return figures
 
 
-def run_floor(floor, directory):
+def run_floor(floor, directory, options=()):
     start = time.monotonic()
     with open(os.devnull, "wb") as null:
-        child = subprocess.Popen([floor, "sort", directory], stdout=null)
+        child = subprocess.Popen([floor, *options, "sort", directory], stdout=null)
         _, status, usage = os.wait4(child.pid, 0)
     if status != 0:
         sys.exit(f"photo_bench: {floor} failed ({status})")
@@ -240,6 +247,10 @@ def main():
     parser.add_argument("kivo")
     parser.add_argument("--vs", action="append", default=[], metavar="NAME=KIVO")
     parser.add_argument("--floor", help="readdir_floor")
+    parser.add_argument("--stat-floor", type=int, default=min(8, os.cpu_count() or 1), metavar="THREADS",
+                        help="threads of the date floor (date, with --floor)")
+    parser.add_argument("--xattr-floor", action="store_true",
+                        help="date: also the date floor with the stored attributes read")
     parser.add_argument("--root", default="/tmp/kivo-photos")
     parser.add_argument("--sizes", default="100000,1000000")
     parser.add_argument("--runs", type=int, default=5)
@@ -294,9 +305,26 @@ def main():
                         c = calibrate(path, directory, pro)
                         commands[f"{name}-{kind}"] = lambda p=path, c=c, pro=pro, name=name: run_kivo(
                             p, directory, pro, c, n + 2, empty_memory[name])
-                pairs += [("kivo-date", "kivo-names", "settled_s"), ("kivo-date", "kivo-names", "read_s")]
+                pairs += [("kivo-date", "kivo-names", figure) for figure in ("settled_s", "settled_cpu_s", "read_s")]
+                if options.floor:
+                    floor = os.path.abspath(options.floor)
+                    stat = ["--stat", str(options.stat_floor)]
+                    # The names-first floor too: what reading the dates adds to it.
+                    floors = {"floor": [], "statfloor": stat}
+                    if options.xattr_floor:
+                        floors["xattrfloor"] = stat + ["--xattr"]
+                    for name, flags in floors.items():
+                        commands[name] = lambda flags=flags: run_floor(floor, directory, flags)
+                        if not flags:
+                            pairs += [("kivo-names", name, figure) for figure in ("settled_s", "settled_cpu_s")]
+                            continue
+                        pairs += [("kivo-date", name, figure) for figure in ("settled_s", "settled_cpu_s")]
+                        pairs += [(name, "kivo-names", figure) for figure in ("settled_s", "settled_cpu_s")]
+                        pairs += [(f"{other}-date", name, "settled_s") for other in others]
+                        pairs += [(name, "floor", figure) for figure in ("settled_s", "settled_cpu_s")]
                 for name in others:
-                    pairs += [(f"{name}-date", f"{name}-names", "settled_s"), ("kivo-date", f"{name}-date", "settled_s")]
+                    pairs += [(f"{name}-date", f"{name}-names", "settled_s")]
+                    pairs += [("kivo-date", f"{name}-date", figure) for figure in ("settled_s", "settled_cpu_s")]
             results = rounds(commands, options.runs)
             print(f"\n{n} files (load average {loadavg()}): median [min-max] of {options.runs} rounds")
             report(results, pairs)

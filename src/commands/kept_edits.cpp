@@ -2,12 +2,16 @@
 // kept_edits.h).  A file is known in the list by its group and the name
 // the list has for it, as a reading gives it again: its host name in the
 // long-name view, its DOS name in the 8.3 view (an alias depends on the
-// host name alone).  The host paths, which resolving a DOS name makes
-// costly, are taken only for the lines kept, and the new names only of
-// the files the reading's cause renamed.
+// host name and on which names the directory's other files hold).  The
+// host paths, which resolving a DOS name makes costly, are taken only for
+// the lines kept, and the new names only of the files the reading's cause
+// renamed and, in the 8.3 view, of the kept lines of the directories it
+// renamed in, where a DOS name may have gone to another file.
 #include "commands/kept_edits.h"
 
 #include <cstring>
+#include <map>
+#include <set>
 #include <string_view>
 #include <vector>
 
@@ -64,40 +68,56 @@ std::string host_path_of(const Level& level, const FileEntry& e) {
   return (dir == "/" ? dir : dir + "/") + std::string(host_disk_name_of(e));
 }
 
-// The key the list read again has for the file at host path: its group by
-// its directory, and its name there.  Empty when no group lists that
-// directory, or the directory has no such file.
-class NewKeys {
- public:
-  explicit NewKeys(const Level& level) : level_(level) {}
-  std::string of(const std::string& path, bool long_name) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return "";
-    const std::string dir = slash == 0 ? "/" : path.substr(0, slash);
-    const std::string host = path.substr(slash + 1);
-    for (int g = 0; g < level_.group_count && g < GROUP_LIMIT; ++g) {
-      if (group_host_directory(level_.groups[g]) != dir) continue;
-      if (long_name) return line_key(static_cast<uint16_t>(g), host);
-      const DosDirectoryNames& names = names_of(g);
-      for (const DosHostName& n : names.entries)
-        if (std::string_view(names.host_names.data() + n.host_offset, n.host_length) == host)
-          return line_key(static_cast<uint16_t>(g), n.dos_name);
-      return "";
-    }
-    return "";
-  }
+// The directory of a host path, as group_host_directory gives it.
+std::string directory_of(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
 
- private:
-  const DosDirectoryNames& names_of(int group) {
-    auto found = names_.find(group);
-    if (found != names_.end()) return found->second;
-    DosDirectoryNames& names = names_[group];
-    dos_directory_names(group_dos_directory(level_.groups[group]).c_str(), &names);
-    return names;
-  }
-  const Level& level_;
-  std::map<int, DosDirectoryNames> names_;
+// A file of the list read again, asked for by host path.
+struct AskedFile {
+  std::string path;
+  bool long_name = false;
+  const KeptLine* line = nullptr;
 };
+
+// The keys the list read again has for the asked files: the group by the
+// path's directory, and the name there.  Empty where no group lists that
+// directory, or the directory has no such file.  One walk over a
+// directory's names answers every file asked of it.
+std::vector<std::string> new_keys_of(const Level& level, const std::vector<AskedFile>& asked) {
+  std::vector<std::string> keys(asked.size());
+  if (asked.empty()) return keys;
+  std::vector<std::string> directories;
+  for (int g = 0; g < level.group_count && g < GROUP_LIMIT; ++g)
+    directories.push_back(group_host_directory(level.groups[g]));
+  // The 8.3 view's files, by group, then by host name.
+  std::map<int, std::map<std::string, std::vector<size_t>>> by_dos_name;
+  for (size_t i = 0; i < asked.size(); ++i) {
+    const std::string dir = directory_of(asked[i].path);
+    const std::string host = asked[i].path.substr(asked[i].path.rfind('/') + 1);
+    for (size_t g = 0; g < directories.size(); ++g) {
+      if (directories[g] != dir) continue;
+      if (asked[i].long_name) {
+        keys[i] = line_key(static_cast<uint16_t>(g), host);
+      } else {
+        by_dos_name[static_cast<int>(g)][host].push_back(i);
+      }
+      break;
+    }
+  }
+  for (const auto& [group, hosts] : by_dos_name) {
+    DosDirectoryNames names;
+    dos_directory_names(group_dos_directory(level.groups[group]).c_str(), &names);
+    for (const DosHostName& n : names.entries) {
+      const auto found = hosts.find(std::string(names.host_names.data() + n.host_offset, n.host_length));
+      if (found == hosts.end()) continue;
+      for (size_t i : found->second) keys[i] = line_key(static_cast<uint16_t>(group), n.dos_name);
+    }
+  }
+  return keys;
+}
 
 KeptLine take_line(Handle h) {
   const FileEntry& e = entry_at(h);
@@ -228,20 +248,30 @@ uint32_t restore_level_lines(Level& level, const std::map<std::string, KeptLine>
   std::map<std::string, std::string> renamed_to;
   for (const auto& [now, before] : renamed)
     if (!before.empty()) renamed_to[before] = now;
+  // Where the reading's cause renamed, a DOS name may now stand for
+  // another file (a name given back to a file that held it before, an alias
+  // freed): the 8.3 view's lines there find their files by host path.
+  std::set<std::string> renamed_in;
+  for (const auto& [path, before] : renamed) renamed_in.insert(directory_of(path));
   std::map<std::string, const KeptLine*> wanted;
-  uint32_t lost = 0;
-  NewKeys new_keys(level);
+  std::vector<AskedFile> asked;
   for (const auto& [key, line] : kept) {
+    // Nothing to give back (the line that ran the undo): not looked for.
+    if (!holds_edit(line) && line.command.empty() && line.message == 0) continue;
     const auto moved = renamed_to.find(line.host_path);
-    if (moved == renamed_to.end()) {
+    if (moved == renamed_to.end() && (line.long_name || renamed_in.count(directory_of(line.host_path)) == 0)) {
       wanted.emplace(key, &line);
       continue;
     }
-    const std::string new_key = new_keys.of(moved->second, line.long_name);
-    if (new_key.empty()) {
-      if (holds_edit(line)) ++lost;
+    asked.push_back({moved != renamed_to.end() ? moved->second : line.host_path, line.long_name, &line});
+  }
+  uint32_t lost = 0;
+  const std::vector<std::string> new_keys = new_keys_of(level, asked);
+  for (size_t i = 0; i < asked.size(); ++i) {
+    if (new_keys[i].empty()) {
+      if (holds_edit(*asked[i].line)) ++lost;
     } else {
-      wanted[new_key] = &line;
+      wanted[new_keys[i]] = asked[i].line;
     }
   }
   // Which entry each kept line goes to, before any is given: reading an

@@ -205,5 +205,45 @@ TEST_F(UndoKeepsEdits, EditsOfAFileGoneFromTheListAreTold) {
       << screen();
 }
 
+// A DOS name an undo gives back to the file that had it: a dot file
+// .readme holds README, so the file README beside it goes by an alias.  An
+// Enter renamed .readme away; in the next start README is README, and its
+// description is typed beside a /u that brings .readme back.  The
+// description stays with the file README, under its alias again.
+TEST_F(UndoKeepsEdits, AnEditFollowsItsFileWhenTheUndoGivesItsDosNameBack) {
+  for (const char* name : {"alpha.txt", "beta.txt", "gamma.txt", "delta.txt"}) fs::remove(dir.host(name));
+  dir.file(".readme", "dot");
+  dir.file("README", "upper");
+  profile("");
+  run([](HeadlessBackend& b) {
+    tabs(b, 2, KEY_SHIFT_TAB);  // .readme's name field
+    retype(b, "X");
+    b.push_key(KEY_ENTER);
+  });
+  ASSERT_TRUE(exists(".x")) << screen();
+  run(
+      [](HeadlessBackend& b) {
+        retype(b, "/u");  // X's line (.x comes first in host order)
+        b.push_key(KEY_DOWN);
+        tabs(b, 4);  // README's description
+        retype(b, "about the upper one");
+        b.push_key(KEY_ENTER);
+        b.push_pause();
+        b.type("y");
+      },
+      [](HeadlessBackend& b) { b.push_key(KEY_ENTER); });
+  const std::string after_undo = text(first_rows);
+  ASSERT_TRUE(exists(".readme")) << after_undo;
+  EXPECT_EQ(after_undo.find("left the list"), std::string::npos) << after_undo;
+  for (const std::string& row : first_rows) {
+    if (row.rfind("C1 README ", 0) == 0) {
+      EXPECT_EQ(row.find("about"), std::string::npos) << after_undo;
+    }
+  }
+  const std::string descriptions = read_bytes(dir.host("descript.ion"));
+  EXPECT_EQ(descriptions.rfind("README about the upper one", 0), 0u) << descriptions << after_undo;
+  EXPECT_EQ(descriptions.find(".readme"), std::string::npos) << descriptions;
+}
+
 }  // namespace
 }  // namespace kivo::test

@@ -403,21 +403,24 @@ std::string listed(const std::string& dir) {
 // A rename that changes only a name's case, in the long-name view.  On a
 // store that compares names without case the new name is taken, by the
 // file itself: the rename still goes through, ls reads the new case, the
-// description follows, and /u gives the old case back.  A name another
-// file holds is still refused.
-void case_rename_round(RealStore& test, const Mount& m, const char* store) {
+// description follows, and /u gives the old case back (undo: fusefat spins
+// for good on a later case-only rename of one entry, even by mv, so it is
+// asked for one alone).  A name another file holds is still refused.
+void case_rename_round(RealStore& test, const Mount& m, const char* store, bool undo) {
   test.profile = "long.pro";
   const std::string dir = m.path("case");
   ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
   std::ofstream(dir + "/readme.txt") << "hello";
-  std::ofstream(dir + "/b.txt") << "other";
+  std::ofstream(dir + "/~other.txt") << "other";  // last in any case
   const std::string old_text = "readme.txt the file\r\n";
   std::ofstream(dir + "/DESCRIPT.ION", std::ios::binary) << old_text;
   auto text = [&] { return read_bytes(dir + "/" + find_name(dir, "descript.ion")); };
-  // The last line is readme.txt's: its name retyped.
-  auto retype = [](const char* name) {
-    return [name](HeadlessBackend& b) {
-      b.push_key(KEY_CTRL_PGDN);
+  // The name of the first file (readme.txt: DESCRIPT.ION is hidden) or the
+  // last retyped.
+  auto retype = [](const char* name, bool last = false) {
+    return [name, last](HeadlessBackend& b) {
+      b.push_key(last ? KEY_CTRL_PGDN : KEY_DOWN);
+      if (!last) b.push_key(KEY_DOWN);
       b.push_key(KEY_SHIFT_TAB);
       b.push_key(KEY_HOME);
       b.push_key(KEY_CTRL_END);
@@ -434,26 +437,27 @@ void case_rename_round(RealStore& test, const Mount& m, const char* store) {
   test.kivo(m, "case", [](HeadlessBackend&) {});
   EXPECT_NE(line_with(test.rows, "README.TXT").find("the file"), std::string::npos) << store << "\n"
                                                                                     << test.screen();
-  test.kivo(m, "case", [](HeadlessBackend& b) {
-    b.type("/u");
-    b.push_key(KEY_ENTER);
-    b.push_pause();
-    b.type("y");
-  });
-  const std::string status = test.rows.empty() ? "" : test.rows[0];
-  EXPECT_TRUE(status.find("Undone: ") != std::string::npos && status.find(" of ") == std::string::npos)
-      << store << "\n"
-      << test.screen();
-  const std::string undone = listed(dir);
-  EXPECT_NE(undone.find("readme.txt "), std::string::npos) << store << ": " << undone;
-  EXPECT_EQ(undone.find("README.TXT"), std::string::npos) << store << ": " << undone;
-  EXPECT_EQ(text(), old_text) << store;
-  // b.txt is another file, which B.TXT names here: refused, both kept.
-  test.kivo(m, "case", retype("B.TXT"));
+  if (undo) {
+    test.kivo(m, "case", [](HeadlessBackend& b) {
+      b.type("/u");
+      b.push_key(KEY_ENTER);
+      b.push_pause();
+      b.type("y");
+    });
+    const std::string status = test.rows.empty() ? "" : test.rows[0];
+    EXPECT_TRUE(status.find("Undone: ") != std::string::npos && status.find(" of ") == std::string::npos)
+        << store << "\n"
+        << test.screen();
+    const std::string undone = listed(dir);
+    EXPECT_NE(undone.find("readme.txt "), std::string::npos) << store << ": " << undone;
+    EXPECT_EQ(undone.find("README.TXT"), std::string::npos) << store << ": " << undone;
+    EXPECT_EQ(text(), old_text) << store;
+  }
+  // Readme.txt names the other file here: refused on ~other.txt, both kept.
+  test.kivo(m, "case", retype("Readme.txt", true));
   EXPECT_NE(test.screen().find("Invalid rename attempt"), std::string::npos) << store << "\n" << test.screen();
-  EXPECT_EQ(read_bytes(dir + "/b.txt"), "other") << store;
-  EXPECT_EQ(read_bytes(dir + "/readme.txt"), "hello") << store;
-  EXPECT_EQ(find_name(dir, "b.txt"), "b.txt") << store;
+  EXPECT_EQ(read_bytes(dir + "/~other.txt"), "other") << store;
+  EXPECT_EQ(read_bytes(dir + "/" + find_name(dir, "readme.txt")), "hello") << store;
 }
 
 TEST_F(RealStore, Ntfs3g) {
@@ -506,7 +510,7 @@ TEST_F(RealStore, ExfatFuse) {
   std::vector<Operation> ops = {refused("R", "r"), refused("H", "h"), refused("S", "s"), refused("A", "a")};
   for (Operation& op : common_operations()) ops.push_back(std::move(op));
   run_table(*this, m, ops, "exfat-fuse");
-  case_rename_round(*this, m, "exfat-fuse");
+  case_rename_round(*this, m, "exfat-fuse", true);
 }
 
 TEST_F(RealStore, Fusefat) {
@@ -515,7 +519,7 @@ TEST_F(RealStore, Fusefat) {
   std::vector<Operation> ops = {refused("R", "r"), refused("H", "h"), refused("S", "s"), refused("A", "a")};
   for (Operation& op : common_operations()) ops.push_back(std::move(op));
   run_table(*this, m, ops, "fusefat");
-  case_rename_round(*this, m, "fusefat");
+  case_rename_round(*this, m, "fusefat", false);
   m.unmount();
   // On the image, by mtools: the refused R left nothing behind, and the
   // description is there.
