@@ -5,7 +5,8 @@
 //    they arrive at the same moment;
 //  - no key code is 0 (0 means "no key" to the keyboard layer);
 //  - once the timeout has passed nothing is left waiting, and the time left
-//    is never negative nor longer than the timeout.
+//    is never negative nor longer than the timeout (a paste's, the longer);
+//  - a paste cut comes only from a paste.
 //
 // Input: byte 0 chooses the decoder's mode (bit 0 kitty protocol, bits 1-2
 // how many cursor reports are awaited), byte 1 the size of the pieces of the
@@ -13,10 +14,12 @@
 // rest is the terminal's output.
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "console/keys.h"
 #include "console/terminal_keys.h"
 
 namespace {
@@ -46,9 +49,11 @@ void take_reports(kivo::KeyDecoder& d, Outcome& out) {
   }
 }
 
+constexpr int LONGEST_TIMEOUT = std::max(kivo::KeyDecoder::ESC_TIMEOUT_MS, kivo::KeyDecoder::PASTE_TIMEOUT_MS);
+
 void check_timeout(const kivo::KeyDecoder& d, int64_t now) {
   int left = d.ms_until_timeout(now);
-  if (left < -1 || left > kivo::KeyDecoder::ESC_TIMEOUT_MS) std::abort();
+  if (left < -1 || left > LONGEST_TIMEOUT) std::abort();
 }
 
 // Feeds the bytes in pieces of `piece` bytes, `gap` ms apart, and lets the
@@ -67,7 +72,7 @@ Outcome run(const std::string& bytes, uint8_t mode, size_t piece, int gap) {
     take_keys(d, out);
     now += gap;
   }
-  now += kivo::KeyDecoder::ESC_TIMEOUT_MS;
+  now += LONGEST_TIMEOUT;
   d.expire(now);
   take_keys(d, out);
   take_reports(d, out);
@@ -87,6 +92,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string bytes(reinterpret_cast<const char*>(data + 2), size - 2);
 
   const Outcome whole = run(bytes, mode, bytes.size() + 1, 0);
+  const bool cut = std::find(whole.keys.begin(), whole.keys.end(), kivo::KEY_PASTE_CUT) != whole.keys.end();
+  if (cut && bytes.find("\x1b[200~") == std::string::npos) std::abort();
   const Outcome split = run(bytes, mode, piece, 0);
   if (!(whole == split)) std::abort();
   run(bytes, mode, piece, gap);  // timing paths: only the checks inside

@@ -285,7 +285,7 @@ void KeyDecoder::interpret_csi(const std::string& text, char final_byte, bool al
     case '$':
     case '@': {
       int number = static_cast<int>(params.get(0, 0, 0));
-      if (final_byte == '~' && (number == 200 || number == 201) && params.count() == 1) {
+      if (final_byte == '~' && (text == "200" || text == "201")) {
         // A bracketed paste's start and end marks.  A start mark inside a
         // paste is its text, and must not type what a line break cut off.
         if (number == 201)

@@ -93,7 +93,9 @@ void directory_rename_taken(const DirectoryRename& d, const char* final_name) {
   if (d.old_dir.empty() || final_name[0] == '\0') return;
   const size_t parent = d.old_dir.rfind('\\', d.old_dir.size() - 2);
   const std::string new_dir = d.old_dir.substr(0, parent + 1) + final_name + "\\";
-  if (groups_follow(d.drive, d.old_dir, new_dir) > 0) display.repaint_all = 1;
+  // Every line again, and the headers with them (repaint_all would take the
+  // list for a command's output and hold it).
+  if (groups_follow(d.drive, d.old_dir, new_dir) > 0) view.painted_top_entry = 0;
 }
 
 // A rename the file system refused: the edit stays for another try.

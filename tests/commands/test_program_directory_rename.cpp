@@ -96,6 +96,17 @@ class DirectoryRename : public ProgramFixture, public ::testing::WithParamInterf
     run();
   }
   std::string header(int group) const { return screen.at(2 + group); }
+  // The keys run as the program meets them, without the fixture's own
+  // repaint first: what the Enter itself leaves on the screen.
+  void run_unforced() {
+    backend.on_idle = [this] {
+      screen.clear();
+      for (int r = 0; r < console.rows; ++r) screen.push_back(row_text(r));
+      session.quit_requested = true;
+    };
+    session.quit_requested = false;
+    main_loop();
+  }
   // What the header should name for a directory of the fixture.
   std::string header_path(const std::string& host_dir) const {
     if (long_names) return dir.path() + "/" + host_dir + "/*";
@@ -122,7 +133,7 @@ class DirectoryRename : public ProgramFixture, public ::testing::WithParamInterf
     set_line(entry(1, "f.txt"), "cp //dev//null /");
     retype_name(directory_d(), long_names ? "E" : "e");
     backend.push_key(KEY_ENTER);
-    run();
+    run_unforced();
     EXPECT_FALSE(exists("D"));
     EXPECT_EQ(file_text(renamed() + "/f.txt"), "") << "the file shown was emptied";
     if (sibling) {
@@ -159,8 +170,15 @@ TEST_P(DirectoryRename, AFileRenameInTheSameEnterStaysInTheRenamedDirectory) {
   retype_name(directory_d(), long_names ? "E" : "e");
   // The 8.3 view's name field holds the name without its extension.
   retype_name(entry(1, "f.txt"), long_names ? "g.txt" : "g");
+  // As a user has it: output a command leaves is held for a key.  None
+  // runs here, so nothing is held: the key after the Enter moves the cursor.
+  profile.options.hold = true;
+  const Handle renamed_file = view.cursor_entry;
   backend.push_key(KEY_ENTER);
-  run();
+  backend.push_key(KEY_UP);
+  run_unforced();
+  profile.options.hold = false;
+  EXPECT_EQ(view.cursor_entry, entry_at(renamed_file).prev) << "the key after the Enter was taken";
   EXPECT_EQ(file_text(renamed() + "/g.txt"), "shown");
   EXPECT_FALSE(exists(renamed() + "/f.txt"));
   EXPECT_EQ(file_text("d/f.txt"), "innocent");

@@ -68,6 +68,8 @@ const std::vector<PasteCase> PASTES = {
      typed("a") + std::vector{KEY_PASTE_CUT, KEY_ENTER, KEY_UP}},
     {"keys before the start act", "x\r" + START + "y" + END, typed("x") + std::vector{KEY_ENTER} + typed("y")},
     {"an end mark alone is no key", END + "q", typed("q")},
+    {"a mark with more parameters is none", "\x1b[200;2~a\r\x1b[200=~b\r",
+     typed("a") + std::vector{KEY_ENTER} + typed("b") + std::vector{KEY_ENTER}},
 };
 
 TEST(TerminalPaste, WhatAPasteTypes) {
