@@ -6,11 +6,13 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "exec/substitutions.h"
 #include "core/char_class.h"
 #include "core/state.h"
 #include "core/entries.h"
+#include "lists/descriptions.h"
 #include "lists/file_list.h"
 #include "screen/status_line.h"
 
@@ -36,6 +38,24 @@ int read_specification(const char* text, Handle entry, int mode) {
   return show_list_result(build_file_list(spec, mode));
 }
 
+// Every group again, in group order: the first replaces the level's
+// groups, the others are read from a copy of them.
+int read_groups_again(Level& level) {
+  const int count = level.group_count;
+  Group groups[GROUP_LIMIT];
+  std::memcpy(groups, level.groups, sizeof groups);
+  for (int i = 0; i < count; ++i) {
+    const Group& g = groups[i];
+    std::string spec = field(g.drive, sizeof g.drive) + field(g.path, sizeof g.path) +
+                       (g.host_pattern[0] != '\0' ? field(g.host_pattern, sizeof g.host_pattern)
+                                                  : field(g.name_pattern, sizeof g.name_pattern) +
+                                                        field(g.ext_pattern, sizeof g.ext_pattern));
+    int code = build_file_list(spec.c_str(), i == 0 ? LIST_REPLACE : LIST_ADD);
+    if (code != 0) return code;
+  }
+  return 0;
+}
+
 }  // namespace
 
 void file_spec_argument(const char* argument, Handle entry, char* out) {
@@ -56,22 +76,14 @@ int show_list_result(int code) {
 }
 
 int reread_all_groups() {
-  // Reading the first group replaces the level's groups; the others are
-  // read from this copy.
+  // What an Enter was to write to DESCRIPT.ION and did not stays pending
+  // on its files: the next rewrite would otherwise drop a renamed file's
+  // line, still under its old name.
   Level& level = *level_stack.current_level;
-  const int count = level.group_count;
-  Group groups[GROUP_LIMIT];
-  std::memcpy(groups, level.groups, sizeof groups);
-  for (int i = 0; i < count; ++i) {
-    const Group& g = groups[i];
-    std::string spec = field(g.drive, sizeof g.drive) + field(g.path, sizeof g.path) +
-                       (g.host_pattern[0] != '\0' ? field(g.host_pattern, sizeof g.host_pattern)
-                                                  : field(g.name_pattern, sizeof g.name_pattern) +
-                                                        field(g.ext_pattern, sizeof g.ext_pattern));
-    int code = build_file_list(spec.c_str(), i == 0 ? LIST_REPLACE : LIST_ADD);
-    if (code != 0) return code;
-  }
-  return 0;
+  const std::vector<UnwrittenDescription> unwritten = keep_unwritten_descriptions(level);
+  const int code = read_groups_again(level);
+  restore_unwritten_descriptions(level, unwritten);
+  return code;
 }
 
 int add_command(const char* text, Handle entry) { return read_specification(text, entry, LIST_ADD); }

@@ -8,8 +8,7 @@
 // servers use, or their full form, which is kept: dosattrib.cpp); without it
 // a regular file has A and a directory nothing.  R is the stored value's R
 // bit where there is a value, as a file server keeps it (so that a client
-// clearing R clears it here too), else the owner write bit clear.  Setting
-// R takes the write bits away in either case.
+// clearing R clears it here too), else the owner write bit clear.
 //
 // Drivers return success for changes they drop, so every change is read
 // back, and one that did not come out as asked is refused.
@@ -253,14 +252,14 @@ uint16_t set_file_attributes(const char* path, uint16_t attributes) {
   // one only when A, S or H change.  Bits this program does not know stay.
   uint32_t word = old_word >= 0 ? static_cast<uint32_t>(old_word) : (facts.is_dir ? ATTR_DIRECTORY : 0u);
   word = (word & ~static_cast<uint32_t>(SHOWN_BITS)) | wanted;
-  // Setting R takes every write bit away, with a stored value or without,
-  // so that the file is as read-only as the line says; clearing it gives
-  // the owner's write bit back.  An R already shown (a server's, over
-  // write bits) is left as it is when other bits change.
+  // With a stored value R is its bit alone: the write bits stay, so that a
+  // client of the server that clears R can write the file again (the server
+  // leaves the mode as it is).  Without one, setting R takes every write bit
+  // away.  Clearing R gives the owner's write bit back in either case.
   const bool shown_read_only = old_word >= 0 ? (old_word & ATTR_READ_ONLY) != 0 : mode_read_only;
   const mode_t old_mode = facts.mode & 07777;
   mode_t mode = old_mode;
-  if (want_read_only && !shown_read_only) mode &= ~static_cast<mode_t>(0222);
+  if (want_read_only && !shown_read_only && old_word < 0) mode &= ~static_cast<mode_t>(0222);
   if (!want_read_only && shown_read_only && mode_read_only) mode |= S_IWUSR;
   auto set_mode = [&](mode_t m) { return chmod(host, m) == 0; };
   mode_t now = old_mode;

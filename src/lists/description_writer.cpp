@@ -341,8 +341,18 @@ bool write_file(const std::string& bytes) {
   return dos_commit_replacement(handle) == DOS_OK;
 }
 
-int fail_on_cursor(int code) {
-  set_entry_message(view.cursor_entry, code);
+bool refused_rename(int message) { return message == ERR_INVALID_RENAME || message == ERR_INVALID_NAME; }
+
+// A rewrite that failed: the descriptions it was to write stay pending,
+// marked as not written, and its error goes on each of their lines (the
+// files concerned) and on the cursor's, unless a line tells of a refused
+// rename, which matters more.
+int fail_on_cursor(const Group& group, int code) {
+  note_unwritten(group);
+  for (Handle h = group.first_entry; h != 0; h = entry_at(h).batch_next)
+    if (entry_at(h).description_changed != 0 && !refused_rename(entry_at(h).message)) set_entry_message(h, code);
+  if (view.cursor_entry != 0 && !refused_rename(entry_at(view.cursor_entry).message))
+    set_entry_message(view.cursor_entry, code);
   return code;
 }
 
@@ -356,7 +366,7 @@ int rewrite_description_file(Level& level, int group) {
                   (g.host_pattern[0] != '\0' && std::strcmp(g.host_pattern, "*") != 0);
   bool merge = narrower || profile.search_attribute != FULL_SEARCH;
   if (narrower) mark_other_levels_stale(level, group);
-  if (!compose_description_path(g)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
+  if (!compose_description_path(g)) return fail_on_cursor(g, ERR_DESCRIPTION_WRITE);
 
   DescriptionMatcher matcher(g.first_entry, MATCH_DISK_NAMES, description_directory());
   bool renamed = false;
@@ -370,7 +380,7 @@ int rewrite_description_file(Level& level, int group) {
   }
   MergeList list;
   int read = build_merge_list(matcher, &list);
-  if (read < 0) return fail_on_cursor(read);
+  if (read < 0) return fail_on_cursor(g, read);
 
   FormerLines formers;
   if (renamed) {
@@ -380,7 +390,7 @@ int rewrite_description_file(Level& level, int group) {
   uint32_t needed = 0;
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) ++needed;
-  if (needed > list.capacity - list.count) return fail_on_cursor(ERR_NO_MEMORY);
+  if (needed > list.capacity - list.count) return fail_on_cursor(g, ERR_NO_MEMORY);
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next)
     if (needs_added_record(entry_at(h), matcher, merge)) add_entry_record(&list, h);
 
@@ -400,10 +410,10 @@ int rewrite_description_file(Level& level, int group) {
   bool unchanged = list.old_exists ? bytes.size() == list.old_size &&
                                          std::memcmp(bytes.data(), list.old_bytes, bytes.size()) == 0
                                    : bytes.empty();
-  if (!unchanged && !write_file(bytes)) return fail_on_cursor(ERR_DESCRIPTION_WRITE);
+  if (!unchanged && !write_file(bytes)) return fail_on_cursor(g, ERR_DESCRIPTION_WRITE);
 
   for (Handle h = g.first_entry; h != 0; h = entry_at(h).batch_next) {
-    if (renamed) forget_renamed(h);
+    if (any_renamed()) forget_renamed(h);  // its move, and its mark of a failed rewrite
     FileEntry& e = entry_at(h);
     if (e.description_changed == 0) continue;
     if (written_description(e.description).empty()) e.description_more = 0;  // its line went

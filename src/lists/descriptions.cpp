@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "core/description_texts.h"
@@ -60,6 +61,8 @@ bool read_for_attach(std::vector<uint8_t>* bytes) {
 
 // Renames whose lines have not been moved yet, by entry.
 std::unordered_map<Handle, RenamedEntry> renames;
+// Entries whose description a failed rewrite left pending.
+std::unordered_set<Handle> unwritten;
 
 bool printable_ascii(std::string_view text) {
   for (char ch : text) {
@@ -278,8 +281,64 @@ const RenamedEntry* renamed_entry(Handle entry) {
   return std::memcmp(key, it->second.new_key, sizeof key) == 0 ? &it->second : nullptr;
 }
 
-void forget_renamed(Handle entry) { renames.erase(entry); }
-bool any_renamed() { return !renames.empty(); }
+void forget_renamed(Handle entry) {
+  renames.erase(entry);
+  unwritten.erase(entry);
+}
+bool any_renamed() { return !renames.empty() || !unwritten.empty(); }
+
+void note_unwritten(const Group& group) {
+  for (Handle h = group.first_entry; h != 0; h = entry_at(h).batch_next)
+    if (entry_at(h).description_changed != 0) unwritten.insert(h);
+}
+
+std::vector<UnwrittenDescription> keep_unwritten_descriptions(const Level& level) {
+  std::vector<UnwrittenDescription> kept;
+  if (!any_renamed()) return kept;
+  for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
+    const FileEntry& e = entry_at(h);
+    const RenamedEntry* note = renamed_entry(h);
+    if (e.description_changed == 0 || (note == nullptr && unwritten.count(h) == 0)) continue;
+    UnwrittenDescription u{};
+    u.group = e.group;
+    std::memcpy(u.disk_key, e.disk_name, 8);
+    std::memcpy(u.disk_key + 8, e.disk_ext, 3);
+    std::memcpy(u.description, e.description, sizeof u.description);
+    if (const std::string* text = description_text(h)) u.text = *text;
+    u.more = e.description_more;
+    u.moved = note != nullptr;
+    if (note != nullptr) {
+      std::memcpy(u.old_key, note->old_key, sizeof u.old_key);
+      u.old_host_name = note->old_host_name;
+    }
+    kept.push_back(std::move(u));
+  }
+  return kept;
+}
+
+void restore_unwritten_descriptions(Level& level, const std::vector<UnwrittenDescription>& kept) {
+  if (kept.empty()) return;
+  for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {
+    FileEntry& e = entry_at(h);
+    for (const UnwrittenDescription& u : kept) {
+      if (u.group != e.group || std::memcmp(u.disk_key, e.disk_name, 8) != 0 ||
+          std::memcmp(u.disk_key + 8, e.disk_ext, 3) != 0)
+        continue;
+      std::memcpy(e.description, u.description, sizeof e.description);
+      if (u.text.empty()) {
+        forget_description_text(h);
+      } else {
+        set_description_text(h, u.text);
+      }
+      e.description_more = u.more;
+      e.description_changed = 1;
+      e.repaint = 1;
+      if (u.moved) note_renamed(h, u.old_key, u.old_key + 8, u.old_host_name);
+      unwritten.insert(h);
+      break;
+    }
+  }
+}
 
 int read_description_file(Handle first_entry, int group, bool* utf8) {
   if (first_entry != 0) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "core/records.h"
 #include "lists/description_parser.h"
@@ -41,5 +42,28 @@ void mark_other_levels_stale(Level& level, int group);
 // included, to the new name unless the description was changed as well.
 void note_renamed(Handle entry, const char old_disk_name[8], const char old_disk_ext[3],
                   const std::string& old_host_name);
+
+// Descriptions an Enter was to write and did not: those of a rewrite that
+// failed, and the lines of renamed files not moved yet (a command read the
+// list again first).  They are what kivo owes DESCRIPT.ION, not edits
+// typed: a reading of the list again keeps them pending on their files,
+// as "not written yet", and the next Enter writes them.
+struct UnwrittenDescription {
+  uint16_t group;
+  char disk_key[11];  // the file's DOS name on disk, 8 + 3
+  char description[DESCRIPTION_LENGTH];
+  std::string text;  // its characters (core/description_texts.h); empty: none
+  uint8_t more;
+  bool moved;  // the old line is still to move to the new name
+  char old_key[11];
+  std::string old_host_name;
+};
+// Each entry of the group whose description was to be written is marked
+// as not written (a rewrite failed).
+void note_unwritten(const Group& group);
+std::vector<UnwrittenDescription> keep_unwritten_descriptions(const Level& level);
+// After the level is read again: each kept description pending again on
+// the entry of its file, with its line's move.
+void restore_unwritten_descriptions(Level& level, const std::vector<UnwrittenDescription>& kept);
 
 }  // namespace kivo

@@ -354,11 +354,10 @@ TEST_F(ServerReadOnly, ClearingRClearsTheStoredBit) {
   }
 }
 
-// Setting R on a file with a stored value sets its bit and takes every
-// write bit away, as on a file without one: the file is as read-only as the
-// line says.  R shown is still the stored bit alone, so that a client
-// clearing it clears it for kivo too.
-TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
+// With a stored value R is its bit alone, so that a client clearing it
+// clears it for kivo too and may write again: the write bits are not the
+// stored value's.
+TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndLeavesTheWriteBits) {
   for (const ServerRecord& r : server_records(false)) {
     store(r.value);
     EXPECT_EQ(shown(), ATTR_ARCHIVE) << r.name;
@@ -366,7 +365,7 @@ TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
     ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE | ATTR_READ_ONLY), DOS_OK) << r.name;
     Bytes after = stored(host());
     EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), ATTR_ARCHIVE | ATTR_READ_ONLY) << r.name;
-    EXPECT_EQ(mode_of(host()), 0444u) << r.name << ": every write bit goes";
+    EXPECT_EQ(mode_of(host()), 0666u) << r.name << ": the write bits stay";
     EXPECT_EQ(shown(), ATTR_ARCHIVE | ATTR_READ_ONLY) << r.name;
     expect_structure_kept(r);
     dos::DosAttribForm form{};
@@ -375,11 +374,11 @@ TEST_F(ServerReadOnly, SettingRWritesTheStoredBitAndTakesTheWriteBits) {
     if (dos::dosattrib_full_form(r.value.data(), r.value.size(), &old_form)) {
       EXPECT_EQ(form.version, old_form.version) << r.name << ": the version stays";
     }
-    // Cleared here: the stored bit goes and the owner may write again.
+    // Cleared here: the stored bit goes and the mode is as it was.
     ASSERT_EQ(dos_set_file_attributes("C:\\SHARED.TXT", ATTR_ARCHIVE), DOS_OK) << r.name;
     after = stored(host());
     EXPECT_EQ(dos::dosattrib_decode(after.data(), after.size()), ATTR_ARCHIVE) << r.name;
-    EXPECT_EQ(mode_of(host()), 0644u) << r.name;
+    EXPECT_EQ(mode_of(host()), 0666u) << r.name;
     expect_structure_kept(r);
     // A client clears R again: kivo no longer shows it, whatever the mode.
     store(r.value);

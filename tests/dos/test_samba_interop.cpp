@@ -127,9 +127,9 @@ TEST_F(SambaInterop, AServersReadOnlyAndCreationTimeSurviveAChangeOfHidden) {
 
 // R set here on a file the server gave a stored value (H, through the
 // client): the server reads R beside its H and its creation time, and the
-// file loses its write bits here as a file without a value does; cleared
-// here, the server reads no R and the owner may write again.
-TEST_F(SambaInterop, ReadOnlySetHereOnAServersFileTakesTheWriteBits) {
+// write bits stay, so that once a client clears R again it may write the
+// file: the server changes the stored bit and leaves the mode alone.
+TEST_F(SambaInterop, ReadOnlySetHereIsTheServersBitAClientCanClear) {
   client("put " + seed + " LOCKED.TXT; setmode LOCKED.TXT +h");
   const std::string created = server_create_time("LOCKED.TXT");
   ASSERT_NE(created, "");
@@ -139,17 +139,18 @@ TEST_F(SambaInterop, ReadOnlySetHereOnAServersFileTakesTheWriteBits) {
     EXPECT_EQ(stat(host.c_str(), &st), 0) << host;
     return st.st_mode & 07777;
   };
-  ASSERT_NE(mode() & 0222, 0u) << "the server left write bits";
+  const auto before = mode();
+  ASSERT_NE(before & 0222, 0u) << "the server left write bits";
   const uint16_t shown = kivo_attributes("LOCKED.TXT");
   ASSERT_EQ(dos_set_file_attributes("C:\\LOCKED.TXT", shown | ATTR_READ_ONLY), DOS_OK);
   EXPECT_EQ(server_attributes("LOCKED.TXT") & (ATTR_READ_ONLY | ATTR_HIDDEN), ATTR_READ_ONLY | ATTR_HIDDEN)
       << client("allinfo LOCKED.TXT");
-  EXPECT_EQ(mode() & 0222, 0u);
+  EXPECT_EQ(kivo_attributes("LOCKED.TXT") & ATTR_READ_ONLY, ATTR_READ_ONLY);
+  EXPECT_EQ(mode(), before);
   EXPECT_EQ(server_create_time("LOCKED.TXT"), created);
-  ASSERT_EQ(dos_set_file_attributes("C:\\LOCKED.TXT", shown & ~ATTR_READ_ONLY), DOS_OK);
-  EXPECT_EQ(server_attributes("LOCKED.TXT") & (ATTR_READ_ONLY | ATTR_HIDDEN), ATTR_HIDDEN)
-      << client("allinfo LOCKED.TXT");
-  EXPECT_NE(mode() & S_IWUSR, 0u);
+  client("setmode LOCKED.TXT -r");
+  EXPECT_EQ(kivo_attributes("LOCKED.TXT") & ATTR_READ_ONLY, 0u);
+  EXPECT_EQ(mode(), before) << "a client that cleared R finds the file as writable as before";
 }
 
 // The rest of a file's line: its date, its name and its description, each

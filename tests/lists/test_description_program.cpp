@@ -3,9 +3,11 @@
 // shown again after /r re-reads the list, while DESCRIPT.ION itself stays out
 // of the list; a file renamed in its name field takes its description along;
 // a rewrite that fails puts "Error writing DESCRIPT.ION file"
-// on the cursor's line and leaves the old file and the pending description.
+// on the cursor's line and the lines concerned, and leaves the old file and
+// the pending descriptions, which a reading of the list again keeps.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "dos/dos_internal.h"
 #include "console/console.h"
 #include "console/headless_backend.h"
+#include "console/keys.h"
 #include "core/entries.h"
 #include "core/state.h"
 #include "support/fixture.h"
@@ -153,6 +156,77 @@ TEST_F(DescriptionProgram, AFailedRewriteShowsItsErrorAndKeepsTheOldFile) {
   EXPECT_NE(screen().find("Error writing DESCRIPT.ION file"), std::string::npos) << screen();
   for (const auto& item : std::filesystem::directory_iterator(dir.path()))
     EXPECT_NE(item.path().filename().string().rfind(".kivo-", 0), 0u) << item.path();
+}
+
+// A full disk: the rename is done, its DESCRIPT.ION line cannot follow.
+// The files whose lines were to be written say so (not only the cursor's
+// line), and their descriptions stay pending for the next Enter, through a
+// re-reading of the list too, which would otherwise leave the line under
+// the old name for the next rewrite to drop.
+class UnwrittenDescriptions : public NarrowDescriptionProgram {
+ protected:
+  FixtureDir tools;
+  static constexpr uint16_t KEY_F5 = KEY_F1 + 0x400;
+
+  void SetUp() override {
+    NarrowDescriptionProgram::SetUp();
+    tools.file("test.pro", "alter name allow\noption nohold\ndefine f5 = [Re-read] /r\n");
+    dir.file("DESCRIPT.ION", "ALPHA.TXT the alpha file\n  continued\nBETA.TXT the beta file\n");
+    backend.push_key(KEY_SHIFT_TAB);  // from the command field back to the name
+    backend.type("OMEGA");
+    backend.push_key(KEY_DOWN);
+    dos_fail_replacement_write(1);
+    backend.push_key(KEY_ENTER);
+  }
+  void TearDown() override {
+    dos_fail_replacement_write(0);
+    NarrowDescriptionProgram::TearDown();
+  }
+  void run_with_profile() { run({"-q", "-p" + tools.host("test.pro")}); }
+
+  static Handle listed(const char* name) {
+    for (Handle h = level_stack.current_level->first_entry; h != 0; h = entry_at(h).next)
+      if (std::strncmp(entry_at(h).name, name, std::strlen(name)) == 0) return h;
+    return 0;
+  }
+  // The entry's description as pending, or "" when none is.
+  static std::string pending_description(const char* name) {
+    const Handle h = listed(name);
+    if (h == 0 || entry_at(h).description_changed == 0) return "";
+    const std::string text(entry_at(h).description, DESCRIPTION_LENGTH);
+    return text.substr(0, text.find_last_not_of(std::string(" \0", 2)) + 1);
+  }
+};
+
+TEST_F(UnwrittenDescriptions, TheirFilesSaySoAndKeepThemPending) {
+  std::string pending;
+  at_idle = [&] { pending = pending_description("OMEGA"); };
+  run_with_profile();
+  ASSERT_TRUE(std::filesystem::exists(dir.host("omega.txt"))) << screen();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT the alpha file\n  continued\nBETA.TXT the beta file\n");
+  EXPECT_EQ(pending, "the alpha file");
+  const std::string error = "Error writing DESCRIPT.ION file";
+  EXPECT_NE(rows[FIRST_ENTRY_ROW].find(error), std::string::npos) << screen();      // OMEGA's
+  EXPECT_NE(rows[FIRST_ENTRY_ROW + 1].find(error), std::string::npos) << screen();  // the cursor's
+}
+
+TEST_F(UnwrittenDescriptions, AReadingOfTheListAgainKeepsThemForTheNextEnter) {
+  backend.push_key(KEY_F5);
+  std::string after_reading;
+  backend.push_key(KEY_ENTER);  // nothing typed: the pending line is written
+  at_idle = [&] { after_reading = pending_description("OMEGA"); };
+  run_with_profile();
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "BETA.TXT the beta file\nomega.txt the alpha file\n  continued\n");
+  EXPECT_EQ(after_reading, "");  // written, no longer pending
+}
+
+TEST_F(UnwrittenDescriptions, ARereadingShowsThemPending) {
+  backend.push_key(KEY_F5);
+  std::string pending;
+  at_idle = [&] { pending = pending_description("OMEGA"); };
+  run_with_profile();
+  EXPECT_EQ(pending, "the alpha file");
+  EXPECT_EQ(file_text("DESCRIPT.ION"), "ALPHA.TXT the alpha file\n  continued\nBETA.TXT the beta file\n");
 }
 
 // A description whose line goes on beyond the field (text past its places,
