@@ -54,6 +54,11 @@ struct Group {
   // Its DOS path, resolved again, may lead elsewhere once that directory is
   // gone (to a sibling whose name differs only in case): lists/group_paths.h.
   uint64_t host_dir_hash;
+  // And its identity (device and inode), where the store keeps inode
+  // numbers for good: another directory put at the same path is not it.
+  // Both 0 when unknown.
+  uint64_t host_dir_device;
+  uint64_t host_dir_inode;
 };
 
 struct Level {

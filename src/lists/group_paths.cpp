@@ -1,6 +1,9 @@
 // Groups following a renamed directory (see group_paths.h).
 #include "lists/group_paths.h"
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
 #include <cstring>
 #include <string>
 
@@ -45,24 +48,52 @@ void each_open_group(char drive, Visit visit) {
   }
 }
 
-uint64_t host_directory_hash(const Group& group) {
+std::string group_host_directory(const Group& group) {
   const std::string dos =
       std::string(field(group.drive, sizeof group.drive)) + std::string(field(group.path, sizeof group.path));
-  const std::string host = dos_host_path(dos.c_str());
+  return dos_host_path(dos.c_str());
+}
+
+uint64_t host_directory_hash(const std::string& host) {
   if (host.empty()) return 0;
   uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
   for (char c : host) hash = (hash ^ static_cast<uint8_t>(c)) * 0x100000001B3u;
   return hash == 0 ? 1 : hash;
 }
 
+// FUSE stores and SMB clients may number a directory anew once the kernel
+// has let go of it: their inode numbers say nothing across minutes.
+bool keeps_inode_numbers(const char* host) {
+  struct statfs fs {};
+  if (statfs(host, &fs) != 0) return false;
+  constexpr unsigned long FUSE = 0x65735546, CIFS = 0xFF534D42, SMB2 = 0xFE534D42, SMB = 0x517B;
+  const auto type = static_cast<unsigned long>(fs.f_type) & 0xFFFFFFFFu;
+  return type != FUSE && type != CIFS && type != SMB2 && type != SMB;
+}
+
 }  // namespace
 
-void group_note_host_directory(Group& group) { group.host_dir_hash = host_directory_hash(group); }
+void group_note_host_directory(Group& group) {
+  const std::string host = group_host_directory(group);
+  group.host_dir_hash = host_directory_hash(host);
+  group.host_dir_device = group.host_dir_inode = 0;
+  struct stat st {};
+  if (!host.empty() && stat(host.c_str(), &st) == 0 && keeps_inode_numbers(host.c_str())) {
+    group.host_dir_device = st.st_dev;
+    group.host_dir_inode = st.st_ino;
+  }
+}
 
 bool group_lists_its_directory(const Group& group) {
   if (group.host_dir_hash == 0) return true;
-  const uint64_t now = host_directory_hash(group);
-  return now == 0 || now == group.host_dir_hash;
+  const std::string host = group_host_directory(group);
+  const uint64_t now = host_directory_hash(host);
+  if (now != 0 && now != group.host_dir_hash) return false;
+  // The same path, but another directory put there (or a link to one)
+  // since the list was read: its files are not the ones shown.
+  struct stat st {};
+  if (group.host_dir_inode == 0 || host.empty() || stat(host.c_str(), &st) != 0) return true;
+  return st.st_dev == group.host_dir_device && st.st_ino == group.host_dir_inode;
 }
 
 std::string dos_path_from_root(char drive, std::string_view path) {

@@ -35,8 +35,9 @@ bool group_take_host_directory(Group& group, const std::string& host_dir);
 // lists.
 void group_note_host_directory(Group& group);
 // False when the group's path now leads to another host directory than the
-// one noted (the one the list shows): its edits and commands must not be
-// applied there.  True when nothing was noted, or the path leads nowhere
+// one noted (the one the list shows), or to another directory put at the
+// same path where the store's inode numbers tell: its edits and commands
+// must not be applied there.  True when nothing was noted, or the path leads nowhere
 // (the steps then fail on their own).
 bool group_lists_its_directory(const Group& group);
 // How many times groups have followed a rename: what holds a group's host

@@ -267,6 +267,32 @@ TEST_P(DirectoryRename, AGroupWhoseDirectoryWentAwayIsNotAppliedToItsCaseSibling
   EXPECT_EQ(file_text("top2.txt"), "top") << "the other group's rename is made";
 }
 
+// Another program moves D away and puts a new D, with a file of the same
+// name, at its path between the reading and the Enter: the path is the
+// same, the directory is not.  Nothing of the group is applied to the new
+// D's files or its description file; the edit stays pending.
+TEST_P(DirectoryRename, ADirectoryPutAtTheSamePathIsNotTheOneShown) {
+  sibling = false;
+  open();
+  type_line("/a D");
+  run();
+  ASSERT_EQ(level_stack.current_level->group_count, 2);
+  const Handle f = entry(1, "f.txt");
+  set_line(f, "cp //dev//null /");
+  retype_name(f, long_names ? "g.txt" : "g");
+  std::filesystem::rename(dir.host("D"), dir.host("moved"));
+  dir.file("D/f.txt", "secret");
+  dir.file("D/DESCRIPT.ION", "f.txt secret desc\n");
+  backend.push_key(KEY_ENTER);
+  run();
+  EXPECT_EQ(file_text("D/f.txt"), "secret");
+  EXPECT_FALSE(exists("D/g.txt"));
+  EXPECT_EQ(file_text("D/DESCRIPT.ION"), "f.txt secret desc\n");
+  EXPECT_EQ(file_text("moved/f.txt"), "shown");
+  EXPECT_TRUE(contains(row_for(f), std::string(error_text(ERR_INVALID_PATH)).substr(0, 12))) << row_for(f);
+  EXPECT_NE(entry_at(f).name_changed, 0) << "the edit stays pending";
+}
+
 INSTANTIATE_TEST_SUITE_P(Views, DirectoryRename, ::testing::Bool(),
                          [](const ::testing::TestParamInfo<bool>& info) {
                            return info.param ? "LongNames" : "DosNames";
