@@ -19,8 +19,13 @@ int watch_wait_handle();
 
 // The watched directories become dirs (host paths without a trailing
 // slash, "/" for the root): watches are added and dropped to match.  A
-// directory that cannot be watched is left out.
+// directory that cannot be watched is left out.  New watches are added on
+// a thread and taken in by the calls below as they come, so this returns
+// at once; a change made before a watch is in is not seen, as one made
+// before the call.
 void watch_directories(const std::vector<std::string>& dirs);
+// Waits until every watch asked for is in place.
+void watch_settle();
 
 // Takes in what has arrived: the directories it names count as changed.
 void watch_collect();
