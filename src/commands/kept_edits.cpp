@@ -218,14 +218,6 @@ bool give_line(Level& level, Handle h, const KeptLine& k) {
 
 }  // namespace
 
-std::string group_host_directory(const Group& group) {
-  std::string dos(group.drive, strnlen(group.drive, sizeof group.drive));
-  dos.append(group.path, strnlen(group.path, sizeof group.path));
-  std::string host = dos_host_path(dos.c_str());
-  while (host.size() > 1 && host.back() == '/') host.pop_back();
-  return host;
-}
-
 std::map<std::string, KeptLine> keep_level_lines(const Level& level, Handle skip_command) {
   std::map<std::string, KeptLine> kept;
   for (Handle h = level.first_entry; h != 0; h = entry_at(h).next) {

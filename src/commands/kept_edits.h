@@ -12,11 +12,9 @@
 
 #include "core/arena.h"
 #include "core/records.h"
+#include "lists/group_paths.h"
 
 namespace kivo {
-
-// A group's directory as a host path without its trailing slash.
-std::string group_host_directory(const Group& group);
 
 struct KeptLine {
   bool name = false;  // a rename is pending: the typed name and extension

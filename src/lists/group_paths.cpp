@@ -48,12 +48,6 @@ void each_open_group(char drive, Visit visit) {
   }
 }
 
-std::string group_host_directory(const Group& group) {
-  const std::string dos =
-      std::string(field(group.drive, sizeof group.drive)) + std::string(field(group.path, sizeof group.path));
-  return dos_host_path(dos.c_str());
-}
-
 uint64_t host_directory_hash(const std::string& host) {
   if (host.empty()) return 0;
   uint64_t hash = 0xCBF29CE484222325u;  // FNV-1a
@@ -72,6 +66,14 @@ bool keeps_inode_numbers(const char* host) {
 }
 
 }  // namespace
+
+std::string group_host_directory(const Group& group) {
+  const std::string dos =
+      std::string(field(group.drive, sizeof group.drive)) + std::string(field(group.path, sizeof group.path));
+  std::string host = dos_host_path(dos.c_str());
+  while (host.size() > 1 && host.back() == '/') host.pop_back();
+  return host;
+}
 
 void group_note_host_directory(Group& group) {
   const std::string host = group_host_directory(group);

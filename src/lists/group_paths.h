@@ -34,6 +34,9 @@ bool group_take_host_directory(Group& group, const std::string& host_dir);
 // Notes the host directory the group's path leads to now, as the one it
 // lists.
 void group_note_host_directory(Group& group);
+// A group's directory as a host path without its trailing slash ("" when
+// its path leads nowhere).
+std::string group_host_directory(const Group& group);
 // False when the group's path now leads to another host directory than the
 // one noted (the one the list shows), or to another directory put at the
 // same path where the store's inode numbers tell: its edits and commands
