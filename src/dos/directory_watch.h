@@ -1,7 +1,8 @@
 // Following directories on disk: which of the listed directories another
 // program (or a command) changed since kivo last looked.  Linux's inotify
-// stands below this interface; nothing here ever waits, and the key wait
-// wakes on watch_wait_handle() instead of polling.
+// stands below this interface; the key wait wakes on watch_wait_handle()
+// instead of polling.  Nothing here waits on the disk, except that
+// watch_pause and watch_settle wait for watches still being added.
 #pragma once
 
 #include <string>
